@@ -1,0 +1,42 @@
+# Small helpers so that every library, test and benchmark is declared the same way.
+
+# kpx_add_library(<target> DIR <folder> [LIBS <libs...>])
+# Builds a static library from every .cpp/.h directly in <folder>.
+function(kpx_add_library target)
+    cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+    file(GLOB _src CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h ${ARG_DIR}/*.qrc)
+    add_library(${target} STATIC ${_src})
+    target_include_directories(${target} PUBLIC ${ARG_DIR})
+    if(ARG_LIBS)
+        target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    endif()
+endfunction()
+
+set(KPX_LSAN_SUPP ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+
+# kpx_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [TIMEOUT <s>])
+function(kpx_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS "${ARG_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;KPX_SOURCE_DIR=${CMAKE_SOURCE_DIR};KPX_BINARY_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${KPX_LSAN_SUPP}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()
+
+# kpx_add_tests_in_dir(LIBS <libs...> [LABELS <labels...>])
+# Declares one test per tst_*.cpp in the calling folder, named after the file.
+function(kpx_add_tests_in_dir)
+    cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+    file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    foreach(_t ${_tests})
+        get_filename_component(_n ${_t} NAME_WE)
+        kpx_add_test(${_n} SOURCES ${_t} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
+    endforeach()
+endfunction()
