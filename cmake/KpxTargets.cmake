@@ -1,14 +1,30 @@
 # Small helpers so that every library, test and benchmark is declared the same way.
 
-# kpx_add_library(<target> DIR <folder> [LIBS <libs...>])
-# Builds a static library from every .cpp/.h directly in <folder>.
+# kpx_add_library(<target> DIRS <folders...> [EXCLUDE <files...>] [LIBS <libs...>] [DEFINES <defs...>])
+# Builds a static library from every .cpp/.h directly in the folders. While a folder
+# holds no source yet the target is an interface library, so dependents link already.
 function(kpx_add_library target)
-    cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
-    file(GLOB _src CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h ${ARG_DIR}/*.qrc)
-    add_library(${target} STATIC ${_src})
-    target_include_directories(${target} PUBLIC ${ARG_DIR})
-    if(ARG_LIBS)
+    cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;LIBS;DEFINES" ${ARGN})
+    set(_src)
+    foreach(_d ${ARG_DIRS})
+        file(GLOB _s CONFIGURE_DEPENDS ${_d}/*.cpp ${_d}/*.h)
+        list(APPEND _src ${_s})
+    endforeach()
+    foreach(_x ${ARG_EXCLUDE})
+        list(REMOVE_ITEM _src ${_x})
+    endforeach()
+    set(_cpp ${_src})
+    list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
+    if(_cpp)
+        add_library(${target} STATIC ${_src})
+        target_include_directories(${target} PUBLIC ${ARG_DIRS})
         target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+        target_compile_definitions(${target} PUBLIC ${ARG_DEFINES})
+    else()
+        add_library(${target} INTERFACE ${_src})
+        target_include_directories(${target} INTERFACE ${ARG_DIRS})
+        target_link_libraries(${target} INTERFACE ${ARG_LIBS})
+        target_compile_definitions(${target} INTERFACE ${ARG_DEFINES})
     endif()
 endfunction()
 
