@@ -16,7 +16,7 @@ PACKAGES=(
     qml-module-qtqml-models2 qml-module-qtgraphicaleffects
     qml-module-qtpositioning qml-module-qtsensors qml-module-qtmultimedia qml-module-qttest
     # geometry, projections, formats
-    libgeos-dev libproj-dev proj-data libshp-dev rapidjson-dev libxlsxwriter-dev zlib1g-dev libminizip-dev
+    libgeos-dev libgeos++-dev libproj-dev proj-data libshp-dev rapidjson-dev libxlsxwriter-dev zlib1g-dev libminizip-dev
     # HTTPS client
     libcurl4-openssl-dev libssl-dev openssl
     # tests and benchmarks
