@@ -19,6 +19,17 @@ inline void useTestLocations()
     QStandardPaths::setTestModeEnabled(true);
 }
 
+// Points HOME at a scratch folder as well as enabling test mode: test mode leaves some
+// locations (the downloads folder) under the home folder, which must not be the real one.
+inline void useTemporaryHome(const QString& home)
+{
+    qputenv("HOME", home.toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CACHE_HOME");
+    QStandardPaths::setTestModeEnabled(true);
+}
+
 } // namespace testutils
 
 #define KPX_COMPARE_FUZZY(actual, expected, tolerance)                                                    \

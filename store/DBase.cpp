@@ -1,0 +1,383 @@
+#include "DBase.h"
+
+#include "KnownNames.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+
+namespace {
+
+// Files this program creates are for their owner only.
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser;
+
+} // namespace
+
+DBase::DBase(const QString& name, QObject* parent)
+    : QObject(parent), appName(name), db(QSqlDatabase::addDatabase("QSQLITE", "TESSA"))
+{
+}
+
+DBase::~DBase()
+{
+    DbGateLocker locker(gate);
+    db.close();
+}
+
+// ---------------------------------------------------------------- connection
+
+bool DBase::openDb()
+{
+    DbGateLocker locker(gate);
+    return openDbLocked();
+}
+
+bool DBase::openDbLocked()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty()) {
+        qDebug() << "Could not obtain writable location.";
+        return false;
+    }
+    QDir().mkpath(folder);
+    const QString path = folder + "/main.db";
+
+    // Create the file ourselves so that it is never readable by others, not even empty.
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            file.close();
+    }
+    QFile::setPermissions(path, ownerOnly);
+
+    db.setDatabaseName(path);
+    if (!db.open()) {
+        qDebug() << "Error: db connection failed" << db.lastError().text();
+        return false;
+    }
+    if (dbFilePath != path)
+        dbFilePath = path;
+    return true;
+}
+
+void DBase::closeDb()
+{
+    DbGateLocker locker(gate);
+    if (txThread == QThread::currentThread())
+        txThread = nullptr;
+    db.close();
+}
+
+bool DBase::isDbOpened()
+{
+    DbGateLocker locker(gate);
+    return db.isOpen();
+}
+
+bool DBase::resetDb()
+{
+    DbGateLocker locker(gate);
+    if (txThread == QThread::currentThread())
+        txThread = nullptr;
+    db.close();
+    if (!dbFilePath.isEmpty()) {
+        QFile::setPermissions(dbFilePath, ownerOnly);
+        QFile::remove(dbFilePath);
+    }
+    if (!openDbLocked())
+        return false;
+    // The reset leaves a new file: give it its tables, so that the seed below and the lookup
+    // download that follows a reset find them.
+    if (!createTables())
+        return false;
+    if (seedCache.isEmpty())
+        return true;
+    lockDb("DBase::setSeed");
+    const bool ok = writeSeed(seedCache);
+    unlockDb("DBase::setSeed");
+    return ok;
+}
+
+// ---------------------------------------------------------------- transactions and locks
+
+bool DBase::inOwnTransaction() const
+{
+    return gate.heldByCurrentThread() && txThread == QThread::currentThread();
+}
+
+bool DBase::transaction()
+{
+    gate.acquire();
+    if (txThread == QThread::currentThread()) {
+        qDebug() << "DBase::transaction" << "Db error:" << "a transaction is already open on this thread";
+        gate.release();
+        return false;
+    }
+    if (!db.transaction()) {
+        qDebug() << "DBase::transaction" << "Db error:" << db.lastError().text();
+        gate.release();
+        return false;
+    }
+    // The gate stays held until commit or rollback.
+    txThread = QThread::currentThread();
+    return true;
+}
+
+bool DBase::commit()
+{
+    DbGateLocker locker(gate);
+    const bool mine = txThread == QThread::currentThread();
+    bool ok = db.commit();
+    if (!ok) {
+        qDebug() << "DBase::commit" << "Db error:" << db.lastError().text();
+        // A commit that failed must not leave the transaction open for the next statement.
+        db.rollback();
+    }
+    if (mine) {
+        txThread = nullptr;
+        gate.release();
+    }
+    return ok;
+}
+
+bool DBase::rollback()
+{
+    DbGateLocker locker(gate);
+    const bool mine = txThread == QThread::currentThread();
+    const bool ok = db.rollback();
+    if (!ok)
+        qDebug() << "DBase::rollback" << "Db error:" << db.lastError().text();
+    if (mine) {
+        txThread = nullptr;
+        gate.release();
+    }
+    return ok;
+}
+
+void DBase::lockDb(const QString& caller)
+{
+    Q_UNUSED(caller)
+    gate.acquire();
+    storeMutex.lock();
+}
+
+void DBase::unlockDb(const QString& caller)
+{
+    Q_UNUSED(caller)
+    storeMutex.unlock();
+    gate.release();
+}
+
+// ---------------------------------------------------------------- settings
+
+QString DBase::getMetadata(QString fieldName)
+{
+    const QString column = KnownNames::settingColumn(fieldName);
+    if (column.isEmpty()) {
+        qDebug() << "DBase::getMetadata" << "unknown setting" << fieldName;
+        return QString();
+    }
+    DbGateLocker locker(gate);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QString value;
+    if (q.prepare(QString("select %1 from sync_metadata").arg(column)) && q.exec() && q.next()) {
+        if (!q.value(0).isNull())
+            value = q.value(0).toString();
+    }
+    if (q.lastError().isValid())
+        qDebug() << "DBase::getMetadata" << "Db error:" << q.lastError().text();
+    return value;
+}
+
+bool DBase::existsMetadataRecord()
+{
+    DbGateLocker locker(gate);
+    QSqlQuery q(db);
+    if (q.exec("select count(*) from sync_metadata") && q.next())
+        return q.value(0).toInt() > 0;
+    qDebug() << "DBase::existsMetadataRecord" << "Db error:" << q.lastError().text();
+    return false;
+}
+
+bool DBase::setMetadata(QString fieldName, QString fieldValue)
+{
+    const QString column = KnownNames::settingColumn(fieldName);
+    if (column.isEmpty()) {
+        qDebug() << "DBase::setMetadata" << "unknown setting" << fieldName;
+        return false;
+    }
+    // The gate makes the existence test and the insert one step: two threads cannot both
+    // insert a settings row.
+    DbGateLocker locker(gate);
+    const QString sql = existsMetadataRecord() ? QString("update sync_metadata set %1=:1").arg(column)
+                                               : QString("insert into sync_metadata(%1) values(:1)").arg(column);
+    QSqlQuery q(db);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        q.bindValue(":1", fieldValue.isEmpty() ? QVariant(QVariant::String) : QVariant(fieldValue));
+        ok = q.exec();
+    }
+    if (!ok)
+        qDebug() << "DBase::setMetadata" << "Db error:" << q.lastError().text();
+    return ok;
+}
+
+// ---------------------------------------------------------------- seed
+
+QString DBase::getSeed()
+{
+    lockDb("DBase::getSeed");
+    {
+        QSqlQuery q(db);
+        if (q.prepare("select install_prefix from first_run") && q.exec() && q.next()) {
+            if (!q.value(0).isNull())
+                seedCache = q.value(0).toString();
+        }
+    }
+    const QString seed = seedCache;
+    unlockDb("DBase::getSeed");
+    return seed;
+}
+
+bool DBase::setSeed(QString value)
+{
+    lockDb("DBase::setSeed");
+    const bool ok = writeSeed(value);
+    unlockDb("DBase::setSeed");
+    return ok;
+}
+
+// Replaces the seed row; in one transaction unless the caller has one open already.
+bool DBase::writeSeed(const QString& value)
+{
+    const bool own = txThread != QThread::currentThread();
+    if (own && !db.transaction())
+        return false;
+    QSqlQuery q(db);
+    bool ok = q.exec("delete from first_run");
+    if (ok) {
+        ok = q.prepare("insert into first_run(install_prefix) values(:1)");
+        if (ok) {
+            q.bindValue(":1", value);
+            ok = q.exec();
+        }
+    }
+    q.finish();
+    if (own) {
+        if (ok)
+            ok = db.commit();
+        if (!ok)
+            db.rollback();
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------- backup
+
+QString DBase::getLastBackupDbFile()
+{
+    DbGateLocker locker(gate);
+    return lastBackupDbFile;
+}
+
+bool DBase::backupDb()
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (downloads.isEmpty()) {
+        qDebug() << "Could not obtain writable backup location.";
+        return false;
+    }
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (dataFolder.isEmpty()) {
+        qDebug() << "Could not obtain writable location.";
+        return false;
+    }
+
+    // The store is held for the whole run: no other thread uses the connection while it is
+    // closed and reopened.
+    lockDb("DBase::backupDb");
+    if (txThread == QThread::currentThread()) {
+        // Closing the connection would silently end the caller's transaction.
+        qDebug() << "DBase::backupDb" << "refused inside an open transaction";
+        unlockDb("DBase::backupDb");
+        return false;
+    }
+
+    QDir().mkpath(downloads);
+    const QString dest =
+        downloads + QString("/Backup_Corvan_%1.db").arg(QDateTime::currentDateTime().toString("yyyyMMddHHmmss"));
+    const QString source = dataFolder + "/main.db";
+
+    {
+        QSqlQuery q(db);
+        if (!q.exec("VACUUM"))
+            qDebug() << "DBase::backupDb" << "Db error:" << q.lastError().text();
+    }
+    db.close();
+
+    bool made = false;
+    if (!QFileInfo::exists(dest)) {
+        qDebug() << "Copy" << dest;
+        if (QFile::copy(source, dest)) {
+            QFile::setPermissions(dest, ownerOnly);
+            if (QFileInfo(dest).size() == QFileInfo(source).size() && blankPasswordInCopy(dest)) {
+                made = true;
+            } else {
+                qDebug() << "DBase::backupDb" << "incomplete copy removed" << dest;
+                QFile::remove(dest);
+            }
+        } else {
+            // A partial file is not a backup.
+            if (QFileInfo::exists(dest))
+                QFile::remove(dest);
+        }
+        if (made)
+            lastBackupDbFile = dest;
+    }
+    if (!QFileInfo::exists(dest))
+        qDebug() << "DBase::backupDb" << "!fileDest.exists()" << dest;
+
+    const bool reopened = openDbLocked();
+    unlockDb("DBase::backupDb");
+    return made && reopened;
+}
+
+// The copy may leave the device: it must not carry the remembered password.
+bool DBase::blankPasswordInCopy(const QString& path)
+{
+    const QString name = "BACKUP_" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase("QSQLITE", name);
+        copy.setDatabaseName(path);
+        if (copy.open()) {
+            QSqlQuery q(copy);
+            // Overwrite the old value's bytes too, not only unlink them.
+            q.exec("PRAGMA secure_delete=ON");
+            if (q.exec("select count(*) from sqlite_master where type='table' and name='sync_metadata'") &&
+                q.next()) {
+                if (q.value(0).toInt() == 0)
+                    ok = true;
+                else
+                    ok = q.exec("update sync_metadata set last_pass=NULL");
+            }
+            if (!ok)
+                qDebug() << "DBase::backupDb" << "Db error:" << q.lastError().text();
+            q.finish();
+            copy.close();
+        } else {
+            qDebug() << "DBase::backupDb" << "Db error:" << copy.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}

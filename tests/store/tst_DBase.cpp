@@ -1,0 +1,335 @@
+// DBase on a real SQLite file: opening, settings, seed, backup and the serialised connection.
+#include "DBase.h"
+#include "TestUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QThread>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// Opens the protected parts the tests need to look at.
+class TestDBase : public DBase
+{
+public:
+    TestDBase() : DBase("VINDO") {}
+    QSqlDatabase& handle() { return db; }
+    DbConnectionGate& gate() { return connectionGate(); }
+    bool storeMutexFree()
+    {
+        if (!storeMutex.tryLock())
+            return false;
+        storeMutex.unlock();
+        return !connectionGate().heldByCurrentThread();
+    }
+};
+
+// The two settings tables as the schema creates them, and a scratch table.
+const char* fixtureDdl[] = {
+    "create table sync_metadata(dt_sync text, initial_view text, last_user text, last_pass text, "
+    "remebers_pass text, photo_folder text, dwn_folder text, last_role text, "
+    "mapsOffline TEXT NOT NULL DEFAULT 'N', last_fun text)",
+    "create table first_run(install_prefix text)",
+    "create table scratch(v text)",
+};
+
+QVariant scalar(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+} // namespace
+
+class TestDBaseCase : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir home;
+    std::unique_ptr<TestDBase> store;
+    QString dataFolder() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    }
+    QString downloads() const { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        testutils::useTemporaryHome(home.path());
+        QCoreApplication::setOrganizationName("morak");
+        QCoreApplication::setApplicationName("vindo");
+        QVERIFY(dataFolder().startsWith(home.path()));
+        QVERIFY(downloads().startsWith(home.path()));
+    }
+
+    void init()
+    {
+        QDir(dataFolder()).removeRecursively();
+        QDir(downloads()).removeRecursively();
+        store.reset(new TestDBase);
+        QVERIFY(store->openDb());
+        for (const char* ddl : fixtureDdl) {
+            QSqlQuery q(store->handle());
+            QVERIFY2(q.exec(ddl), qPrintable(q.lastError().text()));
+        }
+    }
+
+    void cleanup() { store.reset(); }
+
+    void openCreatesPrivateFile()
+    {
+        const QString path = dataFolder() + "/main.db";
+        QCOMPARE(store->getDbFilePath(), path);
+        QVERIFY(store->isDbOpened());
+        const QFile::Permissions perms = QFile::permissions(path);
+        QVERIFY(perms & QFile::ReadOwner);
+        QVERIFY(perms & QFile::WriteOwner);
+        QVERIFY(!(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
+    }
+
+    void openFailureLeavesDbClosed()
+    {
+        store.reset();
+        QDir(dataFolder()).removeRecursively();
+        // A folder where the file should be: the open fails, nothing else does.
+        QVERIFY(QDir().mkpath(dataFolder() + "/main.db"));
+        store.reset(new TestDBase);
+        QVERIFY(!store->openDb());
+        QVERIFY(!store->isDbOpened());
+        QCOMPARE(store->getMetadata("last_user"), QString());
+        QVERIFY(!store->setMetadata("last_user", "x"));
+        QCOMPARE(store->getSeed(), QString());
+    }
+
+    void settingsRow()
+    {
+        QCOMPARE(store->getMetadata("last_user"), QString());
+        QVERIFY(!store->existsMetadataRecord());
+
+        // The first write creates the row with the column defaults.
+        QVERIFY(store->setMetadata("last_user", "mario"));
+        QVERIFY(store->existsMetadataRecord());
+        QCOMPARE(store->getMetadata("last_user"), QString("mario"));
+        QCOMPARE(store->getMetadata("mapsOffline"), QString("N"));
+        QVERIFY(scalar(store->handle(), "select dt_sync from sync_metadata").isNull());
+
+        // Later writes update the one row.
+        QVERIFY(store->setMetadata("dt_sync", "2024-01-02 03:04:05"));
+        QVERIFY(store->setMetadata("last_user", "luigi"));
+        QCOMPARE(scalar(store->handle(), "select count(*) from sync_metadata").toInt(), 1);
+        QCOMPARE(store->getMetadata("last_user"), QString("luigi"));
+        QCOMPARE(store->getMetadata("dt_sync"), QString("2024-01-02 03:04:05"));
+
+        // An empty value is stored as NULL; the NOT NULL column refuses it and keeps its value.
+        QVERIFY(store->setMetadata("last_user", ""));
+        QVERIFY(scalar(store->handle(), "select last_user from sync_metadata").isNull());
+        QCOMPARE(store->getMetadata("last_user"), QString());
+        QVERIFY(store->setMetadata("mapsOffline", "Y"));
+        QVERIFY(!store->setMetadata("mapsOffline", ""));
+        QCOMPARE(store->getMetadata("mapsOffline"), QString("Y"));
+    }
+
+    void settingNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("not a column") << "no_such_column";
+        QTest::newRow("injection") << "last_user=1 --";
+        QTest::newRow("two columns") << "last_user,last_pass";
+        QTest::newRow("other table") << "install_prefix from first_run;";
+        QTest::newRow("empty") << "";
+    }
+
+    void settingNames()
+    {
+        QFETCH(QString, name);
+        QVERIFY(store->setMetadata("last_user", "kept"));
+        QVERIFY(!store->setMetadata(name, "x"));
+        QCOMPARE(store->getMetadata(name), QString());
+        QCOMPARE(store->getMetadata("last_user"), QString("kept"));
+        QCOMPARE(scalar(store->handle(), "select count(*) from sync_metadata").toInt(), 1);
+    }
+
+    void settingNameLetterCase()
+    {
+        QVERIFY(store->setMetadata("MAPSOFFLINE", "Y"));
+        QCOMPARE(store->getMetadata("mapsOffline"), QString("Y"));
+    }
+
+    void seed()
+    {
+        QCOMPARE(store->getSeed(), QString());
+        QVERIFY(store->setSeed("AB12"));
+        QCOMPARE(store->getSeed(), QString("AB12"));
+        QVERIFY(store->setSeed("CD34"));
+        QCOMPARE(store->getSeed(), QString("CD34"));
+        QCOMPARE(scalar(store->handle(), "select count(*) from first_run").toInt(), 1);
+
+        // With the row gone the last seed read is still answered.
+        QSqlQuery q(store->handle());
+        QVERIFY(q.exec("delete from first_run"));
+        QCOMPARE(store->getSeed(), QString("CD34"));
+    }
+
+    void seedReplacedAtomically()
+    {
+        QSqlQuery q(store->handle());
+        QVERIFY(q.exec("drop table first_run"));
+        QVERIFY(q.exec("create table first_run(install_prefix text check(length(install_prefix) < 5))"));
+        QVERIFY(store->setSeed("OLD"));
+        // The insert fails: the delete before it must not have happened either.
+        QVERIFY(!store->setSeed("TOO_LONG"));
+        QCOMPARE(scalar(store->handle(), "select install_prefix from first_run").toString(), QString("OLD"));
+        QCOMPARE(scalar(store->handle(), "select count(*) from first_run").toInt(), 1);
+        // The connection is not left inside a transaction.
+        QVERIFY(store->transaction());
+        QVERIFY(store->rollback());
+    }
+
+    void backup()
+    {
+        QVERIFY(store->setMetadata("last_user", "mario"));
+        QVERIFY(store->setMetadata("last_pass", "segreto"));
+        QVERIFY(store->setSeed("AB12"));
+
+        const QDateTime before = QDateTime::currentDateTime();
+        QVERIFY(store->backupDb());
+        const QDateTime after = QDateTime::currentDateTime();
+        QVERIFY(store->isDbOpened());
+
+        const QString made = store->getLastBackupDbFile();
+        QCOMPARE(QFileInfo(made).absolutePath(), QFileInfo(downloads()).absoluteFilePath());
+        const QString name = QFileInfo(made).fileName();
+        QVERIFY2(QRegularExpression("^Backup_Corvan_\\d{14}\\.db$").match(name).hasMatch(), qPrintable(name));
+        const QDateTime stamp = QDateTime::fromString(name.mid(14, 14), "yyyyMMddHHmmss");
+        QVERIFY(stamp >= before.addMSecs(-before.time().msec()) && stamp <= after);
+
+        const QFile::Permissions perms = QFile::permissions(made);
+        QVERIFY(!(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
+
+        // The copy keeps the data but not the password; the live file keeps both.
+        {
+            QSqlDatabase copy = QSqlDatabase::addDatabase("QSQLITE", "copy");
+            copy.setDatabaseName(made);
+            QVERIFY(copy.open());
+            QCOMPARE(scalar(copy, "select last_user from sync_metadata").toString(), QString("mario"));
+            QVERIFY(scalar(copy, "select last_pass from sync_metadata").isNull());
+            QCOMPARE(scalar(copy, "select install_prefix from first_run").toString(), QString("AB12"));
+            copy.close();
+        }
+        QSqlDatabase::removeDatabase("copy");
+        QFile raw(made);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QVERIFY(!raw.readAll().contains("segreto"));
+        QCOMPARE(store->getMetadata("last_pass"), QString("segreto"));
+    }
+
+    void secondBackupInSameSecond()
+    {
+        QVERIFY(store->backupDb());
+        const QString first = store->getLastBackupDbFile();
+        // Occupy the names of the next seconds, so the next backup finds its name taken.
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList taken;
+        for (int s = 0; s < 10; ++s) {
+            const QString path = downloads() + QString("/Backup_Corvan_%1.db")
+                                                   .arg(now.addSecs(s).toString("yyyyMMddHHmmss"));
+            if (QFileInfo::exists(path))
+                continue;
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("occupied");
+            taken << path;
+        }
+        QVERIFY(!store->backupDb());
+        QCOMPARE(store->getLastBackupDbFile(), first);
+        QVERIFY(store->isDbOpened());
+        for (const QString& path : taken) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("occupied"));
+        }
+        QVERIFY(store->setMetadata("last_user", "after"));
+    }
+
+    void backupRefusedInsideOwnTransaction()
+    {
+        QVERIFY(store->transaction());
+        QVERIFY(!store->backupDb());
+        QCOMPARE(store->getLastBackupDbFile(), QString());
+        QVERIFY(store->rollback());
+    }
+
+    void lockUnlock()
+    {
+        store->lockDb("a");
+        store->unlockDb("b");
+        QVERIFY(store->storeMutexFree());
+    }
+
+    void transactions()
+    {
+        QVERIFY(store->transaction());
+        QVERIFY(!store->transaction()); // no nesting
+        QVERIFY(store->setMetadata("last_user", "rolled back"));
+        QVERIFY(store->rollback());
+        QCOMPARE(store->getMetadata("last_user"), QString());
+
+        QVERIFY(store->transaction());
+        QVERIFY(store->setMetadata("last_user", "committed"));
+        QVERIFY(store->commit());
+        QCOMPARE(store->getMetadata("last_user"), QString("committed"));
+        QVERIFY(!store->gate().heldByCurrentThread());
+    }
+
+    // A job thread holds a transaction that ends in rollback while the GUI thread writes a
+    // setting: the setting waits for the transaction and survives it.
+    void settingSurvivesOtherThreadsRollback()
+    {
+        QSemaphore inTransaction, mayRollback;
+        bool jobOk = false;
+        QThread* job = QThread::create([&] {
+            jobOk = store->transaction();
+            QSqlQuery q(store->handle());
+            jobOk = jobOk && q.exec("insert into scratch(v) values('job')");
+            q.finish();
+            inTransaction.release();
+            mayRollback.acquire();
+            jobOk = store->rollback() && jobOk;
+        });
+        job->start();
+        inTransaction.acquire();
+
+        bool writeOk = false;
+        QThread* gui = QThread::create([&] { writeOk = store->setMetadata("last_user", "gui"); });
+        gui->start();
+        // The write is waiting for the transaction to end, not running inside it.
+        QTRY_COMPARE(store->gate().waitingCount(), 1);
+        QVERIFY(!gui->isFinished());
+        mayRollback.release();
+
+        QVERIFY(job->wait(30000));
+        QVERIFY(gui->wait(30000));
+        delete job;
+        delete gui;
+        QVERIFY(jobOk);
+        QVERIFY(writeOk);
+        QCOMPARE(store->getMetadata("last_user"), QString("gui"));
+        QCOMPARE(scalar(store->handle(), "select count(*) from scratch").toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDBaseCase)
+#include "tst_DBase.moc"
