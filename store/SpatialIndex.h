@@ -1,0 +1,70 @@
+#pragma once
+
+#include "RTree.h"
+
+#include <QHash>
+#include <QPointF>
+#include <QReadWriteLock>
+#include <QVector>
+#include <array>
+#include <vector>
+
+namespace geos {
+namespace geom {
+class Envelope;
+}
+} // namespace geos
+
+// In-memory index of the survey tables' row ids, one R-tree per map layer:
+// 0 nodes, 1 segments, 2 segment photos, 3 node photos, 4 network-plan routes,
+// 5 areas, 6 house numbers, 7 plan drawings, 8 parcels.
+//
+// Changes come from the data model under the store mutex; the map's load workers
+// search from their own threads. An internal reader-writer lock keeps a search from
+// overlapping a change; no lock is held once a call returns.
+class SpatialIndex
+{
+public:
+    static constexpr int LayerCount = 9;
+
+    SpatialIndex();
+    ~SpatialIndex();
+    SpatialIndex(const SpatialIndex&) = delete;
+    SpatialIndex& operator=(const SpatialIndex&) = delete;
+
+    void insert(int layer, int id, const geos::geom::Envelope& box);
+    void insert(int layer, int id, double xmin, double ymin, double xmax, double ymax);
+    void clearLayer(int layer);
+    void remove(int layer, int id);
+    bool findCentre(int layer, int id, QPointF& centre) const;
+    int search(int layer, const geos::geom::Envelope& envelope, std::vector<int>& ids) const;
+    int layerCount(int layer) const;
+    QPointF layerCentre(int layer) const;
+
+private:
+    struct Box
+    {
+        double min[2];
+        double max[2];
+    };
+    // The boxes an id was inserted with, oldest first. Almost every id is held once,
+    // so the first box lives inline and only repeats allocate.
+    struct Boxes
+    {
+        Box first;
+        QVector<Box> more;
+    };
+    struct Layer
+    {
+        RTree<int, double, 2, double, 8, 4> tree;
+        int count = 0;
+        QPointF centre;
+        QHash<int, Boxes> boxes;
+    };
+
+    static bool validLayer(int layer) { return layer >= 0 && layer < LayerCount; }
+    void insertLocked(Layer& l, int id, const Box& box);
+
+    std::array<Layer, LayerCount> layers;
+    mutable QReadWriteLock lock;
+};
