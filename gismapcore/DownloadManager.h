@@ -1,0 +1,91 @@
+#pragma once
+
+#include "DownloadRequest.h"
+#include "DownloadVerb.h"
+
+#include <QAuthenticator>
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QQueue>
+#include <QSslError>
+#include <QString>
+#include <QUrl>
+#include <QVector>
+
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace kpx {
+
+class NetworkNotifications;
+
+// Asynchronous HTTP client of the engine. A request carries its context (kind, tag, id and, for map
+// tiles, raster id and tile address) as request attributes; the finished reply is logged and handed
+// with that context to the one listener. The manager never interprets a reply.
+class DownloadManager : public QObject
+{
+    Q_OBJECT
+public:
+    // Request attributes, numbered from the first user attribute.
+    enum Attribute
+    {
+        AttrKind = 1000,
+        AttrName = 1001,
+        AttrId = 1002,
+        AttrRasterId = 1003,
+        AttrTileX = 1004,
+        AttrTileY = 1005,
+        AttrTileZ = 1006
+    };
+    // Request kinds.
+    enum Kind
+    {
+        KindReply = 0,
+        KindTiledImage = 1
+    };
+
+    DownloadManager(QObject* parent, NetworkNotifications* listener);
+    ~DownloadManager() override;
+
+    void download(QUrl url, int verb, int kind, QString attrName, int attrId, int rasterId, int tileX,
+                  int tileY, int tileZ);
+    void downloadData(QUrl url, int verb, int kind, QString attrName, int attrId, QByteArray data,
+                      QString contentType);
+    void queueDownload(QUrl url, int verb, int kind, QString attrName, int attrId, int rasterId, int tileX,
+                       int tileY, int tileZ);
+    void startQueued();
+    void startNextQueued();
+    void setReportProgress(bool report);
+
+    int queuedCount() const { return requestQueue.size(); }
+    int runningCount() const { return runningReplies.size(); }
+    QNetworkAccessManager* networkAccessManager() { return &accessManager; }
+
+    // The address as it may appear in a log: no user information, credential-like query values masked.
+    static QString loggableUrl(const QUrl& url);
+
+signals:
+    void downloadQueueIsEmpty();
+
+private slots:
+    void downloadFinished(QNetworkReply* reply);
+    void sslErrors(const QList<QSslError>& errors);
+    void sendAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
+    void downloadProgress(qlonglong ist, qlonglong max);
+
+private:
+    QNetworkRequest prepareRequest(const QUrl& url, int kind, const QString& attrName, int attrId) const;
+    QNetworkReply* send(const QNetworkRequest& request, int verb, const QByteArray& body);
+
+    QNetworkAccessManager accessManager;
+    QVector<QNetworkReply*> runningReplies;
+    NetworkNotifications* listener = nullptr;
+    int redirectPolicy = 1;
+    int queuedStartsPerPump = 2;
+    QQueue<DownloadRequest> requestQueue;
+    bool reportProgress = false;
+};
+
+} // namespace kpx

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Small HTTP and HTTPS server for the download manager tests.
+
+Binds to 127.0.0.1 on free ports and prints "HTTP <port>" (and "HTTPS <port>" when a certificate
+and key are given) on one line each, then serves until its standard input closes.
+"""
+import ssl
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlparse
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def reply(self, status, body=b"", headers=None):
+        self.send_response(status)
+        for key, value in (headers or {}).items():
+            self.send_header(key, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length else b""
+
+    def handle_any(self):
+        url = urlparse(self.path)
+        query = parse_qs(url.query)
+        body = self.read_body()
+        if url.path == "/echo-ua":
+            self.reply(200, (self.headers.get("User-Agent") or "").encode())
+        elif url.path == "/echo":
+            text = "%s|%s|%s" % (self.command, self.headers.get("Content-Type") or "", body.decode())
+            self.reply(200, text.encode())
+        elif url.path == "/redirect":
+            self.reply(302, b"", {"Location": "/target"})
+        elif url.path == "/redirect-nowhere":
+            self.reply(302)
+        elif url.path == "/target":
+            self.reply(200, b"target")
+        elif url.path == "/not-modified":
+            self.send_response(304)
+            self.end_headers()
+        elif url.path == "/bytes":
+            self.reply(200, b"x" * int(query.get("n", ["0"])[0]))
+        elif url.path == "/auth":
+            # user "surveyor", password "s3cret"
+            if self.headers.get("Authorization") == "Basic c3VydmV5b3I6czNjcmV0":
+                self.reply(200, b"welcome")
+            else:
+                self.reply(401, b"", {"WWW-Authenticate": 'Basic realm="test"'})
+        else:
+            self.reply(404, b"missing")
+
+    do_GET = handle_any
+    do_POST = handle_any
+    do_PUT = handle_any
+    do_HEAD = handle_any
+    do_DELETE = handle_any
+
+
+def serve(server):
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+
+
+def main():
+    http = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    serve(http)
+    print("HTTP %d" % http.server_address[1], flush=True)
+    if len(sys.argv) == 3:
+        https = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[1], sys.argv[2])
+        https.socket = context.wrap_socket(https.socket, server_side=True)
+        serve(https)
+        print("HTTPS %d" % https.server_address[1], flush=True)
+    sys.stdin.read()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,490 @@
+// Download manager against a real HTTP(S) server on 127.0.0.1: request context, dispatch, logging,
+// queue pumping, progress, authentication and TLS failures; and the system proxy parser.
+#include "DownloadManager.h"
+#include "NetworkNotifications.h"
+#include "SystemHttpProxy.h"
+#include "TestUtils.h"
+
+#include <QAuthenticator>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    g_log.append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+struct Call
+{
+    QString operation;
+    QString attrName;
+    int attrId = 0;
+    QList<int> tile; // rasterId, x, y, z
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+};
+
+// Records every operation; "ready" answers can be switched on, and a tag can start a follow-up request.
+class Listener : public kpx::NetworkNotifications
+{
+public:
+    QVector<Call> calls;
+    QVector<QPair<qint64, qint64>> progress;
+    bool acceptReady = false;
+    kpx::DownloadManager* manager = nullptr;
+    QUrl followUp;
+
+    Call record(const char* operation, QNetworkReply* reply, const QString& name, int id)
+    {
+        Call c;
+        c.operation = QString::fromLatin1(operation);
+        c.attrName = name;
+        c.attrId = id;
+        c.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        c.error = reply->error();
+        c.body = reply->readAll();
+        return c;
+    }
+    bool tiledImageReady(QNetworkReply* reply, QString name, int id, int rasterId, int x, int y,
+                         int z) override
+    {
+        Call c = record("tiledImageReady", reply, name, id);
+        c.tile = {rasterId, x, y, z};
+        calls.append(c);
+        return acceptReady;
+    }
+    bool unhandledTiledImage(QNetworkReply* reply, QString name, int id, int rasterId, int x, int y,
+                             int z) override
+    {
+        Call c = record("unhandledTiledImage", reply, name, id);
+        c.tile = {rasterId, x, y, z};
+        calls.append(c);
+        return false;
+    }
+    bool replyReady(QNetworkReply* reply, QString name, int id) override
+    {
+        calls.append(record("replyReady", reply, name, id));
+        if (name == QLatin1String("chain") && manager)
+            manager->download(followUp, VerbGet, 0, QStringLiteral("followUp"), 0, 0, 0, 0, 0);
+        return acceptReady;
+    }
+    bool unhandledReply(QNetworkReply* reply, QString name, int id) override
+    {
+        calls.append(record("unhandledReply", reply, name, id));
+        return false;
+    }
+    void authenticationRequired(QNetworkReply*, QString name, int id, QAuthenticator* authenticator) override
+    {
+        Call c;
+        c.operation = QStringLiteral("authenticationRequired");
+        c.attrName = name;
+        c.attrId = id;
+        calls.append(c);
+        authenticator->setUser(QStringLiteral("surveyor"));
+        authenticator->setPassword(QStringLiteral("s3cret"));
+    }
+    void downloadProgress(qint64 received, qint64 total) override { progress.append({received, total}); }
+
+    QStringList operations() const
+    {
+        QStringList out;
+        for (const Call& c : calls)
+            out << c.operation;
+        return out;
+    }
+};
+
+} // namespace
+
+class TestDownloadManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp;
+    QProcess server;
+    int httpPort = 0;
+    int httpsPort = 0;
+
+    QUrl http(const QString& pathAndQuery) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(httpPort).arg(pathAndQuery));
+    }
+
+    // Waits until the manager has handled every running reply.
+    static bool settle(kpx::DownloadManager& manager)
+    {
+        if (manager.runningCount() == 0)
+            return true;
+        QSignalSpy empty(&manager, &kpx::DownloadManager::downloadQueueIsEmpty);
+        return empty.wait(20000) && manager.runningCount() == 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        g_previousHandler = qInstallMessageHandler(captureMessages);
+        QVERIFY(tmp.isValid());
+        const QString cert = tmp.filePath(QStringLiteral("cert.pem"));
+        const QString key = tmp.filePath(QStringLiteral("key.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                       QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+
+        const QString script =
+            qEnvironmentVariable("KPX_SOURCE_DIR") + "/tests/gismapcore/download_server.py";
+        server.start(QStringLiteral("python3"), {script, cert, key});
+        QVERIFY(server.waitForStarted());
+        while (httpPort == 0 || httpsPort == 0) {
+            if (!server.canReadLine())
+                QVERIFY2(server.waitForReadyRead(20000), "the test server did not report its ports");
+            const QList<QByteArray> words = server.readLine().trimmed().split(' ');
+            if (words.size() == 2 && words[0] == "HTTP")
+                httpPort = words[1].toInt();
+            else if (words.size() == 2 && words[0] == "HTTPS")
+                httpsPort = words[1].toInt();
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        server.closeWriteChannel();
+        if (!server.waitForFinished(5000))
+            server.kill();
+        server.waitForFinished();
+        qInstallMessageHandler(g_previousHandler);
+    }
+
+    void init() { g_log.clear(); }
+
+    void requestContext_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QList<int>>("tile");
+        QTest::addColumn<bool>("curlAgent");
+        QTest::newRow("plain reply: Qt's agent, no tile attributes")
+            << 0 << "replyReady" << QList<int>() << false;
+        QTest::newRow("tiled image: curl agent and tile address")
+            << 1 << "tiledImageReady" << QList<int>{2, 35, 23, 6} << true;
+    }
+    void requestContext()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, operation);
+        QFETCH(QList<int>, tile);
+        QFETCH(bool, curlAgent);
+        Listener listener;
+        listener.acceptReady = true;
+        kpx::DownloadManager manager(nullptr, &listener);
+        manager.download(http("/echo-ua"), VerbGet, kind, QStringLiteral("tag"), 42, 2, 35, 23, 6);
+        QVERIFY(settle(manager));
+
+        QCOMPARE(listener.operations(), QStringList{operation});
+        const Call& c = listener.calls.first();
+        QCOMPARE(c.attrName, QStringLiteral("tag"));
+        QCOMPARE(c.attrId, 42);
+        QCOMPARE(c.tile, tile);
+        QCOMPARE(c.status, 200);
+        QVERIFY(!c.body.isEmpty());
+        QCOMPARE(c.body == "curl/7.58.0", curlAgent);
+    }
+
+    // Ready first; unhandled only when ready declines.
+    void dispatchOrder_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("acceptReady");
+        QTest::addColumn<QStringList>("operations");
+        QTest::newRow("tile accepted") << 1 << true << QStringList{"tiledImageReady"};
+        QTest::newRow("tile declined") << 1 << false << QStringList{"tiledImageReady", "unhandledTiledImage"};
+        QTest::newRow("reply accepted") << 0 << true << QStringList{"replyReady"};
+        QTest::newRow("reply declined") << 0 << false << QStringList{"replyReady", "unhandledReply"};
+    }
+    void dispatchOrder()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, acceptReady);
+        QFETCH(QStringList, operations);
+        Listener listener;
+        listener.acceptReady = acceptReady;
+        kpx::DownloadManager manager(nullptr, &listener);
+        manager.download(http("/bytes?n=10"), VerbGet, kind, QString(), 0, 1, 1, 1, 1);
+        QVERIFY(settle(manager));
+        QCOMPARE(listener.operations(), operations);
+    }
+
+    void defaultListenerOnlyLogs()
+    {
+        kpx::NetworkNotifications silent;
+        kpx::DownloadManager manager(nullptr, &silent);
+        QSignalSpy empty(&manager, &kpx::DownloadManager::downloadQueueIsEmpty);
+        manager.download(http("/bytes?n=3"), VerbGet, 1, QString(), 0, 1, 0, 0, 0);
+        QVERIFY(empty.wait(20000));
+        QCOMPARE(manager.runningCount(), 0);
+    }
+
+    void outcomeLogged_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<int>("status");
+        QTest::newRow("followed redirect reports the final address")
+            << "/redirect"
+            << "Download of %1/target succeded" << 200;
+        QTest::newRow("redirect without a target is a failure")
+            << "/redirect-nowhere"
+            << "Download of %1/redirect-nowhere failed: " << 302;
+        QTest::newRow("304 is a success") << "/not-modified"
+                                          << "Download of %1/not-modified succeded" << 304;
+        QTest::newRow("404 is a failure") << "/nothing"
+                                          << "Download of %1/nothing failed: " << 404;
+    }
+    void outcomeLogged()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, logged);
+        QFETCH(int, status);
+        Listener listener;
+        kpx::DownloadManager manager(nullptr, &listener);
+        manager.download(http(path), VerbGet, 0, QStringLiteral("t"), 0, 0, 0, 0, 0);
+        QVERIFY(settle(manager));
+        const QString expected = logged.arg(http(QString()).toString());
+        bool found = false;
+        for (const QString& line : qAsConst(g_log))
+            found = found || line.startsWith(expected);
+        QVERIFY2(found, qPrintable(g_log.join('\n')));
+        QCOMPARE(listener.calls.first().status, status);
+        if (path == QLatin1String("/redirect"))
+            QCOMPARE(listener.calls.first().body, QByteArray("target"));
+    }
+
+    void credentialsNeverLogged()
+    {
+        QCOMPARE(kpx::DownloadManager::loggableUrl(QUrl("https://user:pw@h.example/p?key=abc&x=1&Token=t")),
+                 QStringLiteral("https://h.example/p?key=***&x=1&Token=***"));
+        QCOMPARE(kpx::DownloadManager::loggableUrl(QUrl("http://h.example/a%20b?q=%C3%A8")),
+                 QUrl("http://h.example/a%20b?q=%C3%A8").toString());
+    }
+
+    void bodyAndContentType_data()
+    {
+        QTest::addColumn<int>("verb");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QByteArray>("echo");
+        QTest::newRow("post, no type")
+            << int(VerbPost) << QString() << QByteArray("POST|application/octet-stream|{}");
+        QTest::newRow("post json") << int(VerbPost) << "application/json"
+                                   << QByteArray("POST|application/json|{}");
+        QTest::newRow("put") << int(VerbPut) << "text/plain" << QByteArray("PUT|text/plain|{}");
+    }
+    void bodyAndContentType()
+    {
+        QFETCH(int, verb);
+        QFETCH(QString, contentType);
+        QFETCH(QByteArray, echo);
+        Listener listener;
+        kpx::DownloadManager manager(nullptr, &listener);
+        manager.downloadData(http("/echo"), verb, 0, QStringLiteral("data"), 7, "{}", contentType);
+        QVERIFY(settle(manager));
+        QCOMPARE(listener.calls.first().body, echo);
+        QCOMPARE(listener.calls.first().attrId, 7);
+    }
+
+    void verbs_data()
+    {
+        QTest::addColumn<int>("verb");
+        QTest::addColumn<QByteArray>("echo");
+        QTest::newRow("get") << int(VerbGet) << QByteArray("GET||");
+        QTest::newRow("post with empty body") << int(VerbPost) << QByteArray("POST||");
+        QTest::newRow("delete") << int(VerbDelete) << QByteArray("DELETE||");
+        QTest::newRow("head has no body") << int(VerbHead) << QByteArray();
+    }
+    void verbs()
+    {
+        QFETCH(int, verb);
+        QFETCH(QByteArray, echo);
+        Listener listener;
+        kpx::DownloadManager manager(nullptr, &listener);
+        manager.download(http("/echo"), verb, 0, QString(), 0, 0, 0, 0, 0);
+        QVERIFY(settle(manager));
+        QCOMPARE(listener.calls.first().status, 200);
+        QVERIFY(listener.calls.first().body.startsWith(echo));
+    }
+
+    void unknownVerbStartsNothing()
+    {
+        Listener listener;
+        kpx::DownloadManager manager(nullptr, &listener);
+        manager.download(http("/echo"), 9, 0, QString(), 0, 0, 0, 0, 0);
+        manager.downloadData(http("/echo"), -1, 0, QString(), 0, "x", QString());
+        QCOMPARE(manager.runningCount(), 0);
+        QVERIFY(g_log.last().contains(QLatin1String("unknown verb")));
+    }
+
+    void queuedStartsInOrder()
+    {
+        Listener listener;
+        listener.acceptReady = true;
+        kpx::DownloadManager manager(nullptr, &listener);
+        manager.startQueued();
+        manager.startNextQueued();
+        QCOMPARE(manager.runningCount(), 0);
+
+        for (int i = 0; i < 5; ++i)
+            manager.queueDownload(http("/bytes?n=1"), VerbGet, 0, QStringLiteral("q"), i, 0, 0, 0, 0);
+        QCOMPARE(manager.runningCount(), 0);
+
+        manager.startQueued();
+        QCOMPARE(manager.runningCount(), 2);
+        QCOMPARE(manager.queuedCount(), 3);
+        QVERIFY(settle(manager));
+        QSet<int> firstTwo;
+        for (const Call& c : qAsConst(listener.calls))
+            firstTwo.insert(c.attrId);
+        QCOMPARE(firstTwo, (QSet<int>{0, 1}));
+
+        manager.startNextQueued();
+        QCOMPARE(manager.queuedCount(), 2);
+        QVERIFY(settle(manager));
+        QCOMPARE(listener.calls.size(), 3);
+        QCOMPARE(listener.calls.last().attrId, 2);
+    }
+
+    void progressOnlyForNextRequest()
+    {
+        Listener listener;
+        kpx::DownloadManager manager(nullptr, &listener);
+        manager.setReportProgress(true);
+        manager.download(http("/bytes?n=1000"), VerbGet, 0, QString(), 1, 0, 0, 0, 0);
+        manager.download(http("/bytes?n=3000"), VerbGet, 0, QString(), 2, 0, 0, 0, 0);
+        QVERIFY(settle(manager));
+        QVERIFY(!listener.progress.isEmpty());
+        for (const auto& p : qAsConst(listener.progress))
+            QCOMPARE(p.second, qint64(1000));
+        QCOMPARE(listener.progress.last().first, qint64(1000));
+    }
+
+    // The listener's follow-up request keeps the manager busy, so "empty" comes only once, at the end.
+    void followUpRequestDelaysEmptySignal()
+    {
+        Listener listener;
+        kpx::DownloadManager manager(nullptr, &listener);
+        listener.manager = &manager;
+        listener.acceptReady = true;
+        listener.followUp = http("/bytes?n=5");
+        QSignalSpy empty(&manager, &kpx::DownloadManager::downloadQueueIsEmpty);
+        manager.download(http("/bytes?n=5"), VerbGet, 0, QStringLiteral("chain"), 0, 0, 0, 0, 0);
+        QVERIFY(empty.wait(20000));
+        QCOMPARE(listener.calls.size(), 2);
+        QCOMPARE(listener.calls.last().attrName, QStringLiteral("followUp"));
+        QCOMPARE(empty.count(), 1);
+    }
+
+    void authenticationAskedOfListener()
+    {
+        Listener listener;
+        listener.acceptReady = true;
+        kpx::DownloadManager manager(nullptr, &listener);
+        manager.download(http("/auth"), VerbGet, 0, QStringLiteral("login"), 3, 0, 0, 0, 0);
+        QVERIFY(settle(manager));
+        QCOMPARE(listener.operations(), (QStringList{"authenticationRequired", "replyReady"}));
+        QCOMPARE(listener.calls.first().attrName, QStringLiteral("login"));
+        QCOMPARE(listener.calls.first().attrId, 3);
+        QCOMPARE(listener.calls.last().body, QByteArray("welcome"));
+    }
+
+    void untrustedCertificateFails()
+    {
+        Listener listener;
+        listener.acceptReady = true;
+        kpx::DownloadManager manager(nullptr, &listener);
+        manager.download(QUrl(QStringLiteral("https://127.0.0.1:%1/echo-ua").arg(httpsPort)), VerbGet, 0,
+                         QStringLiteral("tls"), 0, 0, 0, 0, 0);
+        QVERIFY(settle(manager));
+        QCOMPARE(listener.calls.size(), 1);
+        QCOMPARE(listener.calls.first().error, QNetworkReply::SslHandshakeFailedError);
+        QVERIFY(listener.calls.first().body.isEmpty());
+        QVERIFY(g_log.filter(QStringLiteral("SSL error:")).size() > 0);
+        QVERIFY(g_log.filter(QStringLiteral("failed:")).size() > 0);
+    }
+
+    void proxyParser_data()
+    {
+        QTest::addColumn<QVariant>("enable");
+        QTest::addColumn<QVariant>("server");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("http entry after https")
+            << QVariant(1) << QVariant("https=sec.example:443;http=web.example:8080") << true << "web.example"
+            << 8080;
+        QTest::newRow("key ignores case")
+            << QVariant(1) << QVariant("HTTP=web.example:81") << true << "web.example" << 81;
+        QTest::newRow("disabled") << QVariant(0) << QVariant("http=web.example:8080") << false << "" << 0;
+        QTest::newRow("enable absent") << QVariant() << QVariant("http=web.example:8080") << false << "" << 0;
+        QTest::newRow("server absent") << QVariant(1) << QVariant() << false << "" << 0;
+        QTest::newRow("no http entry")
+            << QVariant(1) << QVariant("https=sec.example:443;ftp=f.example:21") << false << "" << 0;
+        QTest::newRow("single form for every protocol")
+            << QVariant(1) << QVariant("proxy.example:3128") << true << "proxy.example" << 3128;
+        QTest::newRow("scheme stripped")
+            << QVariant(1) << QVariant("http=http://web.example:8080/") << true << "web.example" << 8080;
+        QTest::newRow("scheme stripped, single form")
+            << QVariant(1) << QVariant("http://proxy.example:3128") << true << "proxy.example" << 3128;
+        QTest::newRow("per-protocol entry wins over single")
+            << QVariant(1) << QVariant("proxy.example:3128;http=web.example:8080") << true << "web.example"
+            << 8080;
+        QTest::newRow("no port") << QVariant(1) << QVariant("http=web.example") << false << "" << 0;
+        QTest::newRow("port not a number")
+            << QVariant(1) << QVariant("http=web.example:abc") << false << "" << 0;
+        QTest::newRow("port out of range")
+            << QVariant(1) << QVariant("http=web.example:70000") << false << "" << 0;
+        QTest::newRow("empty text") << QVariant(1) << QVariant("") << false << "" << 0;
+        QTest::newRow("empty parts") << QVariant(2) << QVariant(";;http=w.example:1;") << true << "w.example"
+                                     << 1;
+    }
+    void proxyParser()
+    {
+        QFETCH(QVariant, enable);
+        QFETCH(QVariant, server);
+        QFETCH(bool, found);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QString h;
+        int p = 0;
+        QCOMPARE(kpx::parseSystemHttpProxy(enable, server, h, p), found);
+        QCOMPARE(h, host);
+        QCOMPARE(p, port);
+    }
+
+    void noSystemProxyHere()
+    {
+        QString h;
+        int p = 0;
+        QVERIFY(!kpx::readSystemHttpProxy(h, p));
+        kpx::NetworkNotifications silent;
+        kpx::DownloadManager manager(nullptr, &silent);
+        QCOMPARE(manager.networkAccessManager()->proxy().type(), QNetworkProxy::DefaultProxy);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloadManager)
+#include "tst_DownloadManager.moc"
