@@ -1,0 +1,44 @@
+#pragma once
+// Blocking HTTP(S) client of the synchronisation service, on one reused libcurl handle.
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <memory>
+
+class HttpClientPrivate;
+
+class HttpClient
+{
+public:
+    // libcurl's process-wide set-up and release: before the first client, after the last one.
+    static int globalInit();
+    static void globalCleanup();
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Proxy address for every later request; empty means a direct connection.
+    void setProxy(const QString& proxy);
+
+    // Each call blocks until the transfer is over and returns the HTTP status of the last reply,
+    // or 0 when the transfer failed. The body is collected whatever the status.
+    int get(const QString& url, QString& reply, const QString& user, const QString& password);
+    int getBytes(const QString& url, QByteArray& reply, const QString& user, const QString& password);
+    int post(const QString& url, const QString& contentType, const QByteArray& body, QString& reply,
+             const QString& user, const QString& password);
+
+    // A transfer that moves less than one byte per second for this many seconds is ended (result 0).
+    void setStallTimeout(int seconds);
+
+    // Where the certificate bundle copy lives: "curl-ca-bundle.crt" in the application data folder.
+    static QString caBundleFile();
+
+private:
+    std::unique_ptr<HttpClientPrivate> d;
+    QString proxy;
+    // One handle carries one transfer: requests from the GUI thread and a job thread take turns.
+    QMutex requestMutex;
+};

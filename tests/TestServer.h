@@ -1,0 +1,167 @@
+#pragma once
+// Starts and drives the test project server (tests/server/project_server.py): HTTPS on 127.0.0.1
+// with a certificate authority made for the run, replies from a fixture file, every request recorded.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace testutils {
+
+class TestServer
+{
+public:
+    TestServer() = default;
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+    ~TestServer() { stop(); }
+
+    // A fixture path relative to tests/server/fixtures, or an absolute path.
+    bool start(const QString& fixture)
+    {
+        stop();
+        const QString source = qEnvironmentVariable("KPX_SOURCE_DIR");
+        const QString script = source + "/tests/server/project_server.py";
+        if (source.isEmpty() || !QFile::exists(script)) {
+            qWarning() << "TestServer: server script not found; is KPX_SOURCE_DIR set?";
+            return false;
+        }
+        const QString fixturePath =
+            QDir::isAbsolutePath(fixture) ? fixture : source + "/tests/server/fixtures/" + fixture;
+        QString python = QStandardPaths::findExecutable("python3");
+        if (python.isEmpty())
+            python = "python3";
+        proc.setProcessChannelMode(QProcess::SeparateChannels);
+        proc.setReadChannel(QProcess::StandardOutput);
+        proc.start(python, {script, "--fixture", fixturePath, "--workdir", work.path()});
+        if (!proc.waitForStarted(10000))
+            return false;
+        const QByteArray line = readLine(30000);
+        if (!line.startsWith("READY ")) {
+            qWarning() << "TestServer: did not start:" << line << proc.readAllStandardError();
+            return false;
+        }
+        serverPort = line.mid(6).trimmed().toInt();
+        return serverPort > 0;
+    }
+
+    void stop()
+    {
+        if (proc.state() == QProcess::NotRunning)
+            return;
+        proc.closeWriteChannel();
+        if (!proc.waitForFinished(5000)) {
+            proc.kill();
+            proc.waitForFinished(5000);
+        }
+    }
+
+    int port() const { return serverPort; }
+    // "https://127.0.0.1:<port>"; with host "localhost" the same server under another host name.
+    QString address(const QString& host = "127.0.0.1") const
+    {
+        return QString("https://%1:%2").arg(host).arg(serverPort);
+    }
+    QString caFile() const { return work.filePath("ca.pem"); }
+    QByteArray caPem() const
+    {
+        QFile f(caFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Every request since the start or the last clear, oldest first.
+    QJsonArray requests() { return command(QJsonObject{{"cmd", "requests"}}).value("requests").toArray(); }
+    // The recorded requests of one endpoint ("ver", "getDeco", ...) or of one plain path.
+    QJsonArray requests(const QString& endpoint)
+    {
+        QJsonArray out;
+        for (const QJsonValue v : requests()) {
+            const QJsonObject r = v.toObject();
+            if (r.value("endpoint").toString() == endpoint || r.value("path").toString() == endpoint)
+                out.append(r);
+        }
+        return out;
+    }
+    // "/path?query" of each recorded request, in order.
+    QStringList addresses()
+    {
+        QStringList out;
+        for (const QJsonValue v : requests()) {
+            const QJsonObject r = v.toObject();
+            const QString q = r.value("query").toString();
+            out << r.value("path").toString() + (q.isEmpty() ? QString() : "?" + q);
+        }
+        return out;
+    }
+    void clear() { command(QJsonObject{{"cmd", "clear"}}); }
+    void reset() { command(QJsonObject{{"cmd", "reset"}}); }
+
+    // Answers the endpoint (or plain path) with this reply from now on; see the server script for
+    // the reply's members. times < 0: always.
+    void setReply(const QString& endpoint, const QJsonObject& reply, const QJsonObject& match = {},
+                  int times = -1)
+    {
+        QJsonObject cmd{{"cmd", "reply"}, {"endpoint", endpoint}, {"reply", reply}, {"match", match}};
+        if (times >= 0)
+            cmd.insert("times", times);
+        command(cmd);
+    }
+    void setJson(const QString& endpoint, const QJsonObject& json, const QJsonObject& match = {})
+    {
+        setReply(endpoint, QJsonObject{{"json", json}}, match);
+    }
+
+    // Makes both HTTP clients of this process trust the server's authority: the libcurl client reads
+    // the bundle file in the application data folder, the Qt client the default TLS configuration.
+    bool trustForCurl(const QString& bundlePath) const
+    {
+        QDir().mkpath(QFileInfo(bundlePath).absolutePath());
+        QFile f(bundlePath);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        return f.write(caPem()) > 0;
+    }
+    void trustForQt() const
+    {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.addCaCertificates(QSslCertificate::fromData(caPem(), QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(conf);
+    }
+
+private:
+    QJsonObject command(const QJsonObject& cmd)
+    {
+        proc.write(QJsonDocument(cmd).toJson(QJsonDocument::Compact) + "\n");
+        proc.waitForBytesWritten(5000);
+        const QByteArray line = readLine(10000);
+        const QJsonObject answer = QJsonDocument::fromJson(line).object();
+        if (answer.contains("error") || answer.isEmpty())
+            qWarning() << "TestServer: command failed:" << cmd << line;
+        return answer;
+    }
+
+    QByteArray readLine(int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!proc.canReadLine()) {
+            if (deadline.hasExpired() || proc.state() == QProcess::NotRunning)
+                return {};
+            proc.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        }
+        return proc.readLine();
+    }
+
+    QProcess proc;
+    QTemporaryDir work;
+    int serverPort = 0;
+};
+
+} // namespace testutils
