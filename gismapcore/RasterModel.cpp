@@ -1,0 +1,238 @@
+#include "RasterModel.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace kpx {
+
+namespace {
+
+const char* const kCreateTiles = "CREATE TABLE tiles (pkid integer PRIMARY KEY AUTOINCREMENT NOT NULL,"
+                                 "pkid_raster integer not null,x integer not null,y integer not null,"
+                                 "z integer not null)";
+const char* const kCreateTilesIndex = "CREATE unique INDEX tiles_ix1 on tiles(pkid_raster,x,y,z)";
+const char* const kCreateTileBin = "CREATE TABLE tile_bin (pkid integer PRIMARY KEY,content blob not null)";
+
+// Two map items may each own a cache at the same time: the first takes the usual connection name,
+// later ones a numbered one on the same file.
+QString freeConnectionName()
+{
+    const QString base = QStringLiteral("RASTERDB");
+    if (!QSqlDatabase::contains(base))
+        return base;
+    for (int i = 1;; ++i) {
+        const QString name = QStringLiteral("%1_%2").arg(base).arg(i);
+        if (!QSqlDatabase::contains(name))
+            return name;
+    }
+}
+
+} // namespace
+
+RasterModel::RasterModel() : connectionName(QStringLiteral("RASTERDB")) {}
+
+RasterModel::~RasterModel()
+{
+    if (database.isValid()) {
+        database.close();
+        database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+    }
+}
+
+bool RasterModel::logError(const char* operation, const QSqlQuery& query) const
+{
+    qDebug() << operation << "Db error:" << query.lastError().text();
+    return false;
+}
+
+bool RasterModel::open()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return openLocked();
+}
+
+bool RasterModel::openLocked()
+{
+    if (opened)
+        return true;
+    if (!database.isValid()) {
+        connectionName = freeConnectionName();
+        database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        // A second cache on the same file may be writing: wait for it instead of failing at once.
+        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (location.isEmpty()) {
+        qDebug() << "Could not obtain writable location.";
+        return false;
+    }
+    qDebug() << location;
+    QDir().mkpath(location);
+    const QString path = location + QStringLiteral("/raster.db");
+    {
+        // Create the file first so that it is the owner's alone before SQLite writes anything into it.
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::ReadWrite))
+            file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    database.setDatabaseName(path);
+    if (!database.open()) {
+        qDebug() << "Error: connection with database fail";
+        return false;
+    }
+    databasePath = path;
+    qDebug() << "Raster: connection ok";
+    opened = createDbStructure();
+    return opened;
+}
+
+bool RasterModel::createDbStructure()
+{
+    const QStringList tables = database.tables();
+    QSqlQuery query(database);
+    bool result = true;
+    if (!tables.contains(QStringLiteral("tiles")))
+        result = query.exec(QString::fromLatin1(kCreateTiles)) &&
+                 query.exec(QString::fromLatin1(kCreateTilesIndex));
+    if (result && !tables.contains(QStringLiteral("tile_bin")))
+        result = query.exec(QString::fromLatin1(kCreateTileBin));
+    if (!result)
+        return logError("kpx::RasterModel::createDbStructure", query);
+    return true;
+}
+
+bool RasterModel::getTileIdLocking(int rasterId, int x, int y, int z, int& tileId, bool lock)
+{
+    tileId = 0;
+    std::unique_lock<std::mutex> guard(mutex, std::defer_lock);
+    if (lock)
+        guard.lock();
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("select pkid from tiles where pkid_raster=:1 and x=:2 and y=:3 and z=:4"));
+    query.addBindValue(rasterId);
+    query.addBindValue(x);
+    query.addBindValue(y);
+    query.addBindValue(z);
+    if (!query.exec())
+        return logError("kpx::RasterModel::getTileIdLocking", query);
+    if (query.next())
+        tileId = query.value(0).toInt();
+    return true;
+}
+
+bool RasterModel::getTileId(int rasterId, int x, int y, int z, int& tileId)
+{
+    return getTileIdLocking(rasterId, x, y, z, tileId, true);
+}
+
+bool RasterModel::createTileIdLocking(int rasterId, int x, int y, int z, int& tileId, bool lock)
+{
+    tileId = 0;
+    std::unique_lock<std::mutex> guard(mutex, std::defer_lock);
+    if (lock)
+        guard.lock();
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("insert into tiles(pkid_raster,x,y,z) values(:1,:2,:3,:4)"));
+    query.addBindValue(rasterId);
+    query.addBindValue(x);
+    query.addBindValue(y);
+    query.addBindValue(z);
+    if (!query.exec())
+        return logError("kpx::RasterModel::createTileIdLocking", query);
+    query.finish();
+    return getTileIdLocking(rasterId, x, y, z, tileId, false);
+}
+
+bool RasterModel::getOrCreateTileId(int rasterId, int x, int y, int z, int& tileId)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    if (!getTileIdLocking(rasterId, x, y, z, tileId, false))
+        return false;
+    if (tileId != 0)
+        return true;
+    return createTileIdLocking(rasterId, x, y, z, tileId, false);
+}
+
+bool RasterModel::existsTile(int tileId, bool lock)
+{
+    std::unique_lock<std::mutex> guard(mutex, std::defer_lock);
+    if (lock)
+        guard.lock();
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("select count(*) from tile_bin where pkid=:1"));
+    query.addBindValue(tileId);
+    if (!query.exec())
+        return logError("kpx::RasterModel::existsTile", query);
+    return query.next() && query.value(0).toInt() > 0;
+}
+
+bool RasterModel::getTile(int tileId, QByteArray& bytes)
+{
+    bytes.clear();
+    std::lock_guard<std::mutex> guard(mutex);
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("select content from tile_bin where pkid=:1"));
+    query.addBindValue(tileId);
+    if (!query.exec())
+        return logError("kpx::RasterModel::getTile", query);
+    if (query.next())
+        bytes = query.value(0).toByteArray();
+    return true;
+}
+
+bool RasterModel::createTile(int tileId, QByteArray bytes)
+{
+    // An error page or a truncated body must not be kept as if it were the tile.
+    if (QImage::fromData(bytes).isNull()) {
+        qDebug() << "kpx::RasterModel::createTile"
+                 << "not an image, tile" << tileId << "not stored";
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(mutex);
+    if (!database.transaction()) {
+        qDebug() << "kpx::RasterModel::createTile"
+                 << "Db error:" << database.lastError().text();
+        return false;
+    }
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("delete from tile_bin where pkid=:1"));
+    query.addBindValue(tileId);
+    bool ok = query.exec();
+    if (ok) {
+        query.prepare(QStringLiteral("insert into tile_bin(pkid,content) values(:1,:2)"));
+        query.addBindValue(tileId);
+        query.addBindValue(bytes);
+        ok = query.exec();
+    }
+    if (!ok) {
+        logError("kpx::RasterModel::createTile", query);
+        query.finish();
+        database.rollback();
+        return false;
+    }
+    query.finish();
+    if (!database.commit()) {
+        qDebug() << "kpx::RasterModel::createTile"
+                 << "Db error:" << database.lastError().text();
+        database.rollback();
+        return false;
+    }
+    return true;
+}
+
+void RasterModel::close()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    database.close();
+}
+
+} // namespace kpx

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <mutex>
+
+class QSqlQuery;
+
+namespace kpx {
+
+// Local cache of downloaded raster tiles: "raster.db" in the per-user application data folder keeps
+// the image bytes of every tile by raster id and tile address. Every statement runs under the
+// cache's own mutex; the operations with a lock argument take it only when asked, so that they can
+// run inside an operation that already holds it.
+class RasterModel
+{
+public:
+    RasterModel();
+    ~RasterModel();
+    RasterModel(const RasterModel&) = delete;
+    RasterModel& operator=(const RasterModel&) = delete;
+
+    bool open();
+    bool createDbStructure();
+
+    bool getTileIdLocking(int rasterId, int x, int y, int z, int& tileId, bool lock);
+    bool getTileId(int rasterId, int x, int y, int z, int& tileId);
+    bool createTileIdLocking(int rasterId, int x, int y, int z, int& tileId, bool lock);
+    bool getOrCreateTileId(int rasterId, int x, int y, int z, int& tileId);
+    bool existsTile(int tileId, bool lock);
+    bool getTile(int tileId, QByteArray& bytes);
+    // Stores (or replaces) a tile's image. Bytes that do not decode as an image are refused.
+    bool createTile(int tileId, QByteArray bytes);
+    void close();
+
+    bool isOpened() const { return opened; }
+    QString path() const { return databasePath; }
+    QString connection() const { return connectionName; }
+
+private:
+    bool openLocked();
+    bool logError(const char* operation, const QSqlQuery& query) const;
+
+    std::mutex mutex;
+    QSqlDatabase database;
+    QString databasePath;
+    QString connectionName;
+    bool opened = false;
+};
+
+} // namespace kpx

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "TileKey.h"
+
+#include <QString>
+#include <QVector>
+
+namespace geos {
+namespace geom {
+class Envelope;
+}
+} // namespace geos
+
+namespace kpx {
+
+// Web-mercator tile arithmetic; angles in degrees, n = 2^z tiles per side.
+int lonToTileX(double lon, int z);
+int latToTileY(double lat, int z);
+// Western edge of column x and northern edge of row y.
+double tileXToLon(int x, int z);
+double tileYToLat(int y, int z);
+// Bing quadkey: one digit per level, the most significant level first; empty at zoom 0.
+QString tileQuadKey(int x, int y, int zoom);
+// Keys of the tiles covering a longitude/latitude area, column by column and north to south within a
+// column; n is 2^zoom. Returns their number.
+int tilesInEnvelope(QVector<TileKey>& keys, const geos::geom::Envelope& area, int zoom, int n);
+
+} // namespace kpx
