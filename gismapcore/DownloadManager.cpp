@@ -181,7 +181,13 @@ void DownloadManager::downloadFinished(QNetworkReply* reply)
 {
     const QString url = loggableUrl(reply->url());
     if (reply->error() != QNetworkReply::NoError) {
-        qDebug().noquote() << QStringLiteral("Download of %1 failed: %2").arg(url, reply->errorString());
+        // Qt's error text quotes the whole address: mask it there too.
+        QString error = reply->errorString();
+        for (const QUrl& asked : {reply->url(), reply->request().url()}) {
+            error.replace(asked.toString(QUrl::FullyEncoded), loggableUrl(asked));
+            error.replace(asked.toString(), loggableUrl(asked));
+        }
+        qDebug().noquote() << QStringLiteral("Download of %1 failed: %2").arg(url, error);
     } else {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool redirected = status == 301 || status == 302 || status == 303 || status == 305 ||

@@ -21,9 +21,10 @@ constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDev
 
 } // namespace
 
-DBase::DBase(const QString& name, QObject* parent)
+DBase::DBase(const QString& name, QObject* parent, const QString& serverAddress)
     : QObject(parent), appName(name), db(QSqlDatabase::addDatabase("QSQLITE", "TESSA"))
 {
+    initServer(serverAddress);
 }
 
 DBase::~DBase()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DbConnectionGate.h"
+#include "DownloadManager.h"
+#include "NetworkNotifications.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -8,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <atomic>
 
 // Base of the data model: the main connection "TESSA" on the local database "main.db", the
 // store mutex, transaction control, the settings row, the installation seed, reset and backup,
@@ -17,12 +20,13 @@
 // A transaction holds the gate from its begin until its commit or rollback, so a statement of
 // another thread waits instead of running inside it. `lockDb` takes the gate before the store
 // mutex; nothing takes them in the other order.
-class DBase : public QObject
+class DBase : public QObject, public kpx::NetworkNotifications
 {
     Q_OBJECT
 
 public:
-    explicit DBase(const QString& name, QObject* parent = nullptr);
+    // serverAddress ("https://host[:port]") replaces the production server, for tests.
+    explicit DBase(const QString& name, QObject* parent = nullptr, const QString& serverAddress = QString());
     ~DBase() override;
 
     DBase(const DBase&) = delete;
@@ -51,9 +55,47 @@ public:
     bool existsMetadataRecord();
     bool setSeed(QString value);
 
+    // Server account (DBaseServer.cpp).
+    Q_INVOKABLE bool doLogin(QString userName, QString userPass, QString reqRole);
+    Q_INVOKABLE QString getLastUserRole();
+    Q_INVOKABLE bool askUsers(QString userid);
+    Q_INVOKABLE bool askGroups(QString groupid);
+    Q_INVOKABLE bool saveUser(QString userid, QString pass, QString role, QString groups, int is_enabled);
+    Q_INVOKABLE bool saveGroup(QString groupid, QString descr, int is_enabled);
+    Q_INVOKABLE QVariantList getServerVarList();
+    Q_INVOKABLE bool canBeCode(QString fieldValue);
+    Q_INVOKABLE bool downloadUpdate();
+    Q_INVOKABLE QString getLastReleasePath();
+    Q_INVOKABLE bool getIsObsolete();
+    Q_INVOKABLE bool getTestMode();
+    Q_INVOKABLE bool switchToTest();
+    Q_INVOKABLE bool switchToProd();
+
+    // Read and written by the synchronisation service, also from its job thread.
+    QString getServiceUrl() const;
+    QString getApiUrl() const;
+    void setIsObsolete(bool value);
+    void setLastReleasePath(QString value);
+    QString getUpdateFilePath() const;
+    const QString& getApiUser() const { return apiUser; }
+    const QString& getApiPassword() const { return apiPassword; }
+
+    void authenticationRequired(QNetworkReply* reply, QString attrName, int attrId,
+                                QAuthenticator* authenticator) override;
+    bool unhandledReply(QNetworkReply* reply, QString attrName, int attrId) override;
+    void downloadProgress(qint64 received, qint64 total) override;
+
     bool decoInsert(QString tableName, QDateTime serverDate, QString json);
     bool decoMustUpdate(QString tableName, QDateTime serverDate);
     QString decoValue(QString tableName, int pkid, QString defaultText, bool lock);
+
+signals:
+    void loginCompleted(bool isOk, QString errorMessage);
+    void groupsReady(bool isOk, QString errorMessage);
+    void usersReady(bool isOk, QString errorMessage);
+    void userSaved(bool isOk, QString errorMessage);
+    void updateReady(bool isOk, QString errorMessage);
+    void downloadRunning(qlonglong ist, qlonglong max);
 
 protected:
     // Called by resetDb on the new, empty file; the data model creates its tables here.
@@ -64,14 +106,43 @@ protected:
 
     DbConnectionGate& connectionGate() { return gate; }
 
+    QString userName;
+    QString userPass;
+    QString reqRole;
+    QString lastUserRole;
+    QString updateFilePath;
+    QString lastReleasePath; // guarded by serverMutex
     QString appName;
+    QString serverUrl;
+    QString servicePath;
+    // The fixed account of the project server's HTTP authentication.
+    QString apiUser{QStringLiteral("ignvcQVP")};
+    QString apiPassword{QStringLiteral("qvt418_rp")};
+    std::atomic<bool> isObsolete{false};
+    bool testMode = false;
     QSqlDatabase db;
     QString seedCache;
     QString dbFilePath;
     QString lastBackupDbFile;
     QMutex storeMutex;
 
+    kpx::DownloadManager downloadManager{this, this};
+    QVariantList serverVarList;
+
 private:
+    void initServer(const QString& serverAddress);
+    QUrl serviceRequestUrl(const QString& path, const QList<QPair<QString, QString>>& query) const;
+    static QString downloadsFolder();
+    QString testMarkerFile() const;
+    bool onInitLogin(QNetworkReply* reply);
+    bool onDoLogin(QNetworkReply* reply);
+    bool onGetUsers(QNetworkReply* reply);
+    bool onGetGroups(QNetworkReply* reply);
+    bool onSetUser(QNetworkReply* reply);
+    bool onGetUpdate(QNetworkReply* reply);
+
+    mutable QMutex serverMutex;
+
     bool openDbLocked();
     bool writeSeed(const QString& value);
     bool blankPasswordInCopy(const QString& path);

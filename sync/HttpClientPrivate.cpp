@@ -19,7 +19,7 @@ static void initCaBundleResource()
 
 QString HttpClient::caBundleFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/curl-ca-bundle.crt";
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/curl-ca-bundle.crt";
 }
 
 bool HttpClientPrivate::ensureCaBundle(const QString& path)

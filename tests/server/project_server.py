@@ -30,7 +30,8 @@ rescue list "/<system>/rescue/rescue.json" is the endpoint "rescue". <system> is
 
 A reply is an object: "status" (200), "json" (sent as JSON), "body" (text), "body_b64" (bytes),
 "content_type", "headers", "delay" (seconds before answering), "stall" (send the headers and a
-few bytes, then nothing), "chunks" (texts sent one by one with a pause, to split the body),
+few bytes, then nothing), "truncate" (announce more than the body, send it, close),
+"chunks" (texts sent one by one with a pause, to split the body),
 "location" (a redirect target, with status 302 unless given), "auth" (false: no credentials
 needed). "{server}" in a text is replaced by this server's address (https://127.0.0.1:<port>).
 An endpoint entry may also be {"by": param, "replies": {value: reply}, "default": reply}
@@ -244,6 +245,13 @@ class Handler(BaseHTTPRequestHandler):
             ctype = "text/plain"
         ctype = reply.get("content_type", ctype)
 
+        if reply.get("truncate"):
+            headers["Content-Length"] = str(len(data) + 1000)
+            self.send_head(status, ctype, headers)
+            self.wfile.write(data)
+            self.wfile.flush()
+            self.close_connection = True
+            return
         if reply.get("stall"):
             headers["Content-Length"] = str(len(data) + 1000)
             self.send_head(status, ctype, headers)
