@@ -179,6 +179,7 @@ private slots:
         QString body;
         QCOMPARE(http.get(url("/plain/stall"), body, QString(), QString()), 0);
         // The handle is still good for the next request.
+        http.setStallTimeout(60);
         QCOMPARE(http.get(url("/plain/hello.json"), body, QString(), QString()), 200);
     }
 
