@@ -1,0 +1,17 @@
+#pragma once
+// One feature part's candidates while the problem is being built.
+
+#include "Candidates.h"
+
+namespace lbl {
+
+class Feature;
+
+struct FeatureCandidates
+{
+    Feature* feature = nullptr;
+    double priority = 1;
+    CandidateList candidates;
+};
+
+} // namespace lbl

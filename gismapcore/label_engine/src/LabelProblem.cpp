@@ -1,0 +1,500 @@
+#include "LabelProblem.h"
+
+#include "CandidateQueue.h"
+#include "ClearanceRays.h"
+#include "Feature.h"
+#include "FeatureCandidates.h"
+#include "GeomFunctions.h"
+#include "LabelEngine.h"
+#include "Layer.h"
+#include "PointSet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <mutex>
+
+namespace lbl {
+
+namespace {
+
+constexpr double Huge = std::numeric_limits<double>::max();
+
+Feature* ownerOf(PointSet* obstacle)
+{
+    return static_cast<Feature*>(obstacle->parent ? obstacle->parent : obstacle);
+}
+
+void boxOf(const PointSet& shape, double min[2], double max[2])
+{
+    min[0] = shape.xmin;
+    min[1] = shape.ymin;
+    max[0] = shape.xmax;
+    max[1] = shape.ymax;
+}
+
+} // namespace
+
+LabelProblem::LabelProblem(LabelEngine* engine_, const double area_[4], double scale_)
+    : scale(scale_), engine(engine_)
+{
+    for (int i = 0; i < 4; ++i)
+        area[i] = area_[i];
+}
+
+LabelProblem::~LabelProblem() = default;
+
+std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const LayerSnapshot& layers,
+                                                  const double area[4], double scale)
+{
+    RTree<PointSet*> obstacles;
+    std::vector<Feature*> fetchedObstacles;
+    auto problem = std::make_unique<LabelProblem>(engine, area, scale);
+    std::vector<FeatureCandidates> records;
+    const double amin[2] = {area[0], area[1]};
+    const double amax[2] = {area[2], area[3]};
+    auto releaseObstacles = [&]() {
+        for (Feature* feature : fetchedObstacles)
+            feature->release();
+        fetchedObstacles.clear();
+    };
+
+    try {
+        std::lock_guard<std::mutex> engineLock(engine->mutex());
+        for (const auto& entry : layers) {
+            Layer* layer = nullptr;
+            for (Layer* candidate : engine->layers()) {
+                if (entry.first == candidate->name() && candidate->enabled() &&
+                    (candidate->blocksLabels() ||
+                     (candidate->labelled() && candidate->isScaleInRange(scale)))) {
+                    layer = candidate;
+                    break;
+                }
+            }
+            if (!layer)
+                continue;
+            const std::size_t before = records.size();
+            {
+                std::lock_guard<std::mutex> layerLock(layer->mutex());
+                layer->featureTree().search(amin, amax, [&](Feature* feature) {
+                    problem->collect(feature, layer, entry.second, obstacles, fetchedObstacles, records);
+                    return true;
+                });
+            }
+            if (records.size() > before)
+                problem->layerNames.push_back(entry.first);
+        }
+
+        if (records.empty()) {
+            releaseObstacles();
+            return nullptr;
+        }
+
+        problem->nbft = static_cast<int>(records.size());
+        std::cout << "NbFt : " << problem->nbft << std::endl;
+
+        // Obstacles raise the cost of the candidates that cover them.
+        const double everywhereMin[2] = {-Huge, -Huge};
+        const double everywhereMax[2] = {Huge, Huge};
+        obstacles.search(everywhereMin, everywhereMax, [&](PointSet* obstacle) {
+            Feature* owner = ownerOf(obstacle);
+            owner->fetch();
+            double min[2], max[2];
+            boxOf(*obstacle, min, max);
+            problem->candidateTree.search(min, max, [&](LabelPosition* c) {
+                if (obstacle == c->feature)
+                    return true;
+                if (obstacle->parent && obstacle->parent != c->feature)
+                    return true;
+                const double d =
+                    engine->toMapUnits(c->feature->labelDistance, LabelEngine::Pixel, scale, problem->area);
+                c->cost += c->obstaclePenalty(*obstacle, d);
+                return true;
+            });
+            owner->release();
+            return true;
+        });
+
+        const int nbft = problem->nbft;
+        problem->firstCandidate.assign(nbft, 0);
+        problem->candidateCountOf.assign(nbft, 0);
+        problem->inactiveCost.assign(nbft, 0);
+        int numbered = 0;
+        for (int i = 0; i < nbft; ++i) {
+            FeatureCandidates& record = records[i];
+            problem->firstCandidate[i] = numbered;
+            problem->inactiveCost[i] = std::pow(2.0, 10 - 10 * record.priority);
+            const int kind = record.feature->kind;
+            const int mostKept = kind == PointSet::Point  ? engine->pointCandidates()
+                                 : kind == PointSet::Line ? engine->lineCandidates()
+                                                          : engine->polygonCandidates();
+            CandidateList& candidates = record.candidates;
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const auto& a, const auto& b) { return a->cost < b->cost; });
+            // The cheapest band: the candidates that cover the fewest obstacles.
+            const double highest = candidates.back()->cost;
+            double x = 1;
+            int bandCount = 0;
+            while (true) {
+                bandCount = static_cast<int>(std::count_if(candidates.begin(), candidates.end(),
+                                                           [&](const auto& c) { return c->cost < x; }));
+                if (bandCount != 0)
+                    break;
+                x += 1;
+                if (!(x < highest + 2))
+                    break;
+            }
+            const int keep = std::min(bandCount, mostKept);
+            if (x > 1.5) {
+                for (int k = 0; k < bandCount; ++k)
+                    candidates[k]->cost = 0.0021;
+            }
+            const int layout = record.feature->layer()->layout();
+            if (kind == PointSet::Polygon && (layout == Layer::Horizontal || layout == Layer::Free) &&
+                keep > 0)
+                problem->applyClearance(record, bandCount, keep, obstacles);
+            for (std::size_t k = keep; k < candidates.size(); ++k)
+                candidates[k]->removeFrom(problem->candidateTree);
+            candidates.resize(keep);
+            for (auto& c : candidates) {
+                c->id = numbered++;
+                c->partIndex = i;
+            }
+            problem->candidateCountOf[i] = keep;
+        }
+
+        for (FeatureCandidates& record : records) {
+            for (auto& c : record.candidates)
+                problem->table.push_back(std::move(c));
+        }
+        problem->totalCandidates = static_cast<int>(problem->table.size());
+        problem->candidateCount = problem->totalCandidates;
+        long overlaps = 0;
+        for (auto& c : problem->table) {
+            c->overlaps = 0;
+            if (c->cost >= 1) {
+                std::cout << " Warning: lp->cost == " << c->cost << " (from feat: " << c->feature->id() << "/"
+                          << c->feature->layer()->name() << ")" << std::endl;
+                c->cost -= std::floor(c->cost);
+            }
+            problem->forConflicts(problem->candidateTree, c.get(), [&](LabelPosition*) {
+                ++c->overlaps;
+                return true;
+            });
+            overlaps += c->overlaps;
+        }
+        problem->overlapTotal = static_cast<int>(overlaps / 2);
+        records.clear();
+        releaseObstacles();
+    } catch (...) {
+        releaseObstacles();
+        throw;
+    }
+
+    problem->reduce();
+    return problem;
+}
+
+void LabelProblem::collect(Feature* feature, Layer* layer, double priority, RTree<PointSet*>& obstacles,
+                           std::vector<Feature*>& fetchedObstacles, std::vector<FeatureCandidates>& records)
+{
+    if (layer->blocksLabels()) {
+        double min[2], max[2];
+        boxOf(*feature, min, max);
+        obstacles.insert(min, max, feature);
+        feature->fetch();
+        fetchedObstacles.push_back(feature);
+    }
+    // A layer outside its scale range only blocks; its own labels stay off.
+    if (!layer->labelled() || !layer->isScaleInRange(scale) || !(feature->labelWidth > 1e-7) ||
+        !(feature->labelHeight > 1e-7))
+        return;
+    for (auto& hole : feature->holes) {
+        if (!hole->parent)
+            std::cout << "ERROR: SHOULD HAVE A PARENT!!!!!" << std::endl;
+        double min[2], max[2];
+        boxOf(*hole, min, max);
+        obstacles.insert(min, max, hole.get());
+    }
+    const double w = engine->toMapUnits(feature->labelWidth, layer->sizeUnit(), scale, area);
+    const double h = engine->toMapUnits(feature->labelHeight, layer->sizeUnit(), scale, area);
+    const double d = engine->toMapUnits(feature->labelDistance, LabelEngine::Pixel, scale, area);
+
+    if (feature->kind == PointSet::Point) {
+        generate(feature, *feature, layer, w, h, d, records, priority);
+        return;
+    }
+    if (feature->kind != PointSet::Line && feature->kind != PointSet::Polygon)
+        return;
+    bool noneInside = true, noneOutside = true;
+    std::unique_ptr<PointSet> copy;
+    feature->fetch();
+    try {
+        copy = geom::withPositionCodes(*feature, area, &noneInside, &noneOutside);
+    } catch (...) {
+        feature->release();
+        throw;
+    }
+    feature->release();
+    if (copy->nbPoints < 1)
+        return;
+    if (noneOutside) {
+        generate(feature, *copy, layer, w, h, d, records, priority);
+        return;
+    }
+    const auto pieces =
+        feature->kind == PointSet::Line ? geom::clipLine(*copy, area) : geom::clipPolygon(*copy, area);
+    for (const auto& piece : pieces)
+        generate(feature, *piece, layer, w, h, d, records, priority);
+}
+
+void LabelProblem::generate(Feature* feature, const PointSet& shape, Layer* layer, double w, double h,
+                            double d, std::vector<FeatureCandidates>& records, double priority)
+{
+    CandidateList candidates;
+    switch (shape.kind) {
+    case PointSet::Point:
+        feature->fetch();
+        if (feature->hasCoordinates())
+            candidates = Candidates::aroundPoint(feature, feature->x[0], feature->y[0], w, h, d,
+                                                 engine->pointCandidates());
+        feature->release();
+        break;
+    case PointSet::Line:
+        candidates =
+            Candidates::alongLine(feature, shape, w, h, d, layer->layout() == Layer::BothSidesOfLine);
+        break;
+    case PointSet::Polygon:
+        switch (layer->layout()) {
+        case Layer::AroundPoint: {
+            double px, py;
+            if (geom::interiorPoint(shape, &px, &py))
+                candidates = Candidates::aroundPoint(feature, px, py, w, h, d, engine->pointCandidates());
+            break;
+        }
+        case Layer::AlongLine:
+        case Layer::BothSidesOfLine: {
+            PointSet open(shape.nbPoints, shape.x.data(), shape.y.data(), PointSet::Line);
+            candidates =
+                Candidates::alongLine(feature, open, w, h, d, layer->layout() == Layer::BothSidesOfLine);
+            break;
+        }
+        case Layer::Horizontal:
+        case Layer::Free:
+            candidates = Candidates::insidePolygon(feature, shape, w, h, layer->layout() == Layer::Horizontal,
+                                                   feature->labelWidth, feature->labelHeight);
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+
+    // A candidate with no corner in the area would not be seen.
+    CandidateList kept;
+    for (auto& c : candidates) {
+        bool seen = false;
+        for (int k = 0; k < 4 && !seen; ++k)
+            seen = c->x[k] >= area[0] && c->x[k] <= area[2] && c->y[k] >= area[1] && c->y[k] <= area[3];
+        if (seen) {
+            c->insertInto(candidateTree);
+            kept.push_back(std::move(c));
+        }
+    }
+    if (kept.empty())
+        return;
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a->cost < b->cost; });
+    FeatureCandidates record;
+    record.feature = feature;
+    record.priority = priority;
+    record.candidates = std::move(kept);
+    records.push_back(std::move(record));
+}
+
+void LabelProblem::applyClearance(FeatureCandidates& record, int bandCount, int keep,
+                                  RTree<PointSet*>& obstacles)
+{
+    Feature* feature = record.feature;
+    feature->fetch();
+    const double length = 10 * std::max(feature->xmax - feature->xmin, feature->ymax - feature->ymin);
+    const double ax[4] = {area[0], area[2], area[2], area[0]};
+    const double ay[4] = {area[1], area[1], area[3], area[3]};
+    const PointSet areaRing(4, ax, ay, PointSet::Polygon);
+    double fmin[2], fmax[2];
+    boxOf(*feature, fmin, fmax);
+    std::vector<std::pair<double, LabelPosition*>> values;
+    for (int k = 0; k < bandCount; ++k) {
+        LabelPosition* c = record.candidates[k].get();
+        double cx, cy;
+        c->centre(&cx, &cy);
+        ClearanceRays rays(cx, cy, c->alpha, length);
+        rays.feed(*feature);
+        rays.feed(areaRing);
+        obstacles.search(fmin, fmax, [&](PointSet* obstacle) {
+            if (obstacle == feature)
+                return true;
+            if (obstacle->parent && obstacle->parent != feature)
+                return true;
+            Feature* owner = ownerOf(obstacle);
+            owner->fetch();
+            rays.feed(*obstacle);
+            owner->release();
+            return true;
+        });
+        values.emplace_back(rays.value(c->w, c->h), c);
+    }
+    feature->release();
+
+    std::vector<int> order(bandCount);
+    for (int k = 0; k < bandCount; ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return values[a].first > values[b].first; });
+    CandidateList sorted;
+    for (int k : order)
+        sorted.push_back(std::move(record.candidates[k]));
+    for (std::size_t k = bandCount; k < record.candidates.size(); ++k)
+        sorted.push_back(std::move(record.candidates[k]));
+    record.candidates = std::move(sorted);
+
+    const double a = values[order[keep - 1]].first;
+    const double spread = values[order[0]].first - a;
+    for (int k = 0; k < keep; ++k) {
+        const double value = values[order[k]].first;
+        record.candidates[k]->cost = spread > 1e-9 ? 0.0021 - (value - a) * 0.002 / spread : 0.0001;
+    }
+}
+
+void LabelProblem::reduce()
+{
+    std::vector<char> taken(table.size(), 0);
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (int i = 0; i < nbft; ++i) {
+            const int first = firstCandidate[i];
+            const int count = candidateCountOf[i];
+            int pick = -1;
+            for (int k = 0; k < count; ++k) {
+                const LabelPosition& c = *table[first + k];
+                if (!taken[first + k] && c.overlaps == 0) {
+                    pick = k;
+                    break;
+                }
+            }
+            if (pick < 0)
+                continue;
+            taken[first + pick] = 1;
+            changed = true;
+            for (int k = pick + 1; k < count; ++k) {
+                LabelPosition* dropped = table[first + k].get();
+                overlapTotal -= dropped->overlaps;
+                forConflicts(candidateTree, dropped, [&](LabelPosition* other) {
+                    --other->overlaps;
+                    --dropped->overlaps;
+                    return true;
+                });
+                dropped->removeFrom(candidateTree);
+            }
+            candidateCount -= count - (pick + 1);
+            candidateCountOf[i] = pick + 1;
+        }
+    }
+}
+
+void LabelProblem::initialSolution()
+{
+    solution.chosen.assign(nbft, -1);
+    solution.cost = nbft;
+    solutionTree.removeAll();
+
+    CandidateQueue queue(candidateCount, totalCandidates, true);
+    for (int i = 0; i < nbft; ++i) {
+        for (int k = 0; k < candidateCountOf[i]; ++k) {
+            const LabelPosition& c = *table[firstCandidate[i] + k];
+            queue.insert(c.id, c.overlaps);
+        }
+    }
+    // Taking a candidate out lowers the conflict count of those it competed with.
+    auto takeOut = [&](LabelPosition* r) {
+        if (!queue.contains(r->id))
+            return;
+        queue.remove(r->id);
+        forConflicts(candidateTree, r, [&](LabelPosition* other) {
+            if (queue.contains(other->id))
+                queue.decreaseKey(other->id);
+            return true;
+        });
+    };
+    while (queue.size() > 0) {
+        const int extracted = queue.extract();
+        LabelPosition* c = table[extracted].get();
+        if (c->id != extracted)
+            std::cout << "Error: " << c->id << " <--> " << extracted << std::endl;
+        const int part = c->partIndex;
+        solution.chosen[part] = c->id;
+        for (int k = 0; k < candidateCountOf[part]; ++k) {
+            LabelPosition* other = table[firstCandidate[part] + k].get();
+            if (other != c)
+                takeOut(other);
+        }
+        std::vector<LabelPosition*> rivals;
+        forConflicts(candidateTree, c, [&](LabelPosition* other) {
+            rivals.push_back(other);
+            return true;
+        });
+        for (LabelPosition* rival : rivals)
+            takeOut(rival);
+        c->insertInto(solutionTree);
+    }
+
+    if (includeUnplaced) {
+        for (int i = 0; i < nbft; ++i) {
+            if (solution.chosen[i] >= 0 || candidateCountOf[i] == 0)
+                continue;
+            int best = -1;
+            for (int k = 0; k < candidateCountOf[i]; ++k) {
+                LabelPosition* c = table[firstCandidate[i] + k].get();
+                c->overlaps = 0;
+                forConflicts(solutionTree, c, [&](LabelPosition*) {
+                    ++c->overlaps;
+                    return true;
+                });
+                if (best < 0 || c->overlaps < table[best]->overlaps)
+                    best = c->id;
+            }
+            solution.chosen[i] = best;
+            table[best]->insertInto(solutionTree);
+        }
+    }
+}
+
+void LabelProblem::evaluate()
+{
+    double cost = 0;
+    conflictFree = 0;
+    for (int i = 0; i < nbft; ++i) {
+        const int chosen = solution.chosen[i];
+        if (chosen < 0) {
+            cost += inactiveCost[i];
+            continue;
+        }
+        const LabelPosition* c = table[chosen].get();
+        bool conflict = false;
+        forConflicts(solutionTree, c, [&](LabelPosition* other) {
+            cost += inactiveCost[other->partIndex] + other->cost;
+            conflict = true;
+            return true;
+        });
+        cost += c->cost;
+        if (!conflict)
+            ++conflictFree;
+    }
+    solution.cost = cost;
+}
+
+} // namespace lbl
