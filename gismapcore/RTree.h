@@ -3,6 +3,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // In-memory R-tree of ids keyed by their bounding boxes (Guttman, quadratic split). Boxes are
 // measured by their spherical volume (the area of the circle through their corners), which keeps
@@ -15,6 +19,8 @@ class RTree
 {
     static_assert(NUMDIMS > 0, "RTree needs at least one dimension");
     static_assert(TMAXNODES > TMINNODES && TMINNODES > 0, "RTree needs 0 < min < max branches");
+    static_assert(TMAXNODES <= 32, "a node's slots must fit in one bit mask");
+    static_assert(std::numeric_limits<ELEMTYPE>::has_quiet_NaN, "empty slots are marked with NaN boxes");
 
 public:
     enum
@@ -62,14 +68,14 @@ public:
         while (reinsertList) {
             Node* orphan = reinsertList->node;
             for (int i = 0; i < orphan->count; ++i)
-                insertRect(orphan->branch[i], orphan->level);
+                insertRect(branchAt(orphan, i), orphan->level);
             ListNode* next = reinsertList->next;
             delete orphan;
             delete reinsertList;
             reinsertList = next;
         }
         while (m_root->count == 1 && m_root->isInternal()) {
-            Node* child = m_root->branch[0].child;
+            Node* child = m_root->child[0];
             delete m_root;
             m_root = child;
         }
@@ -112,7 +118,8 @@ private:
         ELEMTYPE max[NUMDIMS];
     };
 
-    // In an internal node `child` is set and `rect` covers its subtree; in a leaf `data` is the id.
+    // A branch as a value: used when branches move between nodes. In an internal node `child` is set
+    // and `rect` covers its subtree; in a leaf `data` is the id.
     struct Branch
     {
         Rect rect;
@@ -120,11 +127,16 @@ private:
         DATATYPE data{};
     };
 
+    // The branches are stored column by column so that a search tests all slots of a node from a
+    // few cache lines. Slots at and beyond `count` hold NaN boxes, which meet nothing.
     struct Node
     {
+        alignas(64) ELEMTYPE minv[NUMDIMS][MAXNODES];
+        ELEMTYPE maxv[NUMDIMS][MAXNODES];
+        Node* child[MAXNODES];
+        DATATYPE data[MAXNODES];
         int count = 0; // branches in use, in slots 0..count-1
         int level = 0; // 0 for a leaf, growing towards the root
-        Branch branch[MAXNODES];
 
         bool isInternal() const { return level > 0; }
     };
@@ -156,14 +168,92 @@ private:
     {
         Node* node = new Node;
         node->level = level;
+        for (int i = 0; i < MAXNODES; ++i)
+            clearSlot(node, i);
         return node;
+    }
+
+    static Rect rectAt(const Node* node, int i)
+    {
+        Rect rect;
+        for (int d = 0; d < NUMDIMS; ++d) {
+            rect.min[d] = node->minv[d][i];
+            rect.max[d] = node->maxv[d][i];
+        }
+        return rect;
+    }
+
+    static void setRect(Node* node, int i, const Rect& rect)
+    {
+        for (int d = 0; d < NUMDIMS; ++d) {
+            node->minv[d][i] = rect.min[d];
+            node->maxv[d][i] = rect.max[d];
+        }
+    }
+
+    static Branch branchAt(const Node* node, int i)
+    {
+        Branch branch;
+        branch.rect = rectAt(node, i);
+        branch.child = node->child[i];
+        branch.data = node->data[i];
+        return branch;
+    }
+
+    static void setSlot(Node* node, int i, const Branch& branch)
+    {
+        setRect(node, i, branch.rect);
+        node->child[i] = branch.child;
+        node->data[i] = branch.data;
+    }
+
+    static void clearSlot(Node* node, int i)
+    {
+        const ELEMTYPE nothing = std::numeric_limits<ELEMTYPE>::quiet_NaN();
+        for (int d = 0; d < NUMDIMS; ++d) {
+            node->minv[d][i] = nothing;
+            node->maxv[d][i] = nothing;
+        }
+        node->child[i] = nullptr;
+        node->data[i] = DATATYPE{};
+    }
+
+    // Bit i set when slot i's box meets the query box. Written without branches over every slot so
+    // that the compiler can test several slots at once; empty slots never meet.
+    static unsigned overlapMask(const Node* node, const Rect& rect)
+    {
+#if defined(__SSE2__)
+        if constexpr (std::is_same<ELEMTYPE, double>::value && MAXNODES % 2 == 0) {
+            // Two slots per instruction; a comparison with NaN is false, as in the loop below.
+            unsigned mask = 0;
+            for (int i = 0; i < MAXNODES; i += 2) {
+                __m128d meets = _mm_castsi128_pd(_mm_set1_epi32(-1));
+                for (int d = 0; d < NUMDIMS; ++d) {
+                    const __m128d lo = _mm_load_pd(&node->minv[d][i]);
+                    const __m128d hi = _mm_load_pd(&node->maxv[d][i]);
+                    meets = _mm_and_pd(meets, _mm_cmple_pd(lo, _mm_set1_pd(rect.max[d])));
+                    meets = _mm_and_pd(meets, _mm_cmple_pd(_mm_set1_pd(rect.min[d]), hi));
+                }
+                mask |= unsigned(_mm_movemask_pd(meets)) << i;
+            }
+            return mask;
+        }
+#endif
+        unsigned mask = 0;
+        for (int i = 0; i < MAXNODES; ++i) {
+            bool meets = true;
+            for (int d = 0; d < NUMDIMS; ++d)
+                meets &= (node->minv[d][i] <= rect.max[d]) & (rect.min[d] <= node->maxv[d][i]);
+            mask |= unsigned(meets) << i;
+        }
+        return mask;
     }
 
     static void freeTree(Node* node)
     {
         if (node->isInternal()) {
             for (int i = 0; i < node->count; ++i)
-                freeTree(node->branch[i].child);
+                freeTree(node->child[i]);
         }
         delete node;
     }
@@ -203,10 +293,11 @@ private:
         return result;
     }
 
+    // Closed boxes: touching counts. A NaN coordinate meets nothing.
     static bool overlap(const Rect& a, const Rect& b)
     {
         for (int d = 0; d < NUMDIMS; ++d) {
-            if (a.min[d] > b.max[d] || b.min[d] > a.max[d])
+            if (!(a.min[d] <= b.max[d] && b.min[d] <= a.max[d]))
                 return false;
         }
         return true;
@@ -214,9 +305,9 @@ private:
 
     static Rect nodeCover(const Node* node)
     {
-        Rect rect = node->branch[0].rect;
+        Rect rect = rectAt(node, 0);
         for (int i = 1; i < node->count; ++i)
-            rect = combineRect(rect, node->branch[i].rect);
+            rect = combineRect(rect, rectAt(node, i));
         return rect;
     }
 
@@ -242,11 +333,11 @@ private:
     {
         const int i = pickBranch(branch.rect, node);
         Node* otherNode = nullptr;
-        if (!insertRec(branch, node->branch[i].child, &otherNode, level)) {
-            node->branch[i].rect = combineRect(branch.rect, node->branch[i].rect);
+        if (!insertRec(branch, node->child[i], &otherNode, level)) {
+            setRect(node, i, combineRect(branch.rect, rectAt(node, i)));
             return false;
         }
-        node->branch[i].rect = nodeCover(node->branch[i].child);
+        setRect(node, i, nodeCover(node->child[i]));
         Branch added;
         added.child = otherNode;
         added.rect = nodeCover(otherNode);
@@ -264,7 +355,7 @@ private:
     bool addBranch(const Branch& branch, Node* node, Node** splitOff)
     {
         if (node->count < MAXNODES) {
-            node->branch[node->count] = branch;
+            setSlot(node, node->count, branch);
             ++node->count;
             return false;
         }
@@ -280,7 +371,7 @@ private:
         ELEMTYPEREAL bestArea = 0;
         int best = 0;
         for (int i = 0; i < node->count; ++i) {
-            const Rect& current = node->branch[i].rect;
+            const Rect current = rectAt(node, i);
             const ELEMTYPEREAL area = sphericalVolume(current);
             const ELEMTYPEREAL increase = sphericalVolume(combineRect(rect, current)) - area;
             if (first || increase < bestIncrease) {
@@ -300,7 +391,7 @@ private:
     {
         PartitionVars vars;
         for (int i = 0; i < MAXNODES; ++i)
-            vars.branchBuf[i] = node->branch[i];
+            vars.branchBuf[i] = branchAt(node, i);
         vars.branchBuf[MAXNODES] = branch;
         vars.branchCount = MAXNODES + 1;
 
@@ -308,6 +399,8 @@ private:
 
         *splitOff = newNode(node->level);
         node->count = 0;
+        for (int i = 0; i < MAXNODES; ++i)
+            clearSlot(node, i);
         for (int i = 0; i < vars.total; ++i)
             addBranch(vars.branchBuf[i], vars.partition[i] == 0 ? node : *splitOff, nullptr);
     }
@@ -414,13 +507,13 @@ private:
     {
         if (node->isInternal()) {
             for (int i = 0; i < node->count; ++i) {
-                if (!overlap(rect, node->branch[i].rect))
+                if (!overlap(rect, rectAt(node, i)))
                     continue;
-                Node* child = node->branch[i].child;
+                Node* child = node->child[i];
                 if (removeRec(rect, id, child, reinsertList))
                     continue;
                 if (child->count >= MINNODES) {
-                    node->branch[i].rect = nodeCover(child);
+                    setRect(node, i, nodeCover(child));
                 } else {
                     *reinsertList = new ListNode{*reinsertList, child};
                     disconnectBranch(node, i);
@@ -432,7 +525,7 @@ private:
         // The entry's own box must meet the given box too; otherwise a removal on a small tree
         // (a leaf root) would take an entry that lies elsewhere.
         for (int i = 0; i < node->count; ++i) {
-            if (node->branch[i].data == id && overlap(rect, node->branch[i].rect)) {
+            if (node->data[i] == id && overlap(rect, rectAt(node, i))) {
                 disconnectBranch(node, i);
                 return false;
             }
@@ -442,29 +535,38 @@ private:
 
     static void disconnectBranch(Node* node, int index)
     {
-        node->branch[index] = node->branch[node->count - 1];
+        const int last = node->count - 1;
+        if (index != last)
+            setSlot(node, index, branchAt(node, last));
+        clearSlot(node, last);
         --node->count;
     }
 
     template <bool WithCallback>
     static bool searchRec(const Node* node, const Rect& rect, int& found, const Callback& callback)
     {
+        unsigned mask = overlapMask(node, rect);
         if (node->isInternal()) {
-            for (int i = 0; i < node->count; ++i) {
-                if (overlap(rect, node->branch[i].rect) &&
-                    !searchRec<WithCallback>(node->branch[i].child, rect, found, callback))
+            // The children are usually far apart in memory: ask for all of them before descending.
+            for (unsigned m = mask; m; m &= m - 1)
+                __builtin_prefetch(node->child[lowestBit(m)]);
+            for (; mask; mask &= mask - 1) {
+                if (!searchRec<WithCallback>(node->child[lowestBit(mask)], rect, found, callback))
                     return false;
             }
             return true;
         }
-        for (int i = 0; i < node->count; ++i) {
-            if (!overlap(rect, node->branch[i].rect))
-                continue;
+        for (; mask; mask &= mask - 1) {
             ++found;
-            if (WithCallback && !callback(node->branch[i].data))
+            if (WithCallback && !callback(node->data[lowestBit(mask)]))
                 return false;
         }
         return true;
+    }
+
+    static int lowestBit(unsigned mask)
+    {
+        return __builtin_ctz(mask);
     }
 
     Node* m_root;

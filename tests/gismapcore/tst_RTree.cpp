@@ -27,7 +27,7 @@ struct RTreeInspector
         s.rootCount = tree.m_root->count;
         if (tree.m_root->isInternal()) {
             for (int i = 0; i < tree.m_root->count; ++i)
-                s.childCounts << tree.m_root->branch[i].child->count;
+                s.childCounts << tree.m_root->child[i]->count;
         }
         return s;
     }
@@ -44,17 +44,22 @@ struct RTreeInspector
     {
         if (node->count > T::MAXNODES || (!isRoot && node->count < T::MINNODES))
             return QString("node of level %1 holds %2 branches").arg(node->level).arg(node->count);
+        for (int i = node->count; i < T::MAXNODES; ++i) {
+            const auto r = T::rectAt(node, i);
+            if (!std::isnan(r.min[0]) || !std::isnan(r.max[1]))
+                return QString("unused slot %1 of level %2 still holds a box").arg(i).arg(node->level);
+        }
         if (!node->isInternal())
             return QString();
         for (int i = 0; i < node->count; ++i) {
-            const auto& branch = node->branch[i];
-            const auto* child = branch.child;
+            const auto cover = T::rectAt(node, i);
+            const auto* child = node->child[i];
             if (child->level != node->level - 1)
                 return QString("child level %1 under level %2").arg(child->level).arg(node->level);
             for (int j = 0; j < child->count; ++j) {
-                const auto& r = child->branch[j].rect;
+                const auto r = T::rectAt(child, j);
                 for (int d = 0; d < 2; ++d) {
-                    if (r.min[d] < branch.rect.min[d] || r.max[d] > branch.rect.max[d])
+                    if (r.min[d] < cover.min[d] || r.max[d] > cover.max[d])
                         return QString("branch box of level %1 does not cover its child").arg(node->level);
                 }
             }
