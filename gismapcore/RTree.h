@@ -549,7 +549,7 @@ private:
         if (node->isInternal()) {
             // The children are usually far apart in memory: ask for all of them before descending.
             for (unsigned m = mask; m; m &= m - 1)
-                __builtin_prefetch(node->child[lowestBit(m)]);
+                prefetch(node->child[lowestBit(m)]);
             for (; mask; mask &= mask - 1) {
                 if (!searchRec<WithCallback>(node->child[lowestBit(mask)], rect, found, callback))
                     return false;
@@ -566,7 +566,25 @@ private:
 
     static int lowestBit(unsigned mask)
     {
+#if defined(__GNUC__)
         return __builtin_ctz(mask);
+#else
+        int bit = 0;
+        while (!(mask & 1u)) {
+            mask >>= 1;
+            ++bit;
+        }
+        return bit;
+#endif
+    }
+
+    static void prefetch(const void* address)
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(address);
+#else
+        (void)address;
+#endif
     }
 
     Node* m_root;
