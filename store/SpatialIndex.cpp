@@ -1,5 +1,8 @@
 #include "SpatialIndex.h"
 
+#include "GPoint3d.h"
+#include "GRect2d.h"
+
 #include <geos/geom/Envelope.h>
 
 SpatialIndex::SpatialIndex() = default;
@@ -30,6 +33,16 @@ void SpatialIndex::insert(int layer, int id, double xmin, double ymin, double xm
 void SpatialIndex::insert(int layer, int id, const geos::geom::Envelope& box)
 {
     insert(layer, id, box.getMinX(), box.getMinY(), box.getMaxX(), box.getMaxY());
+}
+
+void SpatialIndex::insertPoint(int layer, int id, const GPoint3d& point)
+{
+    insert(layer, id, point.x - 1.0, point.y - 1.0, point.x + 1.0, point.y + 1.0);
+}
+
+void SpatialIndex::insertRect(int layer, int id, const GRect2d& rect)
+{
+    insert(layer, id, rect.xmin, rect.ymin, rect.xmax, rect.ymax);
 }
 
 void SpatialIndex::clearLayer(int layer)

@@ -15,6 +15,9 @@ class Envelope;
 }
 } // namespace geos
 
+class GPoint3d;
+class GRect2d;
+
 // In-memory index of the survey tables' row ids, one R-tree per map layer:
 // 0 nodes, 1 segments, 2 segment photos, 3 node photos, 4 network-plan routes,
 // 5 areas, 6 house numbers, 7 plan drawings, 8 parcels.
@@ -34,6 +37,8 @@ public:
 
     void insert(int layer, int id, const geos::geom::Envelope& box);
     void insert(int layer, int id, double xmin, double ymin, double xmax, double ymax);
+    void insertPoint(int layer, int id, const GPoint3d& point);
+    void insertRect(int layer, int id, const GRect2d& rect);
     void clearLayer(int layer);
     void remove(int layer, int id);
     bool findCentre(int layer, int id, QPointF& centre) const;

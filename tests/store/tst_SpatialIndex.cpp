@@ -1,3 +1,5 @@
+#include "GPoint3d.h"
+#include "GRect2d.h"
 #include "SpatialIndex.h"
 #include "TestUtils.h"
 
@@ -40,6 +42,7 @@ private slots:
         QTest::addColumn<double>("qxmax");
         QTest::addColumn<double>("qymax");
         QTest::addColumn<bool>("found");
+        // insertPoint (10.5, 20.5) stores the box 9.5..11.5 x 19.5..21.5
         QTest::newRow("upper corner point") << 11.5 << 21.5 << 11.5 << 21.5 << true;
         QTest::newRow("lower corner point") << 9.5 << 19.5 << 9.5 << 19.5 << true;
         QTest::newRow("touching edge") << 11.5 << 0.0 << 20.0 << 20.0 << true;
@@ -54,7 +57,7 @@ private slots:
         QFETCH(double, qymax);
         QFETCH(bool, found);
         SpatialIndex index;
-        index.insert(0, 7, 9.5, 19.5, 11.5, 21.5);
+        index.insertPoint(0, 7, GPoint3d(10.5, 20.5, 99));
         std::vector<int> ids{42, 43};
         const int n = index.search(0, Envelope(qxmin, qxmax, qymin, qymax), ids);
         QCOMPARE(n, found ? 1 : 0);
@@ -67,8 +70,8 @@ private slots:
     void centreComesFromFirstInsertIntoEmptyLayer()
     {
         SpatialIndex index;
-        index.insert(1, 1, 100, 200, 102, 202);
-        index.insert(1, 2, 0, 0, 10, 10);
+        index.insertRect(1, 1, GRect2d(100, 200, 102, 202));
+        index.insertRect(1, 2, GRect2d(0, 0, 10, 10));
         QCOMPARE(index.layerCentre(1), QPointF(101, 201));
         index.remove(1, 1);
         QCOMPARE(index.layerCentre(1), QPointF(101, 201)); // removal never moves it
@@ -120,7 +123,7 @@ private slots:
         std::vector<std::pair<double, double>> pos(n + 1);
         for (int id = 1; id <= n; ++id) {
             pos[id] = {coord(rng), coord(rng)};
-            index.insert(0, id, pos[id].first - 1, pos[id].second - 1, pos[id].first + 1, pos[id].second + 1);
+            index.insertPoint(0, id, GPoint3d(pos[id].first, pos[id].second, 0));
         }
         std::vector<int> order(n);
         std::iota(order.begin(), order.end(), 1);

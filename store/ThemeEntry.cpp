@@ -1,0 +1,6 @@
+#include "ThemeEntry.h"
+
+ThemeEntry::ThemeEntry(int value)
+    : value(value)
+{
+}
