@@ -1,0 +1,115 @@
+#include "RecordLifeCycle.h"
+
+#include "KnownNames.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace {
+
+bool run(QSqlDatabase& db, const QString& sql, const QVariantList& values, const QString& caller)
+{
+    QSqlQuery q(db);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(QString(":%1").arg(i + 1), values.at(i));
+        ok = q.exec();
+    }
+    if (!ok)
+        qDebug() << caller << "Db error:" << q.lastError().text();
+    return ok;
+}
+
+bool refuse(const QString& caller, const QString& table)
+{
+    qDebug() << caller << "unknown table" << table;
+    return false;
+}
+
+// Fits a database INTEGER and is well inside any map extent.
+constexpr double boxLimit = 1e15;
+
+} // namespace
+
+QString RecordLifeCycle::sourceChangeRule()
+{
+    return "(CASE source WHEN 0 then 2 WHEN 2 then 2 ELSE 1 END)";
+}
+
+QString RecordLifeCycle::sourceGivenOrChanged(const QString& parameter)
+{
+    return QString("ifnull(%1, CASE source WHEN 0 then 2 WHEN 2 then 2 ELSE 1 END)").arg(parameter);
+}
+
+QVariant RecordLifeCycle::sourceBinding(int source)
+{
+    return source < 0 ? QVariant(QVariant::Int) : QVariant(source);
+}
+
+QString RecordLifeCycle::pendingCondition()
+{
+    return "(id_master is null or id_master = 0)";
+}
+
+QString RecordLifeCycle::liveCondition()
+{
+    return "source != 3";
+}
+
+bool RecordLifeCycle::markToUpdate(QSqlDatabase& db, const QString& table, const QString& code,
+                                   const QString& caller)
+{
+    const QString known = KnownNames::markableTable(table);
+    if (known.isEmpty())
+        return refuse(caller, table);
+    return run(db, QString("update %1 set dt_local = datetime('now'), id_master = null WHERE code = :1").arg(known),
+               {code}, caller);
+}
+
+bool RecordLifeCycle::tombstone(QSqlDatabase& db, const QString& table, const QString& code, const QString& caller)
+{
+    QString sql;
+    if (table.compare("nodes", Qt::CaseInsensitive) == 0)
+        sql = "update nodes set source=3,dt_local=datetime('now'),id_master=null where code=:1";
+    else if (table.compare("segment_details", Qt::CaseInsensitive) == 0)
+        sql = "update segment_details set source=3,dt_local=datetime('now'),id_master=null where code=:1";
+    else
+        return refuse(caller, table);
+    return run(db, sql, {code}, caller);
+}
+
+bool RecordLifeCycle::markPhotoUploaded(QSqlDatabase& db, const QString& table, int pkid, const QString& caller)
+{
+    const QString known = KnownNames::photoTable(table);
+    if (known.isEmpty())
+        return refuse(caller, table);
+    return run(db, QString("update %1 set bin_sent=1 where pkid=:1").arg(known), {pkid}, caller);
+}
+
+bool RecordLifeCycle::markPhotoDownloaded(QSqlDatabase& db, const QString& table, const QString& code,
+                                          const QString& path, const QString& caller)
+{
+    const QString known = KnownNames::photoTable(table);
+    if (known.isEmpty())
+        return refuse(caller, table);
+    return run(db, QString("update %1 set bin_sent=1,photo_path=:1 where code=:2").arg(known), {path, code},
+               caller);
+}
+
+RecordLifeCycle::IntBox RecordLifeCycle::rectBox(double xmin, double ymin, double xmax, double ymax)
+{
+    IntBox box;
+    for (double v : {xmin, ymin, xmax, ymax}) {
+        if (!std::isfinite(v) || std::fabs(v) > boxLimit)
+            return box;
+    }
+    box.xmin = static_cast<qint64>(std::floor(xmin));
+    box.ymin = static_cast<qint64>(std::floor(ymin));
+    box.xmax = static_cast<qint64>(std::ceil(xmax));
+    box.ymax = static_cast<qint64>(std::ceil(ymax));
+    box.valid = true;
+    return box;
+}

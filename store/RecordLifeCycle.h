@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+// The statements that move a row of an editable survey table between its life-cycle states
+// (from the server, added, modified, deleted; pending upload or not). The record operations
+// call them while they hold the store; none of them locks.
+class RecordLifeCycle
+{
+public:
+    // Survey states held in `source`.
+    enum Source { FromProject = 0, Added = 1, Modified = 2, Deleted = 3 };
+
+    // The new `source` of an edit on the device: 0 and 2 become 2, anything else 1.
+    static QString sourceChangeRule();
+    // The same rule unless the named parameter carries an explicit value (server data).
+    static QString sourceGivenOrChanged(const QString& parameter);
+    // The value to bind to that parameter: NULL for a negative source (apply the rule).
+    static QVariant sourceBinding(int source);
+
+    // Condition of rows that wait for upload, and of rows that are not tombstones.
+    static QString pendingCondition();
+    static QString liveCondition();
+
+    // Marks the row of that code changed: local time stamp now, server id cleared.
+    static bool markToUpdate(QSqlDatabase& db, const QString& table, const QString& code, const QString& caller);
+    // Turns a node ("nodes") or a segment ("segment_details") that came from the server into
+    // a tombstone, so that the deletion reaches the server.
+    static bool tombstone(QSqlDatabase& db, const QString& table, const QString& code, const QString& caller);
+    // A photo's image file was uploaded (by pkid) or downloaded to path (by code).
+    static bool markPhotoUploaded(QSqlDatabase& db, const QString& table, int pkid, const QString& caller);
+    static bool markPhotoDownloaded(QSqlDatabase& db, const QString& table, const QString& code,
+                                    const QString& path, const QString& caller);
+
+    // Integer box of a geometry: floor of the minima, ceiling of the maxima.
+    struct IntBox
+    {
+        bool valid = false;
+        qint64 xmin = 0;
+        qint64 ymin = 0;
+        qint64 xmax = 0;
+        qint64 ymax = 0;
+    };
+    static IntBox rectBox(double xmin, double ymin, double xmax, double ymax);
+    static IntBox pointBox(double x, double y) { return rectBox(x, y, x, y); }
+};

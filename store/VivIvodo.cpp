@@ -1,0 +1,122 @@
+#include "VivIvodo.h"
+
+#include <QStandardPaths>
+#include <geos/geom/PrecisionModel.h>
+
+namespace {
+
+geos::geom::GeometryFactory::Ptr makeFactory()
+{
+    // The factory keeps its own copy of the precision model.
+    const geos::geom::PrecisionModel floating;
+    return geos::geom::GeometryFactory::create(&floating, -1);
+}
+
+} // namespace
+
+VivIvodo::VivIvodo(const QString& name, QObject* parent) : DBase(name, parent), geomFactory(makeFactory()) {}
+
+VivIvodo::~VivIvodo() = default;
+
+bool VivIvodo::processMapZoom(double& theX, double& theY)
+{
+    theX = mapZoomX;
+    theY = mapZoomY;
+    const bool requested = mapMustBeZoomed;
+    mapMustBeZoomed = false;
+    return requested;
+}
+
+void VivIvodo::setMapMustBeZoomed(bool value, double theX, double theY)
+{
+    mapMustBeZoomed = value;
+    mapZoomX = theX;
+    mapZoomY = theY;
+}
+
+QString VivIvodo::getPicturesLocation()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+void VivIvodo::setSelNode(int value)
+{
+    if (value == selNode)
+        return;
+    selNode = value;
+    if (value != 0)
+        workNode = value;
+    emit selNodeChanged();
+}
+
+void VivIvodo::setSelRoute(int value)
+{
+    if (value == selRoute)
+        return;
+    selRoute = value;
+    if (value != 0)
+        workRoute = value;
+    emit selRouteChanged();
+}
+
+void VivIvodo::setSelPhotoNode(int value)
+{
+    if (value == selPhotoNode)
+        return;
+    selPhotoNode = value;
+    emit selPhotoNodeChanged();
+}
+
+void VivIvodo::setSelPhotoRoute(int value)
+{
+    if (value == selPhotoRoute)
+        return;
+    selPhotoRoute = value;
+    emit selPhotoRouteChanged();
+}
+
+void VivIvodo::setSelPNIRoute(int value)
+{
+    selPNIRoute = value;
+    if (value != 0)
+        workPNIRoute = value;
+}
+
+// Escapes text for a JSON string written by hand: quotes, backslashes and every control
+// character (the short escapes where JSON has one, \u00XX for the others).
+QString VivIvodo::strJsonEscape(QString text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QString("\\u%1").arg(c.unicode(), 4, 16, QChar('0'));
+            else
+                out += c;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,112 @@
+// Lookup-table readers of the data model: key by description, regions, provinces, groups.
+#include "VivIvodo.h"
+
+#include "KnownNames.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariantMap>
+
+int VivIvodo::getDecodePkid(QString tableName, QString pattern)
+{
+    if (KnownNames::descrLookupTable(tableName).isEmpty()) {
+        qDebug() << "VivIvodo::getDecodePkid" << "unknown lookup table" << tableName;
+        return 0;
+    }
+    lockDb("VivIvodo::getDecodePkid");
+    int pkid = 0;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (q.prepare(QString("SELECT pkid FROM %1 where descr like :1").arg(tableName))) {
+            q.bindValue(":1", pattern);
+            if (q.exec() && q.next())
+                pkid = q.value(0).toInt();
+        }
+        if (q.lastError().isValid())
+            qDebug() << "VivIvodo::getDecodePkid" << "Db error:" << q.lastError().text();
+    }
+    unlockDb("VivIvodo::getDecodePkid");
+    return pkid;
+}
+
+QVariantList VivIvodo::getRegioni(bool onlyUsed)
+{
+    QVariantList list;
+    lockDb("VivIvodo::getRegioni");
+    {
+        QSqlQuery q(db);
+        if (q.exec(onlyUsed ? "select pkid,code,deno from regioni where used > 0 order by deno"
+                            : "select pkid,code,deno from regioni order by deno")) {
+            while (q.next()) {
+                QVariantMap row;
+                row.insert("pkid", q.value(0).toInt());
+                row.insert("code", q.value(1).toString());
+                row.insert("deno", q.value(2).toString());
+                list.append(row);
+            }
+        }
+        if (q.lastError().isValid())
+            qDebug() << "VivIvodo::getRegioni" << "Db error:" << q.lastError().text();
+    }
+    unlockDb("VivIvodo::getRegioni");
+    return list;
+}
+
+QVariantList VivIvodo::getProvince(int id_regione, bool alsoFakeProv, bool onlyUsed)
+{
+    QVariantList list;
+    lockDb("VivIvodo::getProvince");
+    {
+        QSqlQuery q(db);
+        const bool ok =
+            q.prepare(onlyUsed ? "select pkid,code,deno from province where pkid_regi=:1 and used > 0 order by deno"
+                               : "select pkid,code,deno from province where pkid_regi=:1 order by deno");
+        if (ok) {
+            q.bindValue(":1", id_regione);
+            if (q.exec()) {
+                if (alsoFakeProv) {
+                    // The choice of any province.
+                    QVariantMap any;
+                    any.insert("pkid", 0);
+                    any.insert("code", QString("XXXX"));
+                    any.insert("deno", QString("QUALSIASI"));
+                    list.append(any);
+                }
+                while (q.next()) {
+                    QVariantMap row;
+                    row.insert("pkid", q.value(0).toInt());
+                    row.insert("code", q.value(1).toString());
+                    row.insert("deno", q.value(2).toString());
+                    list.append(row);
+                }
+            }
+        }
+        if (q.lastError().isValid())
+            qDebug() << "VivIvodo::getProvince" << "Db error:" << q.lastError().text();
+    }
+    unlockDb("VivIvodo::getProvince");
+    return list;
+}
+
+QVariantList VivIvodo::getGroups()
+{
+    QVariantList list;
+    lockDb("VivIvodo::getGroups");
+    {
+        QSqlQuery q(db);
+        if (q.exec("select groupid,descr from groups order by descr")) {
+            while (q.next()) {
+                QVariantMap row;
+                row.insert("groupid", q.value(0).toString());
+                row.insert("descr", q.value(1).toString());
+                list.append(row);
+            }
+        }
+        if (q.lastError().isValid())
+            qDebug() << "VivIvodo::getGroups" << "Db error:" << q.lastError().text();
+    }
+    unlockDb("VivIvodo::getGroups");
+    return list;
+}

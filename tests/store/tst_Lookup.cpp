@@ -1,0 +1,232 @@
+// Lookup tables on a real database: replacement from the server's lists, freshness, readers.
+#include "TestUtils.h"
+#include "VivIvodo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+class TestModel : public VivIvodo
+{
+public:
+    TestModel() : VivIvodo("VINDO") {}
+    QSqlDatabase& handle() { return db; }
+};
+
+const QDateTime serverDate(QDate(2024, 3, 1), QTime(10, 20, 30));
+
+QStringList descrs(const QVariantList& rows, const char* key = "descr")
+{
+    QStringList list;
+    for (const QVariant& r : rows)
+        list << r.toMap().value(key).toString();
+    return list;
+}
+
+} // namespace
+
+class TestLookup : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir home;
+    std::unique_ptr<TestModel> model;
+
+    int count(const QString& sql)
+    {
+        QSqlQuery q(model->handle());
+        return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        testutils::useTemporaryHome(home.path());
+        QCoreApplication::setOrganizationName("morak");
+        QCoreApplication::setApplicationName("vindo");
+    }
+
+    void init()
+    {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+        model.reset(new TestModel);
+        QVERIFY(model->openDb());
+        QVERIFY(model->createDbStructure());
+    }
+
+    void cleanup() { model.reset(); }
+
+    void insertAndRead()
+    {
+        QVERIFY(model->decoInsert("DECO_ROUTE_PROP", serverDate,
+                                  R"({"deco":[{"id":2,"descr":"TELECOM"},{"id":1,"descr":"COMUNE"}]})"));
+        const QVariantList rows = model->decoGet("DECO_ROUTE_PROP");
+        QCOMPARE(descrs(rows), (QStringList{"COMUNE", "TELECOM"}));
+        const QVariantMap first = rows.first().toMap();
+        QCOMPARE(first.value("pkid").toInt(), 1);
+        QVERIFY(first.contains("attr1"));
+        QCOMPARE(first.value("attr1").toString(), QString(""));
+
+        QCOMPARE(model->decoValue("deco_route_prop", 2, "?", true), QString("TELECOM"));
+        QCOMPARE(model->decoValue("deco_route_prop", 9, "?", false), QString("?"));
+        QCOMPARE(model->getDecodePkid("deco_route_prop", "%LEC%"), 2);
+        QCOMPARE(model->getDecodePkid("deco_route_prop", "%NONE%"), 0);
+
+        // A new list replaces the old one wholesale.
+        QVERIFY(model->decoInsert("DECO_ROUTE_PROP", serverDate, R"({"deco":[{"id":7,"descr":"ALTRO"}]})"));
+        QCOMPARE(descrs(model->decoGet("DECO_ROUTE_PROP")), (QStringList{"ALTRO"}));
+    }
+
+    void routeTypesCarryAttr1()
+    {
+        QVERIFY(model->decoInsert("DECO_ROUTE_TYPES", serverDate,
+                                  R"({"deco":[{"id":1,"descr":"A","attr1":"AEREO"},{"id":2,"descr":"B","attr1":null},)"
+                                  R"({"id":3,"descr":"C"},{"id":4,"descr":"D","attr1":5}]})"));
+        const QVariantList rows = model->decoGet("DECO_ROUTE_TYPES");
+        QCOMPARE(descrs(rows, "attr1"), (QStringList{"AEREO", "", "", ""}));
+        QSqlQuery q(model->handle());
+        QVERIFY(q.exec("select count(*) from deco_route_types where attr1 is null") && q.next());
+        QCOMPARE(q.value(0).toInt(), 3);
+    }
+
+    void freshness()
+    {
+        QVERIFY(model->decoMustUpdate("DECO_NODE_TYPES", serverDate));
+        QVERIFY(model->decoInsert("DECO_NODE_TYPES", serverDate, R"({"deco":[]})"));
+        QVERIFY(!model->decoMustUpdate("DECO_NODE_TYPES", serverDate));
+        QVERIFY(model->decoMustUpdate("DECO_NODE_TYPES", serverDate.addSecs(1)));
+        // The key is the name as the download passes it.
+        QCOMPARE(count("select count(*) from deco_updates where tablename='DECO_NODE_TYPES' and "
+                       "dt_update='2024-03-01 10:20:30'"),
+                 1);
+    }
+
+    void replyWithoutRowsKeepsTable()
+    {
+        QVERIFY(model->decoInsert("DECO_ROUTE_POSA", serverDate, R"({"deco":[{"id":1,"descr":"X"}]})"));
+        QVERIFY(model->decoInsert("DECO_ROUTE_POSA", serverDate.addDays(1), R"({"other":1})"));
+        QCOMPARE(descrs(model->decoGet("DECO_ROUTE_POSA")), (QStringList{"X"}));
+        QVERIFY(!model->decoMustUpdate("DECO_ROUTE_POSA", serverDate.addDays(1)));
+    }
+
+    void badReplies_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::newRow("not JSON") << "{\"deco\":[";
+        QTest::newRow("array root") << "[1,2]";
+        QTest::newRow("deco not an array") << R"({"deco":{"id":1}})";
+        QTest::newRow("row not an object") << R"({"deco":[{"id":6,"descr":"NEW"},3]})";
+        QTest::newRow("row the database refuses") << R"({"deco":[{"id":6,"descr":"NEW"},{"id":5,"descr":"X"}]})";
+    }
+
+    // A reply of the wrong shape, or a row that cannot be stored, changes nothing.
+    void badReplies()
+    {
+        QFETCH(QString, json);
+        QVERIFY(model->decoInsert("DECO_ROUTE_STATUS", serverDate, R"({"deco":[{"id":1,"descr":"PERVIA"}]})"));
+        // Row 5 cannot be stored.
+        QSqlQuery q(model->handle());
+        QVERIFY(q.exec("create trigger no_new before insert on deco_route_status when new.pkid=5 "
+                       "begin select raise(abort, 'refused'); end"));
+        QVERIFY(!model->decoInsert("DECO_ROUTE_STATUS", serverDate.addDays(1), json));
+        QCOMPARE(descrs(model->decoGet("DECO_ROUTE_STATUS")), (QStringList{"PERVIA"}));
+        QVERIFY(model->decoMustUpdate("DECO_ROUTE_STATUS", serverDate.addDays(1)));
+        // No transaction was left open.
+        QVERIFY(model->transaction());
+        QVERIFY(model->rollback());
+    }
+
+    void fieldTypes()
+    {
+        QVERIFY(model->decoInsert("DECO_PNI_TYPES", serverDate,
+                                  R"({"deco":[{"id":1.5,"descr":"half"},{"id":"2","descr":7},{"id":3,"descr":"ok"}]})"));
+        QSqlQuery q(model->handle());
+        QVERIFY(q.exec("select pkid, descr from deco_pni_types order by pkid"));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + ":" + q.value(1).toString();
+        // Not an integral number: 0 (the second row with 0 replaces the first); not a string: empty.
+        QCOMPARE(rows, (QStringList{"0:", "3:ok"}));
+    }
+
+    void unknownTables_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("survey table") << "nodes";
+        QTest::newRow("injection") << "deco_route_prop; drop table nodes";
+        QTest::newRow("empty") << "";
+    }
+
+    void unknownTables()
+    {
+        QFETCH(QString, name);
+        QVERIFY(!model->decoInsert(name, serverDate, R"({"deco":[]})"));
+        QVERIFY(model->decoGet(name).isEmpty());
+        QCOMPARE(model->decoValue(name, 1, "dflt", true), QString("dflt"));
+        QCOMPARE(model->getDecodePkid(name, "%"), 0);
+        QCOMPARE(count("select count(*) from sqlite_master where name='nodes'"), 1);
+        QCOMPARE(count("select count(*) from deco_updates"), 0);
+    }
+
+    void tableNameLetterCase()
+    {
+        QVERIFY(model->decoInsert("deco_route_pavi", serverDate, R"({"deco":[{"id":1,"descr":"ASFALTO"}]})"));
+        QCOMPARE(descrs(model->decoGet("DECO_ROUTE_PAVI")), (QStringList{"ASFALTO"}));
+    }
+
+    void regionsAndProvinces()
+    {
+        QVERIFY(model->decoInsert("REGIONI", serverDate,
+                                  R"({"deco":[{"id":1,"code":"01","descr":"PIEMONTE"},)"
+                                  R"({"id":2,"code":"02","descr":"LIGURIA","used":0}]})"));
+        QVERIFY(model->decoInsert("PROVINCE", serverDate,
+                                  R"({"deco":[{"id":10,"code":"001","descr":"TORINO","regi":1,"sigla":"TO"},)"
+                                  R"({"id":11,"code":"002","descr":"ASTI","regi":1,"sigla":"AT","used":0},)"
+                                  R"({"id":12,"code":"003","descr":"NOVARA","regi":1,"sigla":"TO"}]})"));
+
+        QCOMPARE(descrs(model->getRegioni(false), "deno"), (QStringList{"LIGURIA", "PIEMONTE"}));
+        const QVariantList used = model->getRegioni(true);
+        QCOMPARE(descrs(used, "deno"), (QStringList{"PIEMONTE"}));
+        QCOMPARE(used.first().toMap().value("code").toString(), QString("01"));
+
+        // Same sigla: the later row replaced the earlier one.
+        QCOMPARE(descrs(model->getProvince(1, false, false), "deno"), (QStringList{"ASTI", "NOVARA"}));
+        QCOMPARE(descrs(model->getProvince(1, true, true), "deno"), (QStringList{"QUALSIASI", "NOVARA"}));
+        const QVariantList any = model->getProvince(2, true, false);
+        QCOMPARE(any.size(), 1);
+        QCOMPARE(any.first().toMap(),
+                 (QVariantMap{{"pkid", 0}, {"code", QString("XXXX")}, {"deno", QString("QUALSIASI")}}));
+    }
+
+    void groups()
+    {
+        QVERIFY(model->decoInsert("GROUPS", serverDate,
+                                  R"({"deco":[{"groupid":"G2","descr":"Rilievo"},{"groupid":"G1","descr":"Admin"}]})"));
+        const QVariantList rows = model->getGroups();
+        QCOMPARE(descrs(rows), (QStringList{"Admin", "Rilievo"}));
+        QCOMPARE(rows.first().toMap().value("groupid").toString(), QString("G1"));
+    }
+
+    // Inside a caller's transaction the table is still replaced whole or not at all, and the
+    // caller's transaction goes on.
+    void insideCallersTransaction()
+    {
+        QVERIFY(model->decoInsert("DECO_ROUTE_STATUS", serverDate, R"({"deco":[{"id":1,"descr":"PERVIA"}]})"));
+        QVERIFY(model->transaction());
+        QVERIFY(!model->decoInsert("DECO_ROUTE_STATUS", serverDate, R"({"deco":[{"id":2,"descr":"X"},7]})"));
+        QCOMPARE(descrs(model->decoGet("DECO_ROUTE_STATUS")), (QStringList{"PERVIA"}));
+        QVERIFY(model->decoInsert("DECO_ROUTE_PROP", serverDate, R"({"deco":[{"id":2,"descr":"Y"}]})"));
+        QVERIFY(model->commit());
+        QCOMPARE(descrs(model->decoGet("DECO_ROUTE_PROP")), (QStringList{"Y"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLookup)
+#include "tst_Lookup.moc"

@@ -1,0 +1,201 @@
+// Life-cycle statements of the editable survey tables, run on a real database.
+#include "RecordLifeCycle.h"
+#include "TestUtils.h"
+#include "VivIvodo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+class TestModel : public VivIvodo
+{
+public:
+    TestModel() : VivIvodo("VINDO") {}
+    QSqlDatabase& handle() { return db; }
+};
+
+} // namespace
+
+class TestRecordLifeCycle : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir home;
+    std::unique_ptr<TestModel> model;
+
+    QVariant value(const QString& sql)
+    {
+        QSqlQuery q(model->handle());
+        if (!q.exec(sql) || !q.next())
+            return QString("no row");
+        return q.value(0).isNull() ? QVariant() : q.value(0);
+    }
+    bool exec(const QString& sql)
+    {
+        QSqlQuery q(model->handle());
+        const bool ok = q.exec(sql);
+        if (!ok)
+            qWarning() << q.lastError().text();
+        return ok;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        testutils::useTemporaryHome(home.path());
+        QCoreApplication::setOrganizationName("morak");
+        QCoreApplication::setApplicationName("vindo");
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+        model.reset(new TestModel);
+        QVERIFY(model->openDb());
+        QVERIFY(model->createDbStructure());
+    }
+
+    void cleanupTestCase() { model.reset(); }
+
+    void init()
+    {
+        QVERIFY(exec("delete from nodes"));
+        QVERIFY(exec("delete from segment_details"));
+        QVERIFY(exec("delete from node_photos"));
+    }
+
+    void changeRule_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("given");
+        QTest::addColumn<int>("after");
+        // given -1: an edit on the device, the rule applies.
+        QTest::newRow("project row becomes modified") << 0 << -1 << 2;
+        QTest::newRow("modified stays modified") << 2 << -1 << 2;
+        QTest::newRow("added stays added") << 1 << -1 << 1;
+        QTest::newRow("tombstone edited becomes added") << 3 << -1 << 1;
+        QTest::newRow("server value kept") << 2 << 0 << 0;
+        QTest::newRow("server tombstone kept") << 0 << 3 << 3;
+    }
+
+    void changeRule()
+    {
+        QFETCH(int, before);
+        QFETCH(int, given);
+        QFETCH(int, after);
+        for (const char* table : {"nodes", "segment_details"}) {
+            QVERIFY(exec(QString("delete from %1").arg(table)));
+            const QString insert = QString(table) == "nodes"
+                                       ? "insert into nodes(code,node_type,source) values('C',1,%1)"
+                                       : "insert into segment_details(code,source) values('C',%1)";
+            QVERIFY(exec(insert.arg(before)));
+            QSqlQuery q(model->handle());
+            QVERIFY(q.prepare(QString("update %1 set source = %2 where code='C'")
+                                  .arg(table, RecordLifeCycle::sourceGivenOrChanged(":src"))));
+            q.bindValue(":src", RecordLifeCycle::sourceBinding(given));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            QCOMPARE(value(QString("select source from %1").arg(table)).toInt(), after);
+        }
+    }
+
+    void editedTwice()
+    {
+        QVERIFY(exec("insert into nodes(code,node_type,source) values('N1',1,0)"));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(exec("update nodes set source = " + RecordLifeCycle::sourceChangeRule() + " where code='N1'"));
+        QCOMPARE(value("select source from nodes").toInt(), 2);
+    }
+
+    void uploadMark()
+    {
+        QVERIFY(exec("insert into nodes(code,node_type,id_master,dt_local) values('N1',1,77,'2000-01-01 00:00:00')"));
+        QCOMPARE(value("select count(*) from nodes where " + RecordLifeCycle::pendingCondition()).toInt(), 0);
+        QVERIFY(RecordLifeCycle::markToUpdate(model->handle(), "nodes", "N1", "test"));
+        QVERIFY(value("select id_master from nodes").isNull());
+        const QString stamp = value("select dt_local from nodes").toString();
+        QVERIFY2(QDateTime::fromString(stamp, "yyyy-MM-dd HH:mm:ss").isValid(), qPrintable(stamp));
+        QVERIFY(stamp > "2000-01-01 00:00:00");
+        QCOMPARE(value("select count(*) from nodes where " + RecordLifeCycle::pendingCondition()).toInt(), 1);
+        // A row of the server with id 0 is pending too.
+        QVERIFY(exec("update nodes set id_master=0"));
+        QCOMPARE(value("select count(*) from nodes where " + RecordLifeCycle::pendingCondition()).toInt(), 1);
+    }
+
+    void unknownTablesRefused_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("pipes have no life cycle") << "node_pipes";
+        QTest::newRow("injection") << "nodes set id_master=1; --";
+        QTest::newRow("empty") << "";
+    }
+
+    void unknownTablesRefused()
+    {
+        QFETCH(QString, table);
+        QVERIFY(!RecordLifeCycle::markToUpdate(model->handle(), table, "N1", "test"));
+        QVERIFY(!RecordLifeCycle::tombstone(model->handle(), table, "N1", "test"));
+        QVERIFY(!RecordLifeCycle::markPhotoUploaded(model->handle(), table, 1, "test"));
+        QVERIFY(!RecordLifeCycle::markPhotoDownloaded(model->handle(), table, "P1", "/p.jpg", "test"));
+    }
+
+    void tombstones()
+    {
+        QVERIFY(exec("insert into nodes(code,node_type,source,id_master) values('N1',1,0,5),('N2',1,0,6)"));
+        QVERIFY(exec("insert into segment_details(code,source,id_master) values('S1',2,9)"));
+        QVERIFY(RecordLifeCycle::tombstone(model->handle(), "nodes", "N1", "test"));
+        QVERIFY(RecordLifeCycle::tombstone(model->handle(), "segment_details", "S1", "test"));
+        QCOMPARE(value("select source from nodes where code='N1'").toInt(), 3);
+        QVERIFY(value("select id_master from nodes where code='N1'").isNull());
+        QCOMPARE(value("select source from segment_details").toInt(), 3);
+        QCOMPARE(value("select count(*) from nodes where " + RecordLifeCycle::liveCondition()).toInt(), 1);
+        QVERIFY(!RecordLifeCycle::tombstone(model->handle(), "poi", "X", "test"));
+    }
+
+    void photoTransfer()
+    {
+        QVERIFY(exec("insert into node_photos(pkid,code,dt_exec,code_node,geom,id_master,bin_sent) "
+                     "values(4,'P1','2024-01-01','N1','{}',12,0)"));
+        QVERIFY(RecordLifeCycle::markPhotoUploaded(model->handle(), "node_photos", 4, "test"));
+        QCOMPARE(value("select bin_sent from node_photos").toInt(), 1);
+        QVERIFY(exec("update node_photos set bin_sent=0"));
+        QVERIFY(RecordLifeCycle::markPhotoDownloaded(model->handle(), "NODE_PHOTOS", "P1", "/pics/p1.jpg", "test"));
+        QCOMPARE(value("select bin_sent || ' ' || photo_path from node_photos").toString(),
+                 QString("1 /pics/p1.jpg"));
+    }
+
+    void integerBoxes_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<QList<qint64>>("box");
+        QTest::newRow("fraction") << 12.5 << 7.0 << QList<qint64>{12, 7, 13, 7};
+        QTest::newRow("negative") << -12.5 << -0.25 << QList<qint64>{-13, -1, -12, 0};
+        QTest::newRow("web mercator") << 1022545.123 << 5694444.9 << QList<qint64>{1022545, 5694444, 1022546, 5694445};
+    }
+
+    void integerBoxes()
+    {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(QList<qint64>, box);
+        const RecordLifeCycle::IntBox b = RecordLifeCycle::pointBox(x, y);
+        QVERIFY(b.valid);
+        QCOMPARE((QList<qint64>{b.xmin, b.ymin, b.xmax, b.ymax}), box);
+    }
+
+    void integerBoxRejectsNonNumbers()
+    {
+        QVERIFY(!RecordLifeCycle::pointBox(qQNaN(), 1).valid);
+        QVERIFY(!RecordLifeCycle::rectBox(0, 0, qInf(), 1).valid);
+        QVERIFY(!RecordLifeCycle::pointBox(1e300, 0).valid);
+        const RecordLifeCycle::IntBox r = RecordLifeCycle::rectBox(-1.5, 2.2, 3.1, 4.0);
+        QCOMPARE((QList<qint64>{r.xmin, r.ymin, r.xmax, r.ymax}), (QList<qint64>{-2, 2, 4, 4}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordLifeCycle)
+#include "tst_RecordLifeCycle.moc"

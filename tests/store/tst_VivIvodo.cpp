@@ -1,0 +1,225 @@
+// The data model's shared state, its QML surface, JSON escaping, start-up and reset.
+#include "TestUtils.h"
+#include "VivIvodo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+class TestModel : public VivIvodo
+{
+public:
+    TestModel() : VivIvodo("VINDO") {}
+    QSqlDatabase& handle() { return db; }
+};
+
+QString dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+} // namespace
+
+class TestVivIvodo : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir home;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        testutils::useTemporaryHome(home.path());
+        QCoreApplication::setOrganizationName("morak");
+        QCoreApplication::setApplicationName("vindo");
+    }
+
+    void init() { QDir(dataFolder()).removeRecursively(); }
+
+    void initialState()
+    {
+        TestModel m;
+        QVERIFY(!m.isDbOpened());
+        QCOMPARE(m.getCurrentNetProject(), 0);
+        QCOMPARE(m.getCurrentEditMode(), 0);
+        QCOMPARE(m.getSelectedNode(), 0);
+        QCOMPARE(m.getCurrentNode(), QString());
+        QCOMPARE(m.jsonStringField.arg("k", "v"), QString("\"k\":\"v\""));
+        QCOMPARE(m.jsonNumberField.arg("k").arg(3), QString("\"k\":3"));
+        QVERIFY(m.getGeomFactory() != nullptr);
+        QCOMPARE(m.getGeomFactory()->getSRID(), -1);
+        QVERIFY(m.getGeomFactory()->getPrecisionModel()->isFloating());
+    }
+
+    void selectionSignals_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<bool>("hasWork");
+        QTest::newRow("node") << "selNode" << true;
+        QTest::newRow("route") << "selRoute" << true;
+        QTest::newRow("node photo") << "selPhotoNode" << false;
+        QTest::newRow("route photo") << "selPhotoRoute" << false;
+    }
+
+    // A change emits once; the same value again emits nothing; the work member keeps the last
+    // value that was not 0.
+    void selectionSignals()
+    {
+        QFETCH(QString, property);
+        QFETCH(bool, hasWork);
+        TestModel m;
+        const QMetaProperty prop = m.metaObject()->property(m.metaObject()->indexOfProperty(qPrintable(property)));
+        QVERIFY(prop.isValid() && prop.isWritable() && prop.hasNotifySignal());
+        QSignalSpy spy(&m, prop.notifySignal());
+        QVERIFY(prop.write(&m, 5));
+        QVERIFY(prop.write(&m, 5));
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(prop.write(&m, 0));
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(prop.write(&m, 0));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(prop.read(&m).toInt(), 0);
+        if (hasWork)
+            QCOMPARE(property == "selNode" ? m.getWorkNode() : m.getWorkRoute(), 5);
+    }
+
+    void pniSelectionHasNoSignal()
+    {
+        TestModel m;
+        m.setSelPNIRoute(7);
+        m.setSelPNIRoute(0);
+        QCOMPARE(m.getSelectedPNIRoute(), 0);
+        QCOMPARE(m.getWorkPNIRoute(), 7);
+        QCOMPARE(m.getSelectedPNICivico(), 0);
+        QCOMPARE(m.getWorkPNICivico(), 0);
+    }
+
+    void mapZoomAnsweredOnce()
+    {
+        TestModel m;
+        double x = -1, y = -1;
+        QVERIFY(!m.processMapZoom(x, y));
+        QCOMPARE(x, 0.0);
+        m.setMapMustBeZoomed(true, 10, 20);
+        QVERIFY(m.processMapZoom(x, y));
+        QCOMPARE(x, 10.0);
+        QCOMPARE(y, 20.0);
+        x = y = 0;
+        QVERIFY(!m.processMapZoom(x, y));
+        QCOMPARE(x, 10.0);
+        QCOMPARE(y, 20.0);
+    }
+
+    void jsonEscape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("plain") << "Via Roma 1/b" << "Via Roma 1/b";
+        QTest::newRow("backslash then n") << "a\\n" << "a\\\\n";
+        QTest::newRow("quote") << "il \"tubo\"" << "il \\\"tubo\\\"";
+        QTest::newRow("short escapes") << "\b\f\n\r\t" << "\\b\\f\\n\\r\\t";
+        QTest::newRow("other control characters") << QString("a") + QChar(0x01) + QChar(0x1f) + QChar(0)
+                                                   << "a\\u0001\\u001f\\u0000";
+        QTest::newRow("accents kept") << QString::fromUtf8("perché è") << QString::fromUtf8("perché è");
+    }
+
+    // The escaped text, put between quotes, reads back as the original text.
+    void jsonEscape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QCOMPARE(VivIvodo::strJsonEscape(text), escaped);
+        const QJsonDocument doc = QJsonDocument::fromJson(("[\"" + escaped + "\"]").toUtf8());
+        QVERIFY(doc.isArray());
+        QCOMPARE(doc.array().at(0).toString(), text);
+    }
+
+    void qmlSurface()
+    {
+        TestModel m;
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("dizDb", &m);
+        auto eval = [&](const QString& code) {
+            QQmlExpression expr(engine.rootContext(), nullptr, code);
+            const QVariant v = expr.evaluate();
+            if (expr.hasError())
+                qWarning() << expr.error().toString();
+            return v;
+        };
+        QSignalSpy spy(&m, &VivIvodo::selNodeChanged);
+        eval("dizDb.selNode = 4");
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(eval("dizDb.getWorkNode()").toInt(), 4);
+        eval("dizDb.setCurrentPhotoMode(2)");
+        QCOMPARE(eval("dizDb.getCurrentPhotoMode()").toInt(), 2);
+        QCOMPARE(eval("dizDb.isDbOpened()").toBool(), false);
+        QCOMPARE(eval("dizDb.openDb()").toBool(), true);
+        QCOMPARE(eval("dizDb.setMetadata('last_user', 'anna')").toBool(), false); // no tables yet
+        QVERIFY(m.createDbStructure());
+        QCOMPARE(eval("dizDb.setMetadata('last_user', 'anna')").toBool(), true);
+        QCOMPARE(eval("dizDb.getMetadata('last_user')").toString(), QString("anna"));
+        QCOMPARE(eval("dizDb.decoGet('DECO_NODE_TYPES').length").toInt(), 0);
+        QCOMPARE(eval("dizDb.getProvince(1, true, false)[0].deno").toString(), QString("QUALSIASI"));
+        QCOMPARE(eval("dizDb.getPicturesLocation()").toString(),
+                 QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    }
+
+    // The start-up goes on when the file cannot be opened; the screens see a closed database.
+    void unopenableDatabase()
+    {
+        QVERIFY(QDir().mkpath(dataFolder() + "/main.db"));
+        TestModel m;
+        QVERIFY(!m.openDb());
+        QVERIFY(!m.isDbOpened());
+        QCOMPARE(m.getMetadata("last_user"), QString());
+        QVERIFY(m.decoGet("DECO_NODE_TYPES").isEmpty());
+        QVERIFY(m.getRegioni(false).isEmpty());
+    }
+
+    // A reset leaves a new file with every table and the seed that was read before.
+    void resetKeepsSeed()
+    {
+        TestModel m;
+        QVERIFY(m.openDb());
+        QVERIFY(m.createDbStructure());
+        QVERIFY(m.setSeed("AB12"));
+        QCOMPARE(m.getSeed(), QString("AB12"));
+        QVERIFY(m.setMetadata("last_user", "mario"));
+
+        QVERIFY(m.resetDb());
+        QVERIFY(m.isDbOpened());
+        QCOMPARE(m.getMetadata("last_user"), QString());
+        QSqlQuery q(m.handle());
+        QVERIFY(q.exec("select install_prefix from first_run") && q.next());
+        QCOMPARE(q.value(0).toString(), QString("AB12"));
+        QVERIFY(!q.next());
+        q.finish();
+        QVERIFY(m.decoInsert("DECO_NODE_TYPES", QDateTime::currentDateTime(), R"({"deco":[]})"));
+        const QFile::Permissions perms = QFile::permissions(m.getDbFilePath());
+        QVERIFY(!(perms & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup)));
+    }
+
+    void resetWithoutSeed()
+    {
+        TestModel m;
+        QVERIFY(m.resetDb());
+        QVERIFY(m.isDbOpened());
+        QVERIFY(m.setMetadata("last_user", "x"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVivIvodo)
+#include "tst_VivIvodo.moc"
