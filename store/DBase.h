@@ -3,6 +3,7 @@
 #include "DbConnectionGate.h"
 #include "DownloadManager.h"
 #include "NetworkNotifications.h"
+#include "Proj.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -49,8 +50,24 @@ public:
     bool rollback();
     bool backupDb();
 
+    // The store mutex, taken by the record operations for their whole run (after the gate).
+    // Never lock storeMutex directly: that would skip the gate.
     void lockDb(const QString& caller);
     void unlockDb(const QString& caller);
+
+    // lockDb for one scope.
+    class StoreLocker
+    {
+    public:
+        StoreLocker(DBase* base, const QString& caller) : base(base), caller(caller) { base->lockDb(caller); }
+        ~StoreLocker() { base->unlockDb(caller); }
+        StoreLocker(const StoreLocker&) = delete;
+        StoreLocker& operator=(const StoreLocker&) = delete;
+
+    private:
+        DBase* base;
+        QString caller;
+    };
 
     bool existsMetadataRecord();
     bool setSeed(QString value);
@@ -104,6 +121,8 @@ protected:
     // Whether the calling thread has a transaction open on the main connection.
     bool inOwnTransaction() const;
 
+    // Every statement on `db` runs while its thread holds this gate: through lockDb, or through a
+    // DbGateLocker for the operations that do not take the store mutex.
     DbConnectionGate& connectionGate() { return gate; }
 
     QString userName;
@@ -124,7 +143,8 @@ protected:
     QString seedCache;
     QString dbFilePath;
     QString lastBackupDbFile;
-    QMutex storeMutex;
+    // Projection service of the data store; safe to share between threads.
+    kpx::Proj proj;
 
     kpx::DownloadManager downloadManager{this, this};
     QVariantList serverVarList;
@@ -147,6 +167,7 @@ private:
     bool writeSeed(const QString& value);
     bool blankPasswordInCopy(const QString& path);
 
+    QMutex storeMutex;
     DbConnectionGate gate;
     // Thread whose transaction is open on the main connection; read and written under the gate.
     QThread* txThread = nullptr;

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -23,13 +24,6 @@ public:
     TestDBase() : DBase("VINDO") {}
     QSqlDatabase& handle() { return db; }
     DbConnectionGate& gate() { return connectionGate(); }
-    bool storeMutexFree()
-    {
-        if (!storeMutex.tryLock())
-            return false;
-        storeMutex.unlock();
-        return !connectionGate().heldByCurrentThread();
-    }
 };
 
 // The two settings tables as the schema creates them, and a scratch table.
@@ -272,11 +266,21 @@ private slots:
         QVERIFY(store->rollback());
     }
 
+    // After lockDb and unlockDb on one thread, another thread takes the store at once.
     void lockUnlock()
     {
         store->lockDb("a");
         store->unlockDb("b");
-        QVERIFY(store->storeMutexFree());
+        QVERIFY(!store->gate().heldByCurrentThread());
+        std::atomic<bool> took{false};
+        QThread* other = QThread::create([&] {
+            DBase::StoreLocker lock(store.get(), "other");
+            took = true;
+        });
+        other->start();
+        QVERIFY(other->wait(30000));
+        delete other;
+        QVERIFY(took);
     }
 
     void transactions()
