@@ -1,5 +1,11 @@
 #include "VivIvodo.h"
 
+#include "GeometryText.h"
+#include "KpxException.h"
+
+#include <QDebug>
+#include <cmath>
+
 #include <QStandardPaths>
 #include <geos/geom/PrecisionModel.h>
 
@@ -119,4 +125,37 @@ QString VivIvodo::strJsonEscape(QString text)
         }
     }
     return out;
+}
+
+bool VivIvodo::fromWebMercator(GPoint3d& p)
+{
+    try {
+        return projectPoint(p, proj, proj.getProjection(3857), proj.getProjection(4326));
+    } catch (const kpx::KpxException& e) {
+        qDebug() << "VivIvodo::fromWebMercator" << e.what();
+        return false;
+    }
+}
+
+// The heading line of the photo screen: from the position, 10 metres in the direction of the
+// azimuth (degrees clockwise from north), in EPSG:3857.
+QVariantMap VivIvodo::fixUserPosition(double lat, double lon, double azimuth)
+{
+    GPoint3d p(lon, lat, 0);
+    try {
+        projectPoint(p, proj, proj.getProjection(4326), proj.getProjection(3857));
+    } catch (const kpx::KpxException& e) {
+        qDebug() << "VivIvodo::fixUserPosition" << e.what();
+    }
+    double angle = 360 - azimuth + 90;
+    if (angle > 360)
+        angle -= 360;
+    angle *= 0.017453292519943295;
+    checkPositionInOk = false;
+    QVariantMap result;
+    result.insert("startx", p.x);
+    result.insert("starty", p.y);
+    result.insert("endx", p.x + 10 * std::cos(angle));
+    result.insert("endy", p.y + 10 * std::sin(angle));
+    return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DBase.h"
+#include "GPoint3d.h"
 
 #include <QString>
 #include <geos/geom/GeometryFactory.h>
@@ -39,6 +40,8 @@ public:
     void setSelPNIRoute(int value);
 
     static QString strJsonEscape(QString text);
+    // EPSG:3857 to EPSG:4326 (degrees, x the longitude) in place; false when it cannot be done.
+    bool fromWebMercator(GPoint3d& p);
 
     geos::geom::GeometryFactory* getGeomFactory() const { return geomFactory.get(); }
 
@@ -71,6 +74,7 @@ public:
     Q_INVOKABLE int getCurrentNetProjectToManage() { return currentNetProjectToManage; }
     Q_INVOKABLE void setCurrentNetProjectToManage(int value) { currentNetProjectToManage = value; }
     Q_INVOKABLE QString getPicturesLocation();
+    Q_INVOKABLE QVariantMap fixUserPosition(double lat, double lon, double azimuth);
     Q_INVOKABLE QVariantList getRegioni(bool onlyUsed);
     Q_INVOKABLE QVariantList getProvince(int id_regione, bool alsoFakeProv, bool onlyUsed);
     Q_INVOKABLE QVariantList getGroups();

@@ -123,6 +123,40 @@ private slots:
         QCOMPARE(y, 20.0);
     }
 
+    void headingLine_data()
+    {
+        QTest::addColumn<double>("azimuth");
+        QTest::addColumn<double>("dx");
+        QTest::addColumn<double>("dy");
+        QTest::newRow("north") << 0.0 << 0.0 << 10.0;
+        QTest::newRow("east: 360 degrees, not reduced") << 90.0 << 10.0 << 0.0;
+        QTest::newRow("south") << 180.0 << 0.0 << -10.0;
+        QTest::newRow("west") << 270.0 << -10.0 << 0.0;
+    }
+
+    void headingLine()
+    {
+        QFETCH(double, azimuth);
+        QFETCH(double, dx);
+        QFETCH(double, dy);
+        TestModel m;
+        const QVariantMap line = m.fixUserPosition(45.0, 10.0, azimuth);
+        KPX_COMPARE_FUZZY(line.value("startx").toDouble(), 1113194.9079327357, 1e-3);
+        KPX_COMPARE_FUZZY(line.value("starty").toDouble(), 5621521.486192066, 1e-3);
+        KPX_COMPARE_FUZZY(line.value("endx").toDouble() - line.value("startx").toDouble(), dx, 1e-6);
+        KPX_COMPARE_FUZZY(line.value("endy").toDouble() - line.value("starty").toDouble(), dy, 1e-6);
+        QVERIFY(!m.getCheckPositionInOk());
+    }
+
+    void webMercatorToDegrees()
+    {
+        TestModel m;
+        GPoint3d p(1113194.9079327357, 5621521.486192066, 0);
+        QVERIFY(m.fromWebMercator(p));
+        KPX_COMPARE_FUZZY(p.x, 10.0, 1e-9);
+        KPX_COMPARE_FUZZY(p.y, 45.0, 1e-9);
+    }
+
     void jsonEscape_data()
     {
         QTest::addColumn<QString>("text");
