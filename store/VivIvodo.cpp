@@ -20,7 +20,10 @@ geos::geom::GeometryFactory::Ptr makeFactory()
 
 } // namespace
 
-VivIvodo::VivIvodo(const QString& name, QObject* parent) : DBase(name, parent), geomFactory(makeFactory()) {}
+VivIvodo::VivIvodo(const QString& name, QObject* parent, const QString& serverAddress)
+    : DBase(name, parent, serverAddress), geomFactory(makeFactory())
+{
+}
 
 VivIvodo::~VivIvodo() = default;
 

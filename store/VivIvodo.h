@@ -24,7 +24,8 @@ class VivIvodo : public DBase
     Q_PROPERTY(int selPhotoRoute READ getSelectedPhotoRoute WRITE setSelPhotoRoute NOTIFY selPhotoRouteChanged)
 
 public:
-    explicit VivIvodo(const QString& name, QObject* parent = nullptr);
+    // serverAddress replaces the production server, for tests.
+    explicit VivIvodo(const QString& name, QObject* parent = nullptr, const QString& serverAddress = QString());
     ~VivIvodo() override;
 
     // Schema creation and upgrade, run once at start-up on the GUI thread.
