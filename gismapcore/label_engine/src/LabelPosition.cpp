@@ -18,8 +18,10 @@ LabelPosition::LabelPosition(int id_, double x0, double y0, double w_, double h_
         alpha -= twoPi;
     while (alpha < 0)
         alpha += twoPi;
-    const double c = std::cos(alpha), s = std::sin(alpha);
-    const double pc = std::cos(alpha + geom::Pi / 2), ps = std::sin(alpha + geom::Pi / 2);
+    // Upright rectangles get exact corners, so that their conflict test can compare boxes.
+    const double c = alpha == 0 ? 1 : std::cos(alpha), s = alpha == 0 ? 0 : std::sin(alpha);
+    const double pc = alpha == 0 ? 0 : std::cos(alpha + geom::Pi / 2);
+    const double ps = alpha == 0 ? 1 : std::sin(alpha + geom::Pi / 2);
     x[0] = x0;
     y[0] = y0;
     x[1] = x0 + w * c;
@@ -57,6 +59,10 @@ bool LabelPosition::conflictsWith(const LabelPosition& other) const
         return false;
     if (partIndex >= 0 && partIndex == other.partIndex)
         return false;
+    if (alpha == 0 && other.alpha == 0) {
+        // Two upright rectangles: the separating-edge test reduces to their open extents.
+        return other.x[0] < x[1] && x[0] < other.x[1] && other.y[0] < y[3] && y[0] < other.y[3];
+    }
     const LabelPosition* rects[2] = {this, &other};
     for (int r = 0; r < 2; ++r) {
         const LabelPosition& a = *rects[r];

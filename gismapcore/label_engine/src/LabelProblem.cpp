@@ -94,9 +94,18 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
         problem->nbft = static_cast<int>(records.size());
         std::cout << "NbFt : " << problem->nbft << std::endl;
 
-        // Obstacles raise the cost of the candidates that cover them.
+        // Obstacles raise the cost of the candidates that cover them. Without obstacles only the
+        // candidates kept below need indexing, which spares inserting and removing the others.
         const double everywhereMin[2] = {-Huge, -Huge};
         const double everywhereMax[2] = {Huge, Huge};
+        const bool anyObstacle =
+            obstacles.search(everywhereMin, everywhereMax, [](PointSet*) { return false; }) > 0;
+        if (anyObstacle) {
+            for (FeatureCandidates& record : records) {
+                for (auto& c : record.candidates)
+                    c->insertInto(problem->candidateTree);
+            }
+        }
         obstacles.search(everywhereMin, everywhereMax, [&](PointSet* obstacle) {
             Feature* owner = ownerOf(obstacle);
             owner->fetch();
@@ -154,8 +163,12 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
             if (kind == PointSet::Polygon && (layout == Layer::Horizontal || layout == Layer::Free) &&
                 keep > 0)
                 problem->applyClearance(record, bandCount, keep, obstacles);
-            for (std::size_t k = keep; k < candidates.size(); ++k)
-                candidates[k]->removeFrom(problem->candidateTree);
+            for (std::size_t k = 0; k < candidates.size(); ++k) {
+                if (anyObstacle && static_cast<int>(k) >= keep)
+                    candidates[k]->removeFrom(problem->candidateTree);
+                else if (!anyObstacle && static_cast<int>(k) < keep)
+                    candidates[k]->insertInto(problem->candidateTree);
+            }
             candidates.resize(keep);
             for (auto& c : candidates) {
                 c->id = numbered++;
@@ -170,6 +183,8 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
         }
         problem->totalCandidates = static_cast<int>(problem->table.size());
         problem->candidateCount = problem->totalCandidates;
+        problem->conflicts.resize(problem->table.size());
+        problem->inPlay.assign(problem->table.size(), 1);
         long overlaps = 0;
         for (auto& c : problem->table) {
             c->overlaps = 0;
@@ -178,10 +193,12 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
                           << c->feature->layer()->name() << ")" << std::endl;
                 c->cost -= std::floor(c->cost);
             }
-            problem->forConflicts(problem->candidateTree, c.get(), [&](LabelPosition*) {
-                ++c->overlaps;
+            std::vector<int>& list = problem->conflicts[c->id];
+            problem->forConflicts(problem->candidateTree, c.get(), [&](LabelPosition* other) {
+                list.push_back(other->id);
                 return true;
             });
+            c->overlaps = static_cast<int>(list.size());
             overlaps += c->overlaps;
         }
         problem->overlapTotal = static_cast<int>(overlaps / 2);
@@ -299,10 +316,8 @@ void LabelProblem::generate(Feature* feature, const PointSet& shape, Layer* laye
         bool seen = false;
         for (int k = 0; k < 4 && !seen; ++k)
             seen = c->x[k] >= area[0] && c->x[k] <= area[2] && c->y[k] >= area[1] && c->y[k] <= area[3];
-        if (seen) {
-            c->insertInto(candidateTree);
+        if (seen)
             kept.push_back(std::move(c));
-        }
     }
     if (kept.empty())
         return;
@@ -393,11 +408,12 @@ void LabelProblem::reduce()
             for (int k = pick + 1; k < count; ++k) {
                 LabelPosition* dropped = table[first + k].get();
                 overlapTotal -= dropped->overlaps;
-                forConflicts(candidateTree, dropped, [&](LabelPosition* other) {
+                forEachConflict(dropped->id, [&](LabelPosition* other) {
                     --other->overlaps;
                     --dropped->overlaps;
                     return true;
                 });
+                inPlay[dropped->id] = 0;
                 dropped->removeFrom(candidateTree);
             }
             candidateCount -= count - (pick + 1);
@@ -410,7 +426,6 @@ void LabelProblem::initialSolution()
 {
     solution.chosen.assign(nbft, -1);
     solution.cost = nbft;
-    solutionTree.removeAll();
 
     CandidateQueue queue(candidateCount, totalCandidates, true);
     for (int i = 0; i < nbft; ++i) {
@@ -424,7 +439,7 @@ void LabelProblem::initialSolution()
         if (!queue.contains(r->id))
             return;
         queue.remove(r->id);
-        forConflicts(candidateTree, r, [&](LabelPosition* other) {
+        forEachConflict(r->id, [&](LabelPosition* other) {
             if (queue.contains(other->id))
                 queue.decreaseKey(other->id);
             return true;
@@ -443,13 +458,12 @@ void LabelProblem::initialSolution()
                 takeOut(other);
         }
         std::vector<LabelPosition*> rivals;
-        forConflicts(candidateTree, c, [&](LabelPosition* other) {
+        forEachConflict(c->id, [&](LabelPosition* other) {
             rivals.push_back(other);
             return true;
         });
         for (LabelPosition* rival : rivals)
             takeOut(rival);
-        c->insertInto(solutionTree);
     }
 
     if (includeUnplaced) {
@@ -460,15 +474,15 @@ void LabelProblem::initialSolution()
             for (int k = 0; k < candidateCountOf[i]; ++k) {
                 LabelPosition* c = table[firstCandidate[i] + k].get();
                 c->overlaps = 0;
-                forConflicts(solutionTree, c, [&](LabelPosition*) {
-                    ++c->overlaps;
+                forEachConflict(c->id, [&](LabelPosition* other) {
+                    if (solution.chosen[other->partIndex] == other->id)
+                        ++c->overlaps;
                     return true;
                 });
                 if (best < 0 || c->overlaps < table[best]->overlaps)
                     best = c->id;
             }
             solution.chosen[i] = best;
-            table[best]->insertInto(solutionTree);
         }
     }
 }
@@ -485,9 +499,11 @@ void LabelProblem::evaluate()
         }
         const LabelPosition* c = table[chosen].get();
         bool conflict = false;
-        forConflicts(solutionTree, c, [&](LabelPosition* other) {
-            cost += inactiveCost[other->partIndex] + other->cost;
-            conflict = true;
+        forEachConflict(c->id, [&](LabelPosition* other) {
+            if (solution.chosen[other->partIndex] == other->id) {
+                cost += inactiveCost[other->partIndex] + other->cost;
+                conflict = true;
+            }
             return true;
         });
         cost += c->cost;

@@ -56,8 +56,10 @@ public:
     std::vector<int> candidateCountOf;
     std::vector<double> inactiveCost;
     RTree<LabelPosition*> candidateTree;
-    RTree<LabelPosition*> solutionTree;
-    RTree<LabelPosition*> subproblemTree;
+    // The candidates each candidate conflicts with, found once through the candidate R-tree; the
+    // searches read the current candidates' conflicts from here instead of indexing every move.
+    std::vector<std::vector<int>> conflicts;
+    std::vector<char> inPlay;
     Assignment solution;
     int conflictFree = 0;
     int overlapTotal = 0;
@@ -75,6 +77,16 @@ private:
                   std::vector<FeatureCandidates>& records, double priority);
     void applyClearance(FeatureCandidates& record, int bandCount, int keep, RTree<PointSet*>& obstacles);
 
+    // Calls f for every candidate still in play that conflicts with candidate id; a false
+    // answer stops.
+    template <typename F> void forEachConflict(int id, F&& f) const
+    {
+        for (int other : conflicts[id]) {
+            if (inPlay[other] && !f(table[other].get()))
+                return;
+        }
+    }
+
     template <typename F>
     void forConflicts(const RTree<LabelPosition*>& tree, const LabelPosition* c, F&& f) const
     {
@@ -88,7 +100,7 @@ private:
     }
 
     std::unique_ptr<EjectionChain> ejectionChain(int seed, ChainContext& context);
-    double costInState(int part, int label, const RTree<LabelPosition*>& tree, int* conflicts) const;
+    double costInSubproblem(const Subproblem& sub, int part, int label, int* count) const;
     Subproblem makeSubproblem(int seed, std::vector<int>& marks, int stamp) const;
     double solveWithChains(Subproblem& sub);
     double solveWithTabuAndChains(Subproblem& sub);

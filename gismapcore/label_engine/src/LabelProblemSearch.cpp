@@ -16,10 +16,8 @@ namespace lbl {
 // What an ejection chain works on: the whole problem or one subproblem.
 struct LabelProblem::ChainContext
 {
-    std::vector<int>* choice = nullptr;          // current candidate per local part
-    const RTree<LabelPosition*>* tree = nullptr; // current candidates
-    RTree<LabelPosition*>* mutableTree = nullptr;
-    Subproblem* sub = nullptr; // null for the whole problem
+    std::vector<int>* choice = nullptr; // current candidate per local part
+    Subproblem* sub = nullptr;          // null for the whole problem
 
     int partOf(int local) const { return sub ? sub->parts[local] : local; }
 };
@@ -72,13 +70,10 @@ std::unique_ptr<EjectionChain> LabelProblem::ejectionChain(int seed, ChainContex
             std::vector<int> conflicting;
             double t = delta;
             bool abandoned = false;
-            double min[2], max[2];
-            c->boundingBox(min, max);
-            context.tree->search(min, max, [&](LabelPosition* d) {
-                if (d == c || !c->conflictsWith(*d))
-                    return true;
+            // The conflicts with the chain's current candidates.
+            forEachConflict(label, [&](LabelPosition* d) {
                 const int g = localOf(d->partIndex);
-                if (g < 0)
+                if (g < 0 || working[g] != d->id)
                     return true;
                 if ((context.sub && g < context.sub->borderCount) || moved[g]) {
                     abandoned = true;
@@ -115,9 +110,6 @@ std::unique_ptr<EjectionChain> LabelProblem::ejectionChain(int seed, ChainContex
             break;
         }
         ChainStep step{f, working[f], extensionLabel};
-        if (step.before >= 0)
-            table[step.before]->removeFrom(*context.mutableTree);
-        table[step.after]->insertInto(*context.mutableTree);
         working[f] = step.after;
         moved[f] = 1;
         delta += table[step.after]->cost;
@@ -125,11 +117,6 @@ std::unique_ptr<EjectionChain> LabelProblem::ejectionChain(int seed, ChainContex
         f = extensionNext;
     }
 
-    for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
-        table[it->after]->removeFrom(*context.mutableTree);
-        if (it->before >= 0)
-            table[it->before]->insertInto(*context.mutableTree);
-    }
     return best;
 }
 
@@ -143,8 +130,6 @@ void LabelProblem::chainSearch()
 
     ChainContext context;
     context.choice = &solution.chosen;
-    context.tree = &solutionTree;
-    context.mutableTree = &solutionTree;
 
     int a = 0;
     while (true) {
@@ -166,15 +151,12 @@ void LabelProblem::chainSearch()
                 const int part = chain->parts[m];
                 const int old = solution.chosen[part];
                 if (old >= 0) {
-                    table[old]->removeFrom(solutionTree);
-                    forConflicts(candidateTree, table[old].get(), [&](LabelPosition* other) {
+                    forEachConflict(old, [&](LabelPosition* other) {
                         done[other->partIndex] = 0;
                         return true;
                     });
                 }
                 solution.chosen[part] = chain->labels[m];
-                if (chain->labels[m] >= 0)
-                    table[chain->labels[m]]->insertInto(solutionTree);
                 done[part] = 0;
             }
             solution.cost += chain->delta;
@@ -186,18 +168,20 @@ void LabelProblem::chainSearch()
     evaluate();
 }
 
-double LabelProblem::costInState(int part, int label, const RTree<LabelPosition*>& tree, int* conflicts) const
+double LabelProblem::costInSubproblem(const Subproblem& sub, int part, int label, int* count) const
 {
-    if (conflicts)
-        *conflicts = 0;
+    if (count)
+        *count = 0;
     if (label < 0)
         return inactiveCost[part];
-    const LabelPosition* c = table[label].get();
-    double cost = c->cost;
-    forConflicts(tree, c, [&](LabelPosition* other) {
-        cost += inactiveCost[other->partIndex] + other->cost;
-        if (conflicts)
-            ++*conflicts;
+    double cost = table[label]->cost;
+    forEachConflict(label, [&](LabelPosition* other) {
+        const int k = positionOf[other->partIndex];
+        if (k >= 0 && sub.labels[k] == other->id) {
+            cost += inactiveCost[other->partIndex] + other->cost;
+            if (count)
+                ++*count;
+        }
         return true;
     });
     return cost;
@@ -216,7 +200,7 @@ Subproblem LabelProblem::makeSubproblem(int seed, std::vector<int>& marks, int s
         queue.pop_front();
         freeParts.push_back(p);
         for (int k = 0; k < candidateCountOf[p]; ++k) {
-            forConflicts(candidateTree, table[firstCandidate[p] + k].get(), [&](LabelPosition* other) {
+            forEachConflict(firstCandidate[p] + k, [&](LabelPosition* other) {
                 const int g = other->partIndex;
                 if (marks[g] != stamp) {
                     marks[g] = stamp;
@@ -238,7 +222,6 @@ void LabelProblem::popmusic(int method)
 {
     if (nbft == 0)
         return;
-    subproblemTree.removeAll();
     positionOf.assign(nbft, -1);
     subCost.assign(table.size(), 0);
     subConflicts.assign(table.size(), 0);
@@ -274,13 +257,9 @@ void LabelProblem::popmusic(int method)
         if (p < 0)
             break;
         Subproblem& sub = subs[order[p]];
-        subproblemTree.removeAll();
         sub.labels.resize(sub.total);
-        for (int k = 0; k < sub.total; ++k) {
+        for (int k = 0; k < sub.total; ++k)
             sub.labels[k] = solution.chosen[sub.parts[k]];
-            if (sub.labels[k] >= 0)
-                table[sub.labels[k]]->insertInto(subproblemTree);
-        }
         const double improvement = method == 1   ? solveWithTabuAndChains(sub)
                                    : method == 2 ? solveWithTabu(sub)
                                                  : solveWithChains(sub);
@@ -289,15 +268,7 @@ void LabelProblem::popmusic(int method)
                 done[sub.parts[k]] = 0;
             for (int k = sub.borderCount; k < sub.total; ++k) {
                 const int part = sub.parts[k];
-                const int old = solution.chosen[part];
-                const int now = sub.labels[k];
-                if (old != now) {
-                    if (old >= 0)
-                        table[old]->removeFrom(solutionTree);
-                    if (now >= 0)
-                        table[now]->insertInto(solutionTree);
-                    solution.chosen[part] = now;
-                }
+                solution.chosen[part] = sub.labels[k];
                 done[part] = 0;
             }
         } else {
@@ -310,22 +281,13 @@ void LabelProblem::popmusic(int method)
 
 namespace {
 
-// Applies a chain's moves to a subproblem's choice and its R-tree.
-void applyToSubproblem(const EjectionChain& chain, Subproblem& sub, std::vector<int>& positionOf,
-                       std::vector<std::unique_ptr<LabelPosition>>& table, RTree<LabelPosition*>& tree,
-                       std::vector<int>& tabu, int mark)
+// Applies a chain's moves to a subproblem's choice and marks the moved parts tabu.
+void applyToSubproblem(const EjectionChain& chain, Subproblem& sub, std::vector<int>& tabu, int mark)
 {
     for (int m = 0; m < chain.degree(); ++m) {
-        const int k = chain.parts[m];
-        const int old = sub.labels[k];
-        if (old >= 0)
-            table[old]->removeFrom(tree);
-        sub.labels[k] = chain.labels[m];
-        if (chain.labels[m] >= 0)
-            table[chain.labels[m]]->insertInto(tree);
-        tabu[k] = mark;
+        sub.labels[chain.parts[m]] = chain.labels[m];
+        tabu[chain.parts[m]] = mark;
     }
-    (void)positionOf;
 }
 
 } // namespace
@@ -338,7 +300,7 @@ double LabelProblem::solveWithChains(Subproblem& sub)
     std::vector<int> bestLabels = sub.labels;
     double current = 0;
     for (int k = 0; k < sub.total; ++k)
-        current += costInState(sub.parts[k], sub.labels[k], subproblemTree, nullptr);
+        current += costInSubproblem(sub, sub.parts[k], sub.labels[k], nullptr);
     const double initial = current;
     double best = current;
     std::vector<int> tabu(sub.total, -1);
@@ -348,15 +310,13 @@ double LabelProblem::solveWithChains(Subproblem& sub)
 
     ChainContext context;
     context.choice = &sub.labels;
-    context.tree = &subproblemTree;
-    context.mutableTree = &subproblemTree;
     context.sub = &sub;
     for (int i = 0; i < limit; ++i) {
         const int seed = border + i % freeCount;
         std::unique_ptr<EjectionChain> chain = ejectionChain(seed, context);
         if (!chain || !(i > tabu[seed] || current + chain->delta < best))
             continue;
-        applyToSubproblem(*chain, sub, positionOf, table, subproblemTree, tabu, i + engine->tabuTenure());
+        applyToSubproblem(*chain, sub, tabu, i + engine->tabuTenure());
         current += chain->delta;
         if (best - current > 1e-9) {
             bestLabels = sub.labels;
@@ -379,7 +339,7 @@ double LabelProblem::solveWithTabuAndChains(Subproblem& sub)
     std::vector<int> bestLabels = sub.labels;
     double current = 0;
     for (int k = 0; k < sub.total; ++k)
-        current += costInState(sub.parts[k], sub.labels[k], subproblemTree, nullptr);
+        current += costInSubproblem(sub, sub.parts[k], sub.labels[k], nullptr);
     const double initial = current;
     double best = current;
     std::vector<int> tabu(sub.total, -1);
@@ -410,8 +370,6 @@ double LabelProblem::solveWithTabuAndChains(Subproblem& sub)
 
     ChainContext context;
     context.choice = &sub.labels;
-    context.tree = &subproblemTree;
-    context.mutableTree = &subproblemTree;
     context.sub = &sub;
     for (int i = 0; i < limit; ++i) {
         std::unique_ptr<EjectionChain> kept;
@@ -427,7 +385,7 @@ double LabelProblem::solveWithTabuAndChains(Subproblem& sub)
         }
         if (!kept)
             continue;
-        applyToSubproblem(*kept, sub, positionOf, table, subproblemTree, tabu, i + engine->tabuTenure());
+        applyToSubproblem(*kept, sub, tabu, i + engine->tabuTenure());
         for (Record& record : records)
             record.cost = ownCost(record.local);
         current += kept->delta;
@@ -455,7 +413,7 @@ double LabelProblem::solveWithTabu(Subproblem& sub)
         for (int j = 0; j < candidateCountOf[part]; ++j) {
             const int id = firstCandidate[part] + j;
             int conflicts = 0;
-            subCost[id] = costInState(part, id, subproblemTree, &conflicts);
+            subCost[id] = costInSubproblem(sub, part, id, &conflicts);
             subConflicts[id] = conflicts;
         }
     }
@@ -495,7 +453,7 @@ double LabelProblem::solveWithTabu(Subproblem& sub)
     const int firstOption = includeUnplaced ? 0 : -1;
 
     auto adjust = [&](int label, double amount, int count) {
-        forConflicts(candidateTree, table[label].get(), [&](LabelPosition* other) {
+        forEachConflict(label, [&](LabelPosition* other) {
             const int k = positionOf[other->partIndex];
             if (k < 0)
                 return true;
@@ -559,14 +517,10 @@ double LabelProblem::solveWithTabu(Subproblem& sub)
         tabu[k] = i + tenure;
         sub.labels[k] = b;
         records[bestRecord].cost = b >= 0 ? subCost[b] : c;
-        if (a >= 0) {
-            table[a]->removeFrom(subproblemTree);
+        if (a >= 0)
             adjust(a, -(c + table[a]->cost), -1);
-        }
-        if (b >= 0) {
+        if (b >= 0)
             adjust(b, c + table[b]->cost, 1);
-            table[b]->insertInto(subproblemTree);
-        }
         sortRecords();
         current += bestChange;
         if (best - current > 1e-9) {
