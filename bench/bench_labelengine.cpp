@@ -116,6 +116,12 @@ void BM_RandomPoints(benchmark::State& state)
     const int points = static_cast<int>(state.range(0));
     const unsigned seed = static_cast<unsigned>(state.range(1));
     RandomInstance instance(points, seed);
+    {
+        std::list<lbl::PlacedLabel*>* labels = instance.engine->placeLabels(1, RandomArea, nullptr, false);
+        for (auto* l : *labels)
+            delete l;
+        delete labels;
+    }
     int labelled = 0, overlaps = 0;
     double seconds = 0;
     int runs = 0;
@@ -213,6 +219,14 @@ void BM_MapLike(benchmark::State& state, int points, int lines, int polygons, co
 {
     QuietStdout quiet;
     MapInstance instance(points, lines, polygons, 7);
+    // One untimed run first: a map places its labels on every repaint, so the steady state is
+    // what counts, not the first touch of fresh memory.
+    {
+        std::list<lbl::PlacedLabel*>* labels = instance.engine->placeLabels(1, ScreenArea, nullptr, false);
+        for (auto* l : *labels)
+            delete l;
+        delete labels;
+    }
     double seconds = 0;
     int runs = 0;
     int labelled = 0;
@@ -227,6 +241,11 @@ void BM_MapLike(benchmark::State& state, int points, int lines, int polygons, co
         delete labels;
     }
     g_mapTimes[name] = seconds / runs;
+    std::unique_ptr<lbl::LabelProblem> problem = lbl::LabelProblem::build(
+        instance.engine.get(), {{"nodes_P", 1.0}, {"routes_L", 1.0}, {"parcels_O", 1.0}}, ScreenArea, 1);
+    state.counters["parts"] = problem->nbft;
+    state.counters["candidates"] = problem->totalCandidates;
+    state.counters["overlaps"] = problem->overlapTotal;
     state.counters["labels"] = labelled;
     state.counters["ratio_to_50ms"] = seconds / runs / 0.050;
 }

@@ -57,7 +57,7 @@ private slots:
         QFETCH(int, rank);
         const lbl::CandidateList candidates = lbl::Candidates::aroundPoint(nullptr, 100, 50, 10, 4, 0, 8);
         QCOMPARE(static_cast<int>(candidates.size()), 8);
-        const LabelPosition& c = *candidates[index];
+        const LabelPosition& c = candidates[index];
         KPX_COMPARE_FUZZY(c.x[0], corner0.x(), 1e-9);
         KPX_COMPARE_FUZZY(c.y[0], corner0.y(), 1e-9);
         KPX_COMPARE_FUZZY(c.x[2], corner0.x() + 10, 1e-9);
@@ -70,9 +70,9 @@ private slots:
     {
         const lbl::CandidateList candidates = lbl::Candidates::aroundPoint(nullptr, 3, 4, 10, 4, 0, 1);
         QCOMPARE(static_cast<int>(candidates.size()), 1);
-        QCOMPARE(candidates[0]->x[0], 3.0);
-        QCOMPARE(candidates[0]->y[0], 4.0);
-        QCOMPARE(candidates[0]->cost, 0.0001);
+        QCOMPARE(candidates[0].x[0], 3.0);
+        QCOMPARE(candidates[0].y[0], 4.0);
+        QCOMPARE(candidates[0].cost, 0.0001);
     }
 
     void alongLine_data()
@@ -104,10 +104,10 @@ private slots:
         const lbl::CandidateList candidates = lbl::Candidates::alongLine(nullptr, line, 30, 10, 0, bothSides);
         QCOMPARE(static_cast<int>(candidates.size()), corners0.size());
         for (int i = 0; i < corners0.size(); ++i) {
-            KPX_COMPARE_FUZZY(candidates[i]->x[0], corners0[i].x(), 1e-9);
-            KPX_COMPARE_FUZZY(candidates[i]->y[0], corners0[i].y(), 1e-9);
-            QCOMPARE(candidates[i]->alpha, 0.0);
-            KPX_COMPARE_FUZZY(candidates[i]->cost, cost, 1e-12);
+            KPX_COMPARE_FUZZY(candidates[i].x[0], corners0[i].x(), 1e-9);
+            KPX_COMPARE_FUZZY(candidates[i].y[0], corners0[i].y(), 1e-9);
+            QCOMPARE(candidates[i].alpha, 0.0);
+            KPX_COMPARE_FUZZY(candidates[i].cost, cost, 1e-12);
         }
     }
 
@@ -116,7 +116,7 @@ private slots:
         const PointSet line = lineOf({{100, 0}, {0, 0}});
         const lbl::CandidateList candidates = lbl::Candidates::alongLine(nullptr, line, 30, 10, 0, false);
         QCOMPARE(static_cast<int>(candidates.size()), 7);
-        const LabelPosition& first = *candidates[0];
+        const LabelPosition& first = candidates[0];
         KPX_COMPARE_FUZZY(first.alpha, 0.0, 1e-9);
         // The rectangle from (70, -5) to (100, 5), read left to right.
         KPX_COMPARE_FUZZY(first.x[0], 70.0, 1e-9);
@@ -132,8 +132,8 @@ private slots:
         const lbl::CandidateList candidates = lbl::Candidates::alongLine(nullptr, line, 30, 2, 0, false);
         QCOMPARE(static_cast<int>(candidates.size()), 1);
         const double chord = std::hypot(15, 15);
-        KPX_COMPARE_FUZZY(candidates[0]->cost, (1 - chord / 30) / 100, 1e-12);
-        KPX_COMPARE_FUZZY(candidates[0]->alpha, lbl::geom::Pi / 4, 1e-9);
+        KPX_COMPARE_FUZZY(candidates[0].cost, (1 - chord / 30) / 100, 1e-12);
+        KPX_COMPARE_FUZZY(candidates[0].alpha, lbl::geom::Pi / 4, 1e-9);
     }
 
     void angleIsNormalised_data()
@@ -251,7 +251,8 @@ private slots:
         const lbl::CandidateList candidates = lbl::Candidates::insidePolygon(
             reinterpret_cast<lbl::Feature*>(&box), shape, 20, 5, horizontal, 20, 5);
         QVERIFY(!candidates.empty());
-        for (const auto& c : candidates) {
+        for (const auto& cand : candidates) {
+            const lbl::LabelPosition* c = &cand;
             QCOMPARE(c->cost, 0.0001);
             KPX_COMPARE_FUZZY(c->alpha, horizontal ? 0.0 : a, 1e-9);
             double cx, cy;

@@ -65,7 +65,7 @@ CandidateList Candidates::aroundPoint(Feature* feature, double px, double py, do
             cy = py;
         }
         const double cost = n == 1 ? 0.0001 : 0.0001 + rank * 0.002 / (n - 1);
-        result.push_back(std::make_unique<LabelPosition>(i, cx, cy, w, h, 0.0, cost, feature));
+        result.emplace_back(i, cx, cy, w, h, 0.0, cost, feature);
 
         if (upward) {
             rank += 2;
@@ -140,13 +140,10 @@ CandidateList Candidates::alongLine(Feature* feature, const PointSet& line, doub
         const double nx = std::cos(beta), ny = std::sin(beta);
         const int id = static_cast<int>(result.size());
         if (bothSides) {
-            result.push_back(
-                std::make_unique<LabelPosition>(id, bx + d * nx, by + d * ny, w, h, alpha, cost, feature));
-            result.push_back(std::make_unique<LabelPosition>(id + 1, bx - (d + h) * nx, by - (d + h) * ny, w,
-                                                             h, alpha, cost, feature));
+            result.emplace_back(id, bx + d * nx, by + d * ny, w, h, alpha, cost, feature);
+            result.emplace_back(id + 1, bx - (d + h) * nx, by - (d + h) * ny, w, h, alpha, cost, feature);
         } else {
-            result.push_back(std::make_unique<LabelPosition>(id, bx - (h / 2) * nx, by - (h / 2) * ny, w, h,
-                                                             alpha, cost, feature));
+            result.emplace_back(id, bx - (h / 2) * nx, by - (h / 2) * ny, w, h, alpha, cost, feature);
         }
     };
 
@@ -234,9 +231,8 @@ CandidateList Candidates::insidePolygon(Feature* feature, const PointSet& shape,
                     if (!geom::pointInPolygon(shape.nbPoints, shape.x.data(), shape.y.data(), gx, gy))
                         continue;
                     const int id = static_cast<int>(result.size());
-                    result.push_back(std::make_unique<LabelPosition>(id, gx - e * std::cos(phi + angle),
-                                                                     gy - e * std::sin(phi + angle), w, h,
-                                                                     angle, 0.0001, feature));
+                    result.emplace_back(id, gx - e * std::cos(phi + angle), gy - e * std::sin(phi + angle), w,
+                                        h, angle, 0.0001, feature);
                 }
             }
         }

@@ -1,16 +1,16 @@
 #pragma once
 // Candidate rectangles for one feature part: around a point, along a line, inside a polygon.
 
-#include <memory>
+#include "LabelPosition.h"
+
 #include <vector>
 
 namespace lbl {
 
 class Feature;
-class LabelPosition;
 class PointSet;
 
-using CandidateList = std::vector<std::unique_ptr<LabelPosition>>;
+using CandidateList = std::vector<LabelPosition>;
 
 class Candidates
 {

@@ -209,7 +209,7 @@ std::list<PlacedLabel*>* LabelEngine::placeLabels(double scale, const double are
                     chosen = problem->firstCandidate[i];
                 if (chosen < 0)
                     continue;
-                const LabelPosition& lp = *problem->table[chosen];
+                const LabelPosition& lp = problem->table[chosen];
                 result->push_back(new PlacedLabel(lp.x, lp.y, lp.alpha, lp.feature->id().c_str(),
                                                   lp.feature->layer()->name(), lp.feature->geometry()));
             }
@@ -224,7 +224,7 @@ std::list<PlacedLabel*>* LabelEngine::placeLabels(double scale, const double are
                 newStats->layers.push_back(LabelStats::LayerCount{name, 0, 0});
             newStats->parts = problem->nbft;
             for (int i = 0; i < problem->nbft; ++i) {
-                const char* name = problem->table[problem->firstCandidate[i]]->feature->layer()->name();
+                const char* name = problem->table[problem->firstCandidate[i]].feature->layer()->name();
                 LabelStats::LayerCount* count = nullptr;
                 for (auto& entry : newStats->layers) {
                     if (entry.name == name)

@@ -94,36 +94,37 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
         problem->nbft = static_cast<int>(records.size());
         std::cout << "NbFt : " << problem->nbft << std::endl;
 
-        // Obstacles raise the cost of the candidates that cover them. Without obstacles only the
-        // candidates kept below need indexing, which spares inserting and removing the others.
+        // Obstacles raise the cost of the candidates that cover them. The candidates are indexed
+        // for that only while their records stay put; the table is indexed afresh below.
         const double everywhereMin[2] = {-Huge, -Huge};
         const double everywhereMax[2] = {Huge, Huge};
         const bool anyObstacle =
             obstacles.search(everywhereMin, everywhereMax, [](PointSet*) { return false; }) > 0;
         if (anyObstacle) {
             for (FeatureCandidates& record : records) {
-                for (auto& c : record.candidates)
-                    c->insertInto(problem->candidateTree);
+                for (LabelPosition& c : record.candidates)
+                    c.insertInto(problem->candidateTree);
             }
-        }
-        obstacles.search(everywhereMin, everywhereMax, [&](PointSet* obstacle) {
-            Feature* owner = ownerOf(obstacle);
-            owner->fetch();
-            double min[2], max[2];
-            boxOf(*obstacle, min, max);
-            problem->candidateTree.search(min, max, [&](LabelPosition* c) {
-                if (obstacle == c->feature)
+            obstacles.search(everywhereMin, everywhereMax, [&](PointSet* obstacle) {
+                Feature* owner = ownerOf(obstacle);
+                owner->fetch();
+                double min[2], max[2];
+                boxOf(*obstacle, min, max);
+                problem->candidateTree.search(min, max, [&](LabelPosition* c) {
+                    if (obstacle == c->feature)
+                        return true;
+                    if (obstacle->parent && obstacle->parent != c->feature)
+                        return true;
+                    const double d = engine->toMapUnits(c->feature->labelDistance, LabelEngine::Pixel, scale,
+                                                        problem->area);
+                    c->cost += c->obstaclePenalty(*obstacle, d);
                     return true;
-                if (obstacle->parent && obstacle->parent != c->feature)
-                    return true;
-                const double d =
-                    engine->toMapUnits(c->feature->labelDistance, LabelEngine::Pixel, scale, problem->area);
-                c->cost += c->obstaclePenalty(*obstacle, d);
+                });
+                owner->release();
                 return true;
             });
-            owner->release();
-            return true;
-        });
+            problem->candidateTree.removeAll();
+        }
 
         const int nbft = problem->nbft;
         problem->firstCandidate.assign(nbft, 0);
@@ -140,14 +141,15 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
                                                           : engine->polygonCandidates();
             CandidateList& candidates = record.candidates;
             std::stable_sort(candidates.begin(), candidates.end(),
-                             [](const auto& a, const auto& b) { return a->cost < b->cost; });
+                             [](const LabelPosition& a, const LabelPosition& b) { return a.cost < b.cost; });
             // The cheapest band: the candidates that cover the fewest obstacles.
-            const double highest = candidates.back()->cost;
+            const double highest = candidates.back().cost;
             double x = 1;
             int bandCount = 0;
             while (true) {
-                bandCount = static_cast<int>(std::count_if(candidates.begin(), candidates.end(),
-                                                           [&](const auto& c) { return c->cost < x; }));
+                bandCount =
+                    static_cast<int>(std::count_if(candidates.begin(), candidates.end(),
+                                                   [&](const LabelPosition& c) { return c.cost < x; }));
                 if (bandCount != 0)
                     break;
                 x += 1;
@@ -157,49 +159,46 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
             const int keep = std::min(bandCount, mostKept);
             if (x > 1.5) {
                 for (int k = 0; k < bandCount; ++k)
-                    candidates[k]->cost = 0.0021;
+                    candidates[k].cost = 0.0021;
             }
             const int layout = record.feature->layer()->layout();
             if (kind == PointSet::Polygon && (layout == Layer::Horizontal || layout == Layer::Free) &&
                 keep > 0)
                 problem->applyClearance(record, bandCount, keep, obstacles);
-            for (std::size_t k = 0; k < candidates.size(); ++k) {
-                if (anyObstacle && static_cast<int>(k) >= keep)
-                    candidates[k]->removeFrom(problem->candidateTree);
-                else if (!anyObstacle && static_cast<int>(k) < keep)
-                    candidates[k]->insertInto(problem->candidateTree);
-            }
-            candidates.resize(keep);
-            for (auto& c : candidates) {
-                c->id = numbered++;
-                c->partIndex = i;
+            candidates.erase(candidates.begin() + keep, candidates.end());
+            for (LabelPosition& c : candidates) {
+                c.id = numbered++;
+                c.partIndex = i;
             }
             problem->candidateCountOf[i] = keep;
         }
 
-        for (FeatureCandidates& record : records) {
-            for (auto& c : record.candidates)
-                problem->table.push_back(std::move(c));
-        }
+        problem->table.reserve(numbered);
+        for (FeatureCandidates& record : records)
+            problem->table.insert(problem->table.end(), record.candidates.begin(), record.candidates.end());
+        for (LabelPosition& c : problem->table)
+            c.insertInto(problem->candidateTree);
         problem->totalCandidates = static_cast<int>(problem->table.size());
         problem->candidateCount = problem->totalCandidates;
-        problem->conflicts.resize(problem->table.size());
+        problem->conflictsStart.assign(problem->table.size() + 1, 0);
         problem->inPlay.assign(problem->table.size(), 1);
         long overlaps = 0;
-        for (auto& c : problem->table) {
-            c->overlaps = 0;
-            if (c->cost >= 1) {
-                std::cout << " Warning: lp->cost == " << c->cost << " (from feat: " << c->feature->id() << "/"
-                          << c->feature->layer()->name() << ")" << std::endl;
-                c->cost -= std::floor(c->cost);
+        for (LabelPosition& c : problem->table) {
+            c.overlaps = 0;
+            if (c.cost >= 1) {
+                std::cout << " Warning: lp->cost == " << c.cost << " (from feat: " << c.feature->id() << "/"
+                          << c.feature->layer()->name() << ")" << std::endl;
+                c.cost -= std::floor(c.cost);
             }
-            std::vector<int>& list = problem->conflicts[c->id];
-            problem->forConflicts(problem->candidateTree, c.get(), [&](LabelPosition* other) {
+            std::vector<int>& list = problem->conflicts;
+            problem->conflictsStart[c.id] = static_cast<int>(list.size());
+            problem->forConflicts(problem->candidateTree, &c, [&](LabelPosition* other) {
                 list.push_back(other->id);
                 return true;
             });
-            c->overlaps = static_cast<int>(list.size());
-            overlaps += c->overlaps;
+            problem->conflictsStart[c.id + 1] = static_cast<int>(list.size());
+            c.overlaps = problem->conflictsStart[c.id + 1] - problem->conflictsStart[c.id];
+            overlaps += c.overlaps;
         }
         problem->overlapTotal = static_cast<int>(overlaps / 2);
         records.clear();
@@ -312,17 +311,18 @@ void LabelProblem::generate(Feature* feature, const PointSet& shape, Layer* laye
 
     // A candidate with no corner in the area would not be seen.
     CandidateList kept;
-    for (auto& c : candidates) {
+    kept.reserve(candidates.size());
+    for (const LabelPosition& c : candidates) {
         bool seen = false;
         for (int k = 0; k < 4 && !seen; ++k)
-            seen = c->x[k] >= area[0] && c->x[k] <= area[2] && c->y[k] >= area[1] && c->y[k] <= area[3];
+            seen = c.x[k] >= area[0] && c.x[k] <= area[2] && c.y[k] >= area[1] && c.y[k] <= area[3];
         if (seen)
-            kept.push_back(std::move(c));
+            kept.push_back(c);
     }
     if (kept.empty())
         return;
     std::stable_sort(kept.begin(), kept.end(),
-                     [](const auto& a, const auto& b) { return a->cost < b->cost; });
+                     [](const LabelPosition& a, const LabelPosition& b) { return a.cost < b.cost; });
     FeatureCandidates record;
     record.feature = feature;
     record.priority = priority;
@@ -341,9 +341,9 @@ void LabelProblem::applyClearance(FeatureCandidates& record, int bandCount, int 
     const PointSet areaRing(4, ax, ay, PointSet::Polygon);
     double fmin[2], fmax[2];
     boxOf(*feature, fmin, fmax);
-    std::vector<std::pair<double, LabelPosition*>> values;
+    std::vector<std::pair<double, int>> values;
     for (int k = 0; k < bandCount; ++k) {
-        LabelPosition* c = record.candidates[k].get();
+        LabelPosition* c = &record.candidates[k];
         double cx, cy;
         c->centre(&cx, &cy);
         ClearanceRays rays(cx, cy, c->alpha, length);
@@ -360,7 +360,7 @@ void LabelProblem::applyClearance(FeatureCandidates& record, int bandCount, int 
             owner->release();
             return true;
         });
-        values.emplace_back(rays.value(c->w, c->h), c);
+        values.emplace_back(rays.value(c->w, c->h), k);
     }
     feature->release();
 
@@ -380,7 +380,7 @@ void LabelProblem::applyClearance(FeatureCandidates& record, int bandCount, int 
     const double spread = values[order[0]].first - a;
     for (int k = 0; k < keep; ++k) {
         const double value = values[order[k]].first;
-        record.candidates[k]->cost = spread > 1e-9 ? 0.0021 - (value - a) * 0.002 / spread : 0.0001;
+        record.candidates[k].cost = spread > 1e-9 ? 0.0021 - (value - a) * 0.002 / spread : 0.0001;
     }
 }
 
@@ -395,7 +395,7 @@ void LabelProblem::reduce()
             const int count = candidateCountOf[i];
             int pick = -1;
             for (int k = 0; k < count; ++k) {
-                const LabelPosition& c = *table[first + k];
+                const LabelPosition& c = table[first + k];
                 if (!taken[first + k] && c.overlaps == 0) {
                     pick = k;
                     break;
@@ -406,7 +406,7 @@ void LabelProblem::reduce()
             taken[first + pick] = 1;
             changed = true;
             for (int k = pick + 1; k < count; ++k) {
-                LabelPosition* dropped = table[first + k].get();
+                LabelPosition* dropped = &table[first + k];
                 overlapTotal -= dropped->overlaps;
                 forEachConflict(dropped->id, [&](LabelPosition* other) {
                     --other->overlaps;
@@ -430,7 +430,7 @@ void LabelProblem::initialSolution()
     CandidateQueue queue(candidateCount, totalCandidates, true);
     for (int i = 0; i < nbft; ++i) {
         for (int k = 0; k < candidateCountOf[i]; ++k) {
-            const LabelPosition& c = *table[firstCandidate[i] + k];
+            const LabelPosition& c = table[firstCandidate[i] + k];
             queue.insert(c.id, c.overlaps);
         }
     }
@@ -447,13 +447,13 @@ void LabelProblem::initialSolution()
     };
     while (queue.size() > 0) {
         const int extracted = queue.extract();
-        LabelPosition* c = table[extracted].get();
+        LabelPosition* c = &table[extracted];
         if (c->id != extracted)
             std::cout << "Error: " << c->id << " <--> " << extracted << std::endl;
         const int part = c->partIndex;
         solution.chosen[part] = c->id;
         for (int k = 0; k < candidateCountOf[part]; ++k) {
-            LabelPosition* other = table[firstCandidate[part] + k].get();
+            LabelPosition* other = &table[firstCandidate[part] + k];
             if (other != c)
                 takeOut(other);
         }
@@ -472,14 +472,14 @@ void LabelProblem::initialSolution()
                 continue;
             int best = -1;
             for (int k = 0; k < candidateCountOf[i]; ++k) {
-                LabelPosition* c = table[firstCandidate[i] + k].get();
+                LabelPosition* c = &table[firstCandidate[i] + k];
                 c->overlaps = 0;
                 forEachConflict(c->id, [&](LabelPosition* other) {
                     if (solution.chosen[other->partIndex] == other->id)
                         ++c->overlaps;
                     return true;
                 });
-                if (best < 0 || c->overlaps < table[best]->overlaps)
+                if (best < 0 || c->overlaps < table[best].overlaps)
                     best = c->id;
             }
             solution.chosen[i] = best;
@@ -497,7 +497,7 @@ void LabelProblem::evaluate()
             cost += inactiveCost[i];
             continue;
         }
-        const LabelPosition* c = table[chosen].get();
+        const LabelPosition* c = &table[chosen];
         bool conflict = false;
         forEachConflict(c->id, [&](LabelPosition* other) {
             if (solution.chosen[other->partIndex] == other->id) {

@@ -51,14 +51,15 @@ public:
     bool includeUnplaced = false;
     double area[4];
     double scale;
-    std::vector<std::unique_ptr<LabelPosition>> table;
+    std::vector<LabelPosition> table;
     std::vector<int> firstCandidate;
     std::vector<int> candidateCountOf;
     std::vector<double> inactiveCost;
     RTree<LabelPosition*> candidateTree;
     // The candidates each candidate conflicts with, found once through the candidate R-tree; the
     // searches read the current candidates' conflicts from here instead of indexing every move.
-    std::vector<std::vector<int>> conflicts;
+    std::vector<int> conflicts;      // the lists one after the other
+    std::vector<int> conflictsStart; // where candidate i's list starts; one entry more than the table
     std::vector<char> inPlay;
     Assignment solution;
     int conflictFree = 0;
@@ -79,10 +80,11 @@ private:
 
     // Calls f for every candidate still in play that conflicts with candidate id; a false
     // answer stops.
-    template <typename F> void forEachConflict(int id, F&& f) const
+    template <typename F> void forEachConflict(int id, F&& f)
     {
-        for (int other : conflicts[id]) {
-            if (inPlay[other] && !f(table[other].get()))
+        for (int k = conflictsStart[id], end = conflictsStart[id + 1]; k < end; ++k) {
+            const int other = conflicts[k];
+            if (inPlay[other] && !f(&table[other]))
                 return;
         }
     }
@@ -100,8 +102,8 @@ private:
     }
 
     std::unique_ptr<EjectionChain> ejectionChain(int seed, ChainContext& context);
-    double costInSubproblem(const Subproblem& sub, int part, int label, int* count) const;
-    Subproblem makeSubproblem(int seed, std::vector<int>& marks, int stamp) const;
+    double costInSubproblem(const Subproblem& sub, int part, int label, int* count);
+    Subproblem makeSubproblem(int seed, std::vector<int>& marks, int stamp);
     double solveWithChains(Subproblem& sub);
     double solveWithTabuAndChains(Subproblem& sub);
     double solveWithTabu(Subproblem& sub);

@@ -54,7 +54,7 @@ std::unique_ptr<EjectionChain> LabelProblem::ejectionChain(int seed, ChainContex
     int f = seed;
     while (true) {
         const int fPart = context.partOf(f);
-        delta -= working[f] < 0 ? inactiveCost[fPart] : table[working[f]]->cost;
+        delta -= working[f] < 0 ? inactiveCost[fPart] : table[working[f]].cost;
         int extensionLabel = -1, extensionNext = -1;
         double extensionValue = std::numeric_limits<double>::max();
 
@@ -66,7 +66,7 @@ std::unique_ptr<EjectionChain> LabelProblem::ejectionChain(int seed, ChainContex
                 complete(delta + inactiveCost[fPart], f, -1, {});
                 continue;
             }
-            const LabelPosition* c = table[label].get();
+            const LabelPosition* c = &table[label];
             std::vector<int> conflicting;
             double t = delta;
             bool abandoned = false;
@@ -112,7 +112,7 @@ std::unique_ptr<EjectionChain> LabelProblem::ejectionChain(int seed, ChainContex
         ChainStep step{f, working[f], extensionLabel};
         working[f] = step.after;
         moved[f] = 1;
-        delta += table[step.after]->cost;
+        delta += table[step.after].cost;
         moves.push_back(step);
         f = extensionNext;
     }
@@ -168,13 +168,13 @@ void LabelProblem::chainSearch()
     evaluate();
 }
 
-double LabelProblem::costInSubproblem(const Subproblem& sub, int part, int label, int* count) const
+double LabelProblem::costInSubproblem(const Subproblem& sub, int part, int label, int* count)
 {
     if (count)
         *count = 0;
     if (label < 0)
         return inactiveCost[part];
-    double cost = table[label]->cost;
+    double cost = table[label].cost;
     forEachConflict(label, [&](LabelPosition* other) {
         const int k = positionOf[other->partIndex];
         if (k >= 0 && sub.labels[k] == other->id) {
@@ -187,7 +187,7 @@ double LabelProblem::costInSubproblem(const Subproblem& sub, int part, int label
     return cost;
 }
 
-Subproblem LabelProblem::makeSubproblem(int seed, std::vector<int>& marks, int stamp) const
+Subproblem LabelProblem::makeSubproblem(int seed, std::vector<int>& marks, int stamp)
 {
     const int size = engine->subproblemSize();
     Subproblem sub;
@@ -354,7 +354,7 @@ double LabelProblem::solveWithTabuAndChains(Subproblem& sub)
     };
     auto ownCost = [&](int k) {
         const int label = sub.labels[k];
-        return label >= 0 ? table[label]->cost : inactiveCost[sub.parts[k]];
+        return label >= 0 ? table[label].cost : inactiveCost[sub.parts[k]];
     };
     std::vector<Record> records;
     for (int k = border; k < sub.total; ++k)
@@ -486,12 +486,12 @@ double LabelProblem::solveWithTabu(Subproblem& sub)
             const int part = sub.parts[k];
             const int a = sub.labels[k];
             const double c = inactiveCost[part];
-            const double removal = a >= 0 ? subCost[a] + (c + table[a]->cost) * subConflicts[a] : c;
+            const double removal = a >= 0 ? subCost[a] + (c + table[a].cost) * subConflicts[a] : c;
             for (int option = firstOption; option < candidateCountOf[part]; ++option) {
                 const int b = option < 0 ? -1 : firstCandidate[part] + option;
                 if (b == a)
                     continue;
-                const double addition = b >= 0 ? subCost[b] + (c + table[b]->cost) * subConflicts[b] : c;
+                const double addition = b >= 0 ? subCost[b] + (c + table[b].cost) * subConflicts[b] : c;
                 const double change = addition - removal;
                 if (!(i >= tabu[k] || best > change + current))
                     continue;
@@ -518,9 +518,9 @@ double LabelProblem::solveWithTabu(Subproblem& sub)
         sub.labels[k] = b;
         records[bestRecord].cost = b >= 0 ? subCost[b] : c;
         if (a >= 0)
-            adjust(a, -(c + table[a]->cost), -1);
+            adjust(a, -(c + table[a].cost), -1);
         if (b >= 0)
-            adjust(b, c + table[b]->cost, 1);
+            adjust(b, c + table[b].cost, 1);
         sortRecords();
         current += bestChange;
         if (best - current > 1e-9) {
