@@ -41,6 +41,18 @@ public:
     void setSelPNIRoute(int value);
 
     static QString strJsonEscape(QString text);
+
+    // Change sets: the pending rows of a table as the upload body (count = records written);
+    // false when a statement failed.
+    bool getModifiedNodes(int& count, QString& body);
+    bool getModifiedRoutes(int& count, QString& body);
+    bool getModifiedRouteDetails(int& count, QByteArray& body);
+    Q_INVOKABLE bool hasUpdates();
+
+    // The current project's record, the single row of net_reference.
+    Q_INVOKABLE bool changeProjectStatus(QString descr, int newStatus, bool cameFromServer);
+    bool changeProjectEditMode(int editmode, bool onlyClosed);
+    Q_INVOKABLE QVariantMap describeCurrentProject();
     // EPSG:3857 to EPSG:4326 (degrees, x the longitude) in place; false when it cannot be done.
     bool fromWebMercator(GPoint3d& p);
 
