@@ -16,8 +16,8 @@
 namespace {
 
 // Files this program creates are for their owner only.
-constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ReadUser | QFileDevice::WriteUser;
+constexpr QFileDevice::Permissions ownerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 
 } // namespace
 
@@ -118,12 +118,15 @@ bool DBase::transaction()
 {
     gate.acquire();
     if (txThread == QThread::currentThread()) {
-        qDebug() << "DBase::transaction" << "Db error:" << "a transaction is already open on this thread";
+        qDebug() << "DBase::transaction"
+                 << "Db error:"
+                 << "a transaction is already open on this thread";
         gate.release();
         return false;
     }
     if (!db.transaction()) {
-        qDebug() << "DBase::transaction" << "Db error:" << db.lastError().text();
+        qDebug() << "DBase::transaction"
+                 << "Db error:" << db.lastError().text();
         gate.release();
         return false;
     }
@@ -138,7 +141,8 @@ bool DBase::commit()
     const bool mine = txThread == QThread::currentThread();
     bool ok = db.commit();
     if (!ok) {
-        qDebug() << "DBase::commit" << "Db error:" << db.lastError().text();
+        qDebug() << "DBase::commit"
+                 << "Db error:" << db.lastError().text();
         // A commit that failed must not leave the transaction open for the next statement.
         db.rollback();
     }
@@ -155,7 +159,8 @@ bool DBase::rollback()
     const bool mine = txThread == QThread::currentThread();
     const bool ok = db.rollback();
     if (!ok)
-        qDebug() << "DBase::rollback" << "Db error:" << db.lastError().text();
+        qDebug() << "DBase::rollback"
+                 << "Db error:" << db.lastError().text();
     if (mine) {
         txThread = nullptr;
         gate.release();
@@ -183,7 +188,8 @@ QString DBase::getMetadata(QString fieldName)
 {
     const QString column = KnownNames::settingColumn(fieldName);
     if (column.isEmpty()) {
-        qDebug() << "DBase::getMetadata" << "unknown setting" << fieldName;
+        qDebug() << "DBase::getMetadata"
+                 << "unknown setting" << fieldName;
         return QString();
     }
     DbGateLocker locker(gate);
@@ -195,7 +201,8 @@ QString DBase::getMetadata(QString fieldName)
             value = q.value(0).toString();
     }
     if (q.lastError().isValid())
-        qDebug() << "DBase::getMetadata" << "Db error:" << q.lastError().text();
+        qDebug() << "DBase::getMetadata"
+                 << "Db error:" << q.lastError().text();
     return value;
 }
 
@@ -205,7 +212,8 @@ bool DBase::existsMetadataRecord()
     QSqlQuery q(db);
     if (q.exec("select count(*) from sync_metadata") && q.next())
         return q.value(0).toInt() > 0;
-    qDebug() << "DBase::existsMetadataRecord" << "Db error:" << q.lastError().text();
+    qDebug() << "DBase::existsMetadataRecord"
+             << "Db error:" << q.lastError().text();
     return false;
 }
 
@@ -213,14 +221,16 @@ bool DBase::setMetadata(QString fieldName, QString fieldValue)
 {
     const QString column = KnownNames::settingColumn(fieldName);
     if (column.isEmpty()) {
-        qDebug() << "DBase::setMetadata" << "unknown setting" << fieldName;
+        qDebug() << "DBase::setMetadata"
+                 << "unknown setting" << fieldName;
         return false;
     }
     // The gate makes the existence test and the insert one step: two threads cannot both
     // insert a settings row.
     DbGateLocker locker(gate);
-    const QString sql = existsMetadataRecord() ? QString("update sync_metadata set %1=:1").arg(column)
-                                               : QString("insert into sync_metadata(%1) values(:1)").arg(column);
+    const QString sql = existsMetadataRecord()
+                            ? QString("update sync_metadata set %1=:1").arg(column)
+                            : QString("insert into sync_metadata(%1) values(:1)").arg(column);
     QSqlQuery q(db);
     bool ok = q.prepare(sql);
     if (ok) {
@@ -228,7 +238,8 @@ bool DBase::setMetadata(QString fieldName, QString fieldValue)
         ok = q.exec();
     }
     if (!ok)
-        qDebug() << "DBase::setMetadata" << "Db error:" << q.lastError().text();
+        qDebug() << "DBase::setMetadata"
+                 << "Db error:" << q.lastError().text();
     return ok;
 }
 
@@ -308,20 +319,23 @@ bool DBase::backupDb()
     lockDb("DBase::backupDb");
     if (txThread == QThread::currentThread()) {
         // Closing the connection would silently end the caller's transaction.
-        qDebug() << "DBase::backupDb" << "refused inside an open transaction";
+        qDebug() << "DBase::backupDb"
+                 << "refused inside an open transaction";
         unlockDb("DBase::backupDb");
         return false;
     }
 
     QDir().mkpath(downloads);
     const QString dest =
-        downloads + QString("/Backup_Corvan_%1.db").arg(QDateTime::currentDateTime().toString("yyyyMMddHHmmss"));
+        downloads +
+        QString("/Backup_Corvan_%1.db").arg(QDateTime::currentDateTime().toString("yyyyMMddHHmmss"));
     const QString source = dataFolder + "/main.db";
 
     {
         QSqlQuery q(db);
         if (!q.exec("VACUUM"))
-            qDebug() << "DBase::backupDb" << "Db error:" << q.lastError().text();
+            qDebug() << "DBase::backupDb"
+                     << "Db error:" << q.lastError().text();
     }
     db.close();
 
@@ -333,7 +347,8 @@ bool DBase::backupDb()
             if (QFileInfo(dest).size() == QFileInfo(source).size() && blankPasswordInCopy(dest)) {
                 made = true;
             } else {
-                qDebug() << "DBase::backupDb" << "incomplete copy removed" << dest;
+                qDebug() << "DBase::backupDb"
+                         << "incomplete copy removed" << dest;
                 QFile::remove(dest);
             }
         } else {
@@ -345,7 +360,8 @@ bool DBase::backupDb()
             lastBackupDbFile = dest;
     }
     if (!QFileInfo::exists(dest))
-        qDebug() << "DBase::backupDb" << "!fileDest.exists()" << dest;
+        qDebug() << "DBase::backupDb"
+                 << "!fileDest.exists()" << dest;
 
     const bool reopened = openDbLocked();
     unlockDb("DBase::backupDb");
@@ -372,11 +388,13 @@ bool DBase::blankPasswordInCopy(const QString& path)
                     ok = q.exec("update sync_metadata set last_pass=NULL");
             }
             if (!ok)
-                qDebug() << "DBase::backupDb" << "Db error:" << q.lastError().text();
+                qDebug() << "DBase::backupDb"
+                         << "Db error:" << q.lastError().text();
             q.finish();
             copy.close();
         } else {
-            qDebug() << "DBase::backupDb" << "Db error:" << copy.lastError().text();
+            qDebug() << "DBase::backupDb"
+                     << "Db error:" << copy.lastError().text();
         }
     }
     QSqlDatabase::removeDatabase(name);

@@ -39,7 +39,8 @@ QString jsonText(const QJsonValue& v)
 bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
 {
     if (KnownNames::lookupTable(tableName).isEmpty()) {
-        qDebug() << "DBase::decoInsert" << "unknown lookup table" << tableName;
+        qDebug() << "DBase::decoInsert"
+                 << "unknown lookup table" << tableName;
         return false;
     }
     QJsonParseError parseError;
@@ -51,19 +52,28 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
         return false;
     }
     if (!doc.isObject()) {
-        qDebug() << "DBase::decoInsert" << "reply is not a JSON object";
+        qDebug() << "DBase::decoInsert"
+                 << "reply is not a JSON object";
         return false;
     }
     const QJsonObject root = doc.object();
     const bool hasRows = root.contains("deco");
     if (hasRows && !root.value("deco").isArray()) {
-        qDebug() << "DBase::decoInsert" << "\"deco\" is not an array";
+        qDebug() << "DBase::decoInsert"
+                 << "\"deco\" is not an array";
         return false;
     }
     const QJsonArray rows = root.value("deco").toArray();
 
     QString insertSql;
-    enum { Plain, RouteTypes, Regions, Provinces, Groups } layout = Plain;
+    enum
+    {
+        Plain,
+        RouteTypes,
+        Regions,
+        Provinces,
+        Groups
+    } layout = Plain;
     if (tableName == "REGIONI") {
         layout = Regions;
         insertSql = "REPLACE into REGIONI(pkid,code,deno,used) values(:1,:2,:3,:4)";
@@ -96,7 +106,8 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
                 ok = q.prepare(insertSql);
             for (int i = 0; ok && i < rows.size(); ++i) {
                 if (!rows.at(i).isObject()) {
-                    qDebug() << "DBase::decoInsert" << "row" << i << "is not a JSON object";
+                    qDebug() << "DBase::decoInsert"
+                             << "row" << i << "is not a JSON object";
                     ok = false;
                     break;
                 }
@@ -125,7 +136,8 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
                     q.bindValue(":1", jsonInt(row.value("id")));
                     q.bindValue(":2", jsonText(row.value("descr")));
                     const QJsonValue attr1 = row.value("attr1");
-                    q.bindValue(":3", attr1.isString() ? QVariant(attr1.toString()) : QVariant(QVariant::String));
+                    q.bindValue(":3",
+                                attr1.isString() ? QVariant(attr1.toString()) : QVariant(QVariant::String));
                     break;
                 }
                 case Plain:
@@ -136,7 +148,8 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
                 ok = q.exec();
             }
             if (q.lastError().isValid())
-                qDebug() << "DBase::decoInsert" << "Db error:" << q.lastError().text();
+                qDebug() << "DBase::decoInsert"
+                         << "Db error:" << q.lastError().text();
             q.finish();
             if (own) {
                 if (ok)
@@ -157,7 +170,8 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
                 ok = q.exec();
             }
             if (!ok)
-                qDebug() << "DBase::decoInsert" << "Db error:" << q.lastError().text();
+                qDebug() << "DBase::decoInsert"
+                         << "Db error:" << q.lastError().text();
         }
     }
     unlockDb("DBase::decoInsert");
@@ -174,8 +188,7 @@ bool DBase::decoMustUpdate(QString tableName, QDateTime serverDate)
             q.bindValue(":1", tableName);
             if (q.exec()) {
                 while (q.next()) {
-                    const QDateTime stored =
-                        QDateTime::fromString(q.value(0).toString(), storedDateFormat);
+                    const QDateTime stored = QDateTime::fromString(q.value(0).toString(), storedDateFormat);
                     if (stored.isValid() && stored == serverDate) {
                         result = false;
                         break;
@@ -184,7 +197,8 @@ bool DBase::decoMustUpdate(QString tableName, QDateTime serverDate)
             }
         }
         if (q.lastError().isValid())
-            qDebug() << "DBase::decoMustUpdate" << "Db error:" << q.lastError().text();
+            qDebug() << "DBase::decoMustUpdate"
+                     << "Db error:" << q.lastError().text();
     }
     unlockDb("DBase::decoMustUpdate");
     return result;
@@ -194,7 +208,8 @@ QVariantList DBase::decoGet(QString tableName)
 {
     QVariantList list;
     if (KnownNames::descrLookupTable(tableName).isEmpty()) {
-        qDebug() << "DBase::decoGet" << "unknown lookup table" << tableName;
+        qDebug() << "DBase::decoGet"
+                 << "unknown lookup table" << tableName;
         return list;
     }
     const bool withAttr = tableName.toLower().startsWith("deco_route_types");
@@ -213,7 +228,8 @@ QVariantList DBase::decoGet(QString tableName)
             }
         }
         if (q.lastError().isValid())
-            qDebug() << "DBase::decoGet" << "Db error:" << q.lastError().text();
+            qDebug() << "DBase::decoGet"
+                     << "Db error:" << q.lastError().text();
     }
     unlockDb("DBase::decoGet");
     return list;
@@ -222,7 +238,8 @@ QVariantList DBase::decoGet(QString tableName)
 QString DBase::decoValue(QString tableName, int pkid, QString defaultText, bool lock)
 {
     if (KnownNames::descrLookupTable(tableName).isEmpty()) {
-        qDebug() << "DBase::decoValue" << "unknown lookup table" << tableName;
+        qDebug() << "DBase::decoValue"
+                 << "unknown lookup table" << tableName;
         return defaultText;
     }
     if (lock)
@@ -239,7 +256,8 @@ QString DBase::decoValue(QString tableName, int pkid, QString defaultText, bool 
             }
         }
         if (q.lastError().isValid())
-            qDebug() << "DBase::decoValue" << "Db error:" << q.lastError().text();
+            qDebug() << "DBase::decoValue"
+                     << "Db error:" << q.lastError().text();
     }
     if (lock)
         unlockDb("DBase::decoValue");

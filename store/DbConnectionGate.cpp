@@ -24,7 +24,8 @@ void DbConnectionGate::release()
 {
     QMutexLocker locker(&mutex);
     if (owner != QThread::currentThread() || depth <= 0) {
-        qWarning() << "DbConnectionGate::release" << "called by a thread that does not hold the gate";
+        qWarning() << "DbConnectionGate::release"
+                   << "called by a thread that does not hold the gate";
         return;
     }
     if (--depth == 0) {

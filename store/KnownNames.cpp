@@ -2,15 +2,17 @@
 
 const QStringList& KnownNames::settingColumns()
 {
-    static const QStringList names{"dt_sync",     "initial_view", "last_user", "last_pass",   "remebers_pass",
-                                   "photo_folder", "dwn_folder",   "last_role", "mapsOffline", "last_fun"};
+    static const QStringList names{"dt_sync",       "initial_view", "last_user",  "last_pass",
+                                   "remebers_pass", "photo_folder", "dwn_folder", "last_role",
+                                   "mapsOffline",   "last_fun"};
     return names;
 }
 
 const QStringList& KnownNames::descrLookupTables()
 {
-    static const QStringList names{"deco_node_types", "deco_route_types",  "DECO_ROUTE_PAVI", "deco_route_prop",
-                                   "deco_route_posa", "deco_route_status", "deco_pni_types",  "deco_pni_RETE"};
+    static const QStringList names{"deco_node_types", "deco_route_types", "DECO_ROUTE_PAVI",
+                                   "deco_route_prop", "deco_route_posa",  "deco_route_status",
+                                   "deco_pni_types",  "deco_pni_RETE"};
     return names;
 }
 

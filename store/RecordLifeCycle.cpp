@@ -65,11 +65,13 @@ bool RecordLifeCycle::markToUpdate(QSqlDatabase& db, const QString& table, const
     const QString known = KnownNames::markableTable(table);
     if (known.isEmpty())
         return refuse(caller, table);
-    return run(db, QString("update %1 set dt_local = datetime('now'), id_master = null WHERE code = :1").arg(known),
-               {code}, caller);
+    return run(
+        db, QString("update %1 set dt_local = datetime('now'), id_master = null WHERE code = :1").arg(known),
+        {code}, caller);
 }
 
-bool RecordLifeCycle::tombstone(QSqlDatabase& db, const QString& table, const QString& code, const QString& caller)
+bool RecordLifeCycle::tombstone(QSqlDatabase& db, const QString& table, const QString& code,
+                                const QString& caller)
 {
     QString sql;
     if (table.compare("nodes", Qt::CaseInsensitive) == 0)
@@ -81,7 +83,8 @@ bool RecordLifeCycle::tombstone(QSqlDatabase& db, const QString& table, const QS
     return run(db, sql, {code}, caller);
 }
 
-bool RecordLifeCycle::markPhotoUploaded(QSqlDatabase& db, const QString& table, int pkid, const QString& caller)
+bool RecordLifeCycle::markPhotoUploaded(QSqlDatabase& db, const QString& table, int pkid,
+                                        const QString& caller)
 {
     const QString known = KnownNames::photoTable(table);
     if (known.isEmpty())

@@ -11,7 +11,13 @@ class RecordLifeCycle
 {
 public:
     // Survey states held in `source`.
-    enum Source { FromProject = 0, Added = 1, Modified = 2, Deleted = 3 };
+    enum Source
+    {
+        FromProject = 0,
+        Added = 1,
+        Modified = 2,
+        Deleted = 3
+    };
 
     // The new `source` of an edit on the device: 0 and 2 become 2, anything else 1.
     static QString sourceChangeRule();
@@ -25,7 +31,8 @@ public:
     static QString liveCondition();
 
     // Marks the row of that code changed: local time stamp now, server id cleared.
-    static bool markToUpdate(QSqlDatabase& db, const QString& table, const QString& code, const QString& caller);
+    static bool markToUpdate(QSqlDatabase& db, const QString& table, const QString& code,
+                             const QString& caller);
     // Turns a node ("nodes") or a segment ("segment_details") that came from the server into
     // a tombstone, so that the deletion reaches the server.
     static bool tombstone(QSqlDatabase& db, const QString& table, const QString& code, const QString& caller);

@@ -19,11 +19,12 @@ QString family(const QString& prefix, const QString& decl)
 
 QString photoTable(const QString& name, const QString& linkColumn)
 {
-    return QString("CREATE TABLE %1 (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT UNIQUE NOT NULL, "
-                   "dt_master TEXT, dt_local TEXT, id_master INTEGER, dt_exec TEXT NOT NULL, "
-                   "%2 TEXT NOT NULL, geom TEXT NOT NULL, h_accuracy DOUBLE, a_x DOUBLE, a_y DOUBLE, "
-                   "a_z DOUBLE, m_x DOUBLE, m_y DOUBLE, m_z DOUBLE, angleCalc DOUBLE, azimuth DOUBLE, "
-                   "photo_path TEXT, altitude DOUBLE, v_accuracy DOUBLE, bin_sent integer default (0))")
+    return QString(
+               "CREATE TABLE %1 (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT UNIQUE NOT NULL, "
+               "dt_master TEXT, dt_local TEXT, id_master INTEGER, dt_exec TEXT NOT NULL, "
+               "%2 TEXT NOT NULL, geom TEXT NOT NULL, h_accuracy DOUBLE, a_x DOUBLE, a_y DOUBLE, "
+               "a_z DOUBLE, m_x DOUBLE, m_y DOUBLE, m_z DOUBLE, angleCalc DOUBLE, azimuth DOUBLE, "
+               "photo_path TEXT, altitude DOUBLE, v_accuracy DOUBLE, bin_sent integer default (0))")
         .arg(name, linkColumn);
 }
 
@@ -32,7 +33,8 @@ const char* box = "xmin INTEGER, ymin INTEGER, xmax INTEGER, ymax INTEGER";
 QVector<SchemaTables::Table> build()
 {
     QVector<SchemaTables::Table> t;
-    t.append({"deco_updates", "CREATE TABLE deco_updates (tablename TEXT PRIMARY KEY NOT NULL, dt_update TEXT NOT NULL)",
+    t.append({"deco_updates",
+              "CREATE TABLE deco_updates (tablename TEXT PRIMARY KEY NOT NULL, dt_update TEXT NOT NULL)",
               {}});
     t.append({"deco_node_types", lookupTable("deco_node_types"), {}});
     t.append({"deco_route_types", lookupTable("deco_route_types", ", attr1 TEXT"), {}});
@@ -43,26 +45,29 @@ QVector<SchemaTables::Table> build()
     t.append({"deco_pni_types", lookupTable("deco_pni_types"), {}});
     t.append({"deco_pni_RETE", lookupTable("deco_pni_RETE"), {}});
     t.append({"rescue",
-              "CREATE TABLE rescue (project INTEGER, tbl INTEGER, code TEXT, ntt TEXT, dt_exec TEXT, filesize INTEGER)",
+              "CREATE TABLE rescue (project INTEGER, tbl INTEGER, code TEXT, ntt TEXT, dt_exec TEXT, "
+              "filesize INTEGER)",
               {"CREATE INDEX rescue_ix1 on rescue(filesize)"}});
-    t.append({"loc_rescue",
-              "CREATE TABLE loc_rescue (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, fpath TEXT, fname TEXT, "
-              "filesize INTEGER, dt1 TEXT, dt2 TEXT, bin_sent INTEGER, done INTEGER NOT NULL DEFAULT 0)",
-              {"CREATE INDEX loc_rescue_ix1 on loc_rescue(filesize)"}});
-    t.append({"nodes",
-              "CREATE TABLE nodes (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT UNIQUE NOT NULL, "
-              "nome TEXT, indirizzo TEXT, civico TEXT, dt_master TEXT, dt_local TEXT, id_master INTEGER, "
-              "node_type INTEGER NOT NULL, ziv_type INTEGER NOT NULL DEFAULT 0, "
-              "photo_ok INTEGER NOT NULL DEFAULT 0, node_schema INTEGER NOT NULL DEFAULT 0, "
-              "lunghezza_cm INTEGER NOT NULL DEFAULT 0, altezza_cm INTEGER NOT NULL DEFAULT 0, "
-              "profondita_cm INTEGER NOT NULL DEFAULT 0, diameter_cm INTEGER NOT NULL DEFAULT 0, "
-              "obstructed INTEGER NOT NULL DEFAULT 0, num_tubi INTEGER NOT NULL DEFAULT 1, notes TEXT, "
-              "notes_on_map INTEGER NOT NULL DEFAULT 0, source INTEGER NOT NULL DEFAULT (0), "
-              "created INTEGER NOT NULL DEFAULT (0), geom TEXT, " +
-                  QString(box) +
-                  ", aperto INTEGER NOT NULL DEFAULT (0), utilizzab INTEGER NOT NULL DEFAULT (0), stato TEXT, "
-                  "prop INTEGER NOT NULL DEFAULT (0), dim_poz TEXT)",
-              {"CREATE UNIQUE INDEX nodes_uk1 on nodes(code)"}});
+    t.append(
+        {"loc_rescue",
+         "CREATE TABLE loc_rescue (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, fpath TEXT, fname TEXT, "
+         "filesize INTEGER, dt1 TEXT, dt2 TEXT, bin_sent INTEGER, done INTEGER NOT NULL DEFAULT 0)",
+         {"CREATE INDEX loc_rescue_ix1 on loc_rescue(filesize)"}});
+    t.append(
+        {"nodes",
+         "CREATE TABLE nodes (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT UNIQUE NOT NULL, "
+         "nome TEXT, indirizzo TEXT, civico TEXT, dt_master TEXT, dt_local TEXT, id_master INTEGER, "
+         "node_type INTEGER NOT NULL, ziv_type INTEGER NOT NULL DEFAULT 0, "
+         "photo_ok INTEGER NOT NULL DEFAULT 0, node_schema INTEGER NOT NULL DEFAULT 0, "
+         "lunghezza_cm INTEGER NOT NULL DEFAULT 0, altezza_cm INTEGER NOT NULL DEFAULT 0, "
+         "profondita_cm INTEGER NOT NULL DEFAULT 0, diameter_cm INTEGER NOT NULL DEFAULT 0, "
+         "obstructed INTEGER NOT NULL DEFAULT 0, num_tubi INTEGER NOT NULL DEFAULT 1, notes TEXT, "
+         "notes_on_map INTEGER NOT NULL DEFAULT 0, source INTEGER NOT NULL DEFAULT (0), "
+         "created INTEGER NOT NULL DEFAULT (0), geom TEXT, " +
+             QString(box) +
+             ", aperto INTEGER NOT NULL DEFAULT (0), utilizzab INTEGER NOT NULL DEFAULT (0), stato TEXT, "
+             "prop INTEGER NOT NULL DEFAULT (0), dim_poz TEXT)",
+         {"CREATE UNIQUE INDEX nodes_uk1 on nodes(code)"}});
     t.append({"node_pipes",
               "CREATE TABLE node_pipes (code TEXT NOT NULL, side integer NOT NULL DEFAULT 0, "
               "num_tubi INTEGER NOT NULL DEFAULT 1, " +
@@ -70,13 +75,14 @@ QVector<SchemaTables::Table> build()
                   family("occ_tubo_", "INTEGER NOT NULL DEFAULT 0") + ", " +
                   family("saturo", "INTEGER NOT NULL DEFAULT 0") + ", notes TEXT)",
               {"CREATE UNIQUE INDEX node_pipes_uk1 on node_pipes(code,side)"}});
-    t.append({"segments",
-              "CREATE TABLE segments (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT NOT NULL UNIQUE, "
-              "dt_master TEXT, dt_local TEXT, id_master INTEGER, node_a TEXT, node_b TEXT, geom TEXT, " +
-                  QString(box) + ", created INTEGER NOT NULL DEFAULT (0))",
-              {"CREATE UNIQUE INDEX segments_uk1 on segments(code)",
-               "CREATE INDEX segments_node_a ON segments (node_a)",
-               "CREATE INDEX segments_node_b ON segments (node_b)"}});
+    t.append(
+        {"segments",
+         "CREATE TABLE segments (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT NOT NULL UNIQUE, "
+         "dt_master TEXT, dt_local TEXT, id_master INTEGER, node_a TEXT, node_b TEXT, geom TEXT, " +
+             QString(box) + ", created INTEGER NOT NULL DEFAULT (0))",
+         {"CREATE UNIQUE INDEX segments_uk1 on segments(code)",
+          "CREATE INDEX segments_node_a ON segments (node_a)",
+          "CREATE INDEX segments_node_b ON segments (node_b)"}});
     t.append({"segment_details",
               "CREATE TABLE segment_details (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
               "code TEXT NOT NULL UNIQUE, nome TEXT, dt_master TEXT, dt_local TEXT, id_master INTEGER, "
@@ -90,15 +96,18 @@ QVector<SchemaTables::Table> build()
               "utilizzab INTEGER NOT NULL DEFAULT (0), fruibilit TEXT, "
               "fl_tecnologica INTEGER NOT NULL DEFAULT (0))",
               {"CREATE UNIQUE INDEX segment_details_uk1 on segment_details(code)"}});
-    t.append({"segment_pipes",
-              "CREATE TABLE segment_pipes (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT NOT NULL, "
-              "pipe INTEGER NOT NULL, diameter_cm INTEGER NOT NULL DEFAULT (0), "
-              "occupation INTEGER NOT NULL DEFAULT (0))",
-              {"CREATE UNIQUE INDEX segment_pipes_uk1 on segment_pipes(code,pipe)"}});
-    t.append({"node_photos", photoTable("node_photos", "code_node"),
+    t.append(
+        {"segment_pipes",
+         "CREATE TABLE segment_pipes (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT NOT NULL, "
+         "pipe INTEGER NOT NULL, diameter_cm INTEGER NOT NULL DEFAULT (0), "
+         "occupation INTEGER NOT NULL DEFAULT (0))",
+         {"CREATE UNIQUE INDEX segment_pipes_uk1 on segment_pipes(code,pipe)"}});
+    t.append({"node_photos",
+              photoTable("node_photos", "code_node"),
               {"CREATE UNIQUE INDEX node_photos_uk1 on node_photos(code)",
                "CREATE INDEX node_photos_node on node_photos(code_node)"}});
-    t.append({"segment_photos", photoTable("segment_photos", "code_segment"),
+    t.append({"segment_photos",
+              photoTable("segment_photos", "code_segment"),
               {"CREATE UNIQUE INDEX segment_photos_uk1 on segment_photos(code)",
                "CREATE INDEX segment_photos_segment on segment_photos(code_segment)"}});
     t.append({"net_reference",
@@ -132,26 +141,29 @@ QVector<SchemaTables::Table> build()
               {}});
     t.append({"GROUPS", "CREATE TABLE GROUPS (groupid TEXT PRIMARY KEY, descr TEXT)", {}});
     t.append({"USER_FUN", "CREATE TABLE USER_FUN (funid TEXT PRIMARY KEY, descr TEXT)", {}});
-    t.append({"pni_head", "CREATE TABLE pni_head (pkid INTEGER PRIMARY KEY, pkid_reference INTEGER, dt_load TEXT)",
+    t.append({"pni_head",
+              "CREATE TABLE pni_head (pkid INTEGER PRIMARY KEY, pkid_reference INTEGER, dt_load TEXT)",
               {}});
-    t.append({"pni",
-              "CREATE TABLE pni (pkid INTEGER PRIMARY KEY, tipo INTEGER, gid TEXT, note TEXT, data_stato TEXT, "
-              "tipo_rete_ INTEGER, geom blob, " +
-                  QString(box) + ")",
-              {}});
+    t.append(
+        {"pni",
+         "CREATE TABLE pni (pkid INTEGER PRIMARY KEY, tipo INTEGER, gid TEXT, note TEXT, data_stato TEXT, "
+         "tipo_rete_ INTEGER, geom blob, " +
+             QString(box) + ")",
+         {}});
     t.append({"pni_area",
               "CREATE TABLE pni_area (pkid INTEGER NOT NULL PRIMARY KEY, gid TEXT, geom blob not null, " +
                   QString(box) + ")",
               {}});
-    t.append({"pni_civici",
-              "CREATE TABLE pni_civici (pkid INTEGER NOT NULL PRIMARY KEY, name TEXT null, ebw_frazio TEXT null, "
-              "ebw_comune TEXT null, ebw_fis_na TEXT null, ebw_codice TEXT null, ebw_tipolo TEXT null, "
-              "ebw_region TEXT null, ebw_numero INTEGER null, ebw_indiri TEXT null, ebw_partic TEXT null, "
-              "type TEXT null, ebw_provin TEXT null, address_nu TEXT null, ebw_totale INTEGER null, "
-              "nome TEXT null, cognome TEXT null, telefono TEXT null, mail TEXT null, note TEXT null, "
-              "tot_ui INTEGER null, geom blob not null, " +
-                  QString(box) + ")",
-              {}});
+    t.append(
+        {"pni_civici",
+         "CREATE TABLE pni_civici (pkid INTEGER NOT NULL PRIMARY KEY, name TEXT null, ebw_frazio TEXT null, "
+         "ebw_comune TEXT null, ebw_fis_na TEXT null, ebw_codice TEXT null, ebw_tipolo TEXT null, "
+         "ebw_region TEXT null, ebw_numero INTEGER null, ebw_indiri TEXT null, ebw_partic TEXT null, "
+         "type TEXT null, ebw_provin TEXT null, address_nu TEXT null, ebw_totale INTEGER null, "
+         "nome TEXT null, cognome TEXT null, telefono TEXT null, mail TEXT null, note TEXT null, "
+         "tot_ui INTEGER null, geom blob not null, " +
+             QString(box) + ")",
+         {}});
     t.append({"pni_planimetria",
               "CREATE TABLE pni_planimetria (pkid INTEGER NOT NULL PRIMARY KEY, type TEXT null, "
               "descriptio TEXT null, geom blob not null, " +

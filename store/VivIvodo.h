@@ -4,13 +4,12 @@
 #include "GPoint3d.h"
 
 #include <QString>
-#include <geos/geom/GeometryFactory.h>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVector>
 #include <atomic>
+#include <geos/geom/GeometryFactory.h>
 #include <memory>
-
 
 // The data model shared by the screens ("dizDb"), the application map, the synchronisation
 // and the exports: the database schema, the state the screens share while the program runs,
@@ -21,11 +20,13 @@ class VivIvodo : public DBase
     Q_PROPERTY(int selNode READ getSelectedNode WRITE setSelNode NOTIFY selNodeChanged)
     Q_PROPERTY(int selRoute READ getSelectedRoute WRITE setSelRoute NOTIFY selRouteChanged)
     Q_PROPERTY(int selPhotoNode READ getSelectedPhotoNode WRITE setSelPhotoNode NOTIFY selPhotoNodeChanged)
-    Q_PROPERTY(int selPhotoRoute READ getSelectedPhotoRoute WRITE setSelPhotoRoute NOTIFY selPhotoRouteChanged)
+    Q_PROPERTY(
+        int selPhotoRoute READ getSelectedPhotoRoute WRITE setSelPhotoRoute NOTIFY selPhotoRouteChanged)
 
 public:
     // serverAddress replaces the production server, for tests.
-    explicit VivIvodo(const QString& name, QObject* parent = nullptr, const QString& serverAddress = QString());
+    explicit VivIvodo(const QString& name, QObject* parent = nullptr,
+                      const QString& serverAddress = QString());
     ~VivIvodo() override;
 
     // Schema creation and upgrade, run once at start-up on the GUI thread.

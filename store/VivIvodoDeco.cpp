@@ -11,7 +11,8 @@
 int VivIvodo::getDecodePkid(QString tableName, QString pattern)
 {
     if (KnownNames::descrLookupTable(tableName).isEmpty()) {
-        qDebug() << "VivIvodo::getDecodePkid" << "unknown lookup table" << tableName;
+        qDebug() << "VivIvodo::getDecodePkid"
+                 << "unknown lookup table" << tableName;
         return 0;
     }
     lockDb("VivIvodo::getDecodePkid");
@@ -25,7 +26,8 @@ int VivIvodo::getDecodePkid(QString tableName, QString pattern)
                 pkid = q.value(0).toInt();
         }
         if (q.lastError().isValid())
-            qDebug() << "VivIvodo::getDecodePkid" << "Db error:" << q.lastError().text();
+            qDebug() << "VivIvodo::getDecodePkid"
+                     << "Db error:" << q.lastError().text();
     }
     unlockDb("VivIvodo::getDecodePkid");
     return pkid;
@@ -48,7 +50,8 @@ QVariantList VivIvodo::getRegioni(bool onlyUsed)
             }
         }
         if (q.lastError().isValid())
-            qDebug() << "VivIvodo::getRegioni" << "Db error:" << q.lastError().text();
+            qDebug() << "VivIvodo::getRegioni"
+                     << "Db error:" << q.lastError().text();
     }
     unlockDb("VivIvodo::getRegioni");
     return list;
@@ -60,9 +63,9 @@ QVariantList VivIvodo::getProvince(int id_regione, bool alsoFakeProv, bool onlyU
     lockDb("VivIvodo::getProvince");
     {
         QSqlQuery q(db);
-        const bool ok =
-            q.prepare(onlyUsed ? "select pkid,code,deno from province where pkid_regi=:1 and used > 0 order by deno"
-                               : "select pkid,code,deno from province where pkid_regi=:1 order by deno");
+        const bool ok = q.prepare(
+            onlyUsed ? "select pkid,code,deno from province where pkid_regi=:1 and used > 0 order by deno"
+                     : "select pkid,code,deno from province where pkid_regi=:1 order by deno");
         if (ok) {
             q.bindValue(":1", id_regione);
             if (q.exec()) {
@@ -84,7 +87,8 @@ QVariantList VivIvodo::getProvince(int id_regione, bool alsoFakeProv, bool onlyU
             }
         }
         if (q.lastError().isValid())
-            qDebug() << "VivIvodo::getProvince" << "Db error:" << q.lastError().text();
+            qDebug() << "VivIvodo::getProvince"
+                     << "Db error:" << q.lastError().text();
     }
     unlockDb("VivIvodo::getProvince");
     return list;
@@ -105,7 +109,8 @@ QVariantList VivIvodo::getGroups()
             }
         }
         if (q.lastError().isValid())
-            qDebug() << "VivIvodo::getGroups" << "Db error:" << q.lastError().text();
+            qDebug() << "VivIvodo::getGroups"
+                     << "Db error:" << q.lastError().text();
     }
     unlockDb("VivIvodo::getGroups");
     return list;

@@ -29,7 +29,8 @@ bool VivIvodo::fixNodesGeom()
     QVector<OldNode> nodes;
     {
         QSqlQuery q(db);
-        if (!q.prepare("select pkid,xmin,ymin,xmax,ymax,geom from nodes where geom is not null and geom not like '{%'"))
+        if (!q.prepare("select pkid,xmin,ymin,xmax,ymax,geom from nodes where geom is not null and geom not "
+                       "like '{%'"))
             return false;
         if (q.exec()) {
             while (q.next()) {
@@ -55,14 +56,15 @@ bool VivIvodo::fixNodesGeom()
             GPoint3d read(qQNaN(), qQNaN(), 0);
             read.fromWktPoint(n.geom);
             const bool readable = qIsFinite(read.x) && qIsFinite(read.y);
-            const bool inBox = !n.hasBox || (read.x >= n.xmin && read.x <= n.xmax && read.y >= n.ymin &&
-                                             read.y <= n.ymax);
+            const bool inBox =
+                !n.hasBox || (read.x >= n.xmin && read.x <= n.xmax && read.y >= n.ymin && read.y <= n.ymax);
             if (readable && inBox)
                 p = GPoint3d(read.x, read.y, 0);
             update.bindValue(":1", p.toGeoJson());
             update.bindValue(":2", n.pkid);
             if (!update.exec())
-                qDebug() << "VivIvodo::fixNodesGeom" << "Db error:" << update.lastError().text();
+                qDebug() << "VivIvodo::fixNodesGeom"
+                         << "Db error:" << update.lastError().text();
         }
     }
     return true;

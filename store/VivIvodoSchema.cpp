@@ -24,13 +24,15 @@ bool isIdentifier(const QString& name)
 bool VivIvodo::existsColumn(QString table, QString column)
 {
     if (!isIdentifier(table)) {
-        qDebug() << "VivIvodo::existsColumn" << "not a table name:" << table;
+        qDebug() << "VivIvodo::existsColumn"
+                 << "not a table name:" << table;
         return false;
     }
     DbGateLocker locker(connectionGate());
     QSqlQuery q(db);
     if (!q.exec("PRAGMA table_info(" + table + ")")) {
-        qDebug() << "VivIvodo::existsColumn" << " SqLite error:" << q.lastError().text();
+        qDebug() << "VivIvodo::existsColumn"
+                 << " SqLite error:" << q.lastError().text();
         return false;
     }
     while (q.next()) {
@@ -45,15 +47,17 @@ bool VivIvodo::addColumn(QString table, QString column, QString type)
     if (existsColumn(table, column))
         return true;
     if (!isIdentifier(table) || !isIdentifier(column)) {
-        qDebug() << "VivIvodo::addColumn" << "not a table or column name:" << table << column;
+        qDebug() << "VivIvodo::addColumn"
+                 << "not a table or column name:" << table << column;
         return false;
     }
     DbGateLocker locker(connectionGate());
     QSqlQuery q(db);
-    const bool ok = q.prepare(QString("alter table %1 add column %2 %3").arg(table, column, type)) && q.exec();
+    const bool ok =
+        q.prepare(QString("alter table %1 add column %2 %3").arg(table, column, type)) && q.exec();
     if (!ok)
-        qDebug() << QString("%1(%2,%3,%4)").arg("VivIvodo::addColumn", table, column, type) << "Db error:"
-                 << q.lastError().text();
+        qDebug() << QString("%1(%2,%3,%4)").arg("VivIvodo::addColumn", table, column, type)
+                 << "Db error:" << q.lastError().text();
     return ok;
 }
 
@@ -127,12 +131,13 @@ bool VivIvodo::createDbStructure()
                 return false;
             if (!step("deco_route_types", [&] { return addColumn("deco_route_types", "attr1", "TEXT"); }))
                 return false;
-            for (const char* name : {"DECO_ROUTE_PAVI", "deco_route_prop", "deco_route_posa", "deco_route_status",
-                                     "deco_pni_types", "deco_pni_RETE", "rescue"}) {
+            for (const char* name : {"DECO_ROUTE_PAVI", "deco_route_prop", "deco_route_posa",
+                                     "deco_route_status", "deco_pni_types", "deco_pni_RETE", "rescue"}) {
                 if (!step(name, nullptr))
                     return false;
             }
-            if (!step("loc_rescue", [&] { return addColumn("loc_rescue", "done", "INTEGER NOT NULL DEFAULT 0"); }))
+            if (!step("loc_rescue",
+                      [&] { return addColumn("loc_rescue", "done", "INTEGER NOT NULL DEFAULT 0"); }))
                 return false;
             if (!tableExists("nodes"))
                 return createTable(q, "nodes", true);
@@ -140,7 +145,8 @@ bool VivIvodo::createDbStructure()
                 addColumns("nodes", {"ziv_type", "photo_ok", "notes_on_map"}, "INTEGER NOT NULL DEFAULT 0") &&
                 addColumn("nodes", "num_tubi", "INTEGER NOT NULL DEFAULT 1") &&
                 addColumns("nodes", {"created", "aperto", "utilizzab"}, "INTEGER NOT NULL DEFAULT 0") &&
-                addColumn("nodes", "stato", "TEXT") && addColumn("nodes", "prop", "INTEGER NOT NULL DEFAULT 0") &&
+                addColumn("nodes", "stato", "TEXT") &&
+                addColumn("nodes", "prop", "INTEGER NOT NULL DEFAULT 0") &&
                 addColumn("nodes", "dim_poz", "TEXT");
             fixNodesGeom();
             return added;
@@ -152,9 +158,9 @@ bool VivIvodo::createDbStructure()
             if (!step("node_pipes", [&] {
                     return addColumn("node_pipes", "notes", "TEXT") &&
                            addColumns("node_pipes",
-                                      {"diameter_mm_7", "diameter_mm_8", "diameter_mm_9", "occ_tubo_7", "occ_tubo_8",
-                                       "occ_tubo_9", "saturo1", "saturo2", "saturo3", "saturo4", "saturo5",
-                                       "saturo6", "saturo7", "saturo8", "saturo9"},
+                                      {"diameter_mm_7", "diameter_mm_8", "diameter_mm_9", "occ_tubo_7",
+                                       "occ_tubo_8", "occ_tubo_9", "saturo1", "saturo2", "saturo3", "saturo4",
+                                       "saturo5", "saturo6", "saturo7", "saturo8", "saturo9"},
                                       int0);
                 }))
                 return false;
@@ -176,7 +182,9 @@ bool VivIvodo::createDbStructure()
             if (!step("segment_pipes", nullptr))
                 return false;
             for (const char* photos : {"node_photos", "segment_photos"}) {
-                if (!step(photos, [&] { return addColumns(photos, {"m_x", "m_y", "m_z", "angleCalc"}, "DOUBLE"); }))
+                if (!step(photos, [&] {
+                        return addColumns(photos, {"m_x", "m_y", "m_z", "angleCalc"}, "DOUBLE");
+                    }))
                     return false;
             }
             if (!step("net_reference", [&] {
@@ -214,14 +222,16 @@ bool VivIvodo::createDbStructure()
         firstGroup();
         ok = secondGroup();
         if (q.lastError().isValid()) {
-            qDebug() << "VivIvodo::createDbStructure" << "Db error:" << q.lastError().text();
+            qDebug() << "VivIvodo::createDbStructure"
+                     << "Db error:" << q.lastError().text();
             ok = false;
         }
         // A file that still lacks a table is not ready, whatever step failed.
         if (ok) {
             for (const SchemaTables::Table& table : SchemaTables::all()) {
                 if (!tableExists(table.name)) {
-                    qDebug() << "VivIvodo::createDbStructure" << "table missing:" << table.name;
+                    qDebug() << "VivIvodo::createDbStructure"
+                             << "table missing:" << table.name;
                     ok = false;
                 }
             }

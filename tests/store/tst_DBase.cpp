@@ -238,8 +238,8 @@ private slots:
         const QDateTime now = QDateTime::currentDateTime();
         QStringList taken;
         for (int s = 0; s < 10; ++s) {
-            const QString path = downloads() + QString("/Backup_Corvan_%1.db")
-                                                   .arg(now.addSecs(s).toString("yyyyMMddHHmmss"));
+            const QString path =
+                downloads() + QString("/Backup_Corvan_%1.db").arg(now.addSecs(s).toString("yyyyMMddHHmmss"));
             if (QFileInfo::exists(path))
                 continue;
             QFile f(path);
@@ -256,6 +256,21 @@ private slots:
             QCOMPARE(f.readAll(), QByteArray("occupied"));
         }
         QVERIFY(store->setMetadata("last_user", "after"));
+    }
+
+    // The copy cannot be written (the downloads folder is a file): a failure, and the store
+    // goes on with its connection open.
+    void backupCopyFails()
+    {
+        QVERIFY(store->setMetadata("last_user", "mario"));
+        QFile blocker(downloads());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!store->backupDb());
+        QCOMPARE(store->getLastBackupDbFile(), QString());
+        QVERIFY(store->isDbOpened());
+        QCOMPARE(store->getMetadata("last_user"), QString("mario"));
+        QVERIFY(QFile::remove(downloads()));
     }
 
     void backupRefusedInsideOwnTransaction()

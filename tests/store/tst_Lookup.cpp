@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtTest>
 #include <memory>
 
@@ -16,6 +18,7 @@ class TestModel : public VivIvodo
 public:
     TestModel() : VivIvodo("VINDO") {}
     QSqlDatabase& handle() { return db; }
+    int connectionGateWaiting() { return connectionGate().waitingCount(); }
 };
 
 const QDateTime serverDate(QDate(2024, 3, 1), QTime(10, 20, 30));
@@ -86,9 +89,10 @@ private slots:
 
     void routeTypesCarryAttr1()
     {
-        QVERIFY(model->decoInsert("DECO_ROUTE_TYPES", serverDate,
-                                  R"({"deco":[{"id":1,"descr":"A","attr1":"AEREO"},{"id":2,"descr":"B","attr1":null},)"
-                                  R"({"id":3,"descr":"C"},{"id":4,"descr":"D","attr1":5}]})"));
+        QVERIFY(model->decoInsert(
+            "DECO_ROUTE_TYPES", serverDate,
+            R"({"deco":[{"id":1,"descr":"A","attr1":"AEREO"},{"id":2,"descr":"B","attr1":null},)"
+            R"({"id":3,"descr":"C"},{"id":4,"descr":"D","attr1":5}]})"));
         const QVariantList rows = model->decoGet("DECO_ROUTE_TYPES");
         QCOMPARE(descrs(rows, "attr1"), (QStringList{"AEREO", "", "", ""}));
         QSqlQuery q(model->handle());
@@ -123,14 +127,16 @@ private slots:
         QTest::newRow("array root") << "[1,2]";
         QTest::newRow("deco not an array") << R"({"deco":{"id":1}})";
         QTest::newRow("row not an object") << R"({"deco":[{"id":6,"descr":"NEW"},3]})";
-        QTest::newRow("row the database refuses") << R"({"deco":[{"id":6,"descr":"NEW"},{"id":5,"descr":"X"}]})";
+        QTest::newRow("row the database refuses")
+            << R"({"deco":[{"id":6,"descr":"NEW"},{"id":5,"descr":"X"}]})";
     }
 
     // A reply of the wrong shape, or a row that cannot be stored, changes nothing.
     void badReplies()
     {
         QFETCH(QString, json);
-        QVERIFY(model->decoInsert("DECO_ROUTE_STATUS", serverDate, R"({"deco":[{"id":1,"descr":"PERVIA"}]})"));
+        QVERIFY(
+            model->decoInsert("DECO_ROUTE_STATUS", serverDate, R"({"deco":[{"id":1,"descr":"PERVIA"}]})"));
         // Row 5 cannot be stored.
         QSqlQuery q(model->handle());
         QVERIFY(q.exec("create trigger no_new before insert on deco_route_status when new.pkid=5 "
@@ -145,8 +151,9 @@ private slots:
 
     void fieldTypes()
     {
-        QVERIFY(model->decoInsert("DECO_PNI_TYPES", serverDate,
-                                  R"({"deco":[{"id":1.5,"descr":"half"},{"id":"2","descr":7},{"id":3,"descr":"ok"}]})"));
+        QVERIFY(model->decoInsert(
+            "DECO_PNI_TYPES", serverDate,
+            R"({"deco":[{"id":1.5,"descr":"half"},{"id":"2","descr":7},{"id":3,"descr":"ok"}]})"));
         QSqlQuery q(model->handle());
         QVERIFY(q.exec("select pkid, descr from deco_pni_types order by pkid"));
         QStringList rows;
@@ -207,18 +214,52 @@ private slots:
 
     void groups()
     {
-        QVERIFY(model->decoInsert("GROUPS", serverDate,
-                                  R"({"deco":[{"groupid":"G2","descr":"Rilievo"},{"groupid":"G1","descr":"Admin"}]})"));
+        QVERIFY(model->decoInsert(
+            "GROUPS", serverDate,
+            R"({"deco":[{"groupid":"G2","descr":"Rilievo"},{"groupid":"G1","descr":"Admin"}]})"));
         const QVariantList rows = model->getGroups();
         QCOMPARE(descrs(rows), (QStringList{"Admin", "Rilievo"}));
         QCOMPARE(rows.first().toMap().value("groupid").toString(), QString("G1"));
+    }
+
+    // A job thread's transaction runs locked operations; a locked reader on another thread waits
+    // for the commit (no deadlock between the store mutex and the transaction) and then sees it.
+    void lockedReaderWaitsForJobTransaction()
+    {
+        QSemaphore inTransaction, mayCommit;
+        bool jobOk = false;
+        QThread* job = QThread::create([&] {
+            jobOk =
+                model->transaction() &&
+                model->decoInsert("REGIONI", serverDate, R"({"deco":[{"id":1,"code":"01","descr":"A"}]})");
+            inTransaction.release();
+            mayCommit.acquire();
+            jobOk = jobOk &&
+                    model->decoInsert("GROUPS", serverDate, R"({"deco":[{"groupid":"G","descr":"g"}]})") &&
+                    model->commit();
+        });
+        job->start();
+        inTransaction.acquire();
+        int regions = -1;
+        QThread* reader = QThread::create([&] { regions = model->getRegioni(false).size(); });
+        reader->start();
+        QTRY_COMPARE(model->connectionGateWaiting(), 1);
+        mayCommit.release();
+        QVERIFY(job->wait(30000));
+        QVERIFY(reader->wait(30000));
+        delete job;
+        delete reader;
+        QVERIFY(jobOk);
+        QCOMPARE(regions, 1);
+        QCOMPARE(model->getGroups().size(), 1);
     }
 
     // Inside a caller's transaction the table is still replaced whole or not at all, and the
     // caller's transaction goes on.
     void insideCallersTransaction()
     {
-        QVERIFY(model->decoInsert("DECO_ROUTE_STATUS", serverDate, R"({"deco":[{"id":1,"descr":"PERVIA"}]})"));
+        QVERIFY(
+            model->decoInsert("DECO_ROUTE_STATUS", serverDate, R"({"deco":[{"id":1,"descr":"PERVIA"}]})"));
         QVERIFY(model->transaction());
         QVERIFY(!model->decoInsert("DECO_ROUTE_STATUS", serverDate, R"({"deco":[{"id":2,"descr":"X"},7]})"));
         QCOMPARE(descrs(model->decoGet("DECO_ROUTE_STATUS")), (QStringList{"PERVIA"}));

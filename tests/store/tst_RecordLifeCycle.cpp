@@ -106,13 +106,15 @@ private slots:
     {
         QVERIFY(exec("insert into nodes(code,node_type,source) values('N1',1,0)"));
         for (int i = 0; i < 2; ++i)
-            QVERIFY(exec("update nodes set source = " + RecordLifeCycle::sourceChangeRule() + " where code='N1'"));
+            QVERIFY(exec("update nodes set source = " + RecordLifeCycle::sourceChangeRule() +
+                         " where code='N1'"));
         QCOMPARE(value("select source from nodes").toInt(), 2);
     }
 
     void uploadMark()
     {
-        QVERIFY(exec("insert into nodes(code,node_type,id_master,dt_local) values('N1',1,77,'2000-01-01 00:00:00')"));
+        QVERIFY(exec(
+            "insert into nodes(code,node_type,id_master,dt_local) values('N1',1,77,'2000-01-01 00:00:00')"));
         QCOMPARE(value("select count(*) from nodes where " + RecordLifeCycle::pendingCondition()).toInt(), 0);
         QVERIFY(RecordLifeCycle::markToUpdate(model->handle(), "nodes", "N1", "test"));
         QVERIFY(value("select id_master from nodes").isNull());
@@ -162,7 +164,8 @@ private slots:
         QVERIFY(RecordLifeCycle::markPhotoUploaded(model->handle(), "node_photos", 4, "test"));
         QCOMPARE(value("select bin_sent from node_photos").toInt(), 1);
         QVERIFY(exec("update node_photos set bin_sent=0"));
-        QVERIFY(RecordLifeCycle::markPhotoDownloaded(model->handle(), "NODE_PHOTOS", "P1", "/pics/p1.jpg", "test"));
+        QVERIFY(RecordLifeCycle::markPhotoDownloaded(model->handle(), "NODE_PHOTOS", "P1", "/pics/p1.jpg",
+                                                     "test"));
         QCOMPARE(value("select bin_sent || ' ' || photo_path from node_photos").toString(),
                  QString("1 /pics/p1.jpg"));
     }
@@ -174,7 +177,8 @@ private slots:
         QTest::addColumn<QList<qint64>>("box");
         QTest::newRow("fraction") << 12.5 << 7.0 << QList<qint64>{12, 7, 13, 7};
         QTest::newRow("negative") << -12.5 << -0.25 << QList<qint64>{-13, -1, -12, 0};
-        QTest::newRow("web mercator") << 1022545.123 << 5694444.9 << QList<qint64>{1022545, 5694444, 1022546, 5694445};
+        QTest::newRow("web mercator")
+            << 1022545.123 << 5694444.9 << QList<qint64>{1022545, 5694444, 1022546, 5694445};
     }
 
     void integerBoxes()

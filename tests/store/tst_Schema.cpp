@@ -34,11 +34,11 @@ const QMap<QString, QStringList>& expectedTables()
                                  "deco_route_status", "deco_pni_types", "deco_pni_RETE"})
             t[name] = lookup;
         t["deco_route_types"] = lookup + QStringList{"attr1 TEXT"};
-        t["rescue"] = QStringList{"project INTEGER", "tbl INTEGER",     "code TEXT",
-                                  "ntt TEXT",        "dt_exec TEXT",    "filesize INTEGER"};
-        t["loc_rescue"] = QStringList{"pkid INTEGER nn pk", "fpath TEXT",       "fname TEXT",
-                                      "filesize INTEGER",   "dt1 TEXT",         "dt2 TEXT",
-                                      "bin_sent INTEGER",   "done INTEGER nn d=0"};
+        t["rescue"] = QStringList{"project INTEGER", "tbl INTEGER",  "code TEXT",
+                                  "ntt TEXT",        "dt_exec TEXT", "filesize INTEGER"};
+        t["loc_rescue"] =
+            QStringList{"pkid INTEGER nn pk", "fpath TEXT", "fname TEXT",       "filesize INTEGER",
+                        "dt1 TEXT",           "dt2 TEXT",   "bin_sent INTEGER", "done INTEGER nn d=0"};
         t["nodes"] = QStringList{"pkid INTEGER nn pk",
                                  "code TEXT nn",
                                  "nome TEXT",
@@ -71,8 +71,8 @@ const QMap<QString, QStringList>& expectedTables()
                 pipes << QString("%1%2 INTEGER nn d=0").arg(family).arg(i);
         pipes << "notes TEXT";
         t["node_pipes"] = pipes;
-        t["segments"] = QStringList{"pkid INTEGER nn pk", "code TEXT nn",   "dt_master TEXT", "dt_local TEXT",
-                                    "id_master INTEGER",  "node_a TEXT",    "node_b TEXT",    "geom TEXT"} +
+        t["segments"] = QStringList{"pkid INTEGER nn pk", "code TEXT nn", "dt_master TEXT", "dt_local TEXT",
+                                    "id_master INTEGER",  "node_a TEXT",  "node_b TEXT",    "geom TEXT"} +
                         box + QStringList{"created INTEGER nn d=(0)"};
         t["segment_details"] = QStringList{"pkid INTEGER nn pk",
                                            "code TEXT nn",
@@ -125,16 +125,20 @@ const QMap<QString, QStringList>& expectedTables()
                                      "bin_sent integer d=(0)"};
             t[QString(link) == "code_node" ? "node_photos" : "segment_photos"] = photos;
         }
-        t["net_reference"] = QStringList{"pkid INTEGER nn pk",        "code text nn",
-                                         "descr text nn",             "dt_load text nn",
-                                         "workmode integer nn d=0",   "status integer nn d=0",
-                                         "has_updates integer nn d=0", "editmode integer nn d=0"};
-        t["poi"] = QStringList{"pkid INTEGER nn pk", "code TEXT nn",   "dt_master TEXT",   "dt_local TEXT",
-                               "id_master INTEGER",  "descr TEXT",     "note TEXT",        "geom text nn",
+        t["net_reference"] = QStringList{"pkid INTEGER nn pk",
+                                         "code text nn",
+                                         "descr text nn",
+                                         "dt_load text nn",
+                                         "workmode integer nn d=0",
+                                         "status integer nn d=0",
+                                         "has_updates integer nn d=0",
+                                         "editmode integer nn d=0"};
+        t["poi"] = QStringList{"pkid INTEGER nn pk", "code TEXT nn",    "dt_master TEXT",  "dt_local TEXT",
+                               "id_master INTEGER",  "descr TEXT",      "note TEXT",       "geom text nn",
                                "xmin INTEGER nn",    "ymin INTEGER nn", "xmax INTEGER nn", "ymax INTEGER nn"};
-        t["sync_metadata"] = QStringList{"dt_sync text",      "initial_view text", "last_user text",
-                                         "last_pass text",    "remebers_pass text", "photo_folder text",
-                                         "dwn_folder text",   "last_role text",    "mapsOffline TEXT nn d='N'",
+        t["sync_metadata"] = QStringList{"dt_sync text",    "initial_view text",  "last_user text",
+                                         "last_pass text",  "remebers_pass text", "photo_folder text",
+                                         "dwn_folder text", "last_role text",     "mapsOffline TEXT nn d='N'",
                                          "last_fun text"};
         t["first_run"] = QStringList{"install_prefix text"};
         t["REGIONI"] = QStringList{"pkid INTEGER pk", "code TEXT", "deno TEXT", "USED integer nn d=0"};
@@ -145,26 +149,27 @@ const QMap<QString, QStringList>& expectedTables()
         t["GROUPS"] = QStringList{"groupid TEXT pk", "descr TEXT"};
         t["USER_FUN"] = QStringList{"funid TEXT pk", "descr TEXT"};
         t["pni_head"] = QStringList{"pkid INTEGER pk", "pkid_reference INTEGER", "dt_load TEXT"};
-        t["pni"] = QStringList{"pkid INTEGER pk", "tipo INTEGER",       "gid TEXT",  "note TEXT",
+        t["pni"] = QStringList{"pkid INTEGER pk", "tipo INTEGER",       "gid TEXT", "note TEXT",
                                "data_stato TEXT", "tipo_rete_ INTEGER", "geom blob"} +
                    box;
         t["pni_area"] = QStringList{"pkid INTEGER nn pk", "gid TEXT", "geom blob nn"} + box;
-        t["pni_civici"] = QStringList{"pkid INTEGER nn pk", "name TEXT",          "ebw_frazio TEXT",
-                                      "ebw_comune TEXT",    "ebw_fis_na TEXT",    "ebw_codice TEXT",
-                                      "ebw_tipolo TEXT",    "ebw_region TEXT",    "ebw_numero INTEGER",
-                                      "ebw_indiri TEXT",    "ebw_partic TEXT",    "type TEXT",
-                                      "ebw_provin TEXT",    "address_nu TEXT",    "ebw_totale INTEGER",
-                                      "nome TEXT",          "cognome TEXT",       "telefono TEXT",
-                                      "mail TEXT",          "note TEXT",          "tot_ui INTEGER",
-                                      "geom blob nn"} +
-                          box;
+        t["pni_civici"] =
+            QStringList{"pkid INTEGER nn pk", "name TEXT",       "ebw_frazio TEXT",    "ebw_comune TEXT",
+                        "ebw_fis_na TEXT",    "ebw_codice TEXT", "ebw_tipolo TEXT",    "ebw_region TEXT",
+                        "ebw_numero INTEGER", "ebw_indiri TEXT", "ebw_partic TEXT",    "type TEXT",
+                        "ebw_provin TEXT",    "address_nu TEXT", "ebw_totale INTEGER", "nome TEXT",
+                        "cognome TEXT",       "telefono TEXT",   "mail TEXT",          "note TEXT",
+                        "tot_ui INTEGER",     "geom blob nn"} +
+            box;
         t["pni_planimetria"] =
             QStringList{"pkid INTEGER nn pk", "type TEXT", "descriptio TEXT", "geom blob nn"} + box;
-        t["parcels"] = QStringList{"pkid INTEGER nn pk", "comune TEXT nn", "sezione TEXT nn", "foglio TEXT nn",
-                                   "numero TEXT nn",     "geom blob nn"} +
+        t["parcels"] = QStringList{"pkid INTEGER nn pk", "comune TEXT nn", "sezione TEXT nn",
+                                   "foglio TEXT nn",     "numero TEXT nn", "geom blob nn"} +
                        box + QStringList{"asked INTEGER nn d=0"};
-        t["owners"] = QStringList{"pkid INTEGER nn pk", "pkid_par INTEGER nn", "percentage DOUBLE", "cf TEXT",
-                                  "name TEXT",          "sub TEXT",            "type TEXT"};
+        t["owners"] = QStringList{"pkid INTEGER nn pk", "pkid_par INTEGER nn",
+                                  "percentage DOUBLE",  "cf TEXT",
+                                  "name TEXT",          "sub TEXT",
+                                  "type TEXT"};
         t["appo_pkid"] = QStringList{"pkid INTEGER nn pk"};
         return t;
     }();
@@ -286,8 +291,10 @@ const QStringList oldLayout{
     "insert into deco_route_types values(1,'INTERRATA')",
     "CREATE TABLE loc_rescue (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, fpath TEXT, fname TEXT, "
     "filesize INTEGER, dt1 TEXT, dt2 TEXT, bin_sent INTEGER)",
-    "CREATE TABLE nodes (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT UNIQUE NOT NULL, nome TEXT, "
-    "indirizzo TEXT, civico TEXT, dt_master TEXT, dt_local TEXT, id_master INTEGER, node_type INTEGER NOT NULL, "
+    "CREATE TABLE nodes (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT UNIQUE NOT NULL, nome "
+    "TEXT, "
+    "indirizzo TEXT, civico TEXT, dt_master TEXT, dt_local TEXT, id_master INTEGER, node_type INTEGER NOT "
+    "NULL, "
     "node_schema INTEGER NOT NULL DEFAULT 0, lunghezza_cm INTEGER NOT NULL DEFAULT 0, "
     "altezza_cm INTEGER NOT NULL DEFAULT 0, profondita_cm INTEGER NOT NULL DEFAULT 0, "
     "diameter_cm INTEGER NOT NULL DEFAULT 0, obstructed INTEGER NOT NULL DEFAULT 0, notes TEXT, "
@@ -308,7 +315,8 @@ const QStringList oldLayout{
     "occ_tubo_4 INTEGER NOT NULL DEFAULT 0, occ_tubo_5 INTEGER NOT NULL DEFAULT 0, "
     "occ_tubo_6 INTEGER NOT NULL DEFAULT 0)",
     "insert into node_pipes(code,side,diameter_mm_1) values('N1',0,110)",
-    "CREATE TABLE segment_details (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT NOT NULL UNIQUE, "
+    "CREATE TABLE segment_details (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT NOT NULL "
+    "UNIQUE, "
     "nome TEXT, dt_master TEXT, dt_local TEXT, id_master INTEGER, segment_type INTEGER NOT NULL DEFAULT (0), "
     "numero_cav INTEGER DEFAULT (-1) NOT NULL, diameter_cm INTEGER NOT NULL DEFAULT (0), "
     "occupation INTEGER NOT NULL DEFAULT (0), status INTEGER NOT NULL DEFAULT (0), "
@@ -318,7 +326,8 @@ const QStringList oldLayout{
     "insert into segment_details(code,numero_cav) values('S1',4),('S2',-1)",
     "CREATE TABLE REGIONI (pkid INTEGER PRIMARY KEY, code TEXT UNIQUE, deno TEXT)",
     "insert into REGIONI values(1,'01','PIEMONTE')",
-    "CREATE TABLE PROVINCE (pkid INTEGER PRIMARY KEY, pkid_regi INTEGER, code TEXT UNIQUE, sigla TEXT UNIQUE, "
+    "CREATE TABLE PROVINCE (pkid INTEGER PRIMARY KEY, pkid_regi INTEGER, code TEXT UNIQUE, sigla TEXT "
+    "UNIQUE, "
     "deno TEXT, USED integer default 0 not null)",
     "CREATE TABLE sync_metadata (dt_sync text, initial_view text, last_user text, last_pass text, "
     "remebers_pass text, photo_folder text, dwn_folder text, last_role text)",
@@ -383,7 +392,8 @@ private slots:
     void secondRunChangesNothing()
     {
         QVERIFY(model->createDbStructure());
-        QVERIFY(execAll(model->handle(), {"insert into nodes(code,node_type,geom) values('N1',1,'POINT (1 2)')"}));
+        QVERIFY(execAll(model->handle(),
+                        {"insert into nodes(code,node_type,geom) values('N1',1,'POINT (1 2)')"}));
         const QStringList before = schemaDump(model->handle());
         QVERIFY(model->createDbStructure());
         QCOMPARE(schemaDump(model->handle()), before);
@@ -414,7 +424,8 @@ private slots:
         QCOMPARE(row(db, "select count(*) from nodes").value(0).toInt(), 6);
         QCOMPARE(row(db, "select ziv_type, num_tubi, dim_poz, created from nodes where code='N1'"),
                  (QVariantList{0, 1, QVariant(), 0}));
-        QCOMPARE(row(db, "select diameter_mm_1, saturo9, notes from node_pipes"), (QVariantList{110, 0, QVariant()}));
+        QCOMPARE(row(db, "select diameter_mm_1, saturo9, notes from node_pipes"),
+                 (QVariantList{110, 0, QVariant()}));
         QCOMPARE(row(db, "select last_user, mapsOffline from sync_metadata"), (QVariantList{"mario", "N"}));
         QCOMPARE(row(db, "select install_prefix from first_run"), (QVariantList{"AB12"}));
 
@@ -431,7 +442,8 @@ private slots:
 
         // The old annotation type is gone, other types stay.
         QCOMPARE(row(db, "select group_concat(pkid) from deco_node_types"), (QVariantList{"19"}));
-        QCOMPARE(row(db, "select descr, attr1 from deco_route_types"), (QVariantList{"INTERRATA", QVariant()}));
+        QCOMPARE(row(db, "select descr, attr1 from deco_route_types"),
+                 (QVariantList{"INTERRATA", QVariant()}));
     }
 
     void nodeGeometryRepair_data()
@@ -455,7 +467,8 @@ private slots:
         QFETCH(QVariant, geom);
         QVERIFY(execAll(model->handle(), oldLayout));
         QVERIFY(model->createDbStructure());
-        const QVariant actual = row(model->handle(), "select geom from nodes where code='" + code + "'").value(0);
+        const QVariant actual =
+            row(model->handle(), "select geom from nodes where code='" + code + "'").value(0);
         QCOMPARE(actual.isNull(), geom.isNull());
         QCOMPARE(actual.toString(), geom.toString());
         // The box is not touched.

@@ -81,7 +81,8 @@ private slots:
         QFETCH(QString, property);
         QFETCH(bool, hasWork);
         TestModel m;
-        const QMetaProperty prop = m.metaObject()->property(m.metaObject()->indexOfProperty(qPrintable(property)));
+        const QMetaProperty prop =
+            m.metaObject()->property(m.metaObject()->indexOfProperty(qPrintable(property)));
         QVERIFY(prop.isValid() && prop.isWritable() && prop.hasNotifySignal());
         QSignalSpy spy(&m, prop.notifySignal());
         QVERIFY(prop.write(&m, 5));
@@ -161,12 +162,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("escaped");
-        QTest::newRow("plain") << "Via Roma 1/b" << "Via Roma 1/b";
-        QTest::newRow("backslash then n") << "a\\n" << "a\\\\n";
-        QTest::newRow("quote") << "il \"tubo\"" << "il \\\"tubo\\\"";
-        QTest::newRow("short escapes") << "\b\f\n\r\t" << "\\b\\f\\n\\r\\t";
-        QTest::newRow("other control characters") << QString("a") + QChar(0x01) + QChar(0x1f) + QChar(0)
-                                                   << "a\\u0001\\u001f\\u0000";
+        QTest::newRow("plain") << "Via Roma 1/b"
+                               << "Via Roma 1/b";
+        QTest::newRow("backslash then n") << "a\\n"
+                                          << "a\\\\n";
+        QTest::newRow("quote") << "il \"tubo\""
+                               << "il \\\"tubo\\\"";
+        QTest::newRow("short escapes") << "\b\f\n\r\t"
+                                       << "\\b\\f\\n\\r\\t";
+        QTest::newRow("other control characters")
+            << QString("a") + QChar(0x01) + QChar(0x1f) + QChar(0) << "a\\u0001\\u001f\\u0000";
         QTest::newRow("accents kept") << QString::fromUtf8("perché è") << QString::fromUtf8("perché è");
     }
 
