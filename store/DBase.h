@@ -51,7 +51,9 @@ public:
     bool backupDb();
 
     // The store mutex, taken by the record operations for their whole run (after the gate).
-    // Never lock storeMutex directly: that would skip the gate.
+    // Never lock storeMutex directly: that would skip the gate. Statement objects on `db` must be
+    // destroyed before the unlock (destroying one touches the connection): declare a StoreLocker
+    // before them, or keep them in an inner scope.
     void lockDb(const QString& caller);
     void unlockDb(const QString& caller);
 

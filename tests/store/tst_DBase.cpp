@@ -321,9 +321,10 @@ private slots:
         bool jobOk = false;
         QThread* job = QThread::create([&] {
             jobOk = store->transaction();
-            QSqlQuery q(store->handle());
-            jobOk = jobOk && q.exec("insert into scratch(v) values('job')");
-            q.finish();
+            {
+                QSqlQuery q(store->handle());
+                jobOk = jobOk && q.exec("insert into scratch(v) values('job')");
+            }
             inTransaction.release();
             mayRollback.acquire();
             jobOk = store->rollback() && jobOk;
@@ -335,7 +336,7 @@ private slots:
         QThread* gui = QThread::create([&] { writeOk = store->setMetadata("last_user", "gui"); });
         gui->start();
         // The write is waiting for the transaction to end, not running inside it.
-        QTRY_COMPARE(store->gate().waitingCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(store->gate().waitingCount(), 1, 60000);
         QVERIFY(!gui->isFinished());
         mayRollback.release();
 

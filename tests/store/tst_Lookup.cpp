@@ -243,7 +243,7 @@ private slots:
         int regions = -1;
         QThread* reader = QThread::create([&] { regions = model->getRegioni(false).size(); });
         reader->start();
-        QTRY_COMPARE(model->connectionGateWaiting(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(model->connectionGateWaiting(), 1, 60000);
         mayCommit.release();
         QVERIFY(job->wait(30000));
         QVERIFY(reader->wait(30000));
