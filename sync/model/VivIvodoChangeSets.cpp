@@ -89,7 +89,7 @@ bool reportError(const char *operation, const QSqlQuery &query)
 bool VivIvodo::getModifiedNodes(int &count, QString &body)
 {
     static const char *const operation = "VivIvodo::getModifiedNodes";
-    lockDb(operation);
+    StoreLocker locker(this, operation);
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
     QSqlQuery pipes(db);
@@ -172,14 +172,13 @@ bool VivIvodo::getModifiedNodes(int &count, QString &body)
     }
     bool ok = reportError(operation, rows);
     ok = reportError(operation, pipes) && ok;
-    unlockDb(operation);
     return ok;
 }
 
 bool VivIvodo::getModifiedRoutes(int &count, QString &body)
 {
     static const char *const operation = "VivIvodo::getModifiedRoutes";
-    lockDb(operation);
+    StoreLocker locker(this, operation);
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
     if (rows.exec(QStringLiteral("select code,dt_local,node_a,node_b,geom from segments "
@@ -202,14 +201,13 @@ bool VivIvodo::getModifiedRoutes(int &count, QString &body)
         body += QLatin1String("]}");
     }
     const bool ok = reportError(operation, rows);
-    unlockDb(operation);
     return ok;
 }
 
 bool VivIvodo::getModifiedRouteDetails(int &count, QByteArray &body)
 {
     static const char *const operation = "VivIvodo::getModifiedRouteDetails";
-    lockDb(operation);
+    StoreLocker locker(this, operation);
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
     QSqlQuery pipes(db);
@@ -279,7 +277,6 @@ bool VivIvodo::getModifiedRouteDetails(int &count, QByteArray &body)
     }
     bool ok = reportError(operation, rows);
     ok = reportError(operation, pipes) && ok;
-    unlockDb(operation);
     return ok;
 }
 
@@ -296,7 +293,7 @@ bool VivIvodo::hasUpdates()
         "or (ifnull(photo_path,'') <> '' and bin_sent = 0)",
         "select count(*) from net_reference WHERE has_updates > 0",
     };
-    lockDb(operation);
+    StoreLocker locker(this, operation);
     bool pending = false;
     for (const char *sql : counts) {
         QSqlQuery q(db);
@@ -309,6 +306,5 @@ bool VivIvodo::hasUpdates()
             break;
         }
     }
-    unlockDb(operation);
     return pending;
 }

@@ -21,7 +21,7 @@ bool runLogged(QSqlQuery &q, const char *operation)
 bool VivIvodo::changeProjectStatus(QString descr, int newStatus, bool cameFromServer)
 {
     static const char *const operation = "VivIvodo::changeProjectStatus";
-    lockDb(operation);
+    StoreLocker locker(this, operation);
     QSqlQuery q(db);
     q.prepare(QStringLiteral(
         "update net_reference set status=:1, has_updates=:2, descr=ifnull(:3,descr)"));
@@ -31,20 +31,18 @@ bool VivIvodo::changeProjectStatus(QString descr, int newStatus, bool cameFromSe
     // An empty description keeps the stored one.
     q.bindValue(QStringLiteral(":3"), descr.isEmpty() ? QVariant(QVariant::String) : QVariant(descr));
     const bool ok = runLogged(q, operation);
-    unlockDb(operation);
     return ok;
 }
 
 bool VivIvodo::changeProjectEditMode(int editmode, bool onlyClosed)
 {
     static const char *const operation = "VivIvodo::changeProjectEditMode";
-    lockDb(operation);
+    StoreLocker locker(this, operation);
     QSqlQuery q(db);
     q.prepare(onlyClosed ? QStringLiteral("update net_reference set editmode=:1 where status=2")
                          : QStringLiteral("update net_reference set editmode=:1"));
     q.bindValue(QStringLiteral(":1"), editmode);
     const bool ok = runLogged(q, operation);
-    unlockDb(operation);
     return ok;
 }
 
@@ -57,7 +55,7 @@ QVariantMap VivIvodo::describeCurrentProject()
                        {"status", undefined},
                        {"has_updates", undefined},
                        {"editmode", undefined}};
-    lockDb(operation);
+    StoreLocker locker(this, operation);
     QSqlQuery q(db);
     q.prepare(QStringLiteral("select descr,workmode,status,has_updates,editmode from net_reference"));
     if (runLogged(q, operation) && q.next()) {
@@ -67,6 +65,5 @@ QVariantMap VivIvodo::describeCurrentProject()
         result[QStringLiteral("has_updates")] = q.value(3).toInt();
         result[QStringLiteral("editmode")] = q.value(4).toInt();
     }
-    unlockDb(operation);
     return result;
 }
