@@ -18,6 +18,7 @@ CandidateList Candidates::aroundPoint(Feature* feature, double px, double py, do
     CandidateList result;
     if (n < 1)
         return result;
+    result.reserve(n);
     double a = Pi / 6, b = Pi / 6;
     if (d > 0) {
         a = std::atan2(h / 2, w / 2 + d);
@@ -148,6 +149,8 @@ CandidateList Candidates::alongLine(Feature* feature, const PointSet& line, doub
     };
 
     const long k = static_cast<long>(total / w);
+    result.reserve((bothSides ? 2 : 1) *
+                   (k > 0 ? static_cast<std::size_t>((total - w) / std::min(w, h)) + 2 : 1));
     if (k > 0) {
         const double step = std::min(w, h);
         // The first position is always taken, so a line exactly as long as its label has one.

@@ -10,6 +10,7 @@
 #include "PointSet.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -190,15 +191,48 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
                           << c.feature->layer()->name() << ")" << std::endl;
                 c.cost -= std::floor(c.cost);
             }
-            std::vector<int>& list = problem->conflicts;
-            problem->conflictsStart[c.id] = static_cast<int>(list.size());
-            problem->forConflicts(problem->candidateTree, &c, [&](LabelPosition* other) {
-                list.push_back(other->id);
+        }
+        // A part's candidates crowd round one place: one search over the box of all of them finds,
+        // in the same order, what each candidate's own search would.
+        std::vector<std::array<double, 4>> boxes(problem->table.size());
+        for (const LabelPosition& c : problem->table) {
+            double cmin[2], cmax[2];
+            c.boundingBox(cmin, cmax);
+            boxes[c.id] = {cmin[0], cmin[1], cmax[0], cmax[1]};
+        }
+        std::vector<LabelPosition*> nearby;
+        std::vector<int>& list = problem->conflicts;
+        for (int i = 0; i < nbft; ++i) {
+            const int first = problem->firstCandidate[i], count = problem->candidateCountOf[i];
+            double min[2] = {boxes[first][0], boxes[first][1]};
+            double max[2] = {boxes[first][2], boxes[first][3]};
+            for (int k = 1; k < count; ++k) {
+                const std::array<double, 4>& b = boxes[first + k];
+                min[0] = std::min(min[0], b[0]);
+                min[1] = std::min(min[1], b[1]);
+                max[0] = std::max(max[0], b[2]);
+                max[1] = std::max(max[1], b[3]);
+            }
+            nearby.clear();
+            problem->candidateTree.search(min, max, [&](LabelPosition* d) {
+                nearby.push_back(d);
                 return true;
             });
-            problem->conflictsStart[c.id + 1] = static_cast<int>(list.size());
-            c.overlaps = problem->conflictsStart[c.id + 1] - problem->conflictsStart[c.id];
-            overlaps += c.overlaps;
+            for (int k = 0; k < count; ++k) {
+                LabelPosition& c = problem->table[first + k];
+                const std::array<double, 4>& b = boxes[c.id];
+                problem->conflictsStart[c.id] = static_cast<int>(list.size());
+                for (LabelPosition* d : nearby) {
+                    const std::array<double, 4>& e = boxes[d->id];
+                    if (b[0] > e[2] || e[0] > b[2] || b[1] > e[3] || e[1] > b[3])
+                        continue;
+                    if (d != &c && c.conflictsWith(*d))
+                        list.push_back(d->id);
+                }
+                problem->conflictsStart[c.id + 1] = static_cast<int>(list.size());
+                c.overlaps = problem->conflictsStart[c.id + 1] - problem->conflictsStart[c.id];
+                overlaps += c.overlaps;
+            }
         }
         problem->overlapTotal = static_cast<int>(overlaps / 2);
         records.clear();
@@ -445,6 +479,7 @@ void LabelProblem::initialSolution()
             return true;
         });
     };
+    std::vector<LabelPosition*> rivals;
     while (queue.size() > 0) {
         const int extracted = queue.extract();
         LabelPosition* c = &table[extracted];
@@ -457,7 +492,7 @@ void LabelProblem::initialSolution()
             if (other != c)
                 takeOut(other);
         }
-        std::vector<LabelPosition*> rivals;
+        rivals.clear();
         forEachConflict(c->id, [&](LabelPosition* other) {
             rivals.push_back(other);
             return true;

@@ -102,6 +102,8 @@ private:
     }
 
     std::unique_ptr<EjectionChain> ejectionChain(int seed, ChainContext& context);
+    std::vector<char> m_moved;      // parts moved by the chain being built, cleared after it
+    std::vector<int> m_conflicting; // scratch of the chain search
     double costInSubproblem(const Subproblem& sub, int part, int label, int* count);
     Subproblem makeSubproblem(int seed, std::vector<int>& marks, int stamp);
     double solveWithChains(Subproblem& sub);

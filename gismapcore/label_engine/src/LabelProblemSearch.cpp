@@ -25,9 +25,13 @@ struct LabelProblem::ChainContext
 std::unique_ptr<EjectionChain> LabelProblem::ejectionChain(int seed, ChainContext& context)
 {
     const int maxChain = engine->maxChainLength();
-    std::vector<int> working = *context.choice;
+    // The chain works on the current choice in place and puts every move back before it returns.
+    std::vector<int>& working = *context.choice;
     std::vector<ChainStep> moves;
-    std::vector<char> moved(working.size(), 0);
+    if (m_moved.size() < working.size())
+        m_moved.assign(working.size(), 0);
+    std::vector<char>& moved = m_moved;
+    std::vector<int>& conflicting = m_conflicting;
     double delta = 0;
     std::unique_ptr<EjectionChain> best;
     double bestCost = std::numeric_limits<double>::max();
@@ -67,7 +71,7 @@ std::unique_ptr<EjectionChain> LabelProblem::ejectionChain(int seed, ChainContex
                 continue;
             }
             const LabelPosition* c = &table[label];
-            std::vector<int> conflicting;
+            conflicting.clear();
             double t = delta;
             bool abandoned = false;
             // The conflicts with the chain's current candidates.
@@ -117,6 +121,10 @@ std::unique_ptr<EjectionChain> LabelProblem::ejectionChain(int seed, ChainContex
         f = extensionNext;
     }
 
+    for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+        working[it->part] = it->before;
+        moved[it->part] = 0;
+    }
     return best;
 }
 
