@@ -34,6 +34,7 @@ struct Call
     int status = 0;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QByteArray body;
+    QList<bool> tileAttributesSet; // 1003 to 1006 on the request
 };
 
 // Records every operation; "ready" answers can be switched on, and a tag can start a follow-up request.
@@ -55,6 +56,8 @@ public:
         c.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         c.error = reply->error();
         c.body = reply->readAll();
+        for (int a = 1003; a <= 1006; ++a)
+            c.tileAttributesSet << reply->request().attribute(QNetworkRequest::Attribute(a)).isValid();
         return c;
     }
     bool tiledImageReady(QNetworkReply* reply, QString name, int id, int rasterId, int x, int y,
@@ -205,6 +208,7 @@ private slots:
         QCOMPARE(c.status, 200);
         QVERIFY(!c.body.isEmpty());
         QCOMPARE(c.body == "curl/7.58.0", curlAgent);
+        QCOMPARE(c.tileAttributesSet, (QList<bool>{kind == 1, kind == 1, kind == 1, kind == 1}));
     }
 
     // Ready first; unhandled only when ready declines.
