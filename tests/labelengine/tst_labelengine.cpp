@@ -2,6 +2,7 @@
 // and placement runs under every search method.
 
 #include "Feature.h"
+#include "GeomFunctions.h"
 #include "LabelEngine.h"
 #include "LabelException.h"
 #include "Layer.h"
@@ -396,6 +397,72 @@ private slots:
         QCOMPARE(stats->parts, count);
         // A dense instance still gets most of its labels.
         QVERIFY2(stats->labelled > count * 8 / 10, qPrintable(QString::number(stats->labelled)));
+    }
+
+    // Random shapes of every kind under every layout and method, many of them cut by the area:
+    // nothing crashes, no labels overlap, every borrowed geometry goes back.
+    void randomShapesUnderEveryLayout_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<int>("method");
+        for (int layout = 0; layout < 5; ++layout) {
+            for (int method = 0; method < 4; ++method)
+                QTest::addRow("layout %d, method %d", layout, method) << layout << method;
+        }
+    }
+    void randomShapesUnderEveryLayout()
+    {
+        QFETCH(int, layout);
+        QFETCH(int, method);
+        m_engine->setSearchMethod(method);
+        lbl::Layer* points = pixelLayer("points", layout);
+        lbl::Layer* lines = pixelLayer("lines", layout);
+        lbl::Layer* polygons = pixelLayer("polygons", layout);
+        std::mt19937 random(static_cast<unsigned>(layout * 10 + method));
+        std::uniform_real_distribution<double> coordinate(-40, 240), unit(0, 1);
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray id = QByteArray::number(i);
+            const double cx = coordinate(random), cy = coordinate(random);
+            points->insertFeature(id.constData(), geometry(QString("POINT (%1 %2)").arg(cx).arg(cy)), 15, 5);
+            QStringList line;
+            double x = cx, y = cy;
+            for (int v = 0; v < 2 + i % 5; ++v) {
+                line << QString("%1 %2").arg(x).arg(y);
+                x += (unit(random) - 0.3) * 120;
+                y += (unit(random) - 0.5) * 120;
+            }
+            lines->insertFeature(id.constData(), geometry("LINESTRING (" + line.join(", ") + ")"), 25, 6);
+            // Star-shaped rings: concave, some large enough to leave the area and come back.
+            QStringList ring;
+            const int corners = 5 + i % 6;
+            for (int v = 0; v < corners; ++v) {
+                const double a = v * 2 * 3.14159265358979 / corners;
+                const double r = (v % 2 ? 0.4 : 1.0) * (20 + 100 * unit(random));
+                ring << QString("%1 %2").arg(cx + r * std::cos(a)).arg(cy + r * std::sin(a));
+            }
+            ring << ring.first();
+            polygons->insertFeature(id.constData(), geometry("POLYGON ((" + ring.join(", ") + "))"), 12, 4);
+        }
+        const double area[4] = {0, 0, 200, 200};
+        StreamCapture out(std::cout);
+        LabelsOwner result{m_engine->placeLabels(1000, area, nullptr, false)};
+        QVERIFY(!result.labels->empty());
+        QCOMPARE(labeltest::countOverlaps(*result.labels), 0);
+        for (const lbl::PlacedLabel* label : *result.labels) {
+            bool seen = false;
+            for (int k = 0; k < 4; ++k)
+                seen = seen || (label->cornerX(k) >= 0 && label->cornerX(k) <= 200 &&
+                                label->cornerY(k) >= 0 && label->cornerY(k) <= 200);
+            QVERIFY(seen);
+            QVERIFY(label->rotation() <= lbl::geom::Pi / 2 + 1e-12 ||
+                    label->rotation() > 3 * lbl::geom::Pi / 2);
+        }
+        for (const auto& g : m_geometries)
+            QCOMPARE(g->acquired, g->released);
+        for (lbl::Layer* layer : m_engine->layers()) {
+            for (lbl::Feature* f : layer->features())
+                QCOMPARE(f->fetchCount(), 0);
+        }
     }
 
     void destructionReportsSecondsAndDeletesLayers()
