@@ -12,6 +12,7 @@ struct FeatureCandidates
     Feature* feature = nullptr;
     double priority = 1;
     CandidateList candidates;
+    std::vector<double> generatedCost; // each candidate's cost before obstacles were counted
 };
 
 } // namespace lbl

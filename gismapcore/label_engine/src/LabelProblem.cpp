@@ -22,6 +22,19 @@ namespace {
 
 constexpr double Huge = std::numeric_limits<double>::max();
 
+// Holds a feature's coordinates for a scope, giving them back on every way out.
+class Fetched
+{
+public:
+    explicit Fetched(Feature* feature) : m_feature(feature) { m_feature->fetch(); }
+    ~Fetched() { m_feature->release(); }
+    Fetched(const Fetched&) = delete;
+    Fetched& operator=(const Fetched&) = delete;
+
+private:
+    Feature* m_feature;
+};
+
 Feature* ownerOf(PointSet* obstacle)
 {
     return static_cast<Feature*>(obstacle->parent ? obstacle->parent : obstacle);
@@ -107,8 +120,7 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
                     c.insertInto(problem->candidateTree);
             }
             obstacles.search(everywhereMin, everywhereMax, [&](PointSet* obstacle) {
-                Feature* owner = ownerOf(obstacle);
-                owner->fetch();
+                Fetched held(ownerOf(obstacle));
                 double min[2], max[2];
                 boxOf(*obstacle, min, max);
                 problem->candidateTree.search(min, max, [&](LabelPosition* c) {
@@ -121,7 +133,6 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
                     c->cost += c->obstaclePenalty(*obstacle, d);
                     return true;
                 });
-                owner->release();
                 return true;
             });
             problem->candidateTree.removeAll();
@@ -141,10 +152,22 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
                                  : kind == PointSet::Line ? engine->lineCandidates()
                                                           : engine->polygonCandidates();
             CandidateList& candidates = record.candidates;
-            std::stable_sort(candidates.begin(), candidates.end(),
-                             [](const LabelPosition& a, const LabelPosition& b) { return a.cost < b.cost; });
+            // Cost order; ties keep the order of the costs the candidates were generated with, and
+            // then the order of generation. Indices are sorted, and only what is kept is copied.
+            const int n = static_cast<int>(candidates.size());
+            std::vector<int> order(n);
+            for (int k = 0; k < n; ++k)
+                order[k] = k;
+            const std::vector<double>& generated = record.generatedCost;
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+                if (candidates[a].cost != candidates[b].cost)
+                    return candidates[a].cost < candidates[b].cost;
+                if (generated[a] != generated[b])
+                    return generated[a] < generated[b];
+                return a < b;
+            });
             // The cheapest band: the candidates that cover the fewest obstacles.
-            const double highest = candidates.back().cost;
+            const double highest = candidates[order[n - 1]].cost;
             double x = 1;
             int bandCount = 0;
             while (true) {
@@ -160,11 +183,17 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
             const int keep = std::min(bandCount, mostKept);
             if (x > 1.5) {
                 for (int k = 0; k < bandCount; ++k)
-                    candidates[k].cost = 0.0021;
+                    candidates[order[k]].cost = 0.0021;
             }
             const int layout = record.feature->layer()->layout();
-            if (kind == PointSet::Polygon && (layout == Layer::Horizontal || layout == Layer::Free) &&
-                keep > 0)
+            const bool clearance = kind == PointSet::Polygon &&
+                                   (layout == Layer::Horizontal || layout == Layer::Free) && keep > 0;
+            CandidateList sorted;
+            sorted.reserve(clearance ? n : keep);
+            for (int k = 0; k < (clearance ? n : keep); ++k)
+                sorted.push_back(candidates[order[k]]);
+            candidates.swap(sorted);
+            if (clearance)
                 problem->applyClearance(record, bandCount, keep, obstacles);
             candidates.erase(candidates.begin() + keep, candidates.end());
             for (LabelPosition& c : candidates) {
@@ -202,6 +231,7 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
         }
         std::vector<LabelPosition*> nearby;
         std::vector<int>& list = problem->conflicts;
+        list.reserve(problem->table.size() * 16);
         for (int i = 0; i < nbft; ++i) {
             const int first = problem->firstCandidate[i], count = problem->candidateCountOf[i];
             double min[2] = {boxes[first][0], boxes[first][1]};
@@ -279,14 +309,10 @@ void LabelProblem::collect(Feature* feature, Layer* layer, double priority, RTre
         return;
     bool noneInside = true, noneOutside = true;
     std::unique_ptr<PointSet> copy;
-    feature->fetch();
-    try {
+    {
+        Fetched held(feature);
         copy = geom::withPositionCodes(*feature, area, &noneInside, &noneOutside);
-    } catch (...) {
-        feature->release();
-        throw;
     }
-    feature->release();
     if (copy->nbPoints < 1)
         return;
     if (noneOutside) {
@@ -304,13 +330,13 @@ void LabelProblem::generate(Feature* feature, const PointSet& shape, Layer* laye
 {
     CandidateList candidates;
     switch (shape.kind) {
-    case PointSet::Point:
-        feature->fetch();
+    case PointSet::Point: {
+        Fetched held(feature);
         if (feature->hasCoordinates())
             candidates = Candidates::aroundPoint(feature, feature->x[0], feature->y[0], w, h, d,
                                                  engine->pointCandidates());
-        feature->release();
         break;
+    }
     case PointSet::Line:
         candidates =
             Candidates::alongLine(feature, shape, w, h, d, layer->layout() == Layer::BothSidesOfLine);
@@ -344,23 +370,25 @@ void LabelProblem::generate(Feature* feature, const PointSet& shape, Layer* laye
     }
 
     // A candidate with no corner in the area would not be seen.
-    CandidateList kept;
-    kept.reserve(candidates.size());
-    for (const LabelPosition& c : candidates) {
-        bool seen = false;
-        for (int k = 0; k < 4 && !seen; ++k)
-            seen = c.x[k] >= area[0] && c.x[k] <= area[2] && c.y[k] >= area[1] && c.y[k] <= area[3];
-        if (seen)
-            kept.push_back(c);
-    }
-    if (kept.empty())
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [&](const LabelPosition& c) {
+                                        for (int k = 0; k < 4; ++k) {
+                                            if (c.x[k] >= area[0] && c.x[k] <= area[2] && c.y[k] >= area[1] &&
+                                                c.y[k] <= area[3])
+                                                return false;
+                                        }
+                                        return true;
+                                    }),
+                     candidates.end());
+    if (candidates.empty())
         return;
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const LabelPosition& a, const LabelPosition& b) { return a.cost < b.cost; });
     FeatureCandidates record;
     record.feature = feature;
     record.priority = priority;
-    record.candidates = std::move(kept);
+    record.generatedCost.reserve(candidates.size());
+    for (const LabelPosition& c : candidates)
+        record.generatedCost.push_back(c.cost);
+    record.candidates = std::move(candidates);
     records.push_back(std::move(record));
 }
 
@@ -368,35 +396,34 @@ void LabelProblem::applyClearance(FeatureCandidates& record, int bandCount, int 
                                   RTree<PointSet*>& obstacles)
 {
     Feature* feature = record.feature;
-    feature->fetch();
-    const double length = 10 * std::max(feature->xmax - feature->xmin, feature->ymax - feature->ymin);
-    const double ax[4] = {area[0], area[2], area[2], area[0]};
-    const double ay[4] = {area[1], area[1], area[3], area[3]};
-    const PointSet areaRing(4, ax, ay, PointSet::Polygon);
-    double fmin[2], fmax[2];
-    boxOf(*feature, fmin, fmax);
     std::vector<std::pair<double, int>> values;
-    for (int k = 0; k < bandCount; ++k) {
-        LabelPosition* c = &record.candidates[k];
-        double cx, cy;
-        c->centre(&cx, &cy);
-        ClearanceRays rays(cx, cy, c->alpha, length);
-        rays.feed(*feature);
-        rays.feed(areaRing);
-        obstacles.search(fmin, fmax, [&](PointSet* obstacle) {
-            if (obstacle == feature)
+    {
+        Fetched held(feature);
+        const double length = 10 * std::max(feature->xmax - feature->xmin, feature->ymax - feature->ymin);
+        const double ax[4] = {area[0], area[2], area[2], area[0]};
+        const double ay[4] = {area[1], area[1], area[3], area[3]};
+        const PointSet areaRing(4, ax, ay, PointSet::Polygon);
+        double fmin[2], fmax[2];
+        boxOf(*feature, fmin, fmax);
+        for (int k = 0; k < bandCount; ++k) {
+            LabelPosition* c = &record.candidates[k];
+            double cx, cy;
+            c->centre(&cx, &cy);
+            ClearanceRays rays(cx, cy, c->alpha, length);
+            rays.feed(*feature);
+            rays.feed(areaRing);
+            obstacles.search(fmin, fmax, [&](PointSet* obstacle) {
+                if (obstacle == feature)
+                    return true;
+                if (obstacle->parent && obstacle->parent != feature)
+                    return true;
+                Fetched obstacleHeld(ownerOf(obstacle));
+                rays.feed(*obstacle);
                 return true;
-            if (obstacle->parent && obstacle->parent != feature)
-                return true;
-            Feature* owner = ownerOf(obstacle);
-            owner->fetch();
-            rays.feed(*obstacle);
-            owner->release();
-            return true;
-        });
-        values.emplace_back(rays.value(c->w, c->h), k);
+            });
+            values.emplace_back(rays.value(c->w, c->h), k);
+        }
     }
-    feature->release();
 
     std::vector<int> order(bandCount);
     for (int k = 0; k < bandCount; ++k)
