@@ -1,6 +1,7 @@
 // Planar routines of the label engine: hull, minimum box, interior point, clipping, splitting.
 
 #include "GeomFunctions.h"
+#include "LabelEngine.h"
 #include "PointSet.h"
 
 #include "TestUtils.h"
@@ -48,6 +49,8 @@ const double Area[4] = {0, 0, 10, 10};
 class TestGeomFunctions : public QObject
 {
     Q_OBJECT
+
+    lbl::LabelEngine m_engine; // keeps GEOS initialised for the polygon clipping
 
 private slots:
     void convexHull_data()
@@ -210,6 +213,10 @@ private slots:
         QTest::newRow("overlaps a quarter") << Coords{{5, 5}, {15, 5}, {15, 15}, {5, 15}} << 1 << 25.0;
         QTest::newRow("crosses from top to bottom")
             << Coords{{4, -5}, {6, -5}, {6, 15}, {4, 15}} << 1 << 20.0;
+        QTest::newRow("clockwise ring comes out counter-clockwise")
+            << Coords{{5, 5}, {5, 15}, {15, 15}, {15, 5}} << 1 << 25.0;
+        QTest::newRow("U leaving the area and coming back: two pieces")
+            << Coords{{2, 2}, {4, 2}, {4, 12}, {6, 12}, {6, 2}, {8, 2}, {8, 14}, {2, 14}} << 2 << 32.0;
     }
     void clipPolygon()
     {
@@ -218,10 +225,14 @@ private slots:
         QFETCH(double, area);
         const auto got = lbl::geom::clipPolygon(shapeOf(ring, PointSet::Polygon), Area);
         QCOMPARE(static_cast<int>(got.size()), pieces);
-        if (pieces == 1) {
-            KPX_COMPARE_FUZZY(ringArea(*got[0]), area, 1e-9);
-            QVERIFY(got[0]->xmin >= 0 && got[0]->xmax <= 10 && got[0]->ymin >= 0 && got[0]->ymax <= 10);
+        double total = 0;
+        for (const auto& piece : got) {
+            QCOMPARE(piece->kind, static_cast<int>(PointSet::Polygon));
+            QVERIFY(ringArea(*piece) > 0);
+            QVERIFY(piece->xmin >= 0 && piece->xmax <= 10 && piece->ymin >= 0 && piece->ymax <= 10);
+            total += ringArea(*piece);
         }
+        KPX_COMPARE_FUZZY(total, area, 1e-9);
     }
 
     void splitPolygon_data()

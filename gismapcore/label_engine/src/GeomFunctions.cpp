@@ -2,6 +2,8 @@
 
 #include "PointSet.h"
 
+#include <geos_c.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -423,68 +425,64 @@ std::vector<std::unique_ptr<PointSet>> clipLine(const PointSet& line, const doub
 
 std::vector<std::unique_ptr<PointSet>> clipPolygon(const PointSet& polygon, const double area[4])
 {
-    std::vector<double> xs(polygon.x.begin(), polygon.x.begin() + polygon.nbPoints);
-    std::vector<double> ys(polygon.y.begin(), polygon.y.begin() + polygon.nbPoints);
-    // Cut the ring by each side of the area in turn, keeping the inner side.
-    for (int side = 0; side < 4 && !xs.empty(); ++side) {
-        auto inside = [&](double px, double py) {
-            switch (side) {
-            case 0:
-                return py >= area[1];
-            case 1:
-                return px <= area[2];
-            case 2:
-                return py <= area[3];
-            default:
-                return px >= area[0];
-            }
-        };
-        auto crossing = [&](double ax, double ay, double bx, double by, double* cx, double* cy) {
-            if (side == 0 || side == 2) {
-                const double yc = side == 0 ? area[1] : area[3];
-                const double t = (yc - ay) / (by - ay);
-                *cx = ax + t * (bx - ax);
-                *cy = yc;
-            } else {
-                const double xc = side == 1 ? area[2] : area[0];
-                const double t = (xc - ax) / (bx - ax);
-                *cx = xc;
-                *cy = ay + t * (by - ay);
-            }
-        };
-        std::vector<double> ox, oy;
-        const std::size_t n = xs.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const double ax = xs[(i + n - 1) % n], ay = ys[(i + n - 1) % n];
-            const double bx = xs[i], by = ys[i];
-            const bool aIn = inside(ax, ay), bIn = inside(bx, by);
-            double cx, cy;
-            if (bIn) {
-                if (!aIn) {
-                    crossing(ax, ay, bx, by, &cx, &cy);
-                    appendDistinct(ox, oy, cx, cy);
-                }
-                appendDistinct(ox, oy, bx, by);
-            } else if (aIn) {
-                crossing(ax, ay, bx, by, &cx, &cy);
-                appendDistinct(ox, oy, cx, cy);
-            }
-        }
-        while (ox.size() > 1 && std::fabs(ox.front() - ox.back()) < 1e-9 &&
-               std::fabs(oy.front() - oy.back()) < 1e-9) {
-            ox.pop_back();
-            oy.pop_back();
-        }
-        xs.swap(ox);
-        ys.swap(oy);
-    }
+    // GEOS cuts the ring by the rectangle and gives each separate inside region as a polygon of
+    // its own; their outer rings are the pieces, counter-clockwise like every ring of the engine.
     std::vector<std::unique_ptr<PointSet>> pieces;
-    double twiceArea = 0;
-    for (std::size_t i = 0, j = xs.size() - 1; i < xs.size(); j = i++)
-        twiceArea += xs[j] * ys[i] - xs[i] * ys[j];
-    // What is left along the boundary of a polygon that only wraps the area has no area.
-    if (xs.size() >= 3 && std::fabs(twiceArea) > 1e-12)
+    const int n = polygon.nbPoints;
+    if (n < 3 || static_cast<int>(polygon.x.size()) < n)
+        return pieces;
+    GEOSCoordSequence* sequence = GEOSCoordSeq_create(static_cast<unsigned int>(n + 1), 2);
+    if (!sequence)
+        return pieces;
+    for (int i = 0; i <= n; ++i)
+        GEOSCoordSeq_setXY(sequence, static_cast<unsigned int>(i), polygon.x[i % n], polygon.y[i % n]);
+    GEOSGeometry* ring = GEOSGeom_createLinearRing(sequence);
+    GEOSGeometry* shape = ring ? GEOSGeom_createPolygon(ring, nullptr, 0) : nullptr;
+    if (!shape)
+        return pieces;
+    GEOSGeometry* clipped = GEOSClipByRect(shape, area[0], area[1], area[2], area[3]);
+    GEOSGeom_destroy(shape);
+    if (!clipped)
+        return pieces;
+
+    auto take = [&](const GEOSGeometry* part) {
+        if (GEOSGeomTypeId(part) != GEOS_POLYGON || GEOSisEmpty(part) == 1)
+            return;
+        const GEOSCoordSequence* coords = GEOSGeom_getCoordSeq(GEOSGetExteriorRing(part));
+        unsigned int size = 0;
+        if (!coords || !GEOSCoordSeq_getSize(coords, &size))
+            return;
+        std::vector<double> xs, ys;
+        for (unsigned int i = 0; i < size; ++i) {
+            double px, py;
+            GEOSCoordSeq_getXY(coords, i, &px, &py);
+            appendDistinct(xs, ys, px, py);
+        }
+        while (xs.size() > 1 && std::fabs(xs.front() - xs.back()) < 1e-9 &&
+               std::fabs(ys.front() - ys.back()) < 1e-9) {
+            xs.pop_back();
+            ys.pop_back();
+        }
+        double twiceArea = 0;
+        for (std::size_t i = 0, j = xs.size() - 1; i < xs.size(); j = i++)
+            twiceArea += xs[j] * ys[i] - xs[i] * ys[j];
+        if (xs.size() < 3 || std::fabs(twiceArea) <= 1e-12)
+            return;
+        if (twiceArea < 0) {
+            std::reverse(xs.begin(), xs.end());
+            std::reverse(ys.begin(), ys.end());
+        }
         pieces.push_back(makeShape(xs, ys, PointSet::Polygon));
+    };
+    const int type = GEOSGeomTypeId(clipped);
+    if (type == GEOS_POLYGON) {
+        take(clipped);
+    } else if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+        const int count = GEOSGetNumGeometries(clipped);
+        for (int i = 0; i < count; ++i)
+            take(GEOSGetGeometryN(clipped, i));
+    }
+    GEOSGeom_destroy(clipped);
     return pieces;
 }
 

@@ -78,7 +78,8 @@ std::unique_ptr<PointSet> withPositionCodes(const PointSet& shape, const double 
 
 // The spans of a line inside the area, each a line of its own.
 std::vector<std::unique_ptr<PointSet>> clipLine(const PointSet& line, const double area[4]);
-// The part of a polygon ring inside the area.
+// The parts of a polygon ring inside the area, one piece per separate region. Needs GEOS
+// initialised, as it is while an engine lives.
 std::vector<std::unique_ptr<PointSet>> clipPolygon(const PointSet& polygon, const double area[4]);
 // Cuts a polygon at its deep pockets until every pocket is smaller than a w x h label.
 std::vector<std::unique_ptr<PointSet>> splitPolygon(const PointSet& shape, double w, double h);
