@@ -465,6 +465,51 @@ private slots:
         }
     }
 
+    // A caller whose geometry is gone by the time of the run: that feature gets no label, the
+    // others do, and every handle still goes back.
+    void geometryGoneBeforeTheRun()
+    {
+        class Vanishing : public lbl::LabelGeometry
+        {
+        public:
+            explicit Vanishing(WktGeometry* inner) : m_inner(inner) {}
+            GEOSGeometry* acquireGeometry() override
+            {
+                ++acquired;
+                return gone ? nullptr : m_inner->acquireGeometry();
+            }
+            void releaseGeometry(GEOSGeometry* g) override
+            {
+                ++released;
+                if (g)
+                    m_inner->releaseGeometry(g);
+            }
+            bool gone = false;
+            int acquired = 0;
+            int released = 0;
+
+        private:
+            WktGeometry* m_inner;
+        };
+        lbl::Layer* layer = pixelLayer("mixed", 1);
+        Vanishing line(geometry("LINESTRING (10 20, 90 20)"));
+        Vanishing point(geometry("POINT (50 60)"));
+        layer->insertFeature("line", &line, 20, 5);
+        lbl::Layer* points = pixelLayer("points");
+        points->insertFeature("point", &point, 20, 5);
+        points->insertFeature("kept", geometry("POINT (20 80)"), 20, 5);
+        line.gone = true;
+        point.gone = true;
+        const double area[4] = {0, 0, 100, 100};
+        LabelsOwner result{m_engine->placeLabels(1000, area, nullptr, false)};
+        QCOMPARE(result.labels->size(), std::size_t(1));
+        QCOMPARE(QString(result.labels->front()->featureId()), QString("kept"));
+        QCOMPARE(line.acquired, line.released);
+        QCOMPARE(point.acquired, point.released);
+        QVERIFY(point.acquired > 1);
+        m_engine->removeAllLayers();
+    }
+
     void destructionReportsSecondsAndDeletesLayers()
     {
         lbl::Layer* layer = pixelLayer("points");

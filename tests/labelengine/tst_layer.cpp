@@ -258,6 +258,17 @@ private slots:
         QVERIFY(!f->holes[0]->hasCoordinates());
     }
 
+    void missingGeometryRegistersNothing()
+    {
+        lbl::Layer* layer = newLayer();
+        WktGeometry* g = geometry("NOT A GEOMETRY");
+        QVERIFY(!g->valid());
+        layer->insertFeature("x", g, 10, 5);
+        QVERIFY(layer->features().empty());
+        QCOMPARE(g->acquired, 1);
+        QCOMPARE(g->released, 1);
+    }
+
     void unknownGeometryKind()
     {
         lbl::Layer* layer = newLayer();

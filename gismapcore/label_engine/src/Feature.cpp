@@ -49,6 +49,10 @@ void Feature::fetch()
         m_handle = m_geometry->acquireGeometry();
         try {
             std::vector<FeaturePart> parts = GeometryIntake::read(m_handle, m_id.c_str());
+            // A geometry that no longer yields this part leaves the feature without coordinates.
+            nbPoints = 0;
+            for (auto& hole : holes)
+                hole->nbPoints = 0;
             if (m_partIndex < static_cast<int>(parts.size())) {
                 FeaturePart& part = parts[m_partIndex];
                 x.swap(part.x);
@@ -65,6 +69,10 @@ void Feature::fetch()
             m_handle = nullptr;
             engine->addAccessTime(static_cast<std::int64_t>(std::clock()));
             throw;
+        }
+        if (!m_handle) {
+            // The caller had no geometry to give: hand the empty answer straight back.
+            m_geometry->releaseGeometry(nullptr);
         }
     }
     ++m_fetchCount;

@@ -109,6 +109,8 @@ bool GeometryIntake::ringCrossesItself(const std::vector<double>& x, const std::
 std::vector<FeaturePart> GeometryIntake::read(const GEOSGeometry* geometry, const char* id)
 {
     std::vector<const GEOSGeometry*> simple;
+    if (!geometry)
+        return {};
     std::deque<const GEOSGeometry*> work{geometry};
     while (!work.empty()) {
         const GEOSGeometry* g = work.front();
