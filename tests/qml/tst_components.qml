@@ -28,6 +28,30 @@ Item {
     }
 
     TestCase {
+        id: fontCase
+        name: "IconFontComponent"
+        when: windowShown
+
+        function test_loadsTheFontAndNamesGlyphs() {
+            var awesome = make(fontCase, "qrc:/kelto/font-awesome-qml/FontAwesome.qml",
+                               { resource: "qrc:/kelto/font-awesome-qml/fontawesome-webfont.ttf" })
+            verify(awesome)
+            tryCompare(awesome, "loaded", true)
+            compare(awesome.family, "FontAwesome")
+            compare(awesome.icons.fa_bars, "\uf0c9")
+            compare(awesome.icons.fa_chevron_left, "\uf053")
+        }
+
+        function test_missingFileIsNotLoaded() {
+            var awesome = make(fontCase, "qrc:/kelto/font-awesome-qml/FontAwesome.qml",
+                               { resource: "qrc:/kelto/font-awesome-qml/missing.ttf" })
+            verify(awesome)
+            wait(50)
+            compare(awesome.loaded, false)
+        }
+    }
+
+    TestCase {
         id: dialogCase
         name: "CompGenericDialog"
         when: windowShown

@@ -1,4 +1,5 @@
 import QtQuick 2.12
+import "." as Local
 
 // Icon font component: the FontAwesome 4.7.0 glyphs by name, drawn in `family`.
 Item {
@@ -7,11 +8,12 @@ Item {
     property alias resource: fontLoader.resource
     readonly property string family: "FontAwesome"
 
-    Variables {
+    Local.Variables {
         id: variables
     }
 
-    Loader {
+    // The font loader of this folder, not the item loader of QtQuick.
+    Local.Loader {
         id: fontLoader
     }
 }
