@@ -184,6 +184,21 @@ private slots:
         QCOMPARE(problem->solution.chosen, (std::vector<int>{0, 1}));
     }
 
+    void longChainsStopAtTheLimit()
+    {
+        // A long row of points whose labels each reach the next point: moving one label pushes
+        // its neighbour, and so on down the row.
+        lbl::Layer* points = layer("points");
+        for (int i = 0; i < 120; ++i) {
+            const QByteArray wkt = QString("POINT (%1 50)").arg(1 + i * 0.8).toUtf8();
+            add(points, QByteArray::number(i).constData(), wkt.constData(), 1, 0.5);
+        }
+        std::unique_ptr<lbl::LabelProblem> problem = build();
+        StreamCapture out(std::cout);
+        problem->chainSearch();
+        QVERIFY2(out.text().find("Max degree reached !! (50)\n") != std::string::npos, out.text().c_str());
+    }
+
     void searchesKeepALoneLabel_data()
     {
         QTest::addColumn<int>("method");
