@@ -96,6 +96,7 @@ public:
     void setIsObsolete(bool value);
     void setLastReleasePath(QString value);
     QString getUpdateFilePath() const;
+    const QString& getAppName() const { return appName; }
     const QString& getApiUser() const { return apiUser; }
     const QString& getApiPassword() const { return apiPassword; }
 

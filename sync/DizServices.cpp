@@ -1,0 +1,348 @@
+#include "DizServices.h"
+
+#include "DesktopOpener.h"
+#include "DizEvents.h"
+#include "ServerProtocol.h"
+#include "SystemHttpProxy.h"
+#include "VivIvodo.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QMutexLocker>
+#include <QUrl>
+
+namespace {
+
+// The lookup tables the service knows, compared case-sensitively with the server's names.
+const QStringList knownDecoTables = {"DECO_ROUTE_TYPES", "DECO_ROUTE_POSA", "DECO_ROUTE_STATUS",
+                                     "DECO_ROUTE_PROP",  "COMUNI",          "DECO_PNI_RETE",
+                                     "DECO_NODE_TYPES",  "GROUPS",          "REGIONI",
+                                     "PROVINCE",         "DECO_PNI_TYPES",  "DECO_ROUTE_PAVI"};
+
+} // namespace
+
+DizServices::DizServices(VivIvodo* model_, DizEvents* events_, QObject* parent)
+    : QObject(parent), model(model_), events(events_)
+{
+    apiUser = model->getApiUser();
+    apiPassword = model->getApiPassword();
+    QString host;
+    int port = 0;
+    if (kpx::readSystemHttpProxy(host, port))
+        http.setProxy(QString("http://%1:%2").arg(host).arg(port));
+}
+
+DizServices::~DizServices()
+{
+    if (currentThread) {
+        currentThread->wait();
+        delete currentThread;
+        currentThread = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- step machine
+
+bool DizServices::startJobStep(WorkerThread::eJobKind kind, int step, void (DizServices::*finishedSlot)())
+{
+    if (currentThread) {
+        qDebug() << "DizServices: step" << step << "refused, a step is still running";
+        return false;
+    }
+    currentThread = new WorkerThread(this, step, kind);
+    connect(currentThread, &QThread::finished, this, finishedSlot, Qt::QueuedConnection);
+    currentThread->start(QThread::InheritPriority);
+    return true;
+}
+
+void DizServices::runStep(WorkerThread::eJobKind kind, int step)
+{
+    // The runners of the jobs come with the jobs; a kind without one does nothing.
+    Q_UNUSED(kind)
+    Q_UNUSED(step)
+}
+
+void DizServices::syncThreadFinished()
+{
+    delete currentThread;
+    currentThread = nullptr;
+    emit syncNext();
+}
+
+void DizServices::syncPhotoThreadFinished()
+{
+    delete currentThread;
+    currentThread = nullptr;
+    emit syncPhotoNext();
+}
+
+void DizServices::downloadThreadFinished()
+{
+    delete currentThread;
+    currentThread = nullptr;
+    emit downloadNext();
+}
+
+void DizServices::syncBkSendThreadFinished()
+{
+    delete currentThread;
+    currentThread = nullptr;
+    emit syncNextBackupSend();
+}
+
+void DizServices::loadThreadFinished()
+{
+    delete currentThread;
+    currentThread = nullptr;
+    emit loadNext();
+}
+
+// ---------------------------------------------------------------- small operations
+
+void DizServices::fireNewPhotoChoosen(QString photoPath)
+{
+    if (photoPath.startsWith("file:///"))
+        photoPath.remove(0, 8);
+    emit newPhotoChoosen(photoPath);
+}
+
+void DizServices::openDownloadedUpdate()
+{
+    const QString path = model->getUpdateFilePath();
+    if (!path.isEmpty())
+        DesktopOpener::open(path);
+}
+
+void DizServices::openFile(QString filePath, QString fileType)
+{
+    Q_UNUSED(fileType)
+    DesktopOpener::open(filePath);
+}
+
+void DizServices::setProxy(QString proxyAddr)
+{
+    http.setProxy(proxyAddr);
+}
+
+bool DizServices::testHttp()
+{
+    // A plain-HTTP connectivity test on the project server's host; its outcome is only logged.
+    const QString host = QUrl(model->getServiceUrl()).host();
+    QString reply;
+    const int status = http.get(QString("http://%1/test.json").arg(host), reply, QString(), QString());
+    qDebug() << "Http reply" << status;
+    return !getApiUrl().isEmpty();
+}
+
+bool DizServices::setGpsPos(double lat, double lon)
+{
+    gpsLat = lat;
+    gpsLon = lon;
+    return true;
+}
+
+void DizServices::clearAveragePoints()
+{
+    averagePoints.clear();
+}
+
+int DizServices::countAveragePoints() const
+{
+    return averagePoints.size();
+}
+
+void DizServices::setGpsPosAverage(double lat, double lon)
+{
+    averagePoints.append(GPoint3d(lat, lon, 0));
+}
+
+void DizServices::computeGpsPosAverage()
+{
+    if (averagePoints.isEmpty()) {
+        gpsLat = 0;
+        gpsLon = 0;
+        return;
+    }
+    double sumLat = 0, sumLon = 0;
+    for (const GPoint3d& p : qAsConst(averagePoints)) {
+        sumLat += p.x;
+        sumLon += p.y;
+    }
+    gpsLat = sumLat / averagePoints.size();
+    gpsLon = sumLon / averagePoints.size();
+}
+
+// ---------------------------------------------------------------- requests
+
+QString DizServices::getApiUrl() const
+{
+    QMutexLocker lock(&addressMutex);
+    return apiUrl;
+}
+
+QString DizServices::getServicesUrl() const
+{
+    QMutexLocker lock(&addressMutex);
+    return servicesUrl;
+}
+
+QDateTime DizServices::getServerTime() const
+{
+    QMutexLocker lock(&addressMutex);
+    return serverTime;
+}
+
+int DizServices::apiGet(const QString& url, QString& reply)
+{
+    return http.get(url, reply, apiUser, apiPassword);
+}
+
+int DizServices::apiGetBytes(const QString& url, QByteArray& reply)
+{
+    return http.getBytes(url, reply, apiUser, apiPassword);
+}
+
+int DizServices::apiPost(const QString& url, const QString& contentType, const QByteArray& body, QString& reply)
+{
+    return http.post(url, contentType, body, reply, apiUser, apiPassword);
+}
+
+// ---------------------------------------------------------------- discovery, seed, lookup tables
+
+bool DizServices::fetchAPIServer()
+{
+    QMutexLocker discovery(&discoveryMutex);
+    if (!getApiUrl().isEmpty())
+        return true;
+
+    QString services = model->getServiceUrl();
+    QString api = model->getApiUrl();
+    int current = 0, minimum = 0;
+    const QString suffix = events && !events->isDesktop() ? "_and" : "_win";
+
+    QString reply;
+    const int status = apiGet(services + "/ver?sw=" + ServerProtocol::encode(model->getAppName()), reply);
+    QJsonObject ver;
+    if (status == 200 &&
+        ServerProtocol::parseObject(reply, ServerProtocol::Charset::Latin1, "DizServices::fetchAPIServer", ver)) {
+        const QJsonValue v = ver.value("ver" + suffix);
+        if (v.isDouble())
+            current = v.toInt();
+        const QJsonValue m = ver.value("min" + suffix);
+        if (m.isDouble())
+            minimum = m.toInt();
+        if (appVersion < minimum)
+            model->setIsObsolete(true);
+        const QJsonValue uri = ver.value("uri" + suffix);
+        if (uri.isString())
+            model->setLastReleasePath(uri.toString());
+    }
+    if (current == 0) {
+        services.clear();
+        api.clear();
+    }
+    {
+        QMutexLocker lock(&addressMutex);
+        servicesUrl = services;
+        apiUrl = api;
+    }
+    currentVersion = current;
+    minVersion = minimum;
+    qDebug().noquote() << "APIServer is " + api;
+    return !api.isEmpty();
+}
+
+bool DizServices::isSeedOk()
+{
+    return !model->getSeed().isEmpty();
+}
+
+bool DizServices::prepareSeed()
+{
+    const QString url = getApiUrl() + "/firstRun";
+    QString reply;
+    const int status = apiGet(url, reply);
+    qDebug() << "DizServices::prepareSeed" << (status == 200 ? reply : url) << "got:" << status;
+    if (status != 200)
+        return false;
+    QJsonObject obj;
+    if (!ServerProtocol::parseObject(reply, ServerProtocol::Charset::Latin1, "DizServices::prepareSeed", obj))
+        return false;
+    const QJsonValue seed = obj.value("client_seed");
+    if (!seed.isString() || seed.toString().isEmpty())
+        return false;
+    // A seed that was not stored is not a seed: the start-up must ask again.
+    if (!model->setSeed(seed.toString()))
+        return false;
+    return syncDecodes();
+}
+
+bool DizServices::syncDecodes()
+{
+    if (!fetchAPIServer())
+        return false;
+    QString reply;
+    if (apiGet(getServicesUrl() + "/decoUpdates?version=5", reply) != 200)
+        return false;
+    QJsonObject obj;
+    if (!ServerProtocol::parseObject(reply, ServerProtocol::Charset::Latin1, "DizServices::syncDecodes", obj))
+        return false;
+    const QJsonValue tables = obj.value("tables");
+    if (!tables.isArray())
+        return false;
+    const QString api = getApiUrl();
+    const QString workApp = ServerProtocol::encode(model->getAppName());
+    for (const QJsonValue entry : tables.toArray()) {
+        const QJsonValue name = entry.toObject().value("table");
+        if (!name.isString()) {
+            qDebug() << "DizServices::syncDecodes" << "entry without a table name";
+            return false;
+        }
+        // Only the known tables are looked at; any other name passes.
+        if (!knownDecoTables.contains(name.toString()))
+            continue;
+        const QString table = name.toString();
+        // Not downloaded, and its date not recorded.
+        if (table == "COMUNI")
+            continue;
+        const QDateTime date = ServerProtocol::parseWireDate(entry.toObject().value("dt_update").toString());
+        if (!date.isValid()) {
+            qDebug() << "DizServices::syncDecodes" << "no valid date for" << table;
+            return false;
+        }
+        if (!model->decoMustUpdate(table, date))
+            continue;
+        QString deco;
+        if (apiGet(api + "/getDeco?table=" + ServerProtocol::encode(table) + "&work_app=" + workApp, deco) != 200)
+            return false;
+        if (!model->decoInsert(table, date, deco))
+            return false;
+    }
+    return true;
+}
+
+int DizServices::downloadRescueList(QString& reply)
+{
+    return apiGet(ServerProtocol::rescueListUrl(getApiUrl()), reply);
+}
+
+bool DizServices::downloadTime()
+{
+    if (!fetchAPIServer())
+        return false;
+    QString reply;
+    if (apiGet(getServicesUrl() + "/syncTime", reply) != 200)
+        return false;
+    QJsonObject obj;
+    if (!ServerProtocol::parseObject(reply, ServerProtocol::Charset::Latin1, "DizServices::downloadTime", obj))
+        return false;
+    const QJsonValue local = obj.value("dt_local");
+    if (!local.isString())
+        return false;
+    const QDateTime when = ServerProtocol::parseWireDate(local.toString());
+    if (!when.isValid())
+        return false;
+    QMutexLocker lock(&addressMutex);
+    serverTime = when;
+    return true;
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The synchronisation service ("dizServices"): the screens' way to the project server. It owns the
+// HTTPS client, keeps the server's addresses and versions, and runs the long jobs as step machines,
+// one step at a time on a WorkerThread.
+
+#include "GPoint3d.h"
+#include "HttpClient.h"
+#include "WorkerThread.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <atomic>
+
+class VivIvodo;
+class DizEvents;
+
+class DizServices : public QObject
+{
+    Q_OBJECT
+    friend class WorkerThread;
+
+public:
+    DizServices(VivIvodo* model, DizEvents* events, QObject* parent = nullptr);
+    // Waits for a step that is still running before anything is released.
+    ~DizServices() override;
+
+    // Small operations of the screens.
+    Q_INVOKABLE int getAppVersion() const { return appVersion; }
+    Q_INVOKABLE int getCurrentVersion() const { return currentVersion; }
+    Q_INVOKABLE int getMinVersion() const { return minVersion; }
+    Q_INVOKABLE bool getSyncCanGo() const { return syncCanGo; }
+    Q_INVOKABLE bool getSyncProjectStatusUpdated() const { return syncProjectStatusUpdated; }
+    Q_INVOKABLE void setSyncProjectStatusUpdated(bool value) { syncProjectStatusUpdated = value; }
+    Q_INVOKABLE void fireNewPhotoChoosen(QString photoPath);
+    Q_INVOKABLE void openDownloadedUpdate();
+    Q_INVOKABLE void openFile(QString filePath, QString fileType);
+    Q_INVOKABLE void setProxy(QString proxyAddr);
+    Q_INVOKABLE bool testHttp();
+    Q_INVOKABLE void askAndroidPermissions() {}
+    Q_INVOKABLE void openGallery() {}
+    Q_INVOKABLE bool setGpsPos(double lat, double lon);
+    Q_INVOKABLE bool getGPSPointPicked() const { return gpsPointPicked; }
+    Q_INVOKABLE void setGPSPointPicked(bool value) { gpsPointPicked = value; }
+    Q_INVOKABLE void clearAveragePoints();
+    Q_INVOKABLE int countAveragePoints() const;
+    Q_INVOKABLE void setGpsPosAverage(double lat, double lon);
+    Q_INVOKABLE void computeGpsPosAverage();
+    double getGpsLat() const { return gpsLat; }
+    double getGpsLon() const { return gpsLon; }
+
+    // Discovery, installation seed and lookup tables.
+    Q_INVOKABLE bool fetchAPIServer();
+    Q_INVOKABLE bool prepareSeed();
+    Q_INVOKABLE bool isSeedOk();
+    Q_INVOKABLE bool syncDecodes();
+    bool downloadTime();
+    // The rescue list as the server sends it; the status of the request, 200 on success.
+    int downloadRescueList(QString& reply);
+
+    QString getApiUrl() const;
+    QString getServicesUrl() const;
+    QDateTime getServerTime() const;
+    // Whether a job step is running now.
+    bool isBusy() const { return currentThread != nullptr; }
+    HttpClient& httpClient() { return http; }
+
+public slots:
+    void syncThreadFinished();
+    void syncPhotoThreadFinished();
+    void downloadThreadFinished();
+    void syncBkSendThreadFinished();
+    void loadThreadFinished();
+
+signals:
+    void syncEvent(QString displayText);
+    void syncNext();
+    void syncPhotoNext();
+    void loadEvent(QString displayText);
+    void loadNext();
+    void downloadEvent(QString displayText);
+    void downloadNext();
+    void newPhotoChoosen(QString photoPath);
+    void syncEventBackupSend(QString displayText);
+    void syncNextBackupSend();
+
+protected:
+    // Starts one step of a job on a new thread; its end reaches the finished slot on the GUI
+    // thread. Refused (false) while another step runs: one handle, one step at a time.
+    bool startJobStep(WorkerThread::eJobKind kind, int step, void (DizServices::*finishedSlot)());
+
+    // Runs one step on the step thread: the job's runner for the kind.
+    virtual void runStep(WorkerThread::eJobKind kind, int step);
+    // The flag rule: a step after the first runs only while every earlier one succeeded.
+    bool stepMayRun(int step) const { return step == 0 || syncCanGo; }
+    void failStep() { syncCanGo = false; }
+
+    // GET and POST on the service's client with the fixed account.
+    int apiGet(const QString& url, QString& reply);
+    int apiGetBytes(const QString& url, QByteArray& reply);
+    int apiPost(const QString& url, const QString& contentType, const QByteArray& body, QString& reply);
+
+    double gpsLat = 0;
+    double gpsLon = 0;
+    bool gpsPointPicked = false;
+    QList<GPoint3d> averagePoints;
+    int pniSupplyType = 0;
+    QString lastSinglePhotoPath;
+    int pniHeadPkid = 0;
+    QString pniHeadLoadDate;
+    WorkerThread* currentThread = nullptr;
+    VivIvodo* model;
+    DizEvents* events;
+    HttpClient http;
+    QString apiUrl;       // guarded by addressMutex
+    QString servicesUrl;  // guarded by addressMutex
+    std::atomic<int> currentVersion{0};
+    std::atomic<int> minVersion{0};
+    const int appVersion = 1;
+    std::atomic<bool> syncCanGo{false};
+    QString apiUser;
+    QString apiPassword;
+    QString importFolder;
+    QString projectDescr;
+    QString projectCode;
+    QString groupId;
+    int idProv = 0;
+    int pniLoadPkid = 0;
+    int epsgCode = 0;
+    QDateTime serverTime; // guarded by addressMutex
+    bool syncProjectStatusUpdated = false;
+
+private:
+    mutable QMutex addressMutex;
+    // Held for a whole discovery, so that two threads never discover at once.
+    QMutex discoveryMutex;
+};

@@ -1,0 +1,25 @@
+#include "WorkerThread.h"
+
+#include "DizServices.h"
+
+#include <QDebug>
+#include <exception>
+
+WorkerThread::WorkerThread(DizServices* owner_, int step_, eJobKind kind_)
+    : QThread(nullptr), owner(owner_), step(step_), kind(kind_)
+{
+}
+
+void WorkerThread::run()
+{
+    // Nothing thrown by a step may leave the thread: it fails the job instead.
+    try {
+        owner->runStep(kind, step);
+    } catch (const std::exception& e) {
+        qDebug() << "WorkerThread: step" << step << "of job" << int(kind) << "failed:" << e.what();
+        owner->failStep();
+    } catch (...) {
+        qDebug() << "WorkerThread: step" << step << "of job" << int(kind) << "failed";
+        owner->failStep();
+    }
+}

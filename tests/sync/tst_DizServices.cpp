@@ -1,0 +1,512 @@
+// DizServices against the test project server over real TLS: discovery, seed, lookup tables, server time
+// and rescue list addresses and their reply judging; the job step machine with its flag rule, a refused
+// second start and destruction while a step runs; the small operations of the screens.
+#include "DesktopOpener.h"
+#include "DizEvents.h"
+#include "DizServices.h"
+#include "TestServer.h"
+#include "TestUtils.h"
+#include "VivIvodo.h"
+
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+using testutils::TestServer;
+
+namespace {
+
+QStringList logLines;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    logLines.append(text);
+}
+
+struct LogCapture
+{
+    LogCapture()
+    {
+        logLines.clear();
+        previous = qInstallMessageHandler(captureLog);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    QtMessageHandler previous;
+};
+
+QJsonObject json(const QJsonObject& o)
+{
+    return QJsonObject{{"json", o}};
+}
+
+// A service whose JobSync runner is a scripted job: each step records itself and answers as told;
+// a step can be held until the test lets it go.
+class ScriptedServices : public DizServices
+{
+public:
+    using DizServices::DizServices;
+    using DizServices::startJobStep;
+
+    QVector<bool> results;
+    QVector<int>* ran = nullptr;
+    int holdStep = -1;
+    QSemaphore* entered = nullptr;
+    QSemaphore* release = nullptr;
+    std::atomic<bool>* leftRunner = nullptr;
+
+    bool startSync(int step) { return startJobStep(WorkerThread::JobSync, step, &DizServices::syncThreadFinished); }
+
+protected:
+    void runStep(WorkerThread::eJobKind kind, int step) override
+    {
+        if (kind != WorkerThread::JobSync || !stepMayRun(step))
+            return;
+        ran->append(step);
+        if (step == holdStep) {
+            entered->release();
+            release->acquire();
+        }
+        syncCanGo = results.value(step, true);
+        if (leftRunner)
+            *leftRunner = true;
+    }
+};
+
+} // namespace
+
+class TstDizServices : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir home;
+    TestServer server;
+    std::unique_ptr<VivIvodo> model;
+    DizEvents events;
+
+    QString downloads() const { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
+
+    void newModel()
+    {
+        model.reset();
+        model.reset(new VivIvodo("VINDO", nullptr, server.address()));
+        QVERIFY(model->openDb());
+        QVERIFY(model->createDbStructure());
+    }
+
+    // Runs a job the way the screens do: step 0, then the next step on every next signal.
+    int runJob(ScriptedServices& services, int count)
+    {
+        QSignalSpy next(&services, &DizServices::syncNext);
+        int step = 0;
+        services.startSync(step);
+        while (next.count() < count) {
+            if (!next.wait(10000))
+                return -1;
+            if (++step < count)
+                services.startSync(step);
+        }
+        return next.count();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        testutils::useTemporaryHome(home.path());
+        QVERIFY(QDir().mkpath(downloads()));
+        HttpClient::globalInit();
+        QVERIFY(server.start("server.json"));
+        QVERIFY(server.trustForCurl(HttpClient::caBundleFile()));
+    }
+    void cleanupTestCase()
+    {
+        model.reset();
+        HttpClient::globalCleanup();
+    }
+    void init()
+    {
+        server.reset();
+        QFile::remove(downloads() + "/CorvanVINDO.test");
+        newModel();
+    }
+
+    void discovery_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<bool>("obsolete");
+        QTest::addColumn<QString>("release");
+        QTest::addColumn<QString>("logged");
+
+        QTest::newRow("obsolete application")
+            << json({{"ver_win", 3}, {"min_win", 2}, {"uri_win", "x"}}) << true << 3 << 2 << true << "x" << "";
+        QTest::newRow("current application") << json({{"ver_win", 1}, {"min_win", 1}}) << true << 1 << 1 << false
+                                             << "" << "";
+        QTest::newRow("release address read as Latin-1")
+            << json({{"ver_win", 2}, {"uri_win", QString::fromUtf8("https://h/città€.zip")}}) << true << 2 << 0
+            << false << QString::fromUtf8("https://h/città?.zip") << "";
+        QTest::newRow("version 0 clears the bases") << json({{"ver_win", 0}}) << false << 0 << 0 << false << ""
+                                                    << "";
+        QTest::newRow("version of the wrong type") << json({{"ver_win", "3"}, {"uri_win", 7}}) << false << 0 << 0
+                                                   << false << "" << "";
+        QTest::newRow("html page") << QJsonObject{{"body", "<html>maintenance</html>"}} << false << 0 << 0 << false
+                                   << "" << "ERROR JSON parsing on DizServices::fetchAPIServer: illegal value at 0";
+        QTest::newRow("server error") << QJsonObject{{"status", 500}, {"json", QJsonObject{{"ver_win", 3}}}}
+                                      << false << 0 << 0 << false << "" << "";
+    }
+    void discovery()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(bool, ok);
+        QFETCH(int, current);
+        QFETCH(int, minimum);
+        QFETCH(bool, obsolete);
+        QFETCH(QString, release);
+        QFETCH(QString, logged);
+        server.setReply("ver", reply);
+        DizServices services(model.get(), &events);
+        {
+            LogCapture log;
+            QCOMPARE(services.fetchAPIServer(), ok);
+            const QString api = ok ? server.address() + "/tessa/API" : QString();
+            QVERIFY2(logLines.contains("APIServer is " + api), qPrintable(logLines.join('\n')));
+            if (!logged.isEmpty())
+                QVERIFY2(logLines.contains(logged), qPrintable(logLines.join('\n')));
+        }
+        QCOMPARE(services.getApiUrl(), ok ? server.address() + "/tessa/API" : QString());
+        QCOMPARE(services.getServicesUrl(), ok ? server.address() + "/tessa/services/vindo" : QString());
+        QCOMPARE(services.getCurrentVersion(), current);
+        QCOMPARE(services.getMinVersion(), minimum);
+        QCOMPARE(model->getIsObsolete(), obsolete);
+        QCOMPARE(model->getLastReleasePath(), release);
+        QCOMPARE(server.addresses(), QStringList{"/tessa/services/vindo/ver?sw=VINDO"});
+        const QJsonObject req = server.requests().first().toObject();
+        QCOMPARE(req.value("headers").toObject().value("authorization").toString(),
+                 QString("Basic " + QByteArray("ignvcQVP:qvt418_rp").toBase64()));
+
+        // A success is kept for the run; a failure is tried again by the next caller.
+        services.fetchAPIServer();
+        QCOMPARE(server.requests().size(), ok ? 1 : 2);
+        QCOMPARE(services.testHttp(), ok);
+    }
+
+    void testServerMarkerSwitchesBothBases()
+    {
+        QVERIFY(model->switchToTest());
+        newModel();
+        DizServices services(model.get(), &events);
+        QVERIFY(services.fetchAPIServer());
+        QVERIFY(services.downloadTime());
+        QVERIFY(services.syncDecodes());
+        QString rescue;
+        QCOMPARE(services.downloadRescueList(rescue), 200);
+        QCOMPARE(server.addresses(), (QStringList{"/tessadev/services/vindo/ver?sw=VINDO",
+                                                  "/tessadev/services/vindo/syncTime",
+                                                  "/tessadev/services/vindo/decoUpdates?version=5",
+                                                  "/tessadev/API/getDeco?table=DECO_NODE_TYPES&work_app=VINDO",
+                                                  "/tessadev/API/getDeco?table=DECO_ROUTE_TYPES&work_app=VINDO",
+                                                  "/tessadev/rescue/rescue.json"}));
+        QVERIFY(model->switchToProd());
+    }
+
+    void seed()
+    {
+        DizServices services(model.get(), &events);
+        QVERIFY(!services.isSeedOk());
+        QVERIFY(services.fetchAPIServer());
+        server.clear();
+        QVERIFY(services.prepareSeed());
+        QVERIFY(services.isSeedOk());
+        QCOMPARE(model->getSeed(), QString("ab12"));
+        QCOMPARE(server.addresses(), (QStringList{"/tessa/API/firstRun", "/tessa/services/vindo/decoUpdates?version=5",
+                                                  "/tessa/API/getDeco?table=DECO_NODE_TYPES&work_app=VINDO",
+                                                  "/tessa/API/getDeco?table=DECO_ROUTE_TYPES&work_app=VINDO"}));
+        QCOMPARE(model->decoGet("deco_node_types").size(), 2);
+        QCOMPARE(model->decoGet("deco_route_types").size(), 1);
+    }
+
+    void seedFailures_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::newRow("server error") << QJsonObject{{"status", 500}, {"json", QJsonObject{{"client_seed", "x"}}}};
+        QTest::newRow("no seed") << json({{"seed", "x"}});
+        QTest::newRow("seed not a text") << json({{"client_seed", 12}});
+        QTest::newRow("empty seed") << json({{"client_seed", ""}});
+        QTest::newRow("not json") << QJsonObject{{"body", "OK"}};
+    }
+    void seedFailures()
+    {
+        QFETCH(QJsonObject, reply);
+        server.setReply("firstRun", reply);
+        DizServices services(model.get(), &events);
+        QVERIFY(services.fetchAPIServer());
+        QVERIFY(!services.prepareSeed());
+        QVERIFY(!services.isSeedOk());
+        QVERIFY(server.requests("decoUpdates").isEmpty());
+    }
+
+    void lookupTables_data()
+    {
+        QTest::addColumn<QJsonObject>("list");
+        QTest::addColumn<QJsonObject>("failing"); // the getDeco match that answers 500
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("requested");
+        QTest::addColumn<QStringList>("stored");
+
+        const auto entry = [](const QString& t, const QString& d) {
+            return QJsonObject{{"table", t}, {"dt_update", d}};
+        };
+        QTest::newRow("unknown table and COMUNI need no download")
+            << json({{"tables", QJsonArray{entry("DECO_NEW_THING", "20240101000000"), entry("COMUNI", "20240101000000")}}})
+            << QJsonObject() << true << QStringList() << QStringList();
+        QTest::newRow("stop at the first failure")
+            << json({{"tables", QJsonArray{entry("DECO_NODE_TYPES", "20240101000000"),
+                                           entry("DECO_ROUTE_TYPES", "20240101000000"),
+                                           entry("DECO_ROUTE_STATUS", "20240101000000")}}})
+            << QJsonObject{{"table", "DECO_ROUTE_TYPES"}} << false
+            << QStringList{"DECO_NODE_TYPES", "DECO_ROUTE_TYPES"} << QStringList{"deco_node_types"};
+        QTest::newRow("empty list") << json({{"tables", QJsonArray()}}) << QJsonObject() << true << QStringList()
+                                    << QStringList();
+        QTest::newRow("tables missing") << json({{"table", QJsonArray()}}) << QJsonObject() << false << QStringList()
+                                        << QStringList();
+        QTest::newRow("tables not an array") << json({{"tables", "DECO_NODE_TYPES"}}) << QJsonObject() << false
+                                             << QStringList() << QStringList();
+        QTest::newRow("entry not an object") << json({{"tables", QJsonArray{3}}}) << QJsonObject() << false
+                                             << QStringList() << QStringList();
+        QTest::newRow("known table without a date")
+            << json({{"tables", QJsonArray{QJsonObject{{"table", "DECO_NODE_TYPES"}}}}}) << QJsonObject() << false
+            << QStringList() << QStringList();
+        QTest::newRow("table list not json") << QJsonObject{{"body", "<html/>"}} << QJsonObject() << false
+                                             << QStringList() << QStringList();
+    }
+    void lookupTables()
+    {
+        QFETCH(QJsonObject, list);
+        QFETCH(QJsonObject, failing);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, requested);
+        QFETCH(QStringList, stored);
+        server.setReply("decoUpdates", list);
+        if (!failing.isEmpty())
+            server.setReply("getDeco", QJsonObject{{"status", 500}, {"body", "no"}}, failing);
+        DizServices services(model.get(), &events);
+        QCOMPARE(services.syncDecodes(), ok);
+        QStringList asked;
+        for (const QJsonValue r : server.requests("getDeco"))
+            asked << r.toObject().value("params").toArray().at(0).toArray().at(1).toString();
+        QCOMPARE(asked, requested);
+        for (const QString& table : {"deco_node_types", "deco_route_types", "deco_route_status"})
+            QCOMPARE(model->decoGet(table).isEmpty(), !stored.contains(table));
+    }
+
+    void lookupTablesOnlyWhenChanged()
+    {
+        DizServices services(model.get(), &events);
+        QVERIFY(services.syncDecodes());
+        QCOMPARE(server.requests("getDeco").size(), 2);
+        server.clear();
+        QVERIFY(services.syncDecodes());
+        QCOMPARE(server.addresses(), QStringList{"/tessa/services/vindo/decoUpdates?version=5"});
+    }
+
+    void serverTime_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QDateTime>("when");
+        QTest::newRow("last second of a day")
+            << json({{"dt_local", "20240131235959"}}) << QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59));
+        QTest::newRow("thirteen digits") << json({{"dt_local", "2024013123595"}}) << QDateTime();
+        QTest::newRow("a number") << json({{"dt_local", 20240131235959.0}}) << QDateTime();
+        QTest::newRow("missing") << json({{"dt_sync", "20240131235959"}}) << QDateTime();
+        QTest::newRow("server error") << QJsonObject{{"status", 503}, {"body", "busy"}} << QDateTime();
+    }
+    void serverTime()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(QDateTime, when);
+        server.setReply("syncTime", reply);
+        DizServices services(model.get(), &events);
+        QCOMPARE(services.downloadTime(), when.isValid());
+        QCOMPARE(services.getServerTime(), when);
+        QCOMPARE(server.addresses(),
+                 (QStringList{"/tessa/services/vindo/ver?sw=VINDO", "/tessa/services/vindo/syncTime"}));
+    }
+
+    void operationsFailWithoutDiscovery()
+    {
+        server.setJson("ver", QJsonObject{{"ver_win", 0}});
+        DizServices services(model.get(), &events);
+        QVERIFY(!services.syncDecodes());
+        QVERIFY(!services.downloadTime());
+        QCOMPARE(server.addresses(),
+                 (QStringList{"/tessa/services/vindo/ver?sw=VINDO", "/tessa/services/vindo/ver?sw=VINDO"}));
+    }
+
+    void rescueList()
+    {
+        server.setJson("rescue", QJsonObject{{"rows", QJsonArray{QJsonArray{57, 0, "P1", "N1", "20240101000000", 10}}}});
+        DizServices services(model.get(), &events);
+        QVERIFY(services.fetchAPIServer());
+        QString reply;
+        QCOMPARE(services.downloadRescueList(reply), 200);
+        QVERIFY(reply.contains("\"P1\""));
+        QCOMPARE(server.addresses().last(), QString("/tessa/rescue/rescue.json"));
+    }
+
+    void untrustedServerRefused()
+    {
+        TestServer other;
+        QVERIFY(other.start("server.json"));
+        VivIvodo elsewhere("VINDO", nullptr, other.address());
+        DizServices services(&elsewhere, &events);
+        QVERIFY(!services.fetchAPIServer());
+        QVERIFY(other.requests().isEmpty());
+        newModel();
+    }
+
+    void stepMachine_data()
+    {
+        QTest::addColumn<QVector<bool>>("results");
+        QTest::addColumn<QVector<int>>("ran");
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("every step succeeds") << QVector<bool>{true, true, true, true} << QVector<int>{0, 1, 2, 3}
+                                             << true;
+        QTest::newRow("step 1 fails: later steps pass without effect")
+            << QVector<bool>{true, false, true, true} << QVector<int>{0, 1} << false;
+        QTest::newRow("step 0 fails") << QVector<bool>{false, true, true, true} << QVector<int>{0} << false;
+    }
+    void stepMachine()
+    {
+        QFETCH(QVector<bool>, results);
+        QFETCH(QVector<int>, ran);
+        QFETCH(bool, flag);
+        ScriptedServices services(model.get(), &events);
+        QVector<int> steps;
+        services.ran = &steps;
+        services.results = results;
+        QCOMPARE(runJob(services, results.size()), results.size());
+        QCOMPARE(steps, ran);
+        QCOMPARE(services.getSyncCanGo(), flag);
+        QVERIFY(!services.isBusy());
+
+        // A new job starts afresh at its step 0 whatever the last one left.
+        steps.clear();
+        services.results = {true, true};
+        QCOMPARE(runJob(services, 2), 2);
+        QCOMPARE(steps, (QVector<int>{0, 1}));
+        QVERIFY(services.getSyncCanGo());
+    }
+
+    void secondStartRefused()
+    {
+        ScriptedServices services(model.get(), &events);
+        QVector<int> steps;
+        QSemaphore entered, release;
+        services.ran = &steps;
+        services.holdStep = 0;
+        services.entered = &entered;
+        services.release = &release;
+        QSignalSpy next(&services, &DizServices::syncNext);
+        QVERIFY(services.startSync(0));
+        QVERIFY(entered.tryAcquire(1, 10000));
+        QVERIFY(services.isBusy());
+        QVERIFY(!services.startSync(1));
+        release.release();
+        QVERIFY(next.wait(10000));
+        QTest::qWait(50);
+        QCOMPARE(next.count(), 1);
+        QCOMPARE(steps, QVector<int>{0});
+        QVERIFY(!services.isBusy());
+        QVERIFY(services.startSync(1));
+        QVERIFY(next.wait(10000));
+        QCOMPARE(steps, (QVector<int>{0, 1}));
+    }
+
+    void destroyedWhileAStepRuns()
+    {
+        QVector<int> steps;
+        QSemaphore entered, release;
+        std::atomic<bool> left{false};
+        auto services = std::make_unique<ScriptedServices>(model.get(), &events);
+        services->ran = &steps;
+        services->holdStep = 0;
+        services->entered = &entered;
+        services->release = &release;
+        services->leftRunner = &left;
+        QVERIFY(services->startSync(0));
+        QVERIFY(entered.tryAcquire(1, 10000));
+        // Let the step go only a little after the destructor has started waiting.
+        QThread* releaser = QThread::create([&] {
+            QThread::msleep(200);
+            release.release();
+        });
+        releaser->start();
+        services.reset();
+        QVERIFY(left);
+        QVERIFY(releaser->wait(10000));
+        delete releaser;
+    }
+
+    void newPhotoPath_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("emitted");
+        QTest::newRow("file url") << "file:///C:/foto/a.jpg" << "C:/foto/a.jpg";
+        QTest::newRow("plain path") << "/home/u/a.jpg" << "/home/u/a.jpg";
+        QTest::newRow("capital prefix") << "FILE:///C:/a.jpg" << "FILE:///C:/a.jpg";
+        QTest::newRow("two slashes only") << "file://host/a.jpg" << "file://host/a.jpg";
+    }
+    void newPhotoPath()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, emitted);
+        DizServices services(model.get(), &events);
+        QSignalSpy spy(&services, &DizServices::newPhotoChoosen);
+        services.fireNewPhotoChoosen(given);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), emitted);
+    }
+
+    void gpsAverage()
+    {
+        DizServices services(model.get(), &events);
+        services.computeGpsPosAverage();
+        QCOMPARE(services.getGpsLat(), 0.0);
+        QCOMPARE(services.getGpsLon(), 0.0);
+        services.setGpsPosAverage(45.0, 9.0);
+        services.setGpsPosAverage(45.2, 9.4);
+        QCOMPARE(services.countAveragePoints(), 2);
+        services.computeGpsPosAverage();
+        KPX_COMPARE_FUZZY(services.getGpsLat(), 45.1, 1e-12);
+        KPX_COMPARE_FUZZY(services.getGpsLon(), 9.2, 1e-12);
+        services.clearAveragePoints();
+        QCOMPARE(services.countAveragePoints(), 0);
+        QVERIFY(services.setGpsPos(44.5, 11.3));
+        QCOMPARE(services.getGpsLat(), 44.5);
+    }
+
+    void openFiles()
+    {
+        QStringList opened;
+        DesktopOpener::setHandler([&](const QUrl& url) {
+            opened << url.toLocalFile();
+            return true;
+        });
+        const QString file = home.filePath("report.xlsx");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        DizServices services(model.get(), &events);
+        services.openFile(file, "xlsx");
+        services.openFile(QUrl::fromLocalFile(file).toString(), "");
+        services.openFile(home.filePath("missing.xlsx"), "xlsx");
+        services.openDownloadedUpdate(); // nothing downloaded yet
+        DesktopOpener::setHandler({});
+        QCOMPARE(opened, (QStringList{file, file}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDizServices)
+#include "tst_DizServices.moc"
