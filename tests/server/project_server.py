@@ -232,7 +232,7 @@ class Handler(BaseHTTPRequestHandler):
         if "location" in reply:
             headers["Location"] = reply["location"].replace("{server}", self.server.address)
         if "json" in reply:
-            data = json.dumps(reply["json"]).replace("{server}", self.server.address).encode("utf-8")
+            data = json.dumps(reply["json"], ensure_ascii=False).replace("{server}", self.server.address).encode("utf-8")
             ctype = "application/json"
         elif "body_b64" in reply:
             data = base64.b64decode(reply["body_b64"])

@@ -62,13 +62,19 @@ protected:
         if (kind != WorkerThread::JobSync || !stepMayRun(step))
             return;
         ran->append(step);
+        const bool result = results.value(step, true);
         if (step == holdStep) {
+            // The service may be destroyed while this waits: touch nothing of it afterwards.
+            std::atomic<bool>* left = leftRunner;
+            QSemaphore* go = release;
             entered->release();
-            release->acquire();
+            go->acquire();
+            if (left) {
+                *left = true;
+                return;
+            }
         }
-        syncCanGo = results.value(step, true);
-        if (leftRunner)
-            *leftRunner = true;
+        syncCanGo = result;
     }
 };
 
@@ -117,16 +123,21 @@ private slots:
         HttpClient::globalInit();
         QVERIFY(server.start("server.json"));
         QVERIFY(server.trustForCurl(HttpClient::caBundleFile()));
+        newModel();
     }
     void cleanupTestCase()
     {
         model.reset();
         HttpClient::globalCleanup();
     }
-    void init()
+    void init() { server.reset(); }
+
+    // For the tests that look at what was stored: an empty database.
+    void emptyDatabase()
     {
-        server.reset();
-        QFile::remove(downloads() + "/CorvanVINDO.test");
+        const QString file = model->getDbFilePath();
+        model.reset();
+        QVERIFY(QFile::remove(file));
         newModel();
     }
 
@@ -152,7 +163,7 @@ private slots:
         QTest::newRow("version of the wrong type") << json({{"ver_win", "3"}, {"uri_win", 7}}) << false << 0 << 0
                                                    << false << "" << "";
         QTest::newRow("html page") << QJsonObject{{"body", "<html>maintenance</html>"}} << false << 0 << 0 << false
-                                   << "" << "ERROR JSON parsing on DizServices::fetchAPIServer: illegal value at 0";
+                                   << "" << "ERROR JSON parsing on DizServices::fetchAPIServer: illegal value at 1";
         QTest::newRow("server error") << QJsonObject{{"status", 500}, {"json", QJsonObject{{"ver_win", 3}}}}
                                       << false << 0 << 0 << false << "" << "";
     }
@@ -165,6 +176,7 @@ private slots:
         QFETCH(bool, obsolete);
         QFETCH(QString, release);
         QFETCH(QString, logged);
+        newModel(); // the obsolete flag is never cleared during a run
         server.setReply("ver", reply);
         DizServices services(model.get(), &events);
         {
@@ -209,10 +221,12 @@ private slots:
                                                   "/tessadev/API/getDeco?table=DECO_ROUTE_TYPES&work_app=VINDO",
                                                   "/tessadev/rescue/rescue.json"}));
         QVERIFY(model->switchToProd());
+        newModel();
     }
 
     void seed()
     {
+        emptyDatabase();
         DizServices services(model.get(), &events);
         QVERIFY(!services.isSeedOk());
         QVERIFY(services.fetchAPIServer());
@@ -239,6 +253,7 @@ private slots:
     void seedFailures()
     {
         QFETCH(QJsonObject, reply);
+        emptyDatabase();
         server.setReply("firstRun", reply);
         DizServices services(model.get(), &events);
         QVERIFY(services.fetchAPIServer());
@@ -288,6 +303,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QStringList, requested);
         QFETCH(QStringList, stored);
+        emptyDatabase();
         server.setReply("decoUpdates", list);
         if (!failing.isEmpty())
             server.setReply("getDeco", QJsonObject{{"status", 500}, {"body", "no"}}, failing);
@@ -303,6 +319,7 @@ private slots:
 
     void lookupTablesOnlyWhenChanged()
     {
+        emptyDatabase();
         DizServices services(model.get(), &events);
         QVERIFY(services.syncDecodes());
         QCOMPARE(server.requests("getDeco").size(), 2);

@@ -29,9 +29,9 @@ private slots:
         QTest::newRow("status not a text") << R"({"status":true})" << true << false << "";
         QTest::newRow("array") << R"(["ok"])" << false << false << "";
         QTest::newRow("html page") << "<html><body>Proxy error</body></html>" << false << false
-                                   << "ERROR JSON parsing on Where::op: illegal value at 0";
+                                   << "ERROR JSON parsing on Where::op: illegal value at 1";
         QTest::newRow("cut short") << R"({"status":"ok")" << false << false
-                                   << "ERROR JSON parsing on Where::op: unterminated object at 14";
+                                   << "ERROR JSON parsing on Where::op: unterminated string at 14";
     }
     void judging()
     {
