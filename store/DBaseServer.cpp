@@ -49,7 +49,8 @@ bool readObject(QNetworkReply* reply, const char* where, QJsonObject& out)
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &err);
     if (err.error != QJsonParseError::NoError) {
-        qDebug() << QString("ERROR JSON parsing on %1: %2 at %3").arg(where, err.errorString()).arg(err.offset);
+        qDebug()
+            << QString("ERROR JSON parsing on %1: %2 at %3").arg(where, err.errorString()).arg(err.offset);
         return false;
     }
     if (!doc.isObject())
@@ -333,7 +334,8 @@ bool DBase::onDoLogin(QNetworkReply* reply)
         return true;
     }
     QJsonObject obj;
-    if (httpStatus(reply) != 200 || !readObject(reply, "DBase::onDoLogin", obj) || !obj.value("status").isString()) {
+    if (httpStatus(reply) != 200 || !readObject(reply, "DBase::onDoLogin", obj) ||
+        !obj.value("status").isString()) {
         emit loginCompleted(false, QString());
         return true;
     }
@@ -378,8 +380,10 @@ bool DBase::onGetUsers(QNetworkReply* reply)
         QVariantList groups;
         for (const QJsonValue g : r.at(2).toArray())
             groups.append(QVariantMap{{"group", textOf(g)}});
-        rows.append(QVariantMap{
-            {"id", textOf(r.at(0))}, {"role", textOf(r.at(1))}, {"is_enabled", intOf(r.at(3))}, {"groups", groups}});
+        rows.append(QVariantMap{{"id", textOf(r.at(0))},
+                                {"role", textOf(r.at(1))},
+                                {"is_enabled", intOf(r.at(3))},
+                                {"groups", groups}});
     }
     serverVarList = rows;
     emit usersReady(true, QString());
@@ -406,7 +410,8 @@ bool DBase::onGetGroups(QNetworkReply* reply)
             return true;
         }
         const QJsonArray r = row.toArray();
-        rows.append(QVariantMap{{"id", textOf(r.at(0))}, {"desc", textOf(r.at(1))}, {"is_enabled", intOf(r.at(2))}});
+        rows.append(
+            QVariantMap{{"id", textOf(r.at(0))}, {"desc", textOf(r.at(1))}, {"is_enabled", intOf(r.at(2))}});
     }
     serverVarList = rows;
     emit groupsReady(true, QString());

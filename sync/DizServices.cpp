@@ -202,7 +202,8 @@ int DizServices::apiGetBytes(const QString& url, QByteArray& reply)
     return http.getBytes(url, reply, apiUser, apiPassword);
 }
 
-int DizServices::apiPost(const QString& url, const QString& contentType, const QByteArray& body, QString& reply)
+int DizServices::apiPost(const QString& url, const QString& contentType, const QByteArray& body,
+                         QString& reply)
 {
     return http.post(url, contentType, body, reply, apiUser, apiPassword);
 }
@@ -223,8 +224,8 @@ bool DizServices::fetchAPIServer()
     QString reply;
     const int status = apiGet(services + "/ver?sw=" + ServerProtocol::encode(model->getAppName()), reply);
     QJsonObject ver;
-    if (status == 200 &&
-        ServerProtocol::parseObject(reply, ServerProtocol::Charset::Latin1, "DizServices::fetchAPIServer", ver)) {
+    if (status == 200 && ServerProtocol::parseObject(reply, ServerProtocol::Charset::Latin1,
+                                                     "DizServices::fetchAPIServer", ver)) {
         const QJsonValue v = ver.value("ver" + suffix);
         if (v.isDouble())
             current = v.toInt();
@@ -295,7 +296,8 @@ bool DizServices::syncDecodes()
     for (const QJsonValue entry : tables.toArray()) {
         const QJsonValue name = entry.toObject().value("table");
         if (!name.isString()) {
-            qDebug() << "DizServices::syncDecodes" << "entry without a table name";
+            qDebug() << "DizServices::syncDecodes"
+                     << "entry without a table name";
             return false;
         }
         // Only the known tables are looked at; any other name passes.
@@ -307,13 +309,15 @@ bool DizServices::syncDecodes()
             continue;
         const QDateTime date = ServerProtocol::parseWireDate(entry.toObject().value("dt_update").toString());
         if (!date.isValid()) {
-            qDebug() << "DizServices::syncDecodes" << "no valid date for" << table;
+            qDebug() << "DizServices::syncDecodes"
+                     << "no valid date for" << table;
             return false;
         }
         if (!model->decoMustUpdate(table, date))
             continue;
         QString deco;
-        if (apiGet(api + "/getDeco?table=" + ServerProtocol::encode(table) + "&work_app=" + workApp, deco) != 200)
+        if (apiGet(api + "/getDeco?table=" + ServerProtocol::encode(table) + "&work_app=" + workApp, deco) !=
+            200)
             return false;
         if (!model->decoInsert(table, date, deco))
             return false;
@@ -334,7 +338,8 @@ bool DizServices::downloadTime()
     if (apiGet(getServicesUrl() + "/syncTime", reply) != 200)
         return false;
     QJsonObject obj;
-    if (!ServerProtocol::parseObject(reply, ServerProtocol::Charset::Latin1, "DizServices::downloadTime", obj))
+    if (!ServerProtocol::parseObject(reply, ServerProtocol::Charset::Latin1, "DizServices::downloadTime",
+                                     obj))
         return false;
     const QJsonValue local = obj.value("dt_local");
     if (!local.isString())

@@ -114,8 +114,8 @@ protected:
     VivIvodo* model;
     DizEvents* events;
     HttpClient http;
-    QString apiUrl;       // guarded by addressMutex
-    QString servicesUrl;  // guarded by addressMutex
+    QString apiUrl;      // guarded by addressMutex
+    QString servicesUrl; // guarded by addressMutex
     std::atomic<int> currentVersion{0};
     std::atomic<int> minVersion{0};
     const int appVersion = 1;

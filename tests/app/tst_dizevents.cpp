@@ -23,25 +23,40 @@ private slots:
         QTest::addColumn<QString>("signal");
         QTest::addColumn<QStringList>("args");
         const QStringList none;
-        QTest::newRow("stats") << "fireOpenStats" << "openStats()" << none;
-        QTest::newRow("photo") << "fireOpenPhoto" << "openPhoto(QString,QString,QString)"
-                               << QStringList{"S_1", "chk", "N_2"};
-        QTest::newRow("preview") << "fireOpenPreview" << "openPreview(QString)"
-                                 << QStringList{"/tmp/a b.jpg"};
-        QTest::newRow("map config") << "fireOpenMapConfig" << "openMapConfig()" << none;
-        QTest::newRow("project load") << "fireOpenProjectLoad" << "openProjectLoad()" << none;
-        QTest::newRow("project download") << "fireOpenProjectDownload" << "openProjectDownload()" << none;
-        QTest::newRow("close form") << "fireCloseCurrentForm" << "closeCurrentForm()" << none;
-        QTest::newRow("gis reload") << "fireGisReload" << "gisReload()" << none;
-        QTest::newRow("legend") << "fireOpenLegend" << "openLegend()" << none;
-        QTest::newRow("manage choose") << "fireOpenManageProjectChoose" << "openManageProjectChoose()" << none;
-        QTest::newRow("manage") << "fireOpenManageProject" << "openManageProject()" << none;
-        QTest::newRow("backup") << "fireOpenBackup" << "openBackup()" << none;
-        QTest::newRow("stats download") << "fireOpenStatisticsDownalod" << "openStatisticsDownalod()" << none;
-        QTest::newRow("gis find") << "fireOpenGisFind" << "openGisFind()" << none;
-        QTest::newRow("load pni") << "fireOpenLoadPNI" << "openLoadPNI()" << none;
-        QTest::newRow("stats ziv") << "fireOpenStatisticsZiv" << "openStatisticsZiv()" << none;
-        QTest::newRow("stats pubblica") << "fireOpenStatisticsPubblica" << "openStatisticsPubblica()" << none;
+        QTest::newRow("stats") << "fireOpenStats"
+                               << "openStats()" << none;
+        QTest::newRow("photo") << "fireOpenPhoto"
+                               << "openPhoto(QString,QString,QString)" << QStringList{"S_1", "chk", "N_2"};
+        QTest::newRow("preview") << "fireOpenPreview"
+                                 << "openPreview(QString)" << QStringList{"/tmp/a b.jpg"};
+        QTest::newRow("map config") << "fireOpenMapConfig"
+                                    << "openMapConfig()" << none;
+        QTest::newRow("project load") << "fireOpenProjectLoad"
+                                      << "openProjectLoad()" << none;
+        QTest::newRow("project download") << "fireOpenProjectDownload"
+                                          << "openProjectDownload()" << none;
+        QTest::newRow("close form") << "fireCloseCurrentForm"
+                                    << "closeCurrentForm()" << none;
+        QTest::newRow("gis reload") << "fireGisReload"
+                                    << "gisReload()" << none;
+        QTest::newRow("legend") << "fireOpenLegend"
+                                << "openLegend()" << none;
+        QTest::newRow("manage choose") << "fireOpenManageProjectChoose"
+                                       << "openManageProjectChoose()" << none;
+        QTest::newRow("manage") << "fireOpenManageProject"
+                                << "openManageProject()" << none;
+        QTest::newRow("backup") << "fireOpenBackup"
+                                << "openBackup()" << none;
+        QTest::newRow("stats download") << "fireOpenStatisticsDownalod"
+                                        << "openStatisticsDownalod()" << none;
+        QTest::newRow("gis find") << "fireOpenGisFind"
+                                  << "openGisFind()" << none;
+        QTest::newRow("load pni") << "fireOpenLoadPNI"
+                                  << "openLoadPNI()" << none;
+        QTest::newRow("stats ziv") << "fireOpenStatisticsZiv"
+                                   << "openStatisticsZiv()" << none;
+        QTest::newRow("stats pubblica") << "fireOpenStatisticsPubblica"
+                                        << "openStatisticsPubblica()" << none;
     }
 
     void fireEmitsItsSignal()
@@ -62,14 +77,19 @@ private slots:
                 continue;
             if (QString::fromLatin1(m.methodSignature()) == signal)
                 own = spies.size();
-            spies.append(QSharedPointer<QSignalSpy>::create(&events, ("2" + m.methodSignature()).constData()));
+            spies.append(
+                QSharedPointer<QSignalSpy>::create(&events, ("2" + m.methodSignature()).constData()));
         }
         QVERIFY(own >= 0);
 
         bool invoked = false;
         switch (args.size()) {
-        case 0: invoked = QMetaObject::invokeMethod(&events, fire.toLatin1()); break;
-        case 1: invoked = QMetaObject::invokeMethod(&events, fire.toLatin1(), Q_ARG(QString, args[0])); break;
+        case 0:
+            invoked = QMetaObject::invokeMethod(&events, fire.toLatin1());
+            break;
+        case 1:
+            invoked = QMetaObject::invokeMethod(&events, fire.toLatin1(), Q_ARG(QString, args[0]));
+            break;
         case 3:
             invoked = QMetaObject::invokeMethod(&events, fire.toLatin1(), Q_ARG(QString, args[0]),
                                                 Q_ARG(QString, args[1]), Q_ARG(QString, args[2]));

@@ -88,8 +88,10 @@ private slots:
         QTest::addColumn<bool>("marker");
         QTest::addColumn<QString>("services");
         QTest::addColumn<QString>("api");
-        QTest::newRow("test server") << true << "/tessadev/services/vindo" << "/tessadev/API";
-        QTest::newRow("production") << false << "/tessa/services/vindo" << "/tessa/API";
+        QTest::newRow("test server") << true << "/tessadev/services/vindo"
+                                     << "/tessadev/API";
+        QTest::newRow("production") << false << "/tessa/services/vindo"
+                                    << "/tessa/API";
     }
     void addresses()
     {
@@ -141,35 +143,53 @@ private slots:
 
         const auto j = [](const QJsonObject& o) { return QJsonObject{{"json", o}}; };
         const QJsonObject seed42 = j({{"seed", 42}});
-        QTest::newRow("ok with role") << seed42 << j({{"status", "ok"}, {"role", "EDIT"}}) << "ADMIN" << "42"
-                                      << true << "" << "EDIT";
-        QTest::newRow("ok without role is VIEW") << seed42 << j({{"status", "ok"}}) << "" << "42" << true << ""
+        QTest::newRow("ok with role") << seed42 << j({{"status", "ok"}, {"role", "EDIT"}}) << "ADMIN"
+                                      << "42" << true << ""
+                                      << "EDIT";
+        QTest::newRow("ok without role is VIEW") << seed42 << j({{"status", "ok"}}) << ""
+                                                 << "42" << true << ""
                                                  << "VIEW";
         QTest::newRow("role of the wrong type is VIEW") << seed42 << j({{"status", "ok"}, {"role", 3}}) << ""
-                                                        << "42" << true << "" << "VIEW";
-        QTest::newRow("seed as a string counts as 0") << j({{"seed", "42"}}) << j({{"status", "ok"}}) << "" << "0"
-                                                      << true << "" << "VIEW";
-        QTest::newRow("negative seed keeps its sign") << j({{"seed", -7}}) << j({{"status", "ok"}}) << "" << "-7"
-                                                      << true << "" << "VIEW";
-        QTest::newRow("PASS") << seed42 << j({{"status", "PASS"}}) << "" << "42" << false
-                              << "Nome utente o password errati" << "";
-        QTest::newRow("ROLE") << seed42 << j({{"status", "ROLE"}}) << "ADMIN" << "42" << false
-                              << "L'utente non ha il ruolo richiesto" << "";
-        QTest::newRow("INACTIVE") << seed42 << j({{"status", "INACTIVE"}}) << "" << "42" << false
-                                  << QString::fromUtf8("L'utente non è più attivo") << "";
-        QTest::newRow("other status") << seed42 << j({{"status", "LOCKED"}}) << "" << "42" << false << "" << "";
-        QTest::newRow("lower-case pass is not a known answer") << seed42 << j({{"status", "pass"}}) << "" << "42"
-                                                               << false << "" << "";
-        QTest::newRow("status of the wrong type") << seed42 << j({{"status", 1}}) << "" << "42" << false << ""
+                                                        << "42" << true << ""
+                                                        << "VIEW";
+        QTest::newRow("seed as a string counts as 0") << j({{"seed", "42"}}) << j({{"status", "ok"}}) << ""
+                                                      << "0" << true << ""
+                                                      << "VIEW";
+        QTest::newRow("negative seed keeps its sign") << j({{"seed", -7}}) << j({{"status", "ok"}}) << ""
+                                                      << "-7" << true << ""
+                                                      << "VIEW";
+        QTest::newRow("PASS") << seed42 << j({{"status", "PASS"}}) << ""
+                              << "42" << false << "Nome utente o password errati"
+                              << "";
+        QTest::newRow("ROLE") << seed42 << j({{"status", "ROLE"}}) << "ADMIN"
+                              << "42" << false << "L'utente non ha il ruolo richiesto"
+                              << "";
+        QTest::newRow("INACTIVE") << seed42 << j({{"status", "INACTIVE"}}) << ""
+                                  << "42" << false << QString::fromUtf8("L'utente non è più attivo") << "";
+        QTest::newRow("other status") << seed42 << j({{"status", "LOCKED"}}) << ""
+                                      << "42" << false << ""
+                                      << "";
+        QTest::newRow("lower-case pass is not a known answer") << seed42 << j({{"status", "pass"}}) << ""
+                                                               << "42" << false << ""
+                                                               << "";
+        QTest::newRow("status of the wrong type") << seed42 << j({{"status", 1}}) << ""
+                                                  << "42" << false << ""
                                                   << "";
-        QTest::newRow("second step 500") << seed42 << QJsonObject{{"status", 500}, {"json", QJsonObject{{"status", "ok"}}}}
-                                         << "" << "42" << false << "" << "";
-        QTest::newRow("seed missing") << j({{"other", 1}}) << j({{"status", "ok"}}) << "" << "" << false
-                                      << "Unknown error" << "";
-        QTest::newRow("seed reply is html") << QJsonObject{{"body", "<html>oops</html>"}} << j({{"status", "ok"}})
-                                            << "" << "" << false << "Unknown error" << "";
-        QTest::newRow("seed reply is an array") << QJsonObject{{"body", "[1,2]"}} << j({{"status", "ok"}}) << ""
-                                                << "" << false << "Unknown error" << "";
+        QTest::newRow("second step 500")
+            << seed42 << QJsonObject{{"status", 500}, {"json", QJsonObject{{"status", "ok"}}}} << ""
+            << "42" << false << ""
+            << "";
+        QTest::newRow("seed missing") << j({{"other", 1}}) << j({{"status", "ok"}}) << ""
+                                      << "" << false << "Unknown error"
+                                      << "";
+        QTest::newRow("seed reply is html")
+            << QJsonObject{{"body", "<html>oops</html>"}} << j({{"status", "ok"}}) << ""
+            << "" << false << "Unknown error"
+            << "";
+        QTest::newRow("seed reply is an array")
+            << QJsonObject{{"body", "[1,2]"}} << j({{"status", "ok"}}) << ""
+            << "" << false << "Unknown error"
+            << "";
     }
     void login()
     {
@@ -223,8 +243,10 @@ private slots:
     void wrongAccountIsANetworkError()
     {
         // The server wants another account: every challenge is answered and refused.
-        server.setReply("initLogin", QJsonObject{{"status", 401}, {"body", "no"},
-                                                  {"headers", QJsonObject{{"WWW-Authenticate", "Basic realm=\"x\""}}}});
+        server.setReply("initLogin",
+                        QJsonObject{{"status", 401},
+                                    {"body", "no"},
+                                    {"headers", QJsonObject{{"WWW-Authenticate", "Basic realm=\"x\""}}}});
         QSignalSpy done(db.get(), &DBase::loginCompleted);
         db->doLogin("mario", "pw", "");
         QVERIFY(done.wait(10000));
@@ -278,16 +300,17 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("users empty") << "users" << QJsonObject{{"json", QJsonObject{{"users", QJsonArray()}}}}
                                      << true << "";
-        QTest::newRow("users not an array") << "users" << QJsonObject{{"json", QJsonObject{{"users", "x"}}}}
-                                            << false << "";
+        QTest::newRow("users not an array")
+            << "users" << QJsonObject{{"json", QJsonObject{{"users", "x"}}}} << false << "";
         QTest::newRow("users row not an array")
-            << "users" << QJsonObject{{"json", QJsonObject{{"users", QJsonArray{QJsonArray{"a"}, 5}}}}} << false
+            << "users" << QJsonObject{{"json", QJsonObject{{"users", QJsonArray{QJsonArray{"a"}, 5}}}}}
+            << false << "";
+        QTest::newRow("users short row")
+            << "users" << QJsonObject{{"json", QJsonObject{{"users", QJsonArray{QJsonArray{"a"}}}}}} << true
             << "";
-        QTest::newRow("users short row") << "users"
-                                         << QJsonObject{{"json", QJsonObject{{"users", QJsonArray{QJsonArray{"a"}}}}}}
-                                         << true << "";
         QTest::newRow("users 500") << "users" << QJsonObject{{"status", 500}, {"body", "x"}} << false << "";
-        QTest::newRow("groups missing") << "groups" << QJsonObject{{"json", QJsonObject{{"x", 1}}}} << false << "";
+        QTest::newRow("groups missing")
+            << "groups" << QJsonObject{{"json", QJsonObject{{"x", 1}}}} << false << "";
         QTest::newRow("groups html") << "groups" << QJsonObject{{"body", "<html/>"}} << false << "";
     }
     void badListReplies()
@@ -334,19 +357,21 @@ private slots:
         QTest::newRow("user, no password and no groups")
             << true << QStringList{"mario", "", "VIEW", ""}
             << QList<QStringList>{{"user", "mario"}, {"role", "VIEW"}, {"is_enabled", "1"}} << "ok" << true;
-        QTest::newRow("values that need encoding")
-            << true << QStringList{"m&r=1", "a+b c#%", "REV", "CLEAR"}
-            << QList<QStringList>{{"user", "m&r=1"}, {"role", "REV"}, {"pass", "a+b c#%"}, {"groups", "CLEAR"},
-                                  {"is_enabled", "1"}}
-            << "ok" << true;
+        QTest::newRow("values that need encoding") << true << QStringList{"m&r=1", "a+b c#%", "REV", "CLEAR"}
+                                                   << QList<QStringList>{{"user", "m&r=1"},
+                                                                         {"role", "REV"},
+                                                                         {"pass", "a+b c#%"},
+                                                                         {"groups", "CLEAR"},
+                                                                         {"is_enabled", "1"}}
+                                                   << "ok" << true;
         QTest::newRow("group") << false << QStringList{"g9", QString::fromUtf8("Città & co.")}
                                << QList<QStringList>{{"group", "g9"},
                                                      {"desc", QString::fromUtf8("Città & co.")},
                                                      {"is_enabled", "1"}}
                                << "ok" << true;
         QTest::newRow("refused") << false << QStringList{"g9", "x"}
-                                 << QList<QStringList>{{"group", "g9"}, {"desc", "x"}, {"is_enabled", "1"}} << "KO"
-                                 << false;
+                                 << QList<QStringList>{{"group", "g9"}, {"desc", "x"}, {"is_enabled", "1"}}
+                                 << "KO" << false;
     }
     void saves()
     {
@@ -370,7 +395,8 @@ private slots:
         QCOMPARE(paramsOf(req), params);
         // Ordinary values travel as they are.
         if (args[0] == "mario")
-            QVERIFY2(req.value("query").toString().startsWith("user=mario&role="), qPrintable(req.value("query").toString()));
+            QVERIFY2(req.value("query").toString().startsWith("user=mario&role="),
+                     qPrintable(req.value("query").toString()));
     }
 
     void updateDownload()
@@ -388,8 +414,8 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray expected = QByteArray::fromBase64("UEsDBBQAAAAIAHRlc3QgdXBkYXRl");
         QCOMPARE(f.readAll(), expected);
-        QCOMPARE(f.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup |
-                                    QFileDevice::WriteGroup),
+        QCOMPARE(f.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup),
                  QFileDevice::Permissions());
         QCOMPARE(db->getUpdateFilePath(), target);
         QVERIFY(!progress.isEmpty());
@@ -415,8 +441,8 @@ private slots:
                                    << QJsonObject{{"body", "PK partial"}, {"truncate", true}, {"auth", false}}
                                    << "Errore download, riprovare";
         // Another host asking for credentials gets none; the request fails.
-        QTest::newRow("challenge from another host") << "localhost" << QJsonObject{{"body", "PK"}, {"auth", true}}
-                                                     << "Unknown error";
+        QTest::newRow("challenge from another host")
+            << "localhost" << QJsonObject{{"body", "PK"}, {"auth", true}} << "Unknown error";
     }
     void updateFailures()
     {

@@ -54,7 +54,10 @@ public:
     QSemaphore* release = nullptr;
     std::atomic<bool>* leftRunner = nullptr;
 
-    bool startSync(int step) { return startJobStep(WorkerThread::JobSync, step, &DizServices::syncThreadFinished); }
+    bool startSync(int step)
+    {
+        return startJobStep(WorkerThread::JobSync, step, &DizServices::syncThreadFinished);
+    }
 
 protected:
     void runStep(WorkerThread::eJobKind kind, int step) override
@@ -152,20 +155,26 @@ private slots:
         QTest::addColumn<QString>("logged");
 
         QTest::newRow("obsolete application")
-            << json({{"ver_win", 3}, {"min_win", 2}, {"uri_win", "x"}}) << true << 3 << 2 << true << "x" << "";
-        QTest::newRow("current application") << json({{"ver_win", 1}, {"min_win", 1}}) << true << 1 << 1 << false
-                                             << "" << "";
+            << json({{"ver_win", 3}, {"min_win", 2}, {"uri_win", "x"}}) << true << 3 << 2 << true << "x"
+            << "";
+        QTest::newRow("current application")
+            << json({{"ver_win", 1}, {"min_win", 1}}) << true << 1 << 1 << false << ""
+            << "";
         QTest::newRow("release address read as Latin-1")
-            << json({{"ver_win", 2}, {"uri_win", QString::fromUtf8("https://h/città€.zip")}}) << true << 2 << 0
-            << false << QString::fromUtf8("https://h/città?.zip") << "";
-        QTest::newRow("version 0 clears the bases") << json({{"ver_win", 0}}) << false << 0 << 0 << false << ""
-                                                    << "";
-        QTest::newRow("version of the wrong type") << json({{"ver_win", "3"}, {"uri_win", 7}}) << false << 0 << 0
-                                                   << false << "" << "";
-        QTest::newRow("html page") << QJsonObject{{"body", "<html>maintenance</html>"}} << false << 0 << 0 << false
-                                   << "" << "ERROR JSON parsing on DizServices::fetchAPIServer: illegal value at 1";
+            << json({{"ver_win", 2}, {"uri_win", QString::fromUtf8("https://h/città€.zip")}}) << true << 2
+            << 0 << false << QString::fromUtf8("https://h/città?.zip") << "";
+        QTest::newRow("version 0 clears the bases")
+            << json({{"ver_win", 0}}) << false << 0 << 0 << false << ""
+            << "";
+        QTest::newRow("version of the wrong type")
+            << json({{"ver_win", "3"}, {"uri_win", 7}}) << false << 0 << 0 << false << ""
+            << "";
+        QTest::newRow("html page") << QJsonObject{{"body", "<html>maintenance</html>"}} << false << 0 << 0
+                                   << false << ""
+                                   << "ERROR JSON parsing on DizServices::fetchAPIServer: illegal value at 1";
         QTest::newRow("server error") << QJsonObject{{"status", 500}, {"json", QJsonObject{{"ver_win", 3}}}}
-                                      << false << 0 << 0 << false << "" << "";
+                                      << false << 0 << 0 << false << ""
+                                      << "";
     }
     void discovery()
     {
@@ -214,12 +223,12 @@ private slots:
         QVERIFY(services.syncDecodes());
         QString rescue;
         QCOMPARE(services.downloadRescueList(rescue), 200);
-        QCOMPARE(server.addresses(), (QStringList{"/tessadev/services/vindo/ver?sw=VINDO",
-                                                  "/tessadev/services/vindo/syncTime",
-                                                  "/tessadev/services/vindo/decoUpdates?version=5",
-                                                  "/tessadev/API/getDeco?table=DECO_NODE_TYPES&work_app=VINDO",
-                                                  "/tessadev/API/getDeco?table=DECO_ROUTE_TYPES&work_app=VINDO",
-                                                  "/tessadev/rescue/rescue.json"}));
+        QCOMPARE(server.addresses(),
+                 (QStringList{"/tessadev/services/vindo/ver?sw=VINDO", "/tessadev/services/vindo/syncTime",
+                              "/tessadev/services/vindo/decoUpdates?version=5",
+                              "/tessadev/API/getDeco?table=DECO_NODE_TYPES&work_app=VINDO",
+                              "/tessadev/API/getDeco?table=DECO_ROUTE_TYPES&work_app=VINDO",
+                              "/tessadev/rescue/rescue.json"}));
         QVERIFY(model->switchToProd());
         newModel();
     }
@@ -234,9 +243,10 @@ private slots:
         QVERIFY(services.prepareSeed());
         QVERIFY(services.isSeedOk());
         QCOMPARE(model->getSeed(), QString("ab12"));
-        QCOMPARE(server.addresses(), (QStringList{"/tessa/API/firstRun", "/tessa/services/vindo/decoUpdates?version=5",
-                                                  "/tessa/API/getDeco?table=DECO_NODE_TYPES&work_app=VINDO",
-                                                  "/tessa/API/getDeco?table=DECO_ROUTE_TYPES&work_app=VINDO"}));
+        QCOMPARE(server.addresses(),
+                 (QStringList{"/tessa/API/firstRun", "/tessa/services/vindo/decoUpdates?version=5",
+                              "/tessa/API/getDeco?table=DECO_NODE_TYPES&work_app=VINDO",
+                              "/tessa/API/getDeco?table=DECO_ROUTE_TYPES&work_app=VINDO"}));
         QCOMPARE(model->decoGet("deco_node_types").size(), 2);
         QCOMPARE(model->decoGet("deco_route_types").size(), 1);
     }
@@ -244,7 +254,8 @@ private slots:
     void seedFailures_data()
     {
         QTest::addColumn<QJsonObject>("reply");
-        QTest::newRow("server error") << QJsonObject{{"status", 500}, {"json", QJsonObject{{"client_seed", "x"}}}};
+        QTest::newRow("server error")
+            << QJsonObject{{"status", 500}, {"json", QJsonObject{{"client_seed", "x"}}}};
         QTest::newRow("no seed") << json({{"seed", "x"}});
         QTest::newRow("seed not a text") << json({{"client_seed", 12}});
         QTest::newRow("empty seed") << json({{"client_seed", ""}});
@@ -274,7 +285,8 @@ private slots:
             return QJsonObject{{"table", t}, {"dt_update", d}};
         };
         QTest::newRow("unknown table and COMUNI need no download")
-            << json({{"tables", QJsonArray{entry("DECO_NEW_THING", "20240101000000"), entry("COMUNI", "20240101000000")}}})
+            << json({{"tables", QJsonArray{entry("DECO_NEW_THING", "20240101000000"),
+                                           entry("COMUNI", "20240101000000")}}})
             << QJsonObject() << true << QStringList() << QStringList();
         QTest::newRow("stop at the first failure")
             << json({{"tables", QJsonArray{entry("DECO_NODE_TYPES", "20240101000000"),
@@ -282,19 +294,19 @@ private slots:
                                            entry("DECO_ROUTE_STATUS", "20240101000000")}}})
             << QJsonObject{{"table", "DECO_ROUTE_TYPES"}} << false
             << QStringList{"DECO_NODE_TYPES", "DECO_ROUTE_TYPES"} << QStringList{"deco_node_types"};
-        QTest::newRow("empty list") << json({{"tables", QJsonArray()}}) << QJsonObject() << true << QStringList()
-                                    << QStringList();
-        QTest::newRow("tables missing") << json({{"table", QJsonArray()}}) << QJsonObject() << false << QStringList()
-                                        << QStringList();
-        QTest::newRow("tables not an array") << json({{"tables", "DECO_NODE_TYPES"}}) << QJsonObject() << false
-                                             << QStringList() << QStringList();
-        QTest::newRow("entry not an object") << json({{"tables", QJsonArray{3}}}) << QJsonObject() << false
-                                             << QStringList() << QStringList();
+        QTest::newRow("empty list") << json({{"tables", QJsonArray()}}) << QJsonObject() << true
+                                    << QStringList() << QStringList();
+        QTest::newRow("tables missing")
+            << json({{"table", QJsonArray()}}) << QJsonObject() << false << QStringList() << QStringList();
+        QTest::newRow("tables not an array") << json({{"tables", "DECO_NODE_TYPES"}}) << QJsonObject()
+                                             << false << QStringList() << QStringList();
+        QTest::newRow("entry not an object")
+            << json({{"tables", QJsonArray{3}}}) << QJsonObject() << false << QStringList() << QStringList();
         QTest::newRow("known table without a date")
-            << json({{"tables", QJsonArray{QJsonObject{{"table", "DECO_NODE_TYPES"}}}}}) << QJsonObject() << false
-            << QStringList() << QStringList();
-        QTest::newRow("table list not json") << QJsonObject{{"body", "<html/>"}} << QJsonObject() << false
-                                             << QStringList() << QStringList();
+            << json({{"tables", QJsonArray{QJsonObject{{"table", "DECO_NODE_TYPES"}}}}}) << QJsonObject()
+            << false << QStringList() << QStringList();
+        QTest::newRow("table list not json")
+            << QJsonObject{{"body", "<html/>"}} << QJsonObject() << false << QStringList() << QStringList();
     }
     void lookupTables()
     {
@@ -363,7 +375,8 @@ private slots:
 
     void rescueList()
     {
-        server.setJson("rescue", QJsonObject{{"rows", QJsonArray{QJsonArray{57, 0, "P1", "N1", "20240101000000", 10}}}});
+        server.setJson(
+            "rescue", QJsonObject{{"rows", QJsonArray{QJsonArray{57, 0, "P1", "N1", "20240101000000", 10}}}});
         DizServices services(model.get(), &events);
         QVERIFY(services.fetchAPIServer());
         QString reply;
@@ -388,8 +401,8 @@ private slots:
         QTest::addColumn<QVector<bool>>("results");
         QTest::addColumn<QVector<int>>("ran");
         QTest::addColumn<bool>("flag");
-        QTest::newRow("every step succeeds") << QVector<bool>{true, true, true, true} << QVector<int>{0, 1, 2, 3}
-                                             << true;
+        QTest::newRow("every step succeeds")
+            << QVector<bool>{true, true, true, true} << QVector<int>{0, 1, 2, 3} << true;
         QTest::newRow("step 1 fails: later steps pass without effect")
             << QVector<bool>{true, false, true, true} << QVector<int>{0, 1} << false;
         QTest::newRow("step 0 fails") << QVector<bool>{false, true, true, true} << QVector<int>{0} << false;
@@ -470,10 +483,14 @@ private slots:
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("emitted");
-        QTest::newRow("file url") << "file:///C:/foto/a.jpg" << "C:/foto/a.jpg";
-        QTest::newRow("plain path") << "/home/u/a.jpg" << "/home/u/a.jpg";
-        QTest::newRow("capital prefix") << "FILE:///C:/a.jpg" << "FILE:///C:/a.jpg";
-        QTest::newRow("two slashes only") << "file://host/a.jpg" << "file://host/a.jpg";
+        QTest::newRow("file url") << "file:///C:/foto/a.jpg"
+                                  << "C:/foto/a.jpg";
+        QTest::newRow("plain path") << "/home/u/a.jpg"
+                                    << "/home/u/a.jpg";
+        QTest::newRow("capital prefix") << "FILE:///C:/a.jpg"
+                                        << "FILE:///C:/a.jpg";
+        QTest::newRow("two slashes only") << "file://host/a.jpg"
+                                          << "file://host/a.jpg";
     }
     void newPhotoPath()
     {

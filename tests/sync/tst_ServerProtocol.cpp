@@ -63,8 +63,10 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("ordinary values unchanged") << "VINDO-ab_N1.2~x" << "VINDO-ab_N1.2~x";
-        QTest::newRow("delimiters") << "a b&c=d+e#f?g/h%" << "a%20b%26c%3Dd%2Be%23f%3Fg%2Fh%25";
+        QTest::newRow("ordinary values unchanged") << "VINDO-ab_N1.2~x"
+                                                   << "VINDO-ab_N1.2~x";
+        QTest::newRow("delimiters") << "a b&c=d+e#f?g/h%"
+                                    << "a%20b%26c%3Dd%2Be%23f%3Fg%2Fh%25";
         QTest::newRow("accented letter as UTF-8") << QString::fromUtf8("città") << "citt%C3%A0";
     }
     void encode()
@@ -80,8 +82,8 @@ private slots:
         QTest::addColumn<QDateTime>("when");
         QTest::newRow("last second of a day")
             << "20240131235959" << QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59), Qt::LocalTime);
-        QTest::newRow("start of sync time") << "19700101000000"
-                                            << QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime);
+        QTest::newRow("start of sync time")
+            << "19700101000000" << QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime);
         QTest::newRow("thirteen digits") << "2024013123595" << QDateTime();
         QTest::newRow("separators") << "2024-01-31 23:59" << QDateTime();
         QTest::newRow("month 13") << "20241301000000" << QDateTime();

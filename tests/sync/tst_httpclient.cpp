@@ -46,14 +46,16 @@ private slots:
         QTest::newRow("service call without account is challenged")
             << "/tessa/services/vindo/ver" << QJsonObject() << false << 401 << "Unauthorized"
             << "/tessa/services/vindo/ver";
-        QTest::newRow("404 keeps its html body")
-            << "/nowhere" << QJsonObject() << false << 404 << "<html>" << "/nowhere";
+        QTest::newRow("404 keeps its html body") << "/nowhere" << QJsonObject() << false << 404 << "<html>"
+                                                 << "/nowhere";
         QTest::newRow("500 keeps its body")
-            << "/plain/boom" << QJsonObject{{"status", 500}, {"body", "boom"}, {"auth", false}} << false << 500
-            << "boom" << "/plain/boom";
+            << "/plain/boom" << QJsonObject{{"status", 500}, {"body", "boom"}, {"auth", false}} << false
+            << 500 << "boom"
+            << "/plain/boom";
         QTest::newRow("redirect is followed to the final status")
-            << "/plain/moved" << QJsonObject{{"location", "{server}/plain/hello.json"}, {"auth", false}} << false
-            << 200 << "\"hello\"" << "/plain/hello.json";
+            << "/plain/moved" << QJsonObject{{"location", "{server}/plain/hello.json"}, {"auth", false}}
+            << false << 200 << "\"hello\""
+            << "/plain/hello.json";
     }
     void statusAndBody()
     {
@@ -67,8 +69,9 @@ private slots:
             server.setReply(path, reply);
         HttpClient http;
         QString body = "stale";
-        QCOMPARE(http.get(url(path), body, withAccount ? user : QString(), withAccount ? password : QString()),
-                 status);
+        QCOMPARE(
+            http.get(url(path), body, withAccount ? user : QString(), withAccount ? password : QString()),
+            status);
         QVERIFY2(body.contains(bodyHas), qPrintable(body));
         const QJsonArray reqs = server.requests();
         QVERIFY(!reqs.isEmpty());
@@ -101,8 +104,9 @@ private slots:
         QCOMPARE(http.post(url("/tessa/API/uploadEdit?project=57&what=nodes"), "application/json", json, body,
                            user, password),
                  404);
-        QCOMPARE(http.post(url("/plain/empty"), "application/octet-stream", QByteArray(), body, user, password),
-                 404);
+        QCOMPARE(
+            http.post(url("/plain/empty"), "application/octet-stream", QByteArray(), body, user, password),
+            404);
         QCOMPARE(http.get(url("/plain/hello.json"), body, QString(), QString()), 200);
 
         const QJsonArray reqs = server.requests();
@@ -110,7 +114,8 @@ private slots:
         const QJsonObject post = reqs[0].toObject();
         QCOMPARE(post.value("method").toString(), QString("POST"));
         QCOMPARE(post.value("query").toString(), QString("project=57&what=nodes"));
-        QCOMPARE(post.value("headers").toObject().value("content-type").toString(), QString("application/json"));
+        QCOMPARE(post.value("headers").toObject().value("content-type").toString(),
+                 QString("application/json"));
         QCOMPARE(post.value("body").toString().toUtf8(), json);
         const QJsonObject empty = reqs[1].toObject();
         QCOMPARE(empty.value("method").toString(), QString("POST"));
@@ -173,7 +178,8 @@ private slots:
 
     void stalledReplyEnds()
     {
-        server.setReply("/plain/stall", QJsonObject{{"stall", true}, {"body", QString(50, 'x')}, {"auth", false}});
+        server.setReply("/plain/stall",
+                        QJsonObject{{"stall", true}, {"body", QString(50, 'x')}, {"auth", false}});
         HttpClient http;
         http.setStallTimeout(1);
         QString body;
@@ -208,7 +214,8 @@ private slots:
         QString a, b;
         int sa = 0, sb = 0;
         QThread* t1 = QThread::create([&] { sa = http.get(url("/plain/slow"), a, QString(), QString()); });
-        QThread* t2 = QThread::create([&] { sb = http.get(url("/plain/hello.json"), b, QString(), QString()); });
+        QThread* t2 =
+            QThread::create([&] { sb = http.get(url("/plain/hello.json"), b, QString(), QString()); });
         t1->start();
         t2->start();
         QVERIFY(t1->wait(30000));
