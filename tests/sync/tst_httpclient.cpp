@@ -14,6 +14,7 @@ class TstHttpClient : public QObject
 {
     Q_OBJECT
 private:
+    QTemporaryDir home;
     TestServer server;
     const QString user = "ignvcQVP";
     const QString password = "qvt418_rp";
@@ -23,7 +24,9 @@ private:
 private slots:
     void initTestCase()
     {
-        testutils::useTestLocations();
+        // A private data folder: the bundle file is this test's own, whatever else runs at the same time.
+        QVERIFY(home.isValid());
+        testutils::useTemporaryHome(home.path());
         HttpClient::globalInit();
         QVERIFY(server.start("server.json"));
         QVERIFY(server.trustForCurl(HttpClient::caBundleFile()));
