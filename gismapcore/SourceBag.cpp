@@ -179,9 +179,13 @@ int SourceBag::selectAt(double x, double y, double tolerance, bool toggle, bool 
         source->lock(Source::LockSelection);
         if (nearestOnly)
             source->clearSelection();
+        // One pick per source, however many visible layers draw it: a second layer would toggle the
+        // same features straight back.
         for (Layer* layer : source->layers()) {
-            if (layer->isVisible())
+            if (layer->isVisible()) {
                 sum += source->selectAt(x, y, tolerance, toggle, nearestOnly, layer);
+                break;
+            }
         }
         unlockSource(source);
     }
