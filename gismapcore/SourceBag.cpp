@@ -116,7 +116,10 @@ void SourceBag::requestLoad(const geos::geom::Envelope& view, int zoom)
 void SourceBag::waitForRequest()
 {
     QMutexLocker guard(&m_queueMutex);
-    m_requestCondition.wait(&m_queueMutex, kWaitMs);
+    // A request queued before this worker began to wait (a worker just started, or one that was busy)
+    // has spent its wake-up already: take it now instead of sleeping for the whole wait.
+    if (m_queue.isEmpty())
+        m_requestCondition.wait(&m_queueMutex, kWaitMs);
 }
 
 LoadRequest SourceBag::takeRequest()

@@ -47,7 +47,8 @@ public:
 
     // GUI thread: queue loads for the view envelope at the zoom level.
     void requestLoad(const geos::geom::Envelope& view, int zoom);
-    // Workers: wait for a wake (at most 5000 ms); take the oldest request, its source locked.
+    // Workers: wait for a wake (at most 5000 ms) while nothing is queued; take the oldest request, its
+    // source locked.
     void waitForRequest();
     LoadRequest takeRequest();
     // Wakes every waiting worker (used when the workers are being stopped).
