@@ -1,0 +1,239 @@
+// The label adapter: geometries handed to the label engine through WKB, label texts from feature values,
+// labels placed and drawn per pass (each label layer keeps its own texts and styles), fixed labels and
+// anchored texts, and an engine left empty after every pass.
+
+#include "Feature.h"
+#include "GisMap.h"
+#include "KpxLabelGeom.h"
+#include "LabelEngine.h"
+#include "LabelGeomConverter.h"
+#include "LayerBag.h"
+#include "LayerVector.h"
+#include "Source.h"
+#include "SourceBag.h"
+#include "TestUtils.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <geos/geom/GeometryFactory.h>
+#include <geos/geom/Point.h>
+#include <geos/io/WKTReader.h>
+
+using kpx::GisMap;
+
+namespace {
+
+QImage renderMap(GisMap& map)
+{
+    QImage image(int(map.width()), int(map.height()), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    map.paint(&painter);
+    return image;
+}
+
+// Number of pixels in the rectangle that are close to the colour.
+int countColour(const QImage& image, const QRect& rect, const QColor& colour)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
+                std::abs(c.blue() - colour.blue()) < 60)
+                ++n;
+        }
+    }
+    return n;
+}
+
+kpx::LayerVector* pointLayer(GisMap& map, const QString& name, const QVector<QPointF>& screen,
+                             const QVector<QVariant>& labels)
+{
+    kpx::Source* source = map.sourceBag().createSource(name, kpx::Source::Loader(), geos::geom::GEOS_POINT);
+    source->attributeDescriptor.create(QStringLiteral("label"));
+    kpx::LayerVector* layer = map.layerBag().createLayerVector(name, source, QStringLiteral("vectormap"));
+    for (int i = 0; i < screen.size(); ++i) {
+        const QPointF p = map.screenToWorld(screen.at(i).x(), screen.at(i).y());
+        kpx::Feature* f = source->createFeature(
+            i + 1, map.geometryFactory()->createPoint(geos::geom::Coordinate(p.x(), p.y())));
+        f->values = {labels.at(i)};
+        source->addFeature(f);
+    }
+    layer->style.pen = QPen(Qt::black);
+    layer->style.pointSize = 2;
+    layer->style.labelField = 0;
+    map.layerBag().refresh();
+    return layer;
+}
+
+} // namespace
+
+class TstGisMapLabels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { testutils::useTestLocations(); }
+
+    void geometryThroughWkb_data()
+    {
+        QTest::addColumn<QString>("wkt");
+        QTest::addColumn<int>("type");
+        QTest::newRow("point") << "POINT (1 2)" << int(GEOS_POINT);
+        QTest::newRow("line") << "LINESTRING (0 0, 10 5, 20 0)" << int(GEOS_LINESTRING);
+        QTest::newRow("polygon with hole")
+            << "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 3 2, 3 3, 2 2))" << int(GEOS_POLYGON);
+        QTest::newRow("multipolygon")
+            << "MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))" << int(GEOS_MULTIPOLYGON);
+    }
+
+    void geometryThroughWkb()
+    {
+        QFETCH(QString, wkt);
+        QFETCH(int, type);
+        lbl::LabelEngine engine; // sets up the GEOS C library for the handles
+        auto factory = geos::geom::GeometryFactory::create();
+        geos::io::WKTReader reader(*factory);
+        std::unique_ptr<geos::geom::Geometry> geometry = reader.read(wkt.toStdString());
+        LabelGeomConverter converter;
+        KpxLabelGeom label(converter, *geometry);
+        GEOSGeometry* handle = label.acquireGeometry();
+        QVERIFY(handle);
+        QCOMPARE(GEOSGeomTypeId(handle), type);
+        QCOMPARE(GEOSGetNumCoordinates(handle), int(geometry->getNumPoints()));
+        QCOMPARE(label.handlesOut(), 1);
+        label.releaseGeometry(handle);
+        QCOMPARE(label.handlesOut(), 0);
+    }
+
+    void labelTexts_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("onoff");
+        QTest::addColumn<double>("underRes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("double with two decimals") << QVariant(12.3456) << QVariant() << 99999.0 << "12.35";
+        QTest::newRow("integer") << QVariant(7) << QVariant() << 99999.0 << "7";
+        QTest::newRow("text") << QVariant("P12") << QVariant() << 99999.0 << "P12";
+        QTest::newRow("null value") << QVariant() << QVariant() << 99999.0 << "";
+        QTest::newRow("empty text") << QVariant("") << QVariant() << 99999.0 << "";
+        QTest::newRow("too coarse a view") << QVariant("P12") << QVariant() << 2.0 << "";
+        QTest::newRow("fine enough") << QVariant("P12") << QVariant() << 10.0 << "P12";
+        QTest::newRow("switched on") << QVariant("P12") << QVariant(1) << 99999.0 << "P12";
+        QTest::newRow("switched off") << QVariant("P12") << QVariant(0) << 99999.0 << "";
+        QTest::newRow("switch null") << QVariant("P12") << QVariant(QVariant::Int) << 99999.0 << "";
+    }
+
+    void labelTexts()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, onoff);
+        QFETCH(double, underRes);
+        QFETCH(QString, text);
+        GisMap map; // zoom 15: about 4.78 metres per pixel
+        kpx::Feature feature(1, nullptr);
+        feature.values = {value, onoff};
+        kpx::VectorStyle style;
+        style.labelField = 0;
+        style.labelUnderRes = underRes;
+        if (onoff.isValid())
+            style.labelOnOffField = 1;
+        QCOMPARE(map.labelText(style, &feature), text);
+    }
+
+    void nearFieldAtFineResolution()
+    {
+        GisMap map;
+        kpx::Feature feature(1, nullptr);
+        feature.values = {QVariant("far"), QVariant("near")};
+        kpx::VectorStyle style;
+        style.labelField = 0;
+        style.labelFieldNear = 1;
+        style.labelNearRes = 5.0;
+        QCOMPARE(map.labelText(style, &feature), QStringLiteral("near"));
+        style.labelNearRes = 1.0;
+        QCOMPARE(map.labelText(style, &feature), QStringLiteral("far"));
+        style.labelField = -1;
+        QCOMPARE(map.labelText(style, &feature), QString());
+    }
+
+    void placedLabelsAreDrawnAndTheEngineEmptied()
+    {
+        GisMap map;
+        map.setSize(QSizeF(400, 300));
+        kpx::LayerVector* nodes =
+            pointLayer(map, QStringLiteral("nodes"), {{100, 150}}, {QVariant(QStringLiteral("MMMM"))});
+        nodes->style.labelPen = QPen(Qt::red);
+        kpx::LayerVector* poles =
+            pointLayer(map, QStringLiteral("poles"), {{300, 150}}, {QVariant(QStringLiteral("WWWW"))});
+        poles->style.labelPen = QPen(Qt::blue);
+        const QImage image = renderMap(map);
+        // Both layers have a feature with id 1: each label keeps its own layer's style.
+        QVERIFY(countColour(image, QRect(40, 90, 120, 120), Qt::red) > 5);
+        QVERIFY(countColour(image, QRect(40, 90, 120, 120), Qt::blue) == 0);
+        QVERIFY(countColour(image, QRect(240, 90, 120, 120), Qt::blue) > 5);
+        QVERIFY(countColour(image, QRect(240, 90, 120, 120), Qt::red) == 0);
+        QVERIFY(map.labelEngine()->layers().empty());
+        QCOMPARE(map.labelGeometryCount(), 0);
+    }
+
+    void noLabelTextNoLabel()
+    {
+        GisMap map;
+        map.setSize(QSizeF(200, 200));
+        kpx::LayerVector* nodes = pointLayer(map, QStringLiteral("nodes"), {{50, 50}}, {QVariant()});
+        nodes->style.labelPen = QPen(Qt::red);
+        const QImage image = renderMap(map);
+        QCOMPARE(countColour(image, QRect(0, 0, 200, 200), Qt::red), 0);
+        QCOMPARE(map.labelGeometryCount(), 0);
+    }
+
+    void fixedLabelsBypassThePlacement()
+    {
+        GisMap map;
+        map.setSize(QSizeF(200, 200));
+        // Two fixed labels on the same spot are both drawn, overlap or not.
+        kpx::LayerVector* a =
+            pointLayer(map, QStringLiteral("a"), {{60, 60}}, {QVariant(QStringLiteral("MMM"))});
+        a->style.labelFixed = true;
+        a->style.labelPen = QPen(Qt::red);
+        a->style.labelAlignment = Qt::AlignLeft | Qt::AlignTop;
+        kpx::LayerVector* b =
+            pointLayer(map, QStringLiteral("b"), {{60, 60}}, {QVariant(QStringLiteral("MMM"))});
+        b->style.labelFixed = true;
+        b->style.labelPen = QPen(Qt::blue);
+        b->style.labelAlignment = Qt::AlignRight | Qt::AlignBottom;
+        const QImage image = renderMap(map);
+        // Left/top puts the text right of and below the point, right/bottom left of and above it.
+        QVERIFY(countColour(image, QRect(61, 61, 40, 30), Qt::red) > 5);
+        QCOMPARE(countColour(image, QRect(10, 20, 49, 39), Qt::red), 0);
+        QVERIFY(countColour(image, QRect(10, 20, 49, 39), Qt::blue) > 5);
+        QCOMPARE(countColour(image, QRect(61, 61, 40, 30), Qt::blue), 0);
+    }
+
+    void anchoredTextOffset()
+    {
+        GisMap map;
+        kpx::VectorStyle style;
+        style.labelAlignment = Qt::AlignLeft | Qt::AlignTop;
+        style.labelOffset = 5;
+        style.labelPen = QPen(Qt::black);
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(style.labelPen);
+        painter.setFont(style.labelFont);
+        map.drawAnchoredText(&painter, 20, 20, style, QStringLiteral("MMMM"));
+        painter.end();
+        // Nothing left of x 25 or above y 25; ink right of and below that corner.
+        QCOMPARE(countColour(image, QRect(0, 0, 25, 100), Qt::black), 0);
+        QCOMPARE(countColour(image, QRect(0, 0, 100, 25), Qt::black), 0);
+        QVERIFY(countColour(image, QRect(25, 25, 60, 30), Qt::black) > 5);
+    }
+};
+
+QTEST_MAIN(TstGisMapLabels)
+#include "tst_gismaplabels.moc"
