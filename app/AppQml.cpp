@@ -1,5 +1,7 @@
 #include "AppQml.h"
 
+#include "KpxGisRegistration.h"
+
 #include <QtGlobal>
 
 static void initQmlResource()
@@ -21,6 +23,7 @@ void registerMapTypes()
     // "GisMap" (kpx::GisMap), "GeneralMap" (kpx::GeneralMap), "OfflineMap" (kpx::OfflineMap).
     // Each is registered here, with qmlRegisterType<...>("KpxGis", 1, 0, name), once its
     // class is part of the build.
+    kpx::registerKpxGisTypes();
 }
 
 } // namespace appqml
