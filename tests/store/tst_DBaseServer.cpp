@@ -471,6 +471,22 @@ private slots:
         QCOMPARE(QDir(downloads()).entryList({"*.zip*"}, QDir::Files), QStringList{"VINDO_update.zip"});
     }
 
+    void updateCannotBeWritten()
+    {
+        // A folder where the update file should go: the file cannot be written.
+        const QString target = downloads() + "/VINDO_update.zip";
+        QFile::remove(target);
+        QVERIFY(QDir().mkpath(target));
+        db->setLastReleasePath(server.address() + "/downloads/VINDO_setup.zip");
+        QSignalSpy ready(db.get(), &DBase::updateReady);
+        db->downloadUpdate();
+        QVERIFY(ready.wait(10000));
+        QVERIFY(QDir(target).removeRecursively());
+        QCOMPARE(ready.at(0).at(0).toBool(), false);
+        QCOMPARE(ready.at(0).at(1).toString(), QString("Errore scrivendo in downloads"));
+        QCOMPARE(QDir(downloads()).entryList({"*.zip*"}, QDir::Files), QStringList());
+    }
+
     void untrustedServerRefused()
     {
         TestServer other; // an authority nobody trusts
