@@ -139,8 +139,12 @@ Page {
             font.family: awesome.family
             font.pixelSize: 32
             text: awesome.loaded ? parent.glyph : ""
-            Material.background: Material.primary
             Material.foreground: "white"
+            // A plain circle: the raised style needs shader effects that software rendering lacks.
+            background: Rectangle {
+                radius: width / 2
+                color: parent.down ? Qt.darker(Material.primary, 1.3) : Material.primary
+            }
             onClicked: parent.clicked()
         }
         Label {

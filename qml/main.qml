@@ -121,6 +121,8 @@ ApplicationWindow {
 
     header: ToolBar {
         contentHeight: backButton.implicitHeight
+        // Flat: the raised look needs shader effects that software rendering lacks.
+        Material.elevation: 0
 
         ToolButton {
             id: backButton

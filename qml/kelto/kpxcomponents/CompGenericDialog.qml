@@ -27,6 +27,13 @@ Dialog {
 
     modal: true
 
+    // A plain panel: the raised style needs shader effects that software rendering lacks.
+    background: Rectangle {
+        color: dlg.Material.dialogColor
+        radius: 2
+        border.color: Qt.darker(dlg.Material.dialogColor, 1.2)
+    }
+
     contentItem: Rectangle {
         implicitWidth: 400
         implicitHeight: 200
