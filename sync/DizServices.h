@@ -12,6 +12,8 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
+#include <QVariantMap>
 #include <atomic>
 
 class VivIvodo;
@@ -59,6 +61,14 @@ public:
     bool downloadTime();
     // The rescue list as the server sends it; the status of the request, 200 on success.
     int downloadRescueList(QString& reply);
+
+    // Projects on the server (DizServicesProjects.cpp).
+    Q_INVOKABLE QVariantList getProjects(int id_regi, int id_prov, int statusFilter);
+    Q_INVOKABLE QVariantMap describeProject(int pkid);
+    Q_INVOKABLE bool editProject(int pkid, QString descr, int idProv, int status, QString groupid);
+    Q_INVOKABLE bool closeProject(int pkid);
+    Q_INVOKABLE bool deleteProject(int pkid);
+    Q_INVOKABLE bool downloadReport(int what);
 
     QString getApiUrl() const;
     QString getServicesUrl() const;
@@ -133,6 +143,9 @@ protected:
     bool syncProjectStatusUpdated = false;
 
 private:
+    // The current project was closed on the server: close and lock the local record too.
+    void closeLocalProject();
+
     mutable QMutex addressMutex;
     // Held for a whole discovery, so that two threads never discover at once.
     QMutex discoveryMutex;
