@@ -1,0 +1,75 @@
+// Entry point: builds the running system in a fixed order and tears it down in reverse.
+
+#include "AppQml.h"
+#include "ApplicationModel.h"
+#include "DizEvents.h"
+#include "DizServices.h"
+#include "FontAwesome.h"
+#include "HttpClient.h"
+#include "MessageHandler.h"
+#include "QuitOnSignal.h"
+#include "VivIvodo.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(messageHandler);
+    qInfo("Startup");
+
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QCoreApplication::setApplicationName(QStringLiteral("vindo"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("morak.example"));
+    QCoreApplication::setOrganizationName(QStringLiteral("morak"));
+
+    int result = -1;
+    {
+        // Declared in creation order, so leaving the block destroys them in reverse.
+        QGuiApplication app(argc, argv);
+        // A stop request of the session before the event loop runs is served when it starts.
+        QuitOnSignal quitOnSignal;
+        appqml::initResources();
+        HttpClient::globalInit();
+        {
+            auto model = std::make_unique<VivIvodo>(QStringLiteral("VINDO"));
+            auto events = std::make_unique<DizEvents>();
+            auto services = std::make_unique<DizServices>(model.get(), events.get());
+
+            if (model->openDb() && !model->createDbStructure())
+                model->closeDb();
+
+            auto engine = std::make_unique<QQmlApplicationEngine>();
+            setApplicationModel(model.get());
+
+            auto fonts = std::make_unique<FontAwesome>();
+            fonts->registerFont(QStringLiteral(":/font-awesome-qml/fa-solid-900.ttf"));
+            fonts->registerFont(QStringLiteral(":/font-awesome-qml/fa-regular-400.ttf"));
+            fonts->registerFont(QStringLiteral(":/font-awesome-qml/fa-brands-400.ttf"));
+
+            appqml::registerMapTypes();
+            engine->addImportPath(QStringLiteral("qrc:/"));
+
+            QQmlContext *context = engine->rootContext();
+            context->setContextProperty(QStringLiteral("FaVariables"), fonts.get());
+            context->setContextProperty(QStringLiteral("dizDb"), model.get());
+            context->setContextProperty(QStringLiteral("dizServices"), services.get());
+            context->setContextProperty(QStringLiteral("dizEvents"), events.get());
+
+            engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
+            if (!engine->rootObjects().isEmpty())
+                result = app.exec();
+
+            fonts.reset();
+            engine.reset();
+            services.reset();
+            events.reset();
+            model.reset();
+        }
+    }
+    HttpClient::globalCleanup();
+    return result;
+}
