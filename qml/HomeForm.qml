@@ -28,6 +28,13 @@ Page {
         return texts
     }
 
+    // The rescue list is fetched once the service offers it; a build without the photo rescue
+    // simply skips it.
+    function fetchRescue() {
+        if (typeof dizServices.fetchRescue === "function")
+            dizServices.fetchRescue()
+    }
+
     function loadData() {
         if (dbIsOpened) {
             offlineCheck.checked = dizDb.getMetadata("mapsOffline") === "Y"
@@ -59,7 +66,7 @@ Page {
             }
             if (dizServices.getCurrentVersion() === 0 && dizEvents.isDesktop()) {
                 dizServices.fetchAPIServer()
-                dizServices.fetchRescue()
+                fetchRescue()
             }
         }
         if (dizDb.getTestMode())
@@ -94,7 +101,7 @@ Page {
         var current = dizServices.getCurrentVersion()
         if (current === 0 || dizServices.getAppVersion() >= current) {
             dizServices.fetchAPIServer()
-            dizServices.fetchRescue()
+            fetchRescue()
             loadData()
         } else {
             if (dizDb.getLastReleasePath() !== "")
