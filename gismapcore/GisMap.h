@@ -347,6 +347,8 @@ protected:
     QPointF m_screenDrag;
     QPointF m_mapDrag;
     int m_pendingZoom = 0;
+    // The current touch sequence already ended its gesture or tap when a first finger was lifted.
+    bool m_touchHandled = false;
 
     QVector<QPointF> m_editLine;
     QVector<QPointF> m_editPolar;

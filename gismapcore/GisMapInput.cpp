@@ -290,6 +290,8 @@ void GisMap::touchEvent(QTouchEvent* event)
     }
     switch (type) {
     case QEvent::TouchBegin:
+        if (event->type() == QEvent::TouchBegin)
+            m_touchHandled = false;
         resetGesture();
         if (!points.isEmpty()) {
             m_anchor = points.first().pos();
@@ -313,14 +315,18 @@ void GisMap::touchEvent(QTouchEvent* event)
                     m_view.pan(offset.x(), offset.y());
             });
             update();
-        } else if (!points.isEmpty()) {
+        } else if (!points.isEmpty() && !m_touchHandled) {
             const QPointF pos = points.first().pos();
             guarded("kpx::GisMap::touchEvent", [&]() { handleClick(pos.x(), pos.y()); });
         }
+        // Fingers lifted one by one end the gesture (or tap) with the first one; the last one lifted
+        // must not tap again where a pinch ended.
+        m_touchHandled = event->type() != QEvent::TouchEnd;
         break;
     }
     case QEvent::TouchCancel:
         m_mouseDown = false;
+        m_touchHandled = false;
         resetGesture();
         update();
         break;

@@ -201,6 +201,26 @@ private slots:
         compareFuzzy(w.map->screenToWorld(200, 150), anchorWorld, 1e-3);
     }
 
+    void pinchEndedFingerByFinger()
+    {
+        MapWindow w;
+        QSignalSpy clicked(w.map, &GisMap::clickedOnPoint);
+        QTouchDevice* device = QTest::createTouchDevice();
+        QTest::touchEvent(&w.window, device).press(0, QPoint(160, 150)).press(1, QPoint(240, 150));
+        QTest::touchEvent(&w.window, device).move(0, QPoint(120, 150)).move(1, QPoint(280, 150));
+        QTRY_COMPARE(w.map->pendingZoomSteps(), 1);
+        QTest::touchEvent(&w.window, device).release(0, QPoint(120, 150)).stationary(1);
+        QCOMPARE(w.map->view().zoom(), 16);
+        QTest::touchEvent(&w.window, device).release(1, QPoint(280, 150));
+        // The zoom is applied once and the last finger does not tap.
+        QCOMPARE(w.map->view().zoom(), 16);
+        QCOMPARE(clicked.count(), 0);
+        // The next touch sequence taps again.
+        QTest::touchEvent(&w.window, device).press(0, QPoint(50, 50));
+        QTest::touchEvent(&w.window, device).release(0, QPoint(50, 50));
+        QCOMPARE(clicked.count(), 1);
+    }
+
     void pinchFromOneSpotDoesNothing()
     {
         MapWindow w;
