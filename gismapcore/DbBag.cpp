@@ -17,18 +17,6 @@ QString DbBag::connectionName(int key)
     return QStringLiteral("DBBAG_%1").arg(key);
 }
 
-QSqlDatabase DbBag::add(int key)
-{
-    QMutexLocker lock(&m_mutex);
-    auto it = m_connections.find(key);
-    if (it != m_connections.end())
-        return it.value();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName(key));
-    m_connections.insert(key, db);
-    m_keys.insert(key);
-    return db;
-}
-
 bool DbBag::contains(int key) const
 {
     QMutexLocker lock(&m_mutex);

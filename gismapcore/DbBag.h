@@ -17,8 +17,6 @@ public:
     DbBag& operator=(const DbBag&) = delete;
     ~DbBag();
 
-    // Registers a QSQLITE connection under the key (not opened); the existing one when already there.
-    QSqlDatabase add(int key);
     bool contains(int key) const;
     int count() const;
     void remove(int key);
