@@ -236,24 +236,7 @@ void GisMap::requestLoadForView()
 {
     if (!m_complete)
         return;
-    {
-        QMutexLocker lock(&m_loadViewsMutex);
-        m_loadViews.append(qMakePair(m_view.envelope(), m_view.resolution()));
-        if (m_loadViews.size() > 16)
-            m_loadViews.removeFirst();
-    }
-    m_sources.requestLoad(m_view.envelope(), m_view.zoom());
-}
-
-double GisMap::loadResolution(const geos::geom::Envelope& area) const
-{
-    QMutexLocker lock(&m_loadViewsMutex);
-    for (int i = m_loadViews.size() - 1; i >= 0; --i) {
-        if (m_loadViews.at(i).first.equals(&area))
-            return m_loadViews.at(i).second;
-    }
-    // Raster loads carry the view's envelope itself, so this is only reached for a foreign caller.
-    return m_loadViews.isEmpty() ? 156543.03 / std::pow(2.0, 15) : m_loadViews.last().second;
+    m_sources.requestLoad(m_view.envelope(), m_view.zoom(), m_view.resolution());
 }
 
 void GisMap::onLoadedSource()

@@ -314,8 +314,6 @@ protected:
     void resetGesture();
     void editBufferChanged(eEditGeomType geomType);
     void editSetKWTUnchecked(eEditGeomType geomType, const QString& theWKT);
-    // The view's resolution when the load of this envelope was asked: workers never read the view.
-    double loadResolution(const geos::geom::Envelope& area) const;
 
     // Members, in the order they are built.
     std::unique_ptr<geos::geom::PrecisionModel> m_precision;
@@ -380,9 +378,6 @@ protected:
     QTimer m_throttleTimer;
     // Set by a pass that left out a busy source: the item asks for one more paint.
     bool m_skippedBusySource = false;
-    // Envelopes of the latest load requests with the view resolution they were made at.
-    mutable QMutex m_loadViewsMutex;
-    QVector<QPair<geos::geom::Envelope, double>> m_loadViews;
 };
 
 } // namespace kpx

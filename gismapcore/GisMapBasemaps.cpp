@@ -179,7 +179,9 @@ bool GisMap::loadRasterSource(WorkerThreadContextBase* context, Source* source,
     if (!m_proj.project(&mercator, &m_proj4326, area, lonLat))
         return false;
     const double latitude = (lonLat.getMinY() + lonLat.getMaxY()) / 2.0 * kPi / 180.0;
-    const int zoom = rasterZoomLevel(1, levels, latitude, loadResolution(area));
+    // The resolution travels with the load request; a load run by hand falls back to the view's.
+    const double resolution = source->loadResolution() > 0 ? source->loadResolution() : m_view.resolution();
+    const int zoom = rasterZoomLevel(1, levels, latitude, resolution);
     const int n = 1 << zoom;
     QVector<TileKey> tiles;
     tilesInEnvelope(tiles, lonLat, zoom, n);

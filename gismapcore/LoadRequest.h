@@ -11,6 +11,8 @@ struct LoadRequest
 {
     geos::geom::Envelope envelope;
     Source* source = nullptr;
+    // The view's resolution (metres per pixel) when the load was asked, so a loader never reads the view.
+    double resolution = 0.0;
 };
 
 } // namespace kpx

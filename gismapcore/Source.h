@@ -98,6 +98,9 @@ public:
 
     // Loading
     bool load(WorkerThreadContextBase* context, const geos::geom::Envelope& envelope);
+    // The view resolution of the load being run, set by the worker from its request before load().
+    void setLoadResolution(double resolution) { m_loadResolution = resolution; }
+    double loadResolution() const { return m_loadResolution; }
     void setGeomType(const int& type);
     void setRaster(bool useTileCache);
     void setLoadMode(const int& mode);
@@ -175,6 +178,7 @@ private:
     Loader m_loader;
     bool m_raster = false;
     bool m_useTileCache = false;
+    double m_loadResolution = 0.0;
     QSet<int> m_selection;
     SourceBagNotifications* m_bag;
     QVector<Layer*> m_layers;

@@ -49,7 +49,7 @@ Source* SourceBag::getSource(const QString& name) const
     return m_sources.value(name, nullptr);
 }
 
-void SourceBag::requestLoad(const geos::geom::Envelope& view, int zoom)
+void SourceBag::requestLoad(const geos::geom::Envelope& view, int zoom, double resolution)
 {
     int needed = 0;
     int queued = 0;
@@ -98,10 +98,12 @@ void SourceBag::requestLoad(const geos::geom::Envelope& view, int zoom)
             }
             auto it = std::find_if(m_queue.begin(), m_queue.end(),
                                    [source](const LoadRequest& r) { return r.source == source; });
-            if (it != m_queue.end())
+            if (it != m_queue.end()) {
                 it->envelope = envelope;
-            else
-                m_queue.append(LoadRequest{envelope, source});
+                it->resolution = resolution;
+            } else {
+                m_queue.append(LoadRequest{envelope, source, resolution});
+            }
         }
         queued = m_queue.size();
     }

@@ -46,7 +46,7 @@ public:
     const QMap<QString, Source*>& sources() const { return m_sources; }
 
     // GUI thread: queue loads for the view envelope at the zoom level.
-    void requestLoad(const geos::geom::Envelope& view, int zoom);
+    void requestLoad(const geos::geom::Envelope& view, int zoom, double resolution = 0.0);
     // Workers: wait for a wake (at most 5000 ms) while nothing is queued; take the oldest request, its
     // source locked.
     void waitForRequest();

@@ -73,6 +73,7 @@ void WorkerLoadThread::run()
             Source* source = request.source;
             const quint64 generation = source->loadGeneration();
             bool ok = false;
+            source->setLoadResolution(request.resolution);
             if (!guarded("load", [&] { ok = source->load(m_context, request.envelope); })) {
                 qWarning().noquote() << QStringLiteral("Load of source %1 failed").arg(source->name());
                 ok = false;
