@@ -1,7 +1,7 @@
 #include "GisMap.h"
 
 #include "KpxLabelGeom.h"
-#include "LabelEngine.h"
+#include "label_engine/src/LabelEngine.h"
 #include "Layer.h"
 #include "LayerGroup.h"
 #include "Source.h"

@@ -1,7 +1,7 @@
 #include "GisMap.h"
 
 #include "Feature.h"
-#include "LabelEngine.h"
+#include "label_engine/src/LabelEngine.h"
 #include "Layer.h"
 #include "LayerGroup.h"
 #include "LayerVector.h"

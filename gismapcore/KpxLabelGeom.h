@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LabelGeometry.h"
+#include "label_engine/src/LabelGeometry.h"
 
 #include <geos_c.h>
 

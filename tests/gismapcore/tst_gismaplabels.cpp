@@ -5,7 +5,7 @@
 #include "Feature.h"
 #include "GisMap.h"
 #include "KpxLabelGeom.h"
-#include "LabelEngine.h"
+#include "label_engine/src/LabelEngine.h"
 #include "LabelGeomConverter.h"
 #include "LayerBag.h"
 #include "LayerVector.h"
