@@ -4,6 +4,7 @@
 #include "DownloadManager.h"
 #include "NetworkNotifications.h"
 #include "Proj.h"
+#include "SpatialIndex.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -148,6 +149,8 @@ protected:
     QString lastBackupDbFile;
     // Projection service of the data store; safe to share between threads.
     kpx::Proj proj;
+    // The survey layers' row ids by box; its changes run under the store mutex.
+    SpatialIndex spatialIndex;
 
     kpx::DownloadManager downloadManager{this, this};
     QVariantList serverVarList;

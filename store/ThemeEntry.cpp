@@ -1,6 +1,3 @@
 #include "ThemeEntry.h"
 
-ThemeEntry::ThemeEntry(int value)
-    : value(value)
-{
-}
+ThemeEntry::ThemeEntry(int value) : value(value) {}

@@ -112,7 +112,8 @@ struct PniRow
 
 const PniRow kPniRoutes[] = {
     {1, "RETE AEREA TELECOM PRIMARIA", "TELECOM PRIMARIA AEREA", "pni_r/telecom_primaria.png", 35, 138, 208},
-    {2, "RETE AEREA TELECOM SECONDARIA", "TELECOM SECONDARIA AEREA", "pni_r/telecom_secondaria.png", 35, 243, 219},
+    {2, "RETE AEREA TELECOM SECONDARIA", "TELECOM SECONDARIA AEREA", "pni_r/telecom_secondaria.png", 35, 243,
+     219},
     {3, "RETE TECNOLOGICA", "RETE TECNOLOGICA", "pni_r/tecnologica.png", 206, 9, 68},
     {4, "RETE TELECOM", "RETE TELECOM", "pni_r/telecom.png", 210, 129, 74},
     {5, "RETE WIND 3", "WIND 3", "pni_r/wind.png", 251, 150, 0},

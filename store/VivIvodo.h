@@ -2,7 +2,9 @@
 
 #include "DBase.h"
 #include "GPoint3d.h"
+#include "ThemeStore.h"
 
+#include <QPointF>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -10,6 +12,12 @@
 #include <atomic>
 #include <geos/geom/GeometryFactory.h>
 #include <memory>
+
+namespace geos {
+namespace geom {
+class MultiLineString;
+}
+} // namespace geos
 
 // The data model shared by the screens ("dizDb"), the application map, the synchronisation
 // and the exports: the database schema, the state the screens share while the program runs,
@@ -59,6 +67,46 @@ public:
 
     geos::geom::GeometryFactory* getGeomFactory() const { return geomFactory.get(); }
 
+    // Records (VivIvodoNodes.cpp, VivIvodoSegments.cpp, VivIvodoPoi.cpp, VivIvodoPipes.cpp).
+    // The helpers without a lock run inside operations that hold the store (the mutex is not
+    // recursive), so none of them is invokable from QML.
+    QString suggestNewCode(QString tableName, QString letter);
+    QString getNttCode(int kind, int pkid);
+    int getNttIdNoLock(int whatTable, const QString& nttCode);
+    int existsNtt(QString code, QString tname);
+    bool deleteNtt(QString code, QString tname);
+    bool createNode(QString code, GPoint3d position, int idMaster, QString dtMaster, QString dtLocal);
+    QString getNodeGeom(QString nodeCode);
+    QString getNodeGeom(int nodePkid);
+    bool moveNode(int pkid, GPoint3d position);
+    bool createPoi(double x, double y, QString descr);
+    bool addNewSegmentGeom(QString geom, int startPkid, int endPkid, QString& code);
+    bool createSegment(QString code, QString nodeA, QString nodeB, QString geom, int idMaster, QString dtMaster,
+                       QString dtLocal);
+    bool createSegmentDetail(QString code, int idMaster, QString dtMaster, QString dtLocal, QString changeHash);
+    bool saveSegmentGeom(int pkid, QString geom);
+    bool getSegmentNodes(int pkid, int& startNode, int& endNode);
+    // The selected segment's geometry for the editor; the caller owns it.
+    std::unique_ptr<geos::geom::MultiLineString> getSelectedRouteGeom();
+    bool getRouteForCheck(QString code, QString& line, bool lock);
+
+    // Spatial index (VivIvodoSpatialIndex.cpp).
+    void refreshSpatialIndexNodeSegments();
+    void refreshSpatialIndexPhotos();
+    void refreshSpatialIndexPni();
+    bool fixRtreeSegments(QString code);
+    QPointF getInitialCenter();
+
+    // Feature descriptions for the map's pick handlers (VivIvodoDescriptions.cpp).
+    void mapGetDescriptionNodes(int pkid, QString& title, QString& note);
+    void mapGetDescriptionRoutes(int pkid, QString& title, QString& note);
+    void mapGetDescriptionPNIRoutes(int pkid, QString& title, QString& note);
+    void mapGetDescriptionPNIPlanimetria(int pkid, QString& title, QString& note);
+    void mapGetDescriptionPhotoNodes(int pkid, QString& title, QString& note);
+    void mapGetDescriptionPhotoRoutes(int pkid, QString& title, QString& note);
+    // "%1 km" or "%1 m" of a length in metres, rounded up to whole metres.
+    static QString lengthText(double metres);
+
 signals:
     void mapNeedRelead();
     void selNodeChanged();
@@ -104,6 +152,38 @@ public:
     Q_INVOKABLE int getWorkPNIRoute() { return workPNIRoute; }
     Q_INVOKABLE int getWorkPNICivico() { return 0; }
 
+    Q_INVOKABLE void refreshSpatialIndex(int filterLayer);
+    Q_INVOKABLE QVariantList getTheme(int themeType);
+    Q_INVOKABLE bool markToUpdate(QString code, QString tname);
+    Q_INVOKABLE bool findNttGis(QString code, QString tname);
+    Q_INVOKABLE QVariantMap getSegmentDetails(QString segmentCode);
+    Q_INVOKABLE bool saveSegmentDetails(QString segmentCode, int segment_type, int diameter_cm, int occupation,
+                                        int status, int obstruction_cm, QString notes, int proprietario, int posa_area,
+                                        int diam_testa, int numero_cav, QString nome, int source, int notes_on_map,
+                                        int fk_pavi, int sondata, int utilizzab, QString fruibilit, int num_cav_orig,
+                                        int fl_tecnologica);
+    Q_INVOKABLE QString deleteSegment(int segmentPkid);
+    Q_INVOKABLE QVariantMap getSegmentPipe(QString segmentCode, int segPipe);
+    Q_INVOKABLE bool saveSegmentPipe(QString segmentCode, int segPipe, int diameter_cm, int occupation);
+    Q_INVOKABLE QVariantMap getNodeDetail(QString nodeCode);
+    Q_INVOKABLE QVariantMap getNodePipeDetail(QString nodeCode, int side);
+    Q_INVOKABLE bool saveNode(QString nodeCode, int node_type, int node_schema, int lunghezza_cm, int altezza_cm,
+                              int profondita_cm, int diameter_cm, int obstructed, QString notes, QString nome,
+                              QString indirizzo, QString civico, int source, int ziv_type, int photo_ok,
+                              int notes_on_map, int aperto, int utilizzab, QString stato, int prop, QString dim_poz);
+    Q_INVOKABLE bool saveNodeTubi(QString nodeCode, int side, int diameter_mm_1, int diameter_mm_2, int diameter_mm_3,
+                                  int diameter_mm_4, int diameter_mm_5, int diameter_mm_6, int diameter_mm_7,
+                                  int diameter_mm_8, int diameter_mm_9, int num_tubi, int occ_tubo_1, int occ_tubo_2,
+                                  int occ_tubo_3, int occ_tubo_4, int occ_tubo_5, int occ_tubo_6, int occ_tubo_7,
+                                  int occ_tubo_8, int occ_tubo_9, int source, QString notes, int saturo1,
+                                  int saturo2, int saturo3, int saturo4, int saturo5, int saturo6, int saturo7,
+                                  int saturo8, int saturo9);
+    Q_INVOKABLE QString deleteNode(int nodePkid);
+    Q_INVOKABLE bool deletePoi(QString poiCode);
+    Q_INVOKABLE QVariantList getPoiList();
+    // Takes the store; getNttIdNoLock serves the operations that already hold it.
+    Q_INVOKABLE int getNttId(int whatTable, QString nttCode);
+
     void setSelNode(int value);
     void setSelRoute(int value);
     void setSelPhotoNode(int value);
@@ -117,6 +197,7 @@ public:
     // are atomics; the texts are written and read on the GUI thread.
     std::atomic<bool> nodesNeedReload{false};
     std::atomic<bool> routesNeedReload{false};
+    ThemeStore themeStore;
     QString lastNodeCode;
     QVector<int> parcelIds;
     QString exportPhotoFolder;
@@ -150,6 +231,8 @@ public:
     std::atomic<int> selPhotoRoute{0};
 
 private:
+    QString nodeGeom(const char* sql, const QVariant& key);
+
     bool tableExists(const QString& name);
     bool createTable(QSqlQuery& q, const QString& name, bool ignoreIndexErrors = false);
 };

@@ -1,10 +1,32 @@
 // Map themes: the fixed tables, their styles and icons, and the legend lines.
 #include "TestUtils.h"
 #include "ThemeStore.h"
+#include "VivIvodo.h"
 
 #include <QFile>
 #include <QImage>
 #include <QtTest>
+
+namespace {
+
+QStringList descrs(const QVariantList& lines)
+{
+    QStringList out;
+    for (const QVariant& v : lines)
+        out << v.toMap()["descr"].toString();
+    return out;
+}
+
+QVariantMap lineOf(const QVariantList& lines, const QString& descr)
+{
+    for (const QVariant& v : lines) {
+        if (v.toMap()["descr"].toString() == descr)
+            return v.toMap();
+    }
+    return QVariantMap();
+}
+
+} // namespace
 
 class TestThemeStore : public QObject
 {
@@ -60,8 +82,9 @@ private slots:
         const ThemeEntry chamber = t.nodeEntries.value(1002);
         QCOMPARE(chamber.name, QString("Cameretta ZIV"));
         QCOMPARE(QPoint(chamber.style.mapIconAnchorX, chamber.style.mapIconAnchorY), QPoint(15, 10));
-        QCOMPARE(QPoint(t.nodeEntries.value(4).style.mapIconAnchorX, t.nodeEntries.value(4).style.mapIconAnchorY),
-                 QPoint(15, 10));
+        QCOMPARE(
+            QPoint(t.nodeEntries.value(4).style.mapIconAnchorX, t.nodeEntries.value(4).style.mapIconAnchorY),
+            QPoint(15, 10));
     }
 
     void nodeModes()
@@ -87,14 +110,16 @@ private slots:
         QTest::addColumn<QColor>("color");
         QTest::addColumn<int>("penStyle");
         QTest::addColumn<int>("entries");
-        QTest::newRow("types, undefined") << 0 << 0 << "NON DEFINITO" << QColor(0, 0, 255) << int(Qt::DashLine) << 18;
-        QTest::newRow("types, public") << 0 << 70 << "RETE PUBBLICA INTERRATA TECNOLOGICA" << QColor(143, 0, 255)
-                                       << int(Qt::DashDotLine) << 18;
-        QTest::newRow("types, lighting") << 0 << 12 << "ILLUMINAZIONE AEREA" << QColor(240, 183, 255)
-                                         << int(Qt::SolidLine) << 18;
-        QTest::newRow("passability") << 1 << 2 << "Parzialmente pervia" << QColor(0, 255, 0) << int(Qt::DashLine)
-                                     << 5;
-        QTest::newRow("modes") << 2 << 1 << "Modifica senza foto" << QColor(255, 255, 0) << int(Qt::SolidLine) << 3;
+        QTest::newRow("types, undefined")
+            << 0 << 0 << "NON DEFINITO" << QColor(0, 0, 255) << int(Qt::DashLine) << 18;
+        QTest::newRow("types, public") << 0 << 70 << "RETE PUBBLICA INTERRATA TECNOLOGICA"
+                                       << QColor(143, 0, 255) << int(Qt::DashDotLine) << 18;
+        QTest::newRow("types, lighting")
+            << 0 << 12 << "ILLUMINAZIONE AEREA" << QColor(240, 183, 255) << int(Qt::SolidLine) << 18;
+        QTest::newRow("passability") << 1 << 2 << "Parzialmente pervia" << QColor(0, 255, 0)
+                                     << int(Qt::DashLine) << 5;
+        QTest::newRow("modes") << 2 << 1 << "Modifica senza foto" << QColor(255, 255, 0) << int(Qt::SolidLine)
+                               << 3;
     }
     void routeThemes()
     {
@@ -157,6 +182,65 @@ private slots:
         QCOMPARE(wind.name, QString("RETE WIND 3"));
         QCOMPARE(wind.style.pen.color(), QColor(251, 150, 0));
         QCOMPARE(wind.style.labelField, -1);
+    }
+
+    void legendLines_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("routeTheme");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("node types") << 0 << 0
+                                    << QStringList{"ANNOTAZIONE",
+                                                   "ARMADIO TELECOM",
+                                                   "BTS",
+                                                   "CENTRALI TELECOM",
+                                                   "Cameretta ZIV",
+                                                   "EDIFICIO",
+                                                   "PAC PAL",
+                                                   "PALO",
+                                                   "PFP",
+                                                   "PFS",
+                                                   "POP",
+                                                   "POZZETTO 125X80",
+                                                   "POZZETTO 76X40",
+                                                   "POZZETTO ALTRI",
+                                                   "POZZETTO GENERICO CON MARKER",
+                                                   "PTA AEREO",
+                                                   "PTA INTERRATO",
+                                                   "PUNTO DI INTERESSE",
+                                                   "Pozzetto ZIV"};
+        QTest::newRow("passability") << 1 << 1
+                                     << QStringList{"Da compilare", "Non rilevata", "Parzialmente pervia",
+                                                    "Pervia", "Satura"};
+        QTest::newRow("network plan")
+            << 2 << 0 << QStringList{"ED AEREA",     "ED INTERRATA",           "RETE TECNOLOGICA",
+                                     "RETE TELECOM", "TELECOM PRIMARIA AEREA", "TELECOM SECONDARIA AEREA",
+                                     "WIND 3"};
+        QTest::newRow("unknown kind") << 3 << 0 << QStringList{};
+    }
+    void legendLines()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, routeTheme);
+        QFETCH(QStringList, expected);
+        VivIvodo model("VINDO");
+        model.themeStore.initNodes(0, 1);
+        model.themeStore.initRoutes(0, 1);
+        model.themeStore.initRoutesPni(0);
+        if (routeTheme == 1)
+            model.themeStore.loadRoutePassability();
+        const QVariantList lines = model.getTheme(kind);
+        QCOMPARE(descrs(lines), expected);
+        if (kind == 0) {
+            QCOMPARE(lineOf(lines, "BTS")["id"], QVariant(11));
+            QCOMPARE(lineOf(lines, "BTS")["src"], QVariant("nodi/type/n_8.png"));
+        }
+        if (kind == 1) {
+            QList<int> ids;
+            for (const QVariant& v : lines)
+                ids << v.toMap()["id"].toInt();
+            QCOMPARE(ids, (QList<int>{0, 4, 2, 1, 3}));
+        }
     }
 };
 

@@ -1,0 +1,141 @@
+// Points of interest and the generic look-ups of a record by code and table.
+
+#include "VivIvodo.h"
+
+#include "GPoint3d.h"
+#include "KnownNames.h"
+#include "RecordLifeCycle.h"
+#include "RecordSql.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+
+bool VivIvodo::createPoi(double x, double y, QString descr)
+{
+    StoreLocker lock(this, "VivIvodo::createPoi");
+    const QString code = suggestNewCode("poi", "P");
+    const RecordLifeCycle::IntBox box = RecordLifeCycle::pointBox(x, y);
+    QSqlQuery q(db);
+    bool ok = q.prepare("insert into poi(code,geom,xmin,ymin,xmax,ymax,descr,dt_local)"
+                        " values(:1,:2,:3,:4,:5,:6,:7,datetime('now'))");
+    if (ok) {
+        q.bindValue(":1", code);
+        q.bindValue(":2", GPoint3d(x, y, 0).toGeoJson());
+        q.bindValue(":3", box.xmin);
+        q.bindValue(":4", box.ymin);
+        q.bindValue(":5", box.xmax);
+        q.bindValue(":6", box.ymax);
+        q.bindValue(":7", descr);
+        ok = q.exec();
+    }
+    if (!ok)
+        RecordSql::logDbError("VivIvodo::createPoi", q);
+    return ok;
+}
+
+QVariantList VivIvodo::getPoiList()
+{
+    StoreLocker lock(this, "VivIvodo::getPoiList");
+    QVariantList list;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec("select code,descr,dt_local,geom from poi order by descr")) {
+        while (q.next()) {
+            GPoint3d p(0, 0, 0);
+            p.fromGeoJsonPoint(q.value(3).toString());
+            QVariantMap entry;
+            entry["code"] = q.value(0).toString();
+            entry["descr"] = q.value(1).toString();
+            entry["dt_local"] = QDateTime::fromString(q.value(2).toString(), RecordSql::stampFormat);
+            entry["thex"] = p.x;
+            entry["they"] = p.y;
+            list.append(entry);
+        }
+    }
+    if (q.lastError().isValid())
+        RecordSql::logDbError("VivIvodo::getPoiList", q);
+    return list;
+}
+
+bool VivIvodo::deletePoi(QString poiCode)
+{
+    StoreLocker lock(this, "VivIvodo::deletePoi");
+    QSqlQuery q(db);
+    bool ok = q.prepare("delete from poi where code=:1");
+    if (ok) {
+        q.bindValue(":1", poiCode);
+        ok = q.exec();
+    }
+    if (!ok)
+        RecordSql::logDbError("VivIvodo::deletePoi", q);
+    return ok;
+}
+
+int VivIvodo::existsNtt(QString code, QString tname)
+{
+    const QString table = KnownNames::markableTable(tname);
+    if (table.isEmpty()) {
+        qDebug() << "VivIvodo::existsNtt"
+                 << "unknown table" << tname;
+        return 0;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    int pkid = 0;
+    if (q.prepare(QString("select pkid from %1 WHERE code = :1").arg(table))) {
+        q.bindValue(":1", code);
+        if (q.exec() && q.next())
+            pkid = q.value(0).toInt();
+    }
+    if (q.lastError().isValid())
+        RecordSql::logDbError("VivIvodo::existsNtt", q);
+    return pkid;
+}
+
+bool VivIvodo::deleteNtt(QString code, QString tname)
+{
+    const QString table = KnownNames::markableTable(tname);
+    if (table.isEmpty()) {
+        qDebug() << "VivIvodo::deleteNtt"
+                 << "unknown table" << tname;
+        return false;
+    }
+    const int pkid = existsNtt(code, table);
+    if (pkid == 0)
+        return true;
+    QSqlQuery q(db);
+    bool ok = q.prepare(QString("delete from %1 WHERE pkid = :1").arg(table));
+    if (ok) {
+        q.bindValue(":1", pkid);
+        ok = q.exec();
+    }
+    if (!ok)
+        RecordSql::logDbError("VivIvodo::deleteNtt", q);
+    return ok;
+}
+
+bool VivIvodo::findNttGis(QString code, QString tname)
+{
+    StoreLocker lock(this, "VivIvodo::findNttGis");
+    int layer = -1;
+    if (tname == "nodes")
+        layer = 0;
+    else if (tname == "segments")
+        layer = 1;
+    if (layer < 0) {
+        // Only nodes and segments are on the map; other names reach no SQL.
+        return false;
+    }
+    const int pkid = existsNtt(code, tname);
+    if (pkid == 0)
+        return false;
+    QPointF centre;
+    if (!spatialIndex.findCentre(layer, pkid, centre))
+        return false;
+    mapMustBeZoomed = true;
+    mapZoomX = centre.x();
+    mapZoomY = centre.y();
+    return true;
+}

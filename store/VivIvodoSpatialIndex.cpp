@@ -1,0 +1,177 @@
+// Rebuilding the in-memory spatial index from the survey tables.
+
+#include "VivIvodo.h"
+
+#include "GPoint3d.h"
+#include "RecordSql.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace {
+
+// Inserts every row (xmin, ymin, xmax, ymax, pkid[, source]) of the statement into the layer.
+void indexBoxes(SpatialIndex& index, int layer, QSqlQuery& q, const char* caller, bool skipTombstones)
+{
+    if (q.exec()) {
+        while (q.next()) {
+            if (skipTombstones && q.value(5).toInt() == 3)
+                continue;
+            index.insert(layer, q.value(4).toInt(), q.value(0).toInt(), q.value(1).toInt(),
+                         q.value(2).toInt(), q.value(3).toInt());
+        }
+    }
+    if (q.lastError().isValid())
+        RecordSql::logDbError(caller, q);
+}
+
+void indexPhotos(SpatialIndex& index, int layer, QSqlDatabase& db, const char* sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec(sql)) {
+        while (q.next()) {
+            GPoint3d p(0, 0, 0);
+            p.fromGeoJsonPoint(q.value(1).toString());
+            index.insert(layer, q.value(0).toInt(), std::floor(p.x), std::floor(p.y), std::ceil(p.x),
+                         std::ceil(p.y));
+        }
+    }
+    if (q.lastError().isValid())
+        RecordSql::logDbError("VivIvodo::refreshSpatialIndexPhotos", q);
+}
+
+const char* const kSegmentsByNodes =
+    "select min(b.xmin,c.xmin),min(b.ymin,c.ymin),max(b.xmax,c.xmax),max(b.ymax,c.ymax),a.pkid "
+    "from segments a, nodes b, nodes c where a.node_a=b.code and a.node_b=c.code";
+
+} // namespace
+
+void VivIvodo::refreshSpatialIndex(int filterLayer)
+{
+    switch (filterLayer) {
+    case 2:
+        refreshSpatialIndexPhotos();
+        break;
+    case 3:
+        refreshSpatialIndexPni();
+        break;
+    default:
+        refreshSpatialIndexNodeSegments();
+        refreshSpatialIndexPhotos();
+        refreshSpatialIndexPni();
+        break;
+    }
+}
+
+void VivIvodo::refreshSpatialIndexNodeSegments()
+{
+    StoreLocker lock(this, "VivIvodo::refreshSpatialIndexNodeSegments");
+    spatialIndex.clearLayer(0);
+    spatialIndex.clearLayer(1);
+
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec("select pkid,workmode,editmode from net_reference")) {
+        int project = 0;
+        int workMode = 0;
+        int editMode = 0;
+        while (q.next()) {
+            project = q.value(0).toInt();
+            workMode = q.value(1).toInt();
+            editMode = q.value(2).toInt();
+        }
+        currentNetProject = project;
+        currentWorkMode = workMode;
+        currentEditMode = editMode;
+    } else {
+        // The project's modes stay as they were: a failed read never turns a read-only
+        // project into an editable one.
+        RecordSql::logDbError("VivIvodo::refreshSpatialIndexNodeSegments", q);
+    }
+    if (getIsObsolete())
+        currentEditMode = 1;
+
+    q.prepare("select xmin,ymin,xmax,ymax,pkid,source from nodes");
+    indexBoxes(spatialIndex, 0, q, "VivIvodo::refreshSpatialIndexNodeSegments", true);
+    q.prepare("select xmin,ymin,xmax,ymax,pkid from segments where geom is not null");
+    indexBoxes(spatialIndex, 1, q, "VivIvodo::refreshSpatialIndexNodeSegments", false);
+    q.prepare(QString(kSegmentsByNodes) +
+              " and a.node_a is not null and a.node_b is not null and a.geom is null");
+    indexBoxes(spatialIndex, 1, q, "VivIvodo::refreshSpatialIndexNodeSegments", false);
+}
+
+void VivIvodo::refreshSpatialIndexPhotos()
+{
+    StoreLocker lock(this, "VivIvodo::refreshSpatialIndexPhotos");
+    spatialIndex.clearLayer(3);
+    spatialIndex.clearLayer(2);
+    indexPhotos(spatialIndex, 3, db, "select a.pkid,a.geom from node_photos a");
+    indexPhotos(spatialIndex, 2, db, "select a.pkid,a.geom from segment_photos a");
+}
+
+void VivIvodo::refreshSpatialIndexPni()
+{
+    StoreLocker lock(this, "VivIvodo::refreshSpatialIndexPni");
+    static const struct
+    {
+        const char* table;
+        int layer;
+    } layers[] = {{"pni", 4}, {"pni_area", 5}, {"pni_civici", 6}, {"pni_planimetria", 7}, {"parcels", 8}};
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    for (const auto& l : layers) {
+        spatialIndex.clearLayer(l.layer);
+        if (q.exec(QString("select pkid,xmin,ymin,xmax,ymax from %1").arg(l.table))) {
+            while (q.next())
+                spatialIndex.insert(l.layer, q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
+                                    q.value(3).toInt(), q.value(4).toInt());
+        }
+        if (q.lastError().isValid())
+            RecordSql::logDbError("VivIvodo::refreshSpatialIndexPni", q);
+    }
+}
+
+bool VivIvodo::fixRtreeSegments(QString code)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool found = false;
+    if (q.prepare("select xmin,ymin,xmax,ymax,pkid from segments where code=:1 and geom is not null")) {
+        q.bindValue(":1", code);
+        if (q.exec()) {
+            while (q.next()) {
+                found = true;
+                spatialIndex.insert(1, q.value(4).toInt(), q.value(0).toInt(), q.value(1).toInt(),
+                                    q.value(2).toInt(), q.value(3).toInt());
+            }
+        }
+    }
+    if (!found && !q.lastError().isValid()) {
+        if (q.prepare(QString(kSegmentsByNodes) + " and a.code=:1 and a.geom is null")) {
+            q.bindValue(":1", code);
+            if (q.exec()) {
+                while (q.next()) {
+                    qDebug() << "Hey, something wrong!";
+                    found = true;
+                    spatialIndex.insert(1, q.value(4).toInt(), q.value(0).toInt(), q.value(1).toInt(),
+                                        q.value(2).toInt(), q.value(3).toInt());
+                }
+            }
+        }
+    }
+    if (q.lastError().isValid())
+        RecordSql::logDbError("VivIvodo::fixRtreeSegments", q);
+    return found;
+}
+
+QPointF VivIvodo::getInitialCenter()
+{
+    for (int layer : {0, 1, 5}) {
+        if (spatialIndex.layerCount(layer) != 0)
+            return spatialIndex.layerCentre(layer);
+    }
+    return QPointF(1475303, 5183527);
+}
