@@ -9,15 +9,23 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVector>
+#include <QMutex>
 #include <atomic>
+#include <map>
 #include <geos/geom/GeometryFactory.h>
 #include <memory>
 
 namespace geos {
 namespace geom {
+class Envelope;
 class MultiLineString;
-}
+} // namespace geom
 } // namespace geos
+
+namespace kpx {
+class Source;
+class WorkerThreadContextBase;
+} // namespace kpx
 
 // The data model shared by the screens ("dizDb"), the application map, the synchronisation
 // and the exports: the database schema, the state the screens share while the program runs,
@@ -96,6 +104,24 @@ public:
     void refreshSpatialIndexPni();
     bool fixRtreeSegments(QString code);
     QPointF getInitialCenter();
+
+    // Map-layer loaders (VivIvodoLoaders.cpp), run on the map's load workers: they read through
+    // the worker's WorkDbContext only and fill the source with the features of the envelope.
+    // False with errorText "Error on <loader>: <driver text>" when a statement failed.
+    bool loadNodes(kpx::WorkerThreadContextBase* context, kpx::Source* source, const geos::geom::Envelope& envelope,
+                   QString& errorText);
+    bool loadRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* source, const geos::geom::Envelope& envelope,
+                    QString& errorText);
+    bool loadPniRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* source,
+                       const geos::geom::Envelope& envelope, QString& errorText);
+    bool loadPniPlanimetria(kpx::WorkerThreadContextBase* context, kpx::Source* source,
+                            const geos::geom::Envelope& envelope, QString& errorText);
+    bool loadParcels(kpx::WorkerThreadContextBase* context, kpx::Source* source, const geos::geom::Envelope& envelope,
+                     QString& errorText);
+    bool loadPhotosNodes(kpx::WorkerThreadContextBase* context, kpx::Source* source,
+                         const geos::geom::Envelope& envelope, QString& errorText);
+    bool loadPhotosRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* source,
+                          const geos::geom::Envelope& envelope, QString& errorText);
 
     // Feature descriptions for the map's pick handlers (VivIvodoDescriptions.cpp).
     void mapGetDescriptionNodes(int pkid, QString& title, QString& note);
@@ -232,6 +258,14 @@ public:
 
 private:
     QString nodeGeom(const char* sql, const QVariant& key);
+    bool loadPhotos(kpx::WorkerThreadContextBase* context, kpx::Source* source, const char* table,
+                    const char* loader, QString& errorText);
+    // The factory of the geometries the loaders make for a source, one per source name; they
+    // live as long as the data model, which outlives every map item.
+    const geos::geom::GeometryFactory* sourceFactory(const kpx::Source* source);
+
+    QMutex loaderFactoriesMutex;
+    std::map<QString, geos::geom::GeometryFactory::Ptr> loaderFactories;
 
     bool tableExists(const QString& name);
     bool createTable(QSqlQuery& q, const QString& name, bool ignoreIndexErrors = false);
