@@ -13,10 +13,21 @@ WorkDbContext::WorkDbContext(int workerId)
     qDebug() << "WorkDbContext" << workerId;
 }
 
+WorkDbContext::WorkDbContext(int workerId, const QString& ownName)
+    : workerId(workerId), db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ownName)), removeOnClose(true)
+{
+    qDebug() << "WorkDbContext" << workerId;
+}
+
 WorkDbContext::~WorkDbContext()
 {
-    // The name stays registered: the next context of this worker index replaces it.
+    // A name by worker index stays registered: the next context of this worker index replaces it.
     db.close();
+    if (removeOnClose) {
+        const QString name = db.connectionName();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
 }
 
 bool WorkDbContext::open()

@@ -12,6 +12,9 @@ class WorkDbContext : public kpx::WorkerThreadContextBase
 {
 public:
     explicit WorkDbContext(int workerId);
+    // A connection under a name of the caller's (unique to one map item), which the destructor
+    // removes again, so that no registration outlives its map item.
+    WorkDbContext(int workerId, const QString& ownName);
     ~WorkDbContext() override;
     WorkDbContext(const WorkDbContext&) = delete;
     WorkDbContext& operator=(const WorkDbContext&) = delete;
@@ -24,4 +27,7 @@ public:
     int workerId;
     QSqlDatabase db;
     QString dbFilePath;
+
+private:
+    bool removeOnClose = false;
 };

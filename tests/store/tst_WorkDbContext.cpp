@@ -127,6 +127,17 @@ private slots:
             QVERIFY(!QSqlDatabase::database("WORK_0", false).isOpen());
         }
     }
+
+    void ownNameRemovedWithTheContext()
+    {
+        {
+            WorkDbContext context(1, "WORK_7_1");
+            context.dbFilePath = dbPath;
+            QVERIFY(context.open());
+            QVERIFY(QSqlDatabase::contains("WORK_7_1"));
+        }
+        QVERIFY(!QSqlDatabase::contains("WORK_7_1"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWorkDbContext)
