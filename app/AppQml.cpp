@@ -1,8 +1,10 @@
 #include "AppQml.h"
 
+#include "GeneralMap.h"
 #include "KpxGisRegistration.h"
 
 #include <QtGlobal>
+#include <QtQml>
 
 static void initQmlResource()
 {
@@ -24,6 +26,7 @@ void registerMapTypes()
     // Each is registered here, with qmlRegisterType<...>("KpxGis", 1, 0, name), once its
     // class is part of the build.
     kpx::registerKpxGisTypes();
+    qmlRegisterType<kpx::GeneralMap>("KpxGis", 1, 0, "GeneralMap");
 }
 
 } // namespace appqml
