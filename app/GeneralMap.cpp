@@ -35,7 +35,8 @@ constexpr int kMultiPolygon = 6;
 
 // The style of a feature's "theme" value in one theme map; null (the layer's own style) when the value
 // has no entry.
-const VectorStyle* themeStyle(const QMap<int, ThemeEntry>& entries, const Source* source, const Feature* feature)
+const VectorStyle* themeStyle(const QMap<int, ThemeEntry>& entries, const Source* source,
+                              const Feature* feature)
 {
     if (!feature || !source)
         return nullptr;
@@ -102,12 +103,13 @@ void GeneralMap::setupMap()
         m_gpsLayer->setOverlay(true);
         m_gpsLayer->style.fromJson(QString::fromLatin1(kGpsStyle));
 
-        m_parcelsSource = createSurveySource(QStringLiteral("parcels"), kMultiPolygon,
-                                             [](VivIvodo* m, WorkerThreadContextBase* c, Source* s,
-                                                const geos::geom::Envelope& e,
-                                                QString& err) { return m->loadParcels(c, s, e, err); },
-                                             2, 0);
-        m_parcelsLayer = createSurveyLayer(m_parcelsSource, QStringLiteral("Particelle"), QString(), false, 0);
+        m_parcelsSource = createSurveySource(
+            QStringLiteral("parcels"), kMultiPolygon,
+            [](VivIvodo* m, WorkerThreadContextBase* c, Source* s, const geos::geom::Envelope& e,
+               QString& err) { return m->loadParcels(c, s, e, err); },
+            2, 0);
+        m_parcelsLayer =
+            createSurveyLayer(m_parcelsSource, QStringLiteral("Particelle"), QString(), false, 0);
         m_parcelsLayer->style.pen = coloredPen(Qt::black, 1);
         m_parcelsLayer->selectedStyle = m_parcelsLayer->style;
         m_parcelsLayer->selectedStyle.pen.setWidth(2);
@@ -115,9 +117,8 @@ void GeneralMap::setupMap()
 
         m_pniPlanimetriaSource = createSurveySource(
             QStringLiteral("pni_planimetria"), kMultiLineString,
-            [](VivIvodo* m, WorkerThreadContextBase* c, Source* s, const geos::geom::Envelope& e, QString& err) {
-                return m->loadPniPlanimetria(c, s, e, err);
-            },
+            [](VivIvodo* m, WorkerThreadContextBase* c, Source* s, const geos::geom::Envelope& e,
+               QString& err) { return m->loadPniPlanimetria(c, s, e, err); },
             2, 16);
         attachSelection(m_pniPlanimetriaSource);
         m_pniPlanimetriaLayer = createSurveyLayer(m_pniPlanimetriaSource, QString(), QString(), false, 16);
@@ -127,9 +128,8 @@ void GeneralMap::setupMap()
 
         m_pniRoutesSource = createSurveySource(
             QStringLiteral("pni_routes"), kMultiLineString,
-            [](VivIvodo* m, WorkerThreadContextBase* c, Source* s, const geos::geom::Envelope& e, QString& err) {
-                return m->loadPniRoutes(c, s, e, err);
-            },
+            [](VivIvodo* m, WorkerThreadContextBase* c, Source* s, const geos::geom::Envelope& e,
+               QString& err) { return m->loadPniRoutes(c, s, e, err); },
             2, 15);
         m_pniRoutesSource->attributeDescriptor.create(QStringLiteral("theme"));
         attachSelection(m_pniRoutesSource);
@@ -144,9 +144,8 @@ void GeneralMap::setupMap()
 
         m_routesSource = createSurveySource(
             QStringLiteral("routes"), kMultiLineString,
-            [](VivIvodo* m, WorkerThreadContextBase* c, Source* s, const geos::geom::Envelope& e, QString& err) {
-                return m->loadRoutes(c, s, e, err);
-            },
+            [](VivIvodo* m, WorkerThreadContextBase* c, Source* s, const geos::geom::Envelope& e,
+               QString& err) { return m->loadRoutes(c, s, e, err); },
             2, 0);
         m_routesSource->settingsDescriptor.create(QStringLiteral("notes_mode,filter"));
         m_routesSource->settings = {0, 0};
@@ -164,9 +163,8 @@ void GeneralMap::setupMap()
 
         m_nodesSource = createSurveySource(
             QStringLiteral("nodes"), kPoint,
-            [](VivIvodo* m, WorkerThreadContextBase* c, Source* s, const geos::geom::Envelope& e, QString& err) {
-                return m->loadNodes(c, s, e, err);
-            },
+            [](VivIvodo* m, WorkerThreadContextBase* c, Source* s, const geos::geom::Envelope& e,
+               QString& err) { return m->loadNodes(c, s, e, err); },
             2, 0);
         m_nodesSource->settingsDescriptor.create(QStringLiteral("notes_mode,filter"));
         m_nodesSource->settings = {0, 1};
@@ -207,10 +205,10 @@ void GeneralMap::createPhotoLayers()
         LayerVector** layer;
         bool nodes;
     };
-    const PhotoSpec specs[] = {
-        {QStringLiteral("ph_nodes"), QStringLiteral("Foto nodi"), &m_photoNodesSource, &m_photoNodesLayer, true},
-        {QStringLiteral("ph_routes"), QStringLiteral("Foto tratte"), &m_photoRoutesSource, &m_photoRoutesLayer,
-         false}};
+    const PhotoSpec specs[] = {{QStringLiteral("ph_nodes"), QStringLiteral("Foto nodi"), &m_photoNodesSource,
+                                &m_photoNodesLayer, true},
+                               {QStringLiteral("ph_routes"), QStringLiteral("Foto tratte"),
+                                &m_photoRoutesSource, &m_photoRoutesLayer, false}};
     for (const PhotoSpec& spec : specs) {
         ModelLoader loader = spec.nodes ? ModelLoader([](VivIvodo* m, WorkerThreadContextBase* c, Source* s,
                                                          const geos::geom::Envelope& e, QString& err) {
@@ -237,7 +235,7 @@ void GeneralMap::createPhotoLayers()
         *spec.layer = layer;
     }
     model->themeStore.initPhotos(m_photoNodesSource->attributeDescriptor.indexOf(QStringLiteral("theme")),
-                             m_photoRoutesSource->attributeDescriptor.indexOf(QStringLiteral("theme")));
+                                 m_photoRoutesSource->attributeDescriptor.indexOf(QStringLiteral("theme")));
 }
 
 Source* GeneralMap::createSurveySource(const QString& name, int geomType, ModelLoader loader, int loadMode,
@@ -245,7 +243,8 @@ Source* GeneralMap::createSurveySource(const QString& name, int geomType, ModelL
 {
     Source::Loader engineLoader;
     if (loader) {
-        engineLoader = [loader](WorkerThreadContextBase* context, Source* source, const geos::geom::Envelope& area) {
+        engineLoader = [loader](WorkerThreadContextBase* context, Source* source,
+                                const geos::geom::Envelope& area) {
             VivIvodo* model = applicationModel();
             if (!model)
                 return false;
@@ -254,7 +253,8 @@ Source* GeneralMap::createSurveySource(const QString& name, int geomType, ModelL
             try {
                 ok = loader(model, context, source, area, error);
             } catch (const std::exception& e) {
-                error = QStringLiteral("Error on %1: %2").arg(source->name(), QString::fromLocal8Bit(e.what()));
+                error =
+                    QStringLiteral("Error on %1: %2").arg(source->name(), QString::fromLocal8Bit(e.what()));
             }
             if (!ok)
                 qDebug().noquote() << error;
@@ -268,8 +268,8 @@ Source* GeneralMap::createSurveySource(const QString& name, int geomType, ModelL
     return source;
 }
 
-LayerVector* GeneralMap::createSurveyLayer(Source* source, const QString& description, const QString& original,
-                                           bool visible, int minZoom)
+LayerVector* GeneralMap::createSurveyLayer(Source* source, const QString& description,
+                                           const QString& original, bool visible, int minZoom)
 {
     LayerVector* layer = m_layers.createLayerVector(source->name(), source, QStringLiteral("overlay"));
     layer->settingsDescriptor.create(QStringLiteral("description,description_original"));
@@ -288,7 +288,8 @@ WorkerThreadContextBase* GeneralMap::createWorkerContext(int workerIndex)
     return context;
 }
 
-void GeneralMap::prepareWorkerContext(WorkerThreadContextBase* context, const QString& sourceText, Source* source)
+void GeneralMap::prepareWorkerContext(WorkerThreadContextBase* context, const QString& sourceText,
+                                      Source* source)
 {
     Q_UNUSED(sourceText)
     Q_UNUSED(source)
@@ -303,7 +304,8 @@ void GeneralMap::attachSelection(Source* source)
         if (QThread::currentThread() != thread()) {
             // A reload on a worker dropped selected features: the model and the notes belong to the
             // GUI thread.
-            QMetaObject::invokeMethod(this, [this, changed] { runSelection(changed); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, changed] { runSelection(changed); }, Qt::QueuedConnection);
             return;
         }
         runSelection(changed);

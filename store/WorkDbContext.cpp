@@ -14,7 +14,8 @@ WorkDbContext::WorkDbContext(int workerId)
 }
 
 WorkDbContext::WorkDbContext(int workerId, const QString& ownName)
-    : workerId(workerId), db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ownName)), removeOnClose(true)
+    : workerId(workerId), db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ownName)),
+      removeOnClose(true)
 {
     qDebug() << "WorkDbContext" << workerId;
 }

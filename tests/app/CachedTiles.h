@@ -56,7 +56,8 @@ inline bool cacheFixtureTiles(int rasterId, int firstZoom, int lastZoom)
         kpx::tilesInEnvelope(keys, lonLat, zoom, 1 << zoom);
         for (const kpx::TileKey& key : keys) {
             int id = 0;
-            if (!cache.getOrCreateTileId(rasterId, key.x, key.y, key.zoom, id) || !cache.createTile(id, drawnTile(key)))
+            if (!cache.getOrCreateTileId(rasterId, key.x, key.y, key.zoom, id) ||
+                !cache.createTile(id, drawnTile(key)))
                 return false;
         }
     }

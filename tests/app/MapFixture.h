@@ -121,10 +121,11 @@ private:
         if (!exec(q))
             return false;
 
-        q.prepare("insert into nodes (code, node_type, geom, xmin, ymin, xmax, ymax, id_master, source, created, "
-                  "notes, notes_on_map, nome, dt_local, dt_master) values (:code, :type, :geom, :xmin, :ymin, "
-                  ":xmax, :ymax, :idm, :src, :created, :notes, :nom, :nome, '2024-01-31 10:00:00', "
-                  "'2024-01-31 10:00:00')");
+        q.prepare(
+            "insert into nodes (code, node_type, geom, xmin, ymin, xmax, ymax, id_master, source, created, "
+            "notes, notes_on_map, nome, dt_local, dt_master) values (:code, :type, :geom, :xmin, :ymin, "
+            ":xmax, :ymax, :idm, :src, :created, :notes, :nom, :nome, '2024-01-31 10:00:00', "
+            "'2024-01-31 10:00:00')");
         for (int row = 0; row < kRows; ++row) {
             for (int column = 0; column < kColumns; ++column) {
                 const double x = nodeX(column), y = nodeY(row);
@@ -146,9 +147,10 @@ private:
         QSqlQuery d(db);
         d.prepare("insert into segment_details (code, numero_cav, segment_type, status, source) "
                   "values (:code, -1, :type, :status, :src)");
-        q.prepare("insert into segments (code, node_a, node_b, geom, xmin, ymin, xmax, ymax, id_master, created, "
-                  "dt_local) values (:code, :a, :b, :geom, :xmin, :ymin, :xmax, :ymax, :idm, :created, "
-                  "'2024-01-31 10:00:00')");
+        q.prepare(
+            "insert into segments (code, node_a, node_b, geom, xmin, ymin, xmax, ymax, id_master, created, "
+            "dt_local) values (:code, :a, :b, :geom, :xmin, :ymin, :xmax, :ymax, :idm, :created, "
+            "'2024-01-31 10:00:00')");
         for (int row = 0; row < kRows; ++row) {
             for (int column = 0; column + 1 < kColumns; ++column) {
                 const QString code = QString("S_%1_%2").arg(column).arg(row);
@@ -194,9 +196,10 @@ private:
         // Photos: one per node of the second row, one per segment of the third.
         for (const char* table : {"node_photos", "segment_photos"}) {
             const bool nodes = QString(table) == "node_photos";
-            q.prepare(QString("insert into %1 (code, %2, geom, dt_exec, azimuth, angleCalc, photo_path, id_master) "
-                              "values (:code, :owner, :geom, '2024-01-31 10:00:00', :az, :az, '', 0)")
-                          .arg(table, nodes ? "code_node" : "code_segment"));
+            q.prepare(
+                QString("insert into %1 (code, %2, geom, dt_exec, azimuth, angleCalc, photo_path, id_master) "
+                        "values (:code, :owner, :geom, '2024-01-31 10:00:00', :az, :az, '', 0)")
+                    .arg(table, nodes ? "code_node" : "code_segment"));
             for (int column = 0; column + 1 < kColumns; ++column) {
                 const double x = nodes ? nodeX(column) + 3 : nodeX(column) + kStep / 2;
                 const double y = nodes ? nodeY(1) + 3 : nodeY(2) + 3;

@@ -181,14 +181,30 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("original");
         QTest::addColumn<QString>("attributes"); // feature attribute names, comma separated
-        QTest::newRow("gps") << "gps" << true << 0 << 0 << "Posizione GPS" << "" << "";
-        QTest::newRow("parcels") << "parcels" << false << 0 << 2 << "Particelle" << "" << "";
-        QTest::newRow("pni_planimetria") << "pni_planimetria" << false << 16 << 2 << "" << "" << "";
-        QTest::newRow("pni_routes") << "pni_routes" << true << 15 << 2 << "" << "" << "theme";
-        QTest::newRow("routes") << "routes" << true << 0 << 2 << "Tratte" << "" << "theme,notes";
-        QTest::newRow("nodes") << "nodes" << true << 0 << 2 << "Nodi" << "" << "theme,notes";
-        QTest::newRow("ph_nodes") << "ph_nodes" << false << 0 << 1 << "" << "Foto nodi" << "code,theme";
-        QTest::newRow("ph_routes") << "ph_routes" << false << 0 << 1 << "" << "Foto tratte" << "code,theme";
+        QTest::newRow("gps") << "gps" << true << 0 << 0 << "Posizione GPS"
+                             << ""
+                             << "";
+        QTest::newRow("parcels") << "parcels" << false << 0 << 2 << "Particelle"
+                                 << ""
+                                 << "";
+        QTest::newRow("pni_planimetria") << "pni_planimetria" << false << 16 << 2 << ""
+                                         << ""
+                                         << "";
+        QTest::newRow("pni_routes") << "pni_routes" << true << 15 << 2 << ""
+                                    << ""
+                                    << "theme";
+        QTest::newRow("routes") << "routes" << true << 0 << 2 << "Tratte"
+                                << ""
+                                << "theme,notes";
+        QTest::newRow("nodes") << "nodes" << true << 0 << 2 << "Nodi"
+                               << ""
+                               << "theme,notes";
+        QTest::newRow("ph_nodes") << "ph_nodes" << false << 0 << 1 << ""
+                                  << "Foto nodi"
+                                  << "code,theme";
+        QTest::newRow("ph_routes") << "ph_routes" << false << 0 << 1 << ""
+                                   << "Foto tratte"
+                                   << "code,theme";
     }
     void setupLayers()
     {
@@ -207,7 +223,8 @@ private slots:
         QCOMPARE(layer->minZoom(), minZoom);
         QCOMPARE(layer->source()->minZoom(), minZoom);
         QCOMPARE(layer->source()->loadMode(), loadMode);
-        QCOMPARE(layer->settings.value(layer->settingsDescriptor.indexOf("description")).toString(), description);
+        QCOMPARE(layer->settings.value(layer->settingsDescriptor.indexOf("description")).toString(),
+                 description);
         QCOMPARE(layer->settings.value(layer->settingsDescriptor.indexOf("description_original")).toString(),
                  original);
         QCOMPARE(map->isInLayerList(name), !description.isEmpty());
@@ -231,7 +248,7 @@ private slots:
         for (kpx::Layer* layer : map->layerBag().orderedLayers())
             order << layer->name;
         QCOMPARE(order.mid(order.size() - 8), QStringList({"gps", "parcels", "pni_planimetria", "pni_routes",
-                                                            "routes", "nodes", "ph_nodes", "ph_routes"}));
+                                                           "routes", "nodes", "ph_nodes", "ph_routes"}));
         QVERIFY(order.indexOf("osm") < order.indexOf("gps"));
     }
 
@@ -333,7 +350,8 @@ private slots:
         Source* nodes = map->nodesSource();
         nodes->lock(Source::LockGui);
         const kpx::Feature* node = nodes->getFeatureById(MapFixture::nodeId(3, 2));
-        const QVariant theme = node ? node->values.value(nodes->attributeDescriptor.indexOf("theme")) : QVariant();
+        const QVariant theme =
+            node ? node->values.value(nodes->attributeDescriptor.indexOf("theme")) : QVariant();
         nodes->unlock();
         QVERIFY(node);
         QCOMPARE(theme.toInt(), (3 + 2) % 14);
@@ -352,23 +370,27 @@ private slots:
         const int pkid = scalar(QString("select pkid from nodes where code = '%1'").arg(code)).toInt();
         QVERIFY(pkid > 0);
         // The layer was reloaded and shows the new node.
-        QVERIFY(QTest::qWaitFor([&] {
-            Source* nodes = map->nodesSource();
-            nodes->lock(Source::LockGui);
-            const bool shown = nodes->getFeatureById(pkid) != nullptr;
-            nodes->unlock();
-            return shown;
-        }, 15000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                Source* nodes = map->nodesSource();
+                nodes->lock(Source::LockGui);
+                const bool shown = nodes->getFeatureById(pkid) != nullptr;
+                nodes->unlock();
+                return shown;
+            },
+            15000));
 
         map->nodesMove(pkid, x + 5, y + 6);
         GPoint3d moved;
-        moved.fromGeoJsonPoint(scalar(QString("select geom from nodes where pkid = %1").arg(pkid)).toString());
+        moved.fromGeoJsonPoint(
+            scalar(QString("select geom from nodes where pkid = %1").arg(pkid)).toString());
         KPX_COMPARE_FUZZY(moved.x, x + 5, 0.001);
         KPX_COMPARE_FUZZY(moved.y, y + 6, 0.001);
 
         QCOMPARE(map->nodesDelete(pkid), QString("OK"));
-        QCOMPARE(scalar(QString("select count(*) from nodes where pkid = %1 and source <> 3").arg(pkid)).toInt(),
-                 0);
+        QCOMPARE(
+            scalar(QString("select count(*) from nodes where pkid = %1 and source <> 3").arg(pkid)).toInt(),
+            0);
     }
 
     void nodeDeleteRefused()
@@ -388,9 +410,9 @@ private slots:
         std::unique_ptr<GeneralMap> map(createMap());
         const int nodes = scalar("select count(*) from nodes").toInt();
         const int segments = scalar("select count(*) from segments").toInt();
-        const QString before = scalar(QString("select geom from nodes where pkid = %1")
-                                          .arg(MapFixture::nodeId(9, 9)))
-                                   .toString();
+        const QString before =
+            scalar(QString("select geom from nodes where pkid = %1").arg(MapFixture::nodeId(9, 9)))
+                .toString();
         QCOMPARE(map->nodesAdd(MapFixture::nodeX(1), MapFixture::nodeY(1) + 7), QString());
         map->nodesMove(MapFixture::nodeId(9, 9), 0, 0);
         QCOMPARE(map->nodesDelete(MapFixture::nodeId(9, 9)), QString("KO"));
@@ -468,7 +490,8 @@ private slots:
         QVERIFY(getMultilinestringVertexes(
             scalar(QString("select geom from segments where code = '%1'").arg(code)).toString(), vertices));
         QCOMPARE(vertices.size(), 3);
-        QCOMPARE(scalar(QString("select count(*) from segment_details where code = '%1'").arg(code)).toInt(), 1);
+        QCOMPARE(scalar(QString("select count(*) from segment_details where code = '%1'").arg(code)).toInt(),
+                 1);
     }
 
     void segmentLinked()
@@ -497,8 +520,9 @@ private slots:
         const int segment = MapFixture::segmentId(5, 9);
         model->setSelRoute(segment);
         QVERIFY(map->routeEditDrawn());
-        QCOMPARE(map->editLinePoints(), QVector<QPointF>({QPointF(MapFixture::nodeX(5), MapFixture::nodeY(9)),
-                                                         QPointF(MapFixture::nodeX(6), MapFixture::nodeY(9))}));
+        QCOMPARE(map->editLinePoints(),
+                 QVector<QPointF>({QPointF(MapFixture::nodeX(5), MapFixture::nodeY(9)),
+                                   QPointF(MapFixture::nodeX(6), MapFixture::nodeY(9))}));
         map->editLinePoints().insert(1, QPointF(MapFixture::nodeX(5) + 20, MapFixture::nodeY(9) + 10));
         map->editLinePoints().last() += QPointF(3, 4);
         QVERIFY(map->routeSaveEdited());
@@ -509,7 +533,8 @@ private slots:
         // The end node followed the segment's last vertex.
         GPoint3d end;
         end.fromGeoJsonPoint(
-            scalar(QString("select geom from nodes where pkid = %1").arg(MapFixture::nodeId(6, 9))).toString());
+            scalar(QString("select geom from nodes where pkid = %1").arg(MapFixture::nodeId(6, 9)))
+                .toString());
         KPX_COMPARE_FUZZY(end.x, MapFixture::nodeX(6) + 3, 0.001);
         KPX_COMPARE_FUZZY(end.y, MapFixture::nodeY(9) + 4, 0.001);
     }
@@ -521,14 +546,16 @@ private slots:
         model->setSelRoute(segment);
         QVERIFY(map->routeEditDrawn());
         map->editLinePoints().last() += QPointF(9, 9);
-        const QString before = scalar(QString("select geom from segments where pkid = %1").arg(segment)).toString();
+        const QString before =
+            scalar(QString("select geom from segments where pkid = %1").arg(segment)).toString();
         // The end nodes cannot be moved: neither may the segment.
         QVERIFY(run("create trigger fixture_no_node_move before update of geom on nodes "
                     "begin select raise(abort, 'node locked'); end"));
         const bool saved = map->routeSaveEdited();
         QVERIFY(run("drop trigger fixture_no_node_move"));
         QVERIFY(!saved);
-        QCOMPARE(scalar(QString("select geom from segments where pkid = %1").arg(segment)).toString(), before);
+        QCOMPARE(scalar(QString("select geom from segments where pkid = %1").arg(segment)).toString(),
+                 before);
     }
 
     void multiPartSegmentNotEdited()
@@ -702,7 +729,8 @@ private slots:
         const QJsonArray params = requests.first().toObject().value("params").toArray();
         QCOMPARE(params.at(1).toArray().at(0).toString(), QString("key"));
         QCOMPARE(params.at(1).toArray().at(1).toString(), QString("M7KQ3WXB"));
-        QVERIFY(params.at(0).toArray().at(1).toString().contains(QRegularExpression("^-?\\d+\\.\\d{6},-?\\d+\\.\\d{6}$")));
+        QVERIFY(params.at(0).toArray().at(1).toString().contains(
+            QRegularExpression("^-?\\d+\\.\\d{6},-?\\d+\\.\\d{6}$")));
         // The key never reaches the log.
         qInstallMessageHandler(g_previousHandler);
         const QStringList lines = loggedLines();
@@ -724,14 +752,15 @@ private slots:
         QTest::addColumn<bool>("moves");
         const QJsonObject geometry{{"lng", 9.2}, {"lat", 45.5}};
         QTest::newRow("position") << QJsonObject{{"json", QJsonObject{{"geometry", geometry}}}} << true;
-        QTest::newRow("status 404") << QJsonObject{{"status", 404}, {"json", QJsonObject{{"geometry", geometry}}}}
+        QTest::newRow("status 404") << QJsonObject{{"status", 404},
+                                                   {"json", QJsonObject{{"geometry", geometry}}}}
                                     << false;
         QTest::newRow("no lat") << QJsonObject{{"json", QJsonObject{{"geometry", QJsonObject{{"lng", 9.2}}}}}}
                                 << false;
         QTest::newRow("not json") << QJsonObject{{"body", "<html></html>"}} << false;
-        QTest::newRow("off the map") << QJsonObject{{"json", QJsonObject{{"geometry", QJsonObject{{"lng", 9.2},
-                                                                                                  {"lat", 89.9}}}}}}
-                                     << false;
+        QTest::newRow("off the map")
+            << QJsonObject{{"json", QJsonObject{{"geometry", QJsonObject{{"lng", 9.2}, {"lat", 89.9}}}}}}
+            << false;
     }
     void w3wForward()
     {

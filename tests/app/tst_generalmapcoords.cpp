@@ -19,7 +19,8 @@ private:
     QPointF mapOf(double latitude, double longitude)
     {
         QPointF out;
-        if (!proj.project(proj.getProjection(4326), proj.getProjection(3857), QPointF(longitude, latitude), out))
+        if (!proj.project(proj.getProjection(4326), proj.getProjection(3857), QPointF(longitude, latitude),
+                          out))
             qFatal("projection failed");
         return out;
     }
@@ -33,8 +34,8 @@ private slots:
         QTest::addColumn<bool>("swap");
         QTest::addColumn<int>("decimals");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("two decimals rounded") << QPointF(1475303.123, 5183527.987) << false << 2
-                                              << "1475303.12,5183527.99";
+        QTest::newRow("two decimals rounded")
+            << QPointF(1475303.123, 5183527.987) << false << 2 << "1475303.12,5183527.99";
         QTest::newRow("swapped") << QPointF(9.2, 45.5) << true << 4 << "45.5000,9.2000";
         QTest::newRow("negative, no decimals") << QPointF(-1.6, 0.4) << false << 0 << "-2,0";
     }
@@ -58,7 +59,8 @@ private slots:
         QCOMPARE(coords.format(map, GeneralMapCoords::FormatLatLon), QString("45.5000,9.2000"));
 
         // Monte Mario: the independent projection of the same degrees gives the same text.
-        for (int format : {GeneralMapCoords::FormatMonteMarioZone1, GeneralMapCoords::FormatMonteMarioZone2}) {
+        for (int format :
+             {GeneralMapCoords::FormatMonteMarioZone1, GeneralMapCoords::FormatMonteMarioZone2}) {
             QPointF mm;
             const int epsg = format == GeneralMapCoords::FormatMonteMarioZone1 ? 3003 : 3004;
             QVERIFY(proj.project(proj.getProjection(4326), proj.getProjection(epsg), QPointF(9.2, 45.5), mm));
@@ -102,8 +104,8 @@ private slots:
         QTest::newRow("monte mario 2: far outside italy") << "2520000,9000000" << mm2 << false << 0.0 << 0.0;
 
         // Malformed texts leave the map where it is in every coordinate format.
-        const QStringList bad = {"45.5;9.2", "45.5", "45.5,9.2,0", "a,b", ",", "", "45.5,", "nan,9", "45,inf",
-                                 "1e400,9", "45,5,9", "0x10,9"};
+        const QStringList bad = {"45.5;9.2", "45.5",  "45.5,9.2,0", "a,b",     ",",      "",
+                                 "45.5,",    "nan,9", "45,inf",     "1e400,9", "45,5,9", "0x10,9"};
         const QStringList names = {"projected", "lat lon", "monte mario 1", "monte mario 2"};
         for (int format = projected; format <= mm2; ++format) {
             for (const QString& text : bad) {
@@ -112,8 +114,8 @@ private slots:
             }
         }
         // The three-word format and unknown values are not read as numbers at all.
-        QTest::newRow("w3w is no coordinate text") << "45.5,9.2" << int(GeneralMapCoords::FormatW3W) << false
-                                                   << 0.0 << 0.0;
+        QTest::newRow("w3w is no coordinate text")
+            << "45.5,9.2" << int(GeneralMapCoords::FormatW3W) << false << 0.0 << 0.0;
         QTest::newRow("unknown format") << "45.5,9.2" << 9 << false << 0.0 << 0.0;
     }
     void parse()
@@ -182,13 +184,23 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("address");      // as the server decodes it
         QTest::addColumn<QString>("encodedValue"); // as it travels
-        QTest::newRow("plain words") << "indice.tavolo.mela" << "indice.tavolo.mela" << "indice.tavolo.mela";
-        QTest::newRow("leading slashes dropped") << "///indice.tavolo.mela" << "indice.tavolo.mela"
+        QTest::newRow("plain words") << "indice.tavolo.mela"
+                                     << "indice.tavolo.mela"
+                                     << "indice.tavolo.mela";
+        QTest::newRow("leading slashes dropped") << "///indice.tavolo.mela"
+                                                 << "indice.tavolo.mela"
                                                  << "indice.tavolo.mela";
-        QTest::newRow("two slashes kept") << "//a.b.c" << "//a.b.c" << "%2F%2Fa.b.c";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("only slashes") << "///" << "" << "";
-        QTest::newRow("delimiters and accents") << "a b&key=x+y#z/è" << "a b&key=x+y#z/è"
+        QTest::newRow("two slashes kept") << "//a.b.c"
+                                          << "//a.b.c"
+                                          << "%2F%2Fa.b.c";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("only slashes") << "///"
+                                      << ""
+                                      << "";
+        QTest::newRow("delimiters and accents") << "a b&key=x+y#z/è"
+                                                << "a b&key=x+y#z/è"
                                                 << "a%20b%26key%3Dx%2By%23z%2F%C3%A8";
     }
     void forwardUrl()
@@ -216,16 +228,16 @@ private slots:
         QTest::addColumn<double>("lat");
         QTest::newRow("reverse") << QByteArray(R"({"words":"indice.tavolo.mela","language":"it"})") << true
                                  << "indice.tavolo.mela" << false << 0.0 << 0.0;
-        QTest::newRow("forward") << QByteArray(R"({"words":"a.b.c","geometry":{"lng":9.2,"lat":45.5}})") << true
-                                 << "a.b.c" << true << 9.2 << 45.5;
+        QTest::newRow("forward") << QByteArray(R"({"words":"a.b.c","geometry":{"lng":9.2,"lat":45.5}})")
+                                 << true << "a.b.c" << true << 9.2 << 45.5;
         QTest::newRow("no words") << QByteArray(R"({"status":{"code":300}})") << false << "" << false << 0.0
                                   << 0.0;
-        QTest::newRow("geometry without lat") << QByteArray(R"({"geometry":{"lng":9.2}})") << false << "" << false
-                                              << 0.0 << 0.0;
+        QTest::newRow("geometry without lat")
+            << QByteArray(R"({"geometry":{"lng":9.2}})") << false << "" << false << 0.0 << 0.0;
         QTest::newRow("geometry with text numbers")
             << QByteArray(R"({"geometry":{"lng":"9.2","lat":"45.5"}})") << false << "" << false << 0.0 << 0.0;
-        QTest::newRow("geometry not an object") << QByteArray(R"({"geometry":[9.2,45.5]})") << false << "" << false
-                                                << 0.0 << 0.0;
+        QTest::newRow("geometry not an object")
+            << QByteArray(R"({"geometry":[9.2,45.5]})") << false << "" << false << 0.0 << 0.0;
         QTest::newRow("array") << QByteArray(R"([{"words":"a.b.c"}])") << false << "" << false << 0.0 << 0.0;
         QTest::newRow("not json") << QByteArray("<html>busy</html>") << false << "" << false << 0.0 << 0.0;
         QTest::newRow("empty") << QByteArray() << false << "" << false << 0.0 << 0.0;

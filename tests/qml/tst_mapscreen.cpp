@@ -34,7 +34,8 @@ public slots:
         // The screens' own style and colours, from the controls configuration of the resources.
         qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
         model = std::make_unique<VivIvodo>("VINDO");
-        const bool ready = model->openDb() && model->createDbStructure() && testutils::MapFixture::build(model.get()) &&
+        const bool ready = model->openDb() && model->createDbStructure() &&
+                           testutils::MapFixture::build(model.get()) &&
                            testutils::cacheFixtureTiles(1, 14, 19);
         if (!ready)
             qFatal("map screen tests: the fixture project could not be made");
