@@ -151,6 +151,10 @@ public:
     Q_INVOKABLE int getMapPhotosDateDelta() { return mapPhotosDateDelta; }
     Q_INVOKABLE void setMapPhotosDateDelta(int value) { mapPhotosDateDelta = value; }
     Q_INVOKABLE QString getCurrentNode() { return currentNode; }
+    Q_INVOKABLE void setCurrentSegment(QString value);
+    Q_INVOKABLE void setCurrentSegmentFromPhoto();
+    Q_INVOKABLE void setCurrentNode(QString value);
+    Q_INVOKABLE void setCurrentNodeFromPhoto();
     Q_INVOKABLE int getCurrentPhotoMode() { return currentPhotoMode; }
     Q_INVOKABLE void setCurrentPhotoMode(int value) { currentPhotoMode = value; }
     Q_INVOKABLE int getPhotosChanged() { return photosChanged; }

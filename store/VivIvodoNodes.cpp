@@ -98,6 +98,38 @@ QString VivIvodo::getNttCode(int kind, int pkid)
     return code;
 }
 
+// The screens' context: an empty code takes the selected record. The look-up holds the store like
+// every other entry point from QML, so it never runs on the main connection beside a job's writes.
+void VivIvodo::setCurrentSegment(QString value)
+{
+    if (value.isEmpty()) {
+        StoreLocker lock(this, "VivIvodo::setCurrentSegment");
+        value = getNttCode(1, selRoute);
+    }
+    currentSegment = value;
+}
+
+void VivIvodo::setCurrentSegmentFromPhoto()
+{
+    StoreLocker lock(this, "VivIvodo::setCurrentSegmentFromPhoto");
+    currentSegment = getNttCode(103, selPhotoRoute);
+}
+
+void VivIvodo::setCurrentNode(QString value)
+{
+    if (value.isEmpty()) {
+        StoreLocker lock(this, "VivIvodo::setCurrentNode");
+        value = getNttCode(0, selNode);
+    }
+    currentNode = value;
+}
+
+void VivIvodo::setCurrentNodeFromPhoto()
+{
+    StoreLocker lock(this, "VivIvodo::setCurrentNodeFromPhoto");
+    currentNode = getNttCode(102, selPhotoNode);
+}
+
 int VivIvodo::getNttIdNoLock(int whatTable, const QString& nttCode)
 {
     static const char* const tables[] = {"nodes", "segments", "node_photos", "segment_photos"};

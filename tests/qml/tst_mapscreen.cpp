@@ -10,6 +10,7 @@
 #include "app/CachedTiles.h"
 #include "app/MapFixture.h"
 
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -48,8 +49,10 @@ public slots:
     {
         engine->addImportPath("qrc:/");
         engine->rootContext()->setContextProperty("dizDb", model.get());
-        engine->rootContext()->setContextProperty("screenshotDir",
-                                                  qEnvironmentVariable("KPX_BINARY_DIR") + "/screenshots");
+        // A fresh clone has no screenshot folder yet; the grabs must not fail for that.
+        const QString screenshots = qEnvironmentVariable("KPX_BINARY_DIR") + "/screenshots";
+        QDir().mkpath(screenshots);
+        engine->rootContext()->setContextProperty("screenshotDir", screenshots);
     }
 
 private:

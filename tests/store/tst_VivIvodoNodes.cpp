@@ -352,6 +352,39 @@ private slots:
         QCOMPARE(f.model->getNttId(5, "ab_N1"), 0);
         QCOMPARE(f.model->getNttId(0, "nope"), 0);
     }
+
+    // The screens' context: a typed code stands, an empty one takes the selection or a photo's owner,
+    // and nothing selected leaves an empty code rather than an old one.
+    void currentContext()
+    {
+        QVERIFY(f.model->createNode(QString(), GPoint3d(5, 5, 0), 0, QString(), QString()));
+        addSegment("SEG1", "ab_N1", "ab_N1", 0);
+        QVERIFY(f.exec(
+            "insert into node_photos(code,dt_exec,code_node,geom) values('PH1','2024-01-01','ab_N1','x')"));
+        QVERIFY(f.exec("insert into segment_photos(code,dt_exec,code_segment,geom) "
+                       "values('PH2','2024-01-01','SEG1','x')"));
+        f.model->setCurrentNode("typed");
+        QCOMPARE(f.model->getCurrentNode(), QString("typed"));
+        f.model->setSelNode(f.scalar("select pkid from nodes where code='ab_N1'").toInt());
+        f.model->setCurrentNode(QString());
+        QCOMPARE(f.model->getCurrentNode(), QString("ab_N1"));
+        f.model->setSelNode(0);
+        f.model->setCurrentNode(QString());
+        QCOMPARE(f.model->getCurrentNode(), QString());
+
+        f.model->setSelRoute(f.scalar("select pkid from segments where code='SEG1'").toInt());
+        f.model->setCurrentSegment(QString());
+        QCOMPARE(f.model->getCurrentSegment(), QString("SEG1"));
+
+        f.model->setSelPhotoNode(f.scalar("select pkid from node_photos where code='PH1'").toInt());
+        f.model->setSelPhotoRoute(f.scalar("select pkid from segment_photos where code='PH2'").toInt());
+        f.model->setCurrentNode("other");
+        f.model->setCurrentSegment("other");
+        f.model->setCurrentNodeFromPhoto();
+        f.model->setCurrentSegmentFromPhoto();
+        QCOMPARE(f.model->getCurrentNode(), QString("ab_N1"));
+        QCOMPARE(f.model->getCurrentSegment(), QString("SEG1"));
+    }
 };
 
 QTEST_MAIN(TestVivIvodoNodes)
