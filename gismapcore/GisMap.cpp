@@ -4,6 +4,7 @@
 #include "label_engine/src/LabelEngine.h"
 #include "Layer.h"
 #include "LayerGroup.h"
+#include "SharedGeometryFactory.h"
 #include "Source.h"
 #include "WorkerLoadThread.h"
 
@@ -40,8 +41,8 @@ void screenMetrics(double& dpi, double& ratio)
 
 GisMap::GisMap(QQuickItem* parent)
     : QQuickPaintedItem(parent), m_precision(new geos::geom::PrecisionModel()),
-      m_factory(geos::geom::GeometryFactory::create(m_precision.get())), m_scaleBar(new ScaleBar(this)),
-      m_proj(), m_view(this, m_factory.get(), &m_proj), m_sources(this, m_factory.get()), m_layers(this),
+      m_factory(sharedGeometryFactory(*m_precision, 0)), m_scaleBar(new ScaleBar(this)),
+      m_proj(), m_view(this, m_factory, &m_proj), m_sources(this, m_factory), m_layers(this),
       m_download(new DownloadManager(this, this)), m_background(QStringLiteral("ivory")),
       m_labelEngine(new lbl::LabelEngine()), m_labelConverter(new LabelGeomConverter())
 {

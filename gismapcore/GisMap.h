@@ -195,7 +195,7 @@ public:
     RasterModel& rasterModel() { return m_raster; }
     DownloadManager* downloadManager() { return m_download.get(); }
     ScaleBar* scaleBar() { return m_scaleBar.get(); }
-    geos::geom::GeometryFactory* geometryFactory() { return m_factory.get(); }
+    geos::geom::GeometryFactory* geometryFactory() { return m_factory; }
     bool isComplete() const { return m_complete; }
     bool gestureInProgress() const { return m_gesture; }
     int pendingZoomSteps() const { return m_pendingZoom; }
@@ -317,7 +317,7 @@ protected:
 
     // Members, in the order they are built.
     std::unique_ptr<geos::geom::PrecisionModel> m_precision;
-    geos::geom::GeometryFactory::Ptr m_factory;
+    geos::geom::GeometryFactory* m_factory; // shared, lives as long as the process
     std::unique_ptr<ScaleBar> m_scaleBar;
     Proj m_proj;
     MapView m_view;

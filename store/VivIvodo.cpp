@@ -2,6 +2,7 @@
 
 #include "GeometryText.h"
 #include "KpxException.h"
+#include "SharedGeometryFactory.h"
 
 #include <QDebug>
 #include <cmath>
@@ -11,11 +12,11 @@
 
 namespace {
 
-geos::geom::GeometryFactory::Ptr makeFactory()
+geos::geom::GeometryFactory* makeFactory()
 {
     // The factory keeps its own copy of the precision model.
     const geos::geom::PrecisionModel floating;
-    return geos::geom::GeometryFactory::create(&floating, -1);
+    return kpx::sharedGeometryFactory(floating, -1);
 }
 
 } // namespace

@@ -73,7 +73,7 @@ public:
     // EPSG:3857 to EPSG:4326 (degrees, x the longitude) in place; false when it cannot be done.
     bool fromWebMercator(GPoint3d& p);
 
-    geos::geom::GeometryFactory* getGeomFactory() const { return geomFactory.get(); }
+    geos::geom::GeometryFactory* getGeomFactory() const { return geomFactory; }
 
     // Records (VivIvodoNodes.cpp, VivIvodoSegments.cpp, VivIvodoPoi.cpp, VivIvodoPipes.cpp).
     // The helpers without a lock run inside operations that hold the store (the mutex is not
@@ -249,7 +249,7 @@ public:
     double mapZoomX = 0;
     double mapZoomY = 0;
     std::atomic<int> photosChanged{0};
-    geos::geom::GeometryFactory::Ptr geomFactory;
+    geos::geom::GeometryFactory* geomFactory; // shared, lives as long as the process
     bool checkPositionInOk = false;
     std::atomic<int> selNode{0};
     std::atomic<int> workNode{0};
@@ -264,12 +264,9 @@ private:
     QString nodeGeom(const char* sql, const QVariant& key);
     bool loadPhotos(kpx::WorkerThreadContextBase* context, kpx::Source* source, const char* table,
                     const char* loader, QString& errorText);
-    // The factory of the geometries the loaders make for a source, one per source name; they
-    // live as long as the data model, which outlives every map item.
+    // The factory of the geometries the loaders make for a source: the process-wide one of the
+    // source's precision model and SRID, since its geometries are dropped on other threads.
     const geos::geom::GeometryFactory* sourceFactory(const kpx::Source* source);
-
-    QMutex loaderFactoriesMutex;
-    std::map<QString, geos::geom::GeometryFactory::Ptr> loaderFactories;
 
     bool tableExists(const QString& name);
     bool createTable(QSqlQuery& q, const QString& name, bool ignoreIndexErrors = false);

@@ -11,6 +11,7 @@
 #include "VivIvodo.h"
 
 #include "Feature.h"
+#include "SharedGeometryFactory.h"
 #include "GPoint3d.h"
 #include "GeometryText.h"
 #include "KpxException.h"
@@ -149,16 +150,8 @@ std::unique_ptr<Geometry> readWkb(geos::io::WKBReader& reader, const QVariant& b
 
 const geos::geom::GeometryFactory* VivIvodo::sourceFactory(const kpx::Source* source)
 {
-    QMutexLocker locker(&loaderFactoriesMutex);
-    auto it = loaderFactories.find(source->name());
-    if (it == loaderFactories.end()) {
-        const geos::geom::GeometryFactory* map = source->getGeometryFactory();
-        it = loaderFactories
-                 .emplace(source->name(),
-                          geos::geom::GeometryFactory::create(map->getPrecisionModel(), map->getSRID()))
-                 .first;
-    }
-    return it->second.get();
+    const geos::geom::GeometryFactory* map = source->getGeometryFactory();
+    return kpx::sharedGeometryFactory(*map->getPrecisionModel(), map->getSRID());
 }
 
 // ---------------------------------------------------------------- nodes
