@@ -4,6 +4,8 @@
 
 #include "RTree.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <geos/geom/Envelope.h>
 #include <geos/index/ItemVisitor.h>
@@ -203,38 +205,6 @@ BENCHMARK(BM_RTree_Search)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosSTRtree_Search)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosTemplateSTRtree_Search)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so that the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median stands for the benchmark; otherwise its single run.
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians.count(name))
-                times[name] = run.GetAdjustedRealTime();
-        }
-        for (const auto& median : medians)
-            times[median.first] = median.second;
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, double> medians;
-};
-
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours,
-                const std::string& theirs)
-{
-    const auto a = reporter.times.find(ours);
-    const auto b = reporter.times.find(theirs);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
-        return;
-    std::printf("%-46s %10.3f ms / %10.3f ms = %.2f\n", what, a->second, b->second, a->second / b->second);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -245,12 +215,12 @@ int main(int argc, char** argv)
 
     std::printf("\n%d boxes, %d window searches. Ratio = ours / GEOS (target for searches: <= 1.50)\n",
                 kBoxes, kWindows);
-    printRatio(reporter, "insert: RTree / STRtree", "BM_RTree_Insert", "BM_GeosSTRtree_Insert");
-    printRatio(reporter, "insert: RTree / TemplateSTRtree", "BM_RTree_Insert",
-               "BM_GeosTemplateSTRtree_Insert");
-    printRatio(reporter, "search: RTree / STRtree", "BM_RTree_Search", "BM_GeosSTRtree_Search");
-    printRatio(reporter, "search: RTree / TemplateSTRtree", "BM_RTree_Search",
-               "BM_GeosTemplateSTRtree_Search");
+    reporter.printRatio("insert: RTree / STRtree", "BM_RTree_Insert", "BM_GeosSTRtree_Insert");
+    reporter.printRatio("insert: RTree / TemplateSTRtree", "BM_RTree_Insert",
+                        "BM_GeosTemplateSTRtree_Insert");
+    reporter.printRatio("search: RTree / STRtree", "BM_RTree_Search", "BM_GeosSTRtree_Search");
+    reporter.printRatio("search: RTree / TemplateSTRtree", "BM_RTree_Search",
+                        "BM_GeosTemplateSTRtree_Search");
     benchmark::Shutdown();
     return 0;
 }

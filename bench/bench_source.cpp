@@ -3,6 +3,8 @@
 // measurement and the ratios of the source to the reference.
 #include "Source.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <geos/geom/Coordinate.h>
 #include <geos/geom/Envelope.h>
@@ -152,37 +154,6 @@ BENCHMARK(BM_Reference_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Source_Search)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference_Search)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so that the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians.count(name))
-                times[name] = run.GetAdjustedRealTime();
-        }
-        for (const auto& median : medians)
-            times[median.first] = median.second;
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, double> medians;
-};
-
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours,
-                const std::string& theirs)
-{
-    const auto a = reporter.times.find(ours);
-    const auto b = reporter.times.find(theirs);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
-        return;
-    std::printf("%-40s %10.3f ms / %10.3f ms = %.2f\n", what, a->second, b->second, a->second / b->second);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -193,8 +164,8 @@ int main(int argc, char** argv)
 
     std::printf("\n%d point features, %d window searches. Ratio = source / GEOS reference\n", kPoints,
                 kWindows);
-    printRatio(reporter, "load: Source / map + STR tree", "BM_Source_Load", "BM_Reference_Load");
-    printRatio(reporter, "search: Source / STR tree", "BM_Source_Search", "BM_Reference_Search");
+    reporter.printRatio("load: Source / map + STR tree", "BM_Source_Load", "BM_Reference_Load", 40);
+    reporter.printRatio("search: Source / STR tree", "BM_Source_Search", "BM_Reference_Search", 40);
     benchmark::Shutdown();
     return 0;
 }
