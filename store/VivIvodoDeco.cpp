@@ -8,6 +8,22 @@
 #include <QSqlQuery>
 #include <QVariantMap>
 
+namespace {
+
+// Appends the rows of a region or province query as {pkid, code, deno}.
+void appendPlaces(QSqlQuery& q, QVariantList& list)
+{
+    while (q.next()) {
+        QVariantMap row;
+        row.insert("pkid", q.value(0).toInt());
+        row.insert("code", q.value(1).toString());
+        row.insert("deno", q.value(2).toString());
+        list.append(row);
+    }
+}
+
+} // namespace
+
 int VivIvodo::getDecodePkid(QString tableName, QString pattern)
 {
     if (KnownNames::descrLookupTable(tableName).isEmpty()) {
@@ -40,15 +56,8 @@ QVariantList VivIvodo::getRegioni(bool onlyUsed)
     {
         QSqlQuery q(db);
         if (q.exec(onlyUsed ? "select pkid,code,deno from regioni where used > 0 order by deno"
-                            : "select pkid,code,deno from regioni order by deno")) {
-            while (q.next()) {
-                QVariantMap row;
-                row.insert("pkid", q.value(0).toInt());
-                row.insert("code", q.value(1).toString());
-                row.insert("deno", q.value(2).toString());
-                list.append(row);
-            }
-        }
+                            : "select pkid,code,deno from regioni order by deno"))
+            appendPlaces(q, list);
         if (q.lastError().isValid())
             qDebug() << "VivIvodo::getRegioni"
                      << "Db error:" << q.lastError().text();
@@ -77,13 +86,7 @@ QVariantList VivIvodo::getProvince(int id_regione, bool alsoFakeProv, bool onlyU
                     any.insert("deno", QString("QUALSIASI"));
                     list.append(any);
                 }
-                while (q.next()) {
-                    QVariantMap row;
-                    row.insert("pkid", q.value(0).toInt());
-                    row.insert("code", q.value(1).toString());
-                    row.insert("deno", q.value(2).toString());
-                    list.append(row);
-                }
+                appendPlaces(q, list);
             }
         }
         if (q.lastError().isValid())
