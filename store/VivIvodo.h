@@ -4,15 +4,15 @@
 #include "GPoint3d.h"
 #include "ThemeStore.h"
 
+#include <QMutex>
 #include <QPointF>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVector>
-#include <QMutex>
 #include <atomic>
-#include <map>
 #include <geos/geom/GeometryFactory.h>
+#include <map>
 #include <memory>
 
 namespace geos {
@@ -79,6 +79,12 @@ public:
     // The helpers without a lock run inside operations that hold the store (the mutex is not
     // recursive), so none of them is invokable from QML.
     QString suggestNewCode(QString tableName, QString letter);
+
+    // Rescue records (VivIvodoRescue.cpp): whether the server's list of missing photos is present,
+    // its replacement from the server's reply, and the one-time inventory of local picture files.
+    bool hasRescue();
+    bool importRescue(QString reply);
+    bool tryToRescue();
     QString getNttCode(int kind, int pkid);
     int getNttIdNoLock(int whatTable, const QString& nttCode);
     int existsNtt(QString code, QString tname);
@@ -89,9 +95,10 @@ public:
     bool moveNode(int pkid, GPoint3d position);
     bool createPoi(double x, double y, QString descr);
     bool addNewSegmentGeom(QString geom, int startPkid, int endPkid, QString& code);
-    bool createSegment(QString code, QString nodeA, QString nodeB, QString geom, int idMaster, QString dtMaster,
-                       QString dtLocal);
-    bool createSegmentDetail(QString code, int idMaster, QString dtMaster, QString dtLocal, QString changeHash);
+    bool createSegment(QString code, QString nodeA, QString nodeB, QString geom, int idMaster,
+                       QString dtMaster, QString dtLocal);
+    bool createSegmentDetail(QString code, int idMaster, QString dtMaster, QString dtLocal,
+                             QString changeHash);
     bool saveSegmentGeom(int pkid, QString geom);
     bool getSegmentNodes(int pkid, int& startNode, int& endNode);
     // The selected segment's geometry for the editor; the caller owns it.
@@ -108,16 +115,16 @@ public:
     // Map-layer loaders (VivIvodoLoaders.cpp), run on the map's load workers: they read through
     // the worker's WorkDbContext only and fill the source with the features of the envelope.
     // False with errorText "Error on <loader>: <driver text>" when a statement failed.
-    bool loadNodes(kpx::WorkerThreadContextBase* context, kpx::Source* source, const geos::geom::Envelope& envelope,
-                   QString& errorText);
-    bool loadRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* source, const geos::geom::Envelope& envelope,
-                    QString& errorText);
+    bool loadNodes(kpx::WorkerThreadContextBase* context, kpx::Source* source,
+                   const geos::geom::Envelope& envelope, QString& errorText);
+    bool loadRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* source,
+                    const geos::geom::Envelope& envelope, QString& errorText);
     bool loadPniRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* source,
                        const geos::geom::Envelope& envelope, QString& errorText);
     bool loadPniPlanimetria(kpx::WorkerThreadContextBase* context, kpx::Source* source,
                             const geos::geom::Envelope& envelope, QString& errorText);
-    bool loadParcels(kpx::WorkerThreadContextBase* context, kpx::Source* source, const geos::geom::Envelope& envelope,
-                     QString& errorText);
+    bool loadParcels(kpx::WorkerThreadContextBase* context, kpx::Source* source,
+                     const geos::geom::Envelope& envelope, QString& errorText);
     bool loadPhotosNodes(kpx::WorkerThreadContextBase* context, kpx::Source* source,
                          const geos::geom::Envelope& envelope, QString& errorText);
     bool loadPhotosRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* source,
@@ -187,26 +194,29 @@ public:
     Q_INVOKABLE bool markToUpdate(QString code, QString tname);
     Q_INVOKABLE bool findNttGis(QString code, QString tname);
     Q_INVOKABLE QVariantMap getSegmentDetails(QString segmentCode);
-    Q_INVOKABLE bool saveSegmentDetails(QString segmentCode, int segment_type, int diameter_cm, int occupation,
-                                        int status, int obstruction_cm, QString notes, int proprietario, int posa_area,
-                                        int diam_testa, int numero_cav, QString nome, int source, int notes_on_map,
-                                        int fk_pavi, int sondata, int utilizzab, QString fruibilit, int num_cav_orig,
+    Q_INVOKABLE bool saveSegmentDetails(QString segmentCode, int segment_type, int diameter_cm,
+                                        int occupation, int status, int obstruction_cm, QString notes,
+                                        int proprietario, int posa_area, int diam_testa, int numero_cav,
+                                        QString nome, int source, int notes_on_map, int fk_pavi, int sondata,
+                                        int utilizzab, QString fruibilit, int num_cav_orig,
                                         int fl_tecnologica);
     Q_INVOKABLE QString deleteSegment(int segmentPkid);
     Q_INVOKABLE QVariantMap getSegmentPipe(QString segmentCode, int segPipe);
     Q_INVOKABLE bool saveSegmentPipe(QString segmentCode, int segPipe, int diameter_cm, int occupation);
     Q_INVOKABLE QVariantMap getNodeDetail(QString nodeCode);
     Q_INVOKABLE QVariantMap getNodePipeDetail(QString nodeCode, int side);
-    Q_INVOKABLE bool saveNode(QString nodeCode, int node_type, int node_schema, int lunghezza_cm, int altezza_cm,
-                              int profondita_cm, int diameter_cm, int obstructed, QString notes, QString nome,
-                              QString indirizzo, QString civico, int source, int ziv_type, int photo_ok,
-                              int notes_on_map, int aperto, int utilizzab, QString stato, int prop, QString dim_poz);
-    Q_INVOKABLE bool saveNodeTubi(QString nodeCode, int side, int diameter_mm_1, int diameter_mm_2, int diameter_mm_3,
-                                  int diameter_mm_4, int diameter_mm_5, int diameter_mm_6, int diameter_mm_7,
-                                  int diameter_mm_8, int diameter_mm_9, int num_tubi, int occ_tubo_1, int occ_tubo_2,
-                                  int occ_tubo_3, int occ_tubo_4, int occ_tubo_5, int occ_tubo_6, int occ_tubo_7,
-                                  int occ_tubo_8, int occ_tubo_9, int source, QString notes, int saturo1,
-                                  int saturo2, int saturo3, int saturo4, int saturo5, int saturo6, int saturo7,
+    Q_INVOKABLE bool saveNode(QString nodeCode, int node_type, int node_schema, int lunghezza_cm,
+                              int altezza_cm, int profondita_cm, int diameter_cm, int obstructed,
+                              QString notes, QString nome, QString indirizzo, QString civico, int source,
+                              int ziv_type, int photo_ok, int notes_on_map, int aperto, int utilizzab,
+                              QString stato, int prop, QString dim_poz);
+    Q_INVOKABLE bool saveNodeTubi(QString nodeCode, int side, int diameter_mm_1, int diameter_mm_2,
+                                  int diameter_mm_3, int diameter_mm_4, int diameter_mm_5, int diameter_mm_6,
+                                  int diameter_mm_7, int diameter_mm_8, int diameter_mm_9, int num_tubi,
+                                  int occ_tubo_1, int occ_tubo_2, int occ_tubo_3, int occ_tubo_4,
+                                  int occ_tubo_5, int occ_tubo_6, int occ_tubo_7, int occ_tubo_8,
+                                  int occ_tubo_9, int source, QString notes, int saturo1, int saturo2,
+                                  int saturo3, int saturo4, int saturo5, int saturo6, int saturo7,
                                   int saturo8, int saturo9);
     Q_INVOKABLE QString deleteNode(int nodePkid);
     Q_INVOKABLE bool deletePoi(QString poiCode);
@@ -261,6 +271,8 @@ public:
     std::atomic<int> selPhotoRoute{0};
 
 private:
+    // The folders searched for local picture files, each once.
+    QStringList rescueFolders() const;
     QString nodeGeom(const char* sql, const QVariant& key);
     bool loadPhotos(kpx::WorkerThreadContextBase* context, kpx::Source* source, const char* table,
                     const char* loader, QString& errorText);

@@ -330,6 +330,19 @@ int DizServices::downloadRescueList(QString& reply)
     return apiGet(ServerProtocol::rescueListUrl(getApiUrl()), reply);
 }
 
+bool DizServices::fetchRescue()
+{
+    // The list is asked for only while none is stored; once filled it is kept.
+    if (!model->hasRescue()) {
+        QString reply;
+        if (downloadRescueList(reply) != 200)
+            return false;
+        if (!model->importRescue(reply))
+            return false;
+    }
+    return model->tryToRescue();
+}
+
 bool DizServices::downloadTime()
 {
     if (!fetchAPIServer())

@@ -61,6 +61,9 @@ public:
     bool downloadTime();
     // The rescue list as the server sends it; the status of the request, 200 on success.
     int downloadRescueList(QString& reply);
+    // Stores the server's rescue list when none is stored yet, then makes the inventory of local
+    // picture files that the photo upload matches with it.
+    Q_INVOKABLE bool fetchRescue();
 
     // Projects on the server (DizServicesProjects.cpp).
     Q_INVOKABLE QVariantList getProjects(int id_regi, int id_prov, int statusFilter);

@@ -373,16 +373,35 @@ private slots:
                  (QStringList{"/tessa/services/vindo/ver?sw=VINDO", "/tessa/services/vindo/ver?sw=VINDO"}));
     }
 
+    // The list is fetched and stored while none is stored, then kept: the next call asks nothing.
     void rescueList()
     {
-        server.setJson(
-            "rescue", QJsonObject{{"rows", QJsonArray{QJsonArray{57, 0, "P1", "N1", "20240101000000", 10}}}});
+        emptyDatabase();
+        server.setJson("rescue",
+                       QJsonObject{{"rows", QJsonArray{QJsonArray{57, 0, "P1", "N1", 20240101, 10}}}});
         DizServices services(model.get(), &events);
         QVERIFY(services.fetchAPIServer());
         QString reply;
         QCOMPARE(services.downloadRescueList(reply), 200);
         QVERIFY(reply.contains("\"P1\""));
         QCOMPARE(server.addresses().last(), QString("/tessa/rescue/rescue.json"));
+
+        QVERIFY(!model->hasRescue());
+        QVERIFY(services.fetchRescue());
+        QVERIFY(model->hasRescue());
+        const int requests = server.addresses().size();
+        QVERIFY(services.fetchRescue());
+        QCOMPARE(server.addresses().size(), requests);
+    }
+
+    void rescueListRefused()
+    {
+        emptyDatabase();
+        server.setReply("rescue", QJsonObject{{"status", 500}, {"body", "busy"}});
+        DizServices services(model.get(), &events);
+        QVERIFY(services.fetchAPIServer());
+        QVERIFY(!services.fetchRescue());
+        QVERIFY(!model->hasRescue());
     }
 
     void untrustedServerRefused()

@@ -1,0 +1,142 @@
+// Rescue records: the server's list of photos it still misses, and the inventory of the device's
+// picture files that may hold them.
+
+#include "VivIvodo.h"
+
+#include "RecordSql.h"
+#include "SqlSavepoint.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace {
+
+// One row of the rescue reply: six positional values of the expected JSON types.
+bool isRescueRow(const QJsonArray& row)
+{
+    return row.size() >= 6 && row.at(0).isDouble() && row.at(1).isDouble() && row.at(2).isString() &&
+           row.at(3).isString() && row.at(4).isDouble() && row.at(5).isDouble();
+}
+
+} // namespace
+
+bool VivIvodo::hasRescue()
+{
+    StoreLocker lock(this, "VivIvodo::hasRescue");
+    QSqlQuery q(db);
+    // A count that cannot be read answers true: no download is tried on a broken table.
+    bool present = true;
+    if (q.exec("SELECT count(*) FROM rescue") && q.next())
+        present = q.value(0).toLongLong() > 0;
+    if (q.lastError().isValid())
+        RecordSql::logDbError("VivIvodo::hasRescue", q);
+    return present;
+}
+
+bool VivIvodo::importRescue(QString reply)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        qDebug() << QString("ERROR JSON parsing on %1: %2 at %3")
+                        .arg("VivIvodo::importRescue", parseError.errorString())
+                        .arg(parseError.offset);
+        return false;
+    }
+    if (!doc.isObject() || !doc.object().value("rows").isArray())
+        return true;
+    const QJsonArray rows = doc.object().value("rows").toArray();
+
+    StoreLocker lock(this, "VivIvodo::importRescue");
+    // The list is replaced whole or not at all.
+    SqlSavepoint savepoint(db);
+    QSqlQuery q(db);
+    bool ok =
+        savepoint.isOpen() && q.exec("delete from rescue") &&
+        q.prepare("INSERT into rescue(project,tbl,code,ntt,dt_exec,filesize) values(:1,:2,:3,:4,:5,:6)");
+    for (int i = 0; ok && i < rows.size(); ++i) {
+        if (!rows.at(i).isArray())
+            continue;
+        const QJsonArray row = rows.at(i).toArray();
+        if (!isRescueRow(row)) {
+            // Outside the reply format: such an entry names no file that could be matched.
+            qDebug() << "VivIvodo::importRescue"
+                     << "row" << i << "skipped: not six values of the expected types";
+            continue;
+        }
+        q.bindValue(":1", qint64(row.at(0).toDouble()));
+        q.bindValue(":2", qint64(row.at(1).toDouble()));
+        q.bindValue(":3", row.at(2).toString());
+        q.bindValue(":4", row.at(3).toString());
+        q.bindValue(":5", QString::number(qint64(row.at(4).toDouble())));
+        q.bindValue(":6", qint64(row.at(5).toDouble()));
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (q.lastError().isValid())
+            RecordSql::logDbError("VivIvodo::importRescue", q);
+        else if (!savepoint.isOpen())
+            qDebug() << "VivIvodo::importRescue"
+                     << "Db error:" << savepoint.lastErrorText();
+        savepoint.rollback();
+        return false;
+    }
+    if (!savepoint.release()) {
+        qDebug() << "VivIvodo::importRescue"
+                 << "Db error:" << savepoint.lastErrorText();
+        return false;
+    }
+    return true;
+}
+
+QStringList VivIvodo::rescueFolders() const
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QStringList folders;
+    if (!pictures.isEmpty()) {
+        folders << QDir::cleanPath(pictures);
+        folders << QDir::cleanPath(QFileInfo(pictures).absolutePath() + "/DCIM");
+    }
+    // Where cameras of the field devices put their pictures.
+    folders << "/storage/0403-0201/09072018"
+            << "/storage/0403-0201/DCIM/Camera"
+            << "/storage/emulated/0/DCIM"
+            << "/storage/emulated/0/X1-DV/XDV_media";
+    folders.removeDuplicates();
+    return folders;
+}
+
+bool VivIvodo::tryToRescue()
+{
+    StoreLocker lock(this, "VivIvodo::tryToRescue");
+    QSqlQuery q(db);
+    // The inventory is made once per database.
+    if (q.exec("select count(*) from loc_rescue") && q.next() && q.value(0).toLongLong() > 0)
+        return true;
+    if (!q.prepare("insert into loc_rescue(fname,filesize,dt1,dt2,fpath,done) values(:1,:2,:3,:4,:5,0)"))
+        return false;
+    for (const QString& folder : rescueFolders()) {
+        // Name filters match regardless of case; subfolders are not entered.
+        const QFileInfoList files = QDir(folder).entryInfoList({"*.jpg", "*.jpeg"}, QDir::Files, QDir::Name);
+        for (const QFileInfo& file : files) {
+            const QDateTime born = file.birthTime();
+            q.bindValue(":1", file.fileName());
+            q.bindValue(":2", qint64(file.size()));
+            q.bindValue(":3", file.lastModified().toString("yyyyMMdd"));
+            q.bindValue(":4", born.isValid() ? born.toString("yyyyMMdd") : QString(""));
+            q.bindValue(":5", file.absoluteFilePath());
+            if (!q.exec())
+                return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,124 @@
+// The rescue list (kept whole or not at all) and the one-time inventory of local picture files.
+#include "RecordFixture.h"
+
+#include <QtTest>
+
+class TestVivIvodoRescue : public QObject
+{
+    Q_OBJECT
+
+private:
+    RecordFixture f;
+
+    QStringList rescueRows()
+    {
+        QStringList rows;
+        QSqlQuery q(f.model->handle());
+        q.exec("select project,tbl,code,ntt,dt_exec,typeof(dt_exec),filesize from rescue order by rowid");
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < 7; ++i)
+                values << q.value(i).toString();
+            rows << values.join('|');
+        }
+        return rows;
+    }
+
+    static bool writeFile(const QString& path, int size)
+    {
+        QFile file(path);
+        return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) &&
+               file.write(QByteArray(size, 'x')) == size;
+    }
+
+private slots:
+    void init() { QVERIFY(f.setUp()); }
+    void cleanup()
+    {
+        QVERIFY(f.model->storeFree());
+        f.tearDown();
+    }
+
+    void importReplacesTheList()
+    {
+        QVERIFY(!f.model->hasRescue());
+        QVERIFY(f.model->importRescue(R"({"rows": [[12, 0, "ab_P1", "ab_N4", 20200115, 1000],
+                                                  "not a row", [13, 1, "ab_P2", "ab_S1", 20200116, 2000],
+                                                  [14, 1, "short"], [15, 0, "ab_P3", "ab_N5", 20200117, 3000]],
+                                         "other": 1})"));
+        QCOMPARE(rescueRows(),
+                 (QStringList{"12|0|ab_P1|ab_N4|20200115|text|1000", "13|1|ab_P2|ab_S1|20200116|text|2000",
+                              "15|0|ab_P3|ab_N5|20200117|text|3000"}));
+        QVERIFY(f.model->hasRescue());
+    }
+
+    // Replies that bring no usable list keep what is stored; an empty list empties it.
+    void repliesWithoutAList_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("not JSON") << "rows: none" << false << 1;
+        QTest::newRow("no rows") << R"({"list": []})" << true << 1;
+        QTest::newRow("rows not an array") << R"({"rows": 5})" << true << 1;
+        QTest::newRow("not an object") << R"([[1, 0, "a", "b", 1, 1]])" << true << 1;
+        QTest::newRow("empty rows") << R"({"rows": []})" << true << 0;
+    }
+    void repliesWithoutAList()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, answer);
+        QFETCH(int, rowsAfter);
+        QVERIFY(f.model->importRescue(R"({"rows": [[1, 0, "ab_P9", "ab_N9", 20200101, 10]]})"));
+        if (!answer)
+            QTest::ignoreMessage(QtDebugMsg,
+                                 QRegularExpression("^\"ERROR JSON parsing on VivIvodo::importRescue: "));
+        QCOMPARE(f.model->importRescue(reply), answer);
+        QCOMPARE(rescueRows().size(), rowsAfter);
+        QCOMPARE(f.model->hasRescue(), rowsAfter > 0);
+    }
+
+    void failedInsertKeepsThePreviousList()
+    {
+        QVERIFY(f.model->importRescue(R"({"rows": [[1, 0, "ab_P9", "ab_N9", 20200101, 10]]})"));
+        QVERIFY(f.exec("CREATE TRIGGER refuse BEFORE INSERT ON rescue WHEN NEW.code='bad' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(!f.model->importRescue(R"({"rows": [[2, 0, "ab_P1", "n", 1, 1], [2, 0, "bad", "n", 1, 1],
+                                                   [2, 0, "ab_P3", "n", 1, 1]]})"));
+        QCOMPARE(rescueRows(), QStringList{"1|0|ab_P9|ab_N9|20200101|text|10"});
+    }
+
+    void inventoryOfPictureFiles()
+    {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        const QString dcim = QFileInfo(pictures).absolutePath() + "/DCIM";
+        QVERIFY(writeFile(pictures + "/a.JPG", 100));
+        QVERIFY(writeFile(pictures + "/b.jpeg", 200));
+        QVERIFY(writeFile(pictures + "/c.png", 300));
+        QVERIFY(writeFile(pictures + "/sub/d.jpg", 400));
+        QVERIFY(writeFile(dcim + "/e.jpg", 500));
+
+        QVERIFY(f.model->tryToRescue());
+        QSqlQuery q(f.model->handle());
+        QVERIFY(q.exec("select fname,filesize,fpath,dt1,done from loc_rescue order by fname"));
+        QStringList rows;
+        const QString today = QDate::currentDate().toString("yyyyMMdd");
+        while (q.next()) {
+            QCOMPARE(q.value(3).toString(), today);
+            rows << QString("%1|%2|%3|%4")
+                        .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                             q.value(4).toString());
+        }
+        QCOMPARE(rows, (QStringList{QString("a.JPG|100|%1/a.JPG|0").arg(pictures),
+                                    QString("b.jpeg|200|%1/b.jpeg|0").arg(pictures),
+                                    QString("e.jpg|500|%1/e.jpg|0").arg(dcim)}));
+
+        // Made once: files that appear later are not recorded.
+        QVERIFY(writeFile(pictures + "/f.jpg", 600));
+        QVERIFY(f.model->tryToRescue());
+        QCOMPARE(f.scalar("select count(*) from loc_rescue").toInt(), 3);
+    }
+};
+
+QTEST_MAIN(TestVivIvodoRescue)
+#include "tst_VivIvodoRescue.moc"
