@@ -13,7 +13,7 @@ PACKAGES=(
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
     qml-module-qtquick-controls2 qml-module-qtquick-templates2 qml-module-qtquick-dialogs
     qml-module-qtquick-controls qml-module-qt-labs-platform qml-module-qt-labs-folderlistmodel
-    qml-module-qtqml-models2 qml-module-qtgraphicaleffects
+    qml-module-qtqml qml-module-qtqml-models2 qml-module-qtgraphicaleffects
     qml-module-qtpositioning qml-module-qtsensors qml-module-qtmultimedia qml-module-qttest
     # geometry, projections, formats
     libgeos-dev libgeos++-dev libproj-dev proj-data libshp-dev rapidjson-dev libxlsxwriter-dev zlib1g-dev libminizip-dev
@@ -36,7 +36,13 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "install-deps.sh: run as root or install sudo; missing packages: ${missing[*]}" >&2
+        exit 1
+    fi
+    SUDO="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${missing[@]}"

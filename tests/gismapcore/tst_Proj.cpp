@@ -299,26 +299,37 @@ void TestProj::wktTexts_data()
     QTest::addColumn<int>("length");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("inner"); // a part where the texts differ in more than their parameters
+
+    const QString degree = "UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]]";
+    const QString etrsDegree = "UNIT[\"degree\",0.01745329251994328,AUTHORITY[\"EPSG\",\"9122\"]]";
+    const QString etrsMetreFirst =
+        "UNIT[\"metre\",1,AUTHORITY[\"EPSG\",\"9001\"]],PROJECTION[\"Transverse_Mercator\"]";
+    const QString monteMario = "TOWGS84[-104.1,-49.1,-9.9,0.971,-2.917,0.714,-11.68]";
 
     QTest::newRow("3003") << 3003 << 651 << "PROJCS[\"Monte Mario / Italy zone 1\",GEOGCS[\"Monte Mario\","
-                          << "AXIS[\"X\",EAST],AXIS[\"Y\",NORTH],AUTHORITY[\"EPSG\",\"3003\"]]";
+                          << "AXIS[\"X\",EAST],AXIS[\"Y\",NORTH],AUTHORITY[\"EPSG\",\"3003\"]]" << monteMario;
     QTest::newRow("3004") << 3004 << 652 << "PROJCS[\"Monte Mario / Italy zone 2\",GEOGCS[\"Monte Mario\","
-                          << "AXIS[\"X\",EAST],AXIS[\"Y\",NORTH],AUTHORITY[\"EPSG\",\"3004\"]]";
+                          << "AXIS[\"X\",EAST],AXIS[\"Y\",NORTH],AUTHORITY[\"EPSG\",\"3004\"]]" << degree;
     QTest::newRow("3044") << 3044 << 629 << "PROJCS[\"ETRS89 / ETRS-TM32\",GEOGCS[\"ETRS89\","
-                          << "AUTHORITY[\"EPSG\",\"3044\"],AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH]]";
+                          << "AUTHORITY[\"EPSG\",\"3044\"],AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH]]"
+                          << etrsMetreFirst;
     QTest::newRow("3045") << 3045 << 630 << "PROJCS[\"ETRS89 / ETRS-TM33\",GEOGCS[\"ETRS89\","
-                          << "AUTHORITY[\"EPSG\",\"3045\"],AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH]]";
+                          << "AUTHORITY[\"EPSG\",\"3045\"],AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH]]"
+                          << etrsDegree;
     QTest::newRow("3857") << 3857 << 677 << "PROJCS[\"WGS 84 / Pseudo-Mercator\",GEOGCS[\"WGS 84\","
-                          << "+nadgrids=@null +wktext  +no_defs\"],AUTHORITY[\"EPSG\",\"3857\"]]";
+                          << "+nadgrids=@null +wktext  +no_defs\"],AUTHORITY[\"EPSG\",\"3857\"]]"
+                          << "PROJECTION[\"Mercator_1SP\"],PARAMETER[\"central_meridian\",0]";
     QTest::newRow("4326")
         << 4326 << 256 << "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\","
-        << "UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],AUTHORITY[\"EPSG\",\"4326\"]]";
-    QTest::newRow("32632")
-        << 32632 << 596 << "PROJCS[\"WGS 84 / UTM zone 32N\",GEOGCS[\"WGS 84\","
-        << "AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH],AUTHORITY[\"EPSG\",\"32632\"]]";
-    QTest::newRow("32633")
-        << 32633 << 597 << "PROJCS[\"WGS 84 / UTM zone 33N\",GEOGCS[\"WGS 84\","
-        << "AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH],AUTHORITY[\"EPSG\",\"32633\"]]";
+        << "UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],AUTHORITY[\"EPSG\",\"4326\"]]"
+        << "PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]]";
+    QTest::newRow("32632") << 32632 << 596 << "PROJCS[\"WGS 84 / UTM zone 32N\",GEOGCS[\"WGS 84\","
+                           << "AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH],AUTHORITY[\"EPSG\",\"32632\"]]"
+                           << "PARAMETER[\"central_meridian\",9]";
+    QTest::newRow("32633") << 32633 << 597 << "PROJCS[\"WGS 84 / UTM zone 33N\",GEOGCS[\"WGS 84\","
+                           << "AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH],AUTHORITY[\"EPSG\",\"32633\"]]"
+                           << "PARAMETER[\"central_meridian\",15]";
 }
 
 void TestProj::wktTexts()
@@ -327,11 +338,13 @@ void TestProj::wktTexts()
     QFETCH(int, length);
     QFETCH(QString, start);
     QFETCH(QString, end);
+    QFETCH(QString, inner);
 
     const QString wkt = Proj::getWKT(code);
     QCOMPARE(wkt.size(), length);
     QVERIFY2(wkt.startsWith(start), qPrintable(wkt));
     QVERIFY2(wkt.endsWith(end), qPrintable(wkt));
+    QVERIFY2(wkt.contains(inner), qPrintable(wkt));
 
     // The text describes the same system: PROJ reading it projects (9, 45) like the service does.
     Proj proj;
