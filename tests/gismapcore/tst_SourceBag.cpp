@@ -330,6 +330,14 @@ private slots:
         QCOMPARE(calls, 2);
         QCOMPARE(holder, 0);
 
+        // A second visible layer over the same source must not toggle the pick straight back.
+        layers.createLayerVector("nodes_labels", nodes, "overlay");
+        QCOMPARE(bag.selectAt(0, 0, 1, true, false), 1);
+        QVERIFY(nodes->isSelected(1));
+        QCOMPARE(bag.selectAt(0, 0, 1, true, false), 1);
+        QVERIFY(!nodes->isSelected(1));
+        layers.setLayerVisible(layers.getLayer("nodes_labels"), false);
+
         layers.setLayerVisible(layers.getLayer("nodes"), false);
         QCOMPARE(bag.selectAt(0, 0, 1, false, false), 0);
         bag.setPickSource("nobody");
