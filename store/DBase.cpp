@@ -72,9 +72,18 @@ bool DBase::openDbLocked()
 void DBase::closeDb()
 {
     DbGateLocker locker(gate);
-    if (txThread == QThread::currentThread())
-        txThread = nullptr;
+    endOwnTransactionHold();
     db.close();
+}
+
+// Closing the connection ends the calling thread's open transaction; its hold on the gate must
+// end with it, or every other thread would wait for a commit that can no longer come.
+void DBase::endOwnTransactionHold()
+{
+    if (txThread != QThread::currentThread())
+        return;
+    txThread = nullptr;
+    gate.release();
 }
 
 bool DBase::isDbOpened()
@@ -86,8 +95,7 @@ bool DBase::isDbOpened()
 bool DBase::resetDb()
 {
     DbGateLocker locker(gate);
-    if (txThread == QThread::currentThread())
-        txThread = nullptr;
+    endOwnTransactionHold();
     db.close();
     if (!dbFilePath.isEmpty()) {
         QFile::setPermissions(dbFilePath, ownerOnly);

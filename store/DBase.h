@@ -34,15 +34,31 @@ public:
     DBase(const DBase&) = delete;
     DBase& operator=(const DBase&) = delete;
 
+    // The screens' surface, in the order of the meta data. Connection, settings and seed are
+    // here, the lookup tables in DBaseDeco.cpp, the server account in DBaseServer.cpp.
     Q_INVOKABLE bool openDb();
     Q_INVOKABLE void closeDb();
     Q_INVOKABLE bool isDbOpened();
     Q_INVOKABLE bool resetDb();
     Q_INVOKABLE QString getSeed();
     Q_INVOKABLE QString getLastBackupDbFile();
+    Q_INVOKABLE bool switchToTest();
+    Q_INVOKABLE bool switchToProd();
     Q_INVOKABLE bool setMetadata(QString fieldName, QString fieldValue);
     Q_INVOKABLE QString getMetadata(QString fieldName);
+    Q_INVOKABLE bool canBeCode(QString fieldValue);
+    Q_INVOKABLE bool doLogin(QString userName, QString userPass, QString reqRole);
+    Q_INVOKABLE QString getLastUserRole();
+    Q_INVOKABLE bool askUsers(QString userid);
+    Q_INVOKABLE bool askGroups(QString groupid);
+    Q_INVOKABLE bool saveUser(QString userid, QString pass, QString role, QString groups, int is_enabled);
+    Q_INVOKABLE bool saveGroup(QString groupid, QString descr, int is_enabled);
+    Q_INVOKABLE bool downloadUpdate();
+    Q_INVOKABLE QString getLastReleasePath();
     Q_INVOKABLE QVariantList decoGet(QString tableName);
+    Q_INVOKABLE bool getIsObsolete();
+    Q_INVOKABLE bool getTestMode();
+    Q_INVOKABLE QVariantList getServerVarList();
 
     const QString& getDbFilePath() const { return dbFilePath; }
 
@@ -75,23 +91,8 @@ public:
     bool existsMetadataRecord();
     bool setSeed(QString value);
 
-    // Server account (DBaseServer.cpp).
-    Q_INVOKABLE bool doLogin(QString userName, QString userPass, QString reqRole);
-    Q_INVOKABLE QString getLastUserRole();
-    Q_INVOKABLE bool askUsers(QString userid);
-    Q_INVOKABLE bool askGroups(QString groupid);
-    Q_INVOKABLE bool saveUser(QString userid, QString pass, QString role, QString groups, int is_enabled);
-    Q_INVOKABLE bool saveGroup(QString groupid, QString descr, int is_enabled);
-    Q_INVOKABLE QVariantList getServerVarList();
-    Q_INVOKABLE bool canBeCode(QString fieldValue);
-    Q_INVOKABLE bool downloadUpdate();
-    Q_INVOKABLE QString getLastReleasePath();
-    Q_INVOKABLE bool getIsObsolete();
-    Q_INVOKABLE bool getTestMode();
-    Q_INVOKABLE bool switchToTest();
-    Q_INVOKABLE bool switchToProd();
-
-    // Read and written by the synchronisation service, also from its job thread.
+    // Server account (DBaseServer.cpp), read and written by the synchronisation service, also
+    // from its job thread.
     QString getServiceUrl() const;
     QString getApiUrl() const;
     void setIsObsolete(bool value);
@@ -170,6 +171,7 @@ private:
     mutable QMutex serverMutex;
 
     bool openDbLocked();
+    void endOwnTransactionHold();
     bool writeSeed(const QString& value);
     bool blankPasswordInCopy(const QString& path);
 

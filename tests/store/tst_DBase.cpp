@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMetaMethod>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSqlError>
@@ -34,6 +35,16 @@ const char* fixtureDdl[] = {
     "create table first_run(install_prefix text)",
     "create table scratch(v text)",
 };
+
+// "result name(type name,...)" of a meta-method.
+QString describe(const QMetaMethod& m)
+{
+    QStringList params;
+    for (int i = 0; i < m.parameterCount(); ++i)
+        params << QString::fromLatin1(m.parameterTypes().at(i) + ' ' + m.parameterNames().at(i));
+    return QString("%1 %2(%3)")
+        .arg(QString::fromLatin1(m.typeName()), QString::fromLatin1(m.name()), params.join(','));
+}
 
 QVariant scalar(QSqlDatabase& db, const QString& sql)
 {
@@ -317,8 +328,9 @@ private slots:
     // setting: the setting waits for the transaction and survives it.
     void settingSurvivesOtherThreadsRollback()
     {
-        QSemaphore inTransaction, mayRollback;
+        QSemaphore inTransaction;
         bool jobOk = false;
+        std::atomic<bool> sawGuiWaiting{false};
         QThread* job = QThread::create([&] {
             jobOk = store->transaction();
             {
@@ -326,28 +338,106 @@ private slots:
                 jobOk = jobOk && q.exec("insert into scratch(v) values('job')");
             }
             inTransaction.release();
-            mayRollback.acquire();
+            // Roll back only once the GUI thread's write is waiting at the connection, so that
+            // it would have run inside this transaction if nothing kept it out.
+            for (int i = 0; i < 12000 && !sawGuiWaiting; ++i) {
+                if (store->gate().waitingCount() == 1)
+                    sawGuiWaiting = true;
+                else
+                    QThread::msleep(5);
+            }
             jobOk = store->rollback() && jobOk;
         });
         job->start();
         inTransaction.acquire();
 
-        bool writeOk = false;
-        QThread* gui = QThread::create([&] { writeOk = store->setMetadata("last_user", "gui"); });
-        gui->start();
-        // The write is waiting for the transaction to end, not running inside it.
-        QTRY_COMPARE_WITH_TIMEOUT(store->gate().waitingCount(), 1, 60000);
-        QVERIFY(!gui->isFinished());
-        mayRollback.release();
+        // On the GUI thread: blocks until the job's transaction has ended.
+        QVERIFY(store->setMetadata("last_user", "gui"));
 
         QVERIFY(job->wait(30000));
-        QVERIFY(gui->wait(30000));
         delete job;
-        delete gui;
+        QVERIFY(sawGuiWaiting);
         QVERIFY(jobOk);
-        QVERIFY(writeOk);
         QCOMPARE(store->getMetadata("last_user"), QString("gui"));
         QCOMPARE(scalar(store->handle(), "select count(*) from scratch").toInt(), 0);
+    }
+
+    // Closing the connection ends the caller's open transaction: other threads are not left
+    // waiting for a commit that cannot come, and the closing thread can begin a new one.
+    void closeInsideOwnTransaction_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("close") << false;
+        QTest::newRow("reset") << true;
+    }
+
+    void closeInsideOwnTransaction()
+    {
+        QFETCH(bool, reset);
+        QVERIFY(store->transaction());
+        QVERIFY(store->setMetadata("last_user", "lost"));
+        if (reset) {
+            QVERIFY(store->resetDb());
+        } else {
+            store->closeDb();
+            QVERIFY(store->openDb());
+        }
+        QVERIFY(!store->gate().heldByCurrentThread());
+
+        bool otherOk = false;
+        QThread* other = QThread::create(
+            [&] { otherOk = store->isDbOpened() && store->transaction() && store->rollback(); });
+        other->start();
+        QVERIFY(other->wait(30000));
+        delete other;
+        QVERIFY(otherOk);
+        QVERIFY(store->transaction());
+        QVERIFY(store->rollback());
+        if (!reset)
+            QCOMPARE(store->getMetadata("last_user"), QString());
+    }
+
+    // Signals and invokables that the screens reach through "dizDb", in the order of the meta
+    // data, with their argument names.
+    void qmlSurface()
+    {
+        const QStringList expected{
+            "void loginCompleted(bool isOk,QString errorMessage)",
+            "void groupsReady(bool isOk,QString errorMessage)",
+            "void usersReady(bool isOk,QString errorMessage)",
+            "void userSaved(bool isOk,QString errorMessage)",
+            "void updateReady(bool isOk,QString errorMessage)",
+            "void downloadRunning(qlonglong ist,qlonglong max)",
+            "bool openDb()",
+            "void closeDb()",
+            "bool isDbOpened()",
+            "bool resetDb()",
+            "QString getSeed()",
+            "QString getLastBackupDbFile()",
+            "bool switchToTest()",
+            "bool switchToProd()",
+            "bool setMetadata(QString fieldName,QString fieldValue)",
+            "QString getMetadata(QString fieldName)",
+            "bool canBeCode(QString fieldValue)",
+            "bool doLogin(QString userName,QString userPass,QString reqRole)",
+            "QString getLastUserRole()",
+            "bool askUsers(QString userid)",
+            "bool askGroups(QString groupid)",
+            "bool saveUser(QString userid,QString pass,QString role,QString groups,int is_enabled)",
+            "bool saveGroup(QString groupid,QString descr,int is_enabled)",
+            "bool downloadUpdate()",
+            "QString getLastReleasePath()",
+            "QVariantList decoGet(QString tableName)",
+            "bool getIsObsolete()",
+            "bool getTestMode()",
+            "QVariantList getServerVarList()",
+        };
+        const QMetaObject& meta = DBase::staticMetaObject;
+        QStringList actual;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+            actual << describe(meta.method(i));
+        QCOMPARE(actual, expected);
+        QCOMPARE(meta.propertyCount(), meta.propertyOffset());
     }
 };
 
