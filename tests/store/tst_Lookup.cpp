@@ -118,6 +118,11 @@ private slots:
         QVERIFY(model->decoInsert("DECO_ROUTE_POSA", serverDate.addDays(1), R"({"other":1})"));
         QCOMPARE(descrs(model->decoGet("DECO_ROUTE_POSA")), (QStringList{"X"}));
         QVERIFY(!model->decoMustUpdate("DECO_ROUTE_POSA", serverDate.addDays(1)));
+
+        // An empty list is a list: the table is emptied.
+        QVERIFY(model->decoInsert("DECO_ROUTE_POSA", serverDate.addDays(2), R"({"deco":[]})"));
+        QVERIFY(model->decoGet("DECO_ROUTE_POSA").isEmpty());
+        QVERIFY(!model->decoMustUpdate("DECO_ROUTE_POSA", serverDate.addDays(2)));
     }
 
     void badReplies_data()

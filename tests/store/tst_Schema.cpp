@@ -227,6 +227,38 @@ QStringList columnsOf(QSqlDatabase& db, const QString& table)
     return cols;
 }
 
+// "table.column" of every UNIQUE column constraint (not the explicit indexes).
+QStringList uniqueColumns(QSqlDatabase& db, const QStringList& tables)
+{
+    QStringList list;
+    for (const QString& table : tables) {
+        QSqlQuery q(db);
+        q.exec(QString("PRAGMA index_list(%1)").arg(table));
+        while (q.next()) {
+            if (q.value(3).toString() != "u")
+                continue;
+            QSqlQuery info(db);
+            info.exec(QString("PRAGMA index_info(%1)").arg(q.value(1).toString()));
+            while (info.next())
+                list << table + "." + info.value(2).toString();
+        }
+    }
+    list.sort();
+    return list;
+}
+
+// Tables whose row ids are never reused.
+QStringList autoincrementTables(QSqlDatabase& db)
+{
+    QStringList list;
+    QSqlQuery q(db);
+    q.exec("select name from sqlite_master where type='table' and sql like '%AUTOINCREMENT%' order by name");
+    while (q.next())
+        list << q.value(0).toString();
+    list.sort(Qt::CaseInsensitive);
+    return list;
+}
+
 QStringList tableNames(QSqlDatabase& db)
 {
     QStringList names;
@@ -324,6 +356,21 @@ const QStringList oldLayout{
     "posa_area INTEGER NOT NULL DEFAULT (0), diam_testa INTEGER NOT NULL DEFAULT (0), notes TEXT, "
     "notes_on_map INTEGER NOT NULL DEFAULT (0), source INTEGER NOT NULL DEFAULT (0), change_hash TEXT)",
     "insert into segment_details(code,numero_cav) values('S1',4),('S2',-1)",
+    "CREATE TABLE segments (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT NOT NULL UNIQUE, "
+    "dt_master TEXT, dt_local TEXT, id_master INTEGER, node_a TEXT, node_b TEXT, geom TEXT, xmin INTEGER, "
+    "ymin INTEGER, xmax INTEGER, ymax INTEGER)",
+    "insert into segments(code,node_a,node_b,id_master) values('S1','N1','N2',41)",
+    "CREATE TABLE node_photos (pkid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, code TEXT UNIQUE NOT NULL, "
+    "dt_master TEXT, dt_local TEXT, id_master INTEGER, dt_exec TEXT NOT NULL, code_node TEXT NOT NULL, "
+    "geom TEXT NOT NULL, h_accuracy DOUBLE, a_x DOUBLE, a_y DOUBLE, a_z DOUBLE, azimuth DOUBLE, "
+    "photo_path TEXT, altitude DOUBLE, v_accuracy DOUBLE, bin_sent integer default (0))",
+    "insert into node_photos(code,dt_exec,code_node,geom,azimuth) values('P1','2023-05-06','N1','{}',12.5)",
+    "CREATE TABLE net_reference (pkid integer PRIMARY KEY not null, code text not null, descr text not null, "
+    "dt_load text not null)",
+    "insert into net_reference values(7,'PRJ7','Progetto','2023-01-01 00:00:00')",
+    "CREATE TABLE pni (pkid INTEGER PRIMARY KEY, tipo INTEGER, gid TEXT, note TEXT, tipo_rete_ INTEGER, "
+    "geom blob, xmin INTEGER, ymin INTEGER, xmax INTEGER, ymax INTEGER)",
+    "insert into pni(pkid,tipo,gid) values(3,2,'G3')",
     "CREATE TABLE REGIONI (pkid INTEGER PRIMARY KEY, code TEXT UNIQUE, deno TEXT)",
     "insert into REGIONI values(1,'01','PIEMONTE')",
     "CREATE TABLE PROVINCE (pkid INTEGER PRIMARY KEY, pkid_regi INTEGER, code TEXT UNIQUE, sigla TEXT "
@@ -385,6 +432,15 @@ private slots:
             QVERIFY2(actual == expected, qPrintable(it.key() + ": " + actual.join(", ")));
         }
         QCOMPARE(indexSql(db), expectedIndexes);
+        QCOMPARE(uniqueColumns(db, names),
+                 (QStringList{"COMUNI.code", "PROVINCE.code", "PROVINCE.sigla", "REGIONI.code",
+                              "node_photos.code", "nodes.code", "poi.code", "segment_details.code",
+                              "segment_photos.code", "segments.code"}));
+        QCOMPARE(autoincrementTables(db),
+                 (QStringList{"deco_node_types", "deco_pni_RETE", "deco_pni_types", "DECO_ROUTE_PAVI",
+                              "deco_route_posa", "deco_route_prop", "deco_route_status", "deco_route_types",
+                              "loc_rescue", "node_photos", "nodes", "poi", "segment_details",
+                              "segment_photos", "segment_pipes", "segments"}));
         for (const QString& table : tableNames(db))
             QCOMPARE(row(db, QString("select count(*) from %1").arg(table)).value(0).toInt(), 0);
     }
@@ -408,17 +464,31 @@ private slots:
         QVERIFY(execAll(db, oldLayout));
         QVERIFY(model->createDbStructure());
 
-        // Every table and column of the current layout is there (added columns come last).
+        // Every table and column of the current layout is there with its type, constraint and
+        // default; added columns come last, in the order they are added.
         for (auto it = expectedTables().cbegin(); it != expectedTables().cend(); ++it) {
-            QStringList names, expectedNames;
-            for (const QString& c : columnsOf(db, it.key()))
-                names << c.section(' ', 0, 0).toLower();
+            QStringList actual = columnsOf(db, it.key()), expected;
             for (const QString& c : it.value())
-                expectedNames << c.section(' ', 0, 0).toLower();
-            std::sort(names.begin(), names.end());
-            std::sort(expectedNames.begin(), expectedNames.end());
-            QVERIFY2(names == expectedNames, qPrintable(it.key() + ": " + names.join(", ")));
+                expected << asReported(c);
+            std::sort(actual.begin(), actual.end());
+            std::sort(expected.begin(), expected.end());
+            QVERIFY2(actual == expected, qPrintable(it.key() + ": " + actual.join(", ")));
         }
+        const auto lastNames = [&](const QString& table, int n) {
+            QStringList names;
+            for (const QString& c : columnsOf(db, table).mid(columnsOf(db, table).size() - n))
+                names << c.section(' ', 0, 0);
+            return names;
+        };
+        QCOMPARE(lastNames("nodes", 10),
+                 (QStringList{"ziv_type", "photo_ok", "notes_on_map", "num_tubi", "created", "aperto",
+                              "utilizzab", "stato", "prop", "dim_poz"}));
+        QCOMPARE(lastNames("node_pipes", 16),
+                 (QStringList{"notes", "diameter_mm_7", "diameter_mm_8", "diameter_mm_9", "occ_tubo_7",
+                              "occ_tubo_8", "occ_tubo_9", "saturo1", "saturo2", "saturo3", "saturo4",
+                              "saturo5", "saturo6", "saturo7", "saturo8", "saturo9"}));
+        QCOMPARE(lastNames("segment_details", 6), (QStringList{"fk_pavi", "sondata", "utilizzab", "fruibilit",
+                                                               "numero_cav_orig", "fl_tecnologica"}));
 
         // Data kept, new columns at their defaults.
         QCOMPARE(row(db, "select count(*) from nodes").value(0).toInt(), 6);
@@ -428,6 +498,12 @@ private slots:
                  (QVariantList{110, 0, QVariant()}));
         QCOMPARE(row(db, "select last_user, mapsOffline from sync_metadata"), (QVariantList{"mario", "N"}));
         QCOMPARE(row(db, "select install_prefix from first_run"), (QVariantList{"AB12"}));
+        QCOMPARE(row(db, "select node_b, id_master, created from segments"), (QVariantList{"N2", 41, 0}));
+        QCOMPARE(row(db, "select azimuth, m_x, angleCalc, bin_sent from node_photos"),
+                 (QVariantList{12.5, QVariant(), QVariant(), 0}));
+        QCOMPARE(row(db, "select descr, workmode, status, has_updates, editmode from net_reference"),
+                 (QVariantList{"Progetto", 0, 0, 0, 0}));
+        QCOMPARE(row(db, "select gid, data_stato from pni"), (QVariantList{"G3", QVariant()}));
 
         // Tube counts copied into the new column in the run that adds it.
         QCOMPARE(row(db, "select numero_cav_orig, fl_tecnologica from segment_details where code='S1'"),
@@ -444,6 +520,17 @@ private slots:
         QCOMPARE(row(db, "select group_concat(pkid) from deco_node_types"), (QVariantList{"19"}));
         QCOMPARE(row(db, "select descr, attr1 from deco_route_types"),
                  (QVariantList{"INTERRATA", QVariant()}));
+
+        // The one-time repairs belong to the run that adds their column: a later run keeps the
+        // values written since.
+        QVERIFY(execAll(db, {"update segment_details set numero_cav=9 where code='S1'",
+                             "insert into deco_updates values('REGIONI','2024-01-01 00:00:00')"}));
+        const QStringList before = schemaDump(db);
+        QVERIFY(model->createDbStructure());
+        QCOMPARE(schemaDump(db), before);
+        QCOMPARE(row(db, "select numero_cav, numero_cav_orig from segment_details where code='S1'"),
+                 (QVariantList{9, 4}));
+        QCOMPARE(row(db, "select count(*) from deco_updates where tablename='REGIONI'"), (QVariantList{1}));
     }
 
     void nodeGeometryRepair_data()

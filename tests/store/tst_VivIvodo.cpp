@@ -226,6 +226,102 @@ private slots:
         QCOMPARE(m.getMetadata("last_user"), QString());
         QVERIFY(m.decoGet("DECO_NODE_TYPES").isEmpty());
         QVERIFY(m.getRegioni(false).isEmpty());
+
+        // What the home screen asks before it treats the database as usable.
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("dizDb", &m);
+        QQmlExpression expr(
+            engine.rootContext(), nullptr,
+            "[dizDb.isDbOpened(), dizDb.getSeed(), dizDb.getProvince(1, true, false).length]");
+        const QVariantList answers = expr.evaluate().toList();
+        QVERIFY2(!expr.hasError(), qPrintable(expr.error().toString()));
+        QCOMPARE(answers, (QVariantList{false, QString(), 0}));
+    }
+
+    // The members the screens reach through "dizDb": name, argument types and names, result.
+    // What the program keeps to itself is not reachable from QML.
+    void qmlMembers_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<bool>("reachable");
+        const char* reachable[] = {
+            "void mapNeedRelead()",
+            "void selNodeChanged()",
+            "void selRouteChanged()",
+            "void selPhotoNodeChanged()",
+            "void selPhotoRouteChanged()",
+            "bool processMapZoom(double& theX,double& theY)",
+            "void setMapMustBeZoomed(bool value,double theX,double theY)",
+            "QString getCurrentSegment()",
+            "void setCurrentSegment(QString value)",
+            "void setCurrentSegmentFromPhoto()",
+            "QString getCurrentImagePreview()",
+            "void setCurrentImagePreview(QString value)",
+            "int getMapPhotosType()",
+            "void setMapPhotosType(int value)",
+            "int getMapPhotosDateDelta()",
+            "void setMapPhotosDateDelta(int value)",
+            "QString getCurrentNode()",
+            "void setCurrentNode(QString value)",
+            "void setCurrentNodeFromPhoto()",
+            "int getCurrentPhotoMode()",
+            "void setCurrentPhotoMode(int value)",
+            "int getPhotosChanged()",
+            "int getCurrentRouteMode()",
+            "void setCurrentRouteMode(int value)",
+            "int getCurrentNetProject()",
+            "int getCurrentWorkMode()",
+            "int getCurrentEditMode()",
+            "int getCurrentNetProjectToManage()",
+            "void setCurrentNetProjectToManage(int value)",
+            "QString getPicturesLocation()",
+            "QVariantMap fixUserPosition(double lat,double lon,double azimuth)",
+            "QVariantList getRegioni(bool onlyUsed)",
+            "QVariantList getProvince(int id_regione,bool alsoFakeProv,bool onlyUsed)",
+            "QVariantList getGroups()",
+            "bool getCheckPositionInOk()",
+            "int getSelectedNode()",
+            "int getSelectedRoute()",
+            "int getSelectedPNIRoute()",
+            "int getSelectedPNICivico()",
+            "int getSelectedPhotoNode()",
+            "int getSelectedPhotoRoute()",
+            "int getWorkNode()",
+            "int getWorkRoute()",
+            "int getWorkPNIRoute()",
+            "int getWorkPNICivico()",
+        };
+        for (const char* m : reachable)
+            QTest::newRow(m) << QString(m) << true;
+        for (const char* m :
+             {"setCurrentWorkMode(int)", "setDownloadedReport(QString)", "setSelPNIRoute(int)",
+              "strJsonEscape(QString)", "fromWebMercator(GPoint3d&)", "getDecodePkid(QString,QString)",
+              "createDbStructure()", "existsColumn(QString,QString)", "fixNodesGeom()"})
+            QTest::newRow(m) << QString(m) << false;
+    }
+
+    void qmlMembers()
+    {
+        QFETCH(QString, member);
+        QFETCH(bool, reachable);
+        const QMetaObject& meta = VivIvodo::staticMetaObject;
+        if (!reachable) {
+            QCOMPARE(meta.indexOfMethod(qPrintable(member)), -1);
+            return;
+        }
+        const QString name = member.section(' ', 1).section('(', 0, 0);
+        QString found;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod m = meta.method(i);
+            if (m.name() != name.toLatin1())
+                continue;
+            QStringList params;
+            for (int p = 0; p < m.parameterCount(); ++p)
+                params << QString::fromLatin1(m.parameterTypes().at(p) + ' ' + m.parameterNames().at(p));
+            found = QString("%1 %2(%3)").arg(QString::fromLatin1(m.typeName()), name, params.join(','));
+            QVERIFY(m.methodType() == QMetaMethod::Signal || m.methodType() == QMetaMethod::Method);
+        }
+        QCOMPARE(found, member);
     }
 
     // A reset leaves a new file with every table and the seed that was read before.
