@@ -152,7 +152,9 @@ bool GisMap::loadRasterSource(WorkerThreadContextBase* context, Source* source,
         if (!key.isEmpty()) {
             qDebug() << "Chiedo chiave bing";
             const QString initApi = setting(source, QStringLiteral("initapi")).toString();
-            emit askDownload(QUrl(initApi.arg(key)), VerbGet, kBingStartupTag, 0);
+            // The key goes into the query as one value, whatever characters it holds.
+            const QString encodedKey = QString::fromLatin1(QUrl::toPercentEncoding(key));
+            emit askDownload(QUrl(initApi.arg(encodedKey)), VerbGet, kBingStartupTag, 0);
         } else {
             qDebug() << "Missing bing key!";
         }

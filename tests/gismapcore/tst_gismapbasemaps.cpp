@@ -1,6 +1,7 @@
 // Raster base maps against a real HTTP server on 127.0.0.1: tiles loaded by a load worker, downloaded
 // with subdomain rotation, stored in the tile cache and shown; cache hits without a request; replies
-// that are no image; downloads switched off; the imagery metadata start-up; the zoom level choice.
+// that are no image; downloads switched off; the imagery metadata start-up; the zoom level choice; the
+// loader keeping the tiles a new view still covers.
 
 #include "FeatureRaster.h"
 #include "GisMap.h"
@@ -21,9 +22,11 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -106,6 +109,41 @@ void placeView(kpx::GisMap& map, double lon, double lat)
     map.setCenter(centre.x(), centre.y());
 }
 
+// The tiles of a raster source: tile address to feature id.
+QMap<std::tuple<int, int, int>, int> tilesById(kpx::GisMap& map, const QString& name)
+{
+    QMap<std::tuple<int, int, int>, int> result;
+    kpx::Source* source = map.sourceBag().getSource(name);
+    QVector<int> ids;
+    source->search(geos::geom::Envelope(-1e9, 1e9, -1e9, 1e9), ids, nullptr);
+    for (int id : ids) {
+        const kpx::TileKey key = source->getFeatureRasterById(id)->tileKey();
+        result.insert(std::make_tuple(key.x, key.y, key.zoom), id);
+    }
+    return result;
+}
+
+std::tuple<int, int, int> spiedTile(const QList<QVariant>& arguments)
+{
+    return std::make_tuple(arguments.at(5).toInt(), arguments.at(6).toInt(), arguments.at(7).toInt());
+}
+
+// A map whose loader runs by hand on this thread; what it asks for is only recorded.
+class LoaderMap : public kpx::GisMap
+{
+public:
+    LoaderMap()
+    {
+        disconnect(this, &GisMap::askDownload, this, &GisMap::enqueueDownload);
+        disconnect(this, &GisMap::askDownloadTiledImage, this, &GisMap::enqueueDownloadTiledImage);
+    }
+
+    bool load(const QString& name, const geos::geom::Envelope& area)
+    {
+        return loadRasterSource(nullptr, sourceBag().getSource(name), area);
+    }
+};
+
 } // namespace
 
 class TstGisMapBasemaps : public QObject
@@ -182,6 +220,122 @@ private slots:
         kpx::Source* bing = map.sourceBag().getSource(QStringLiteral("bing"));
         const int at = bing->settingsDescriptor.indexOf(QStringLiteral("baseurl"));
         QCOMPARE(bing->settings.value(at).toString(), ok ? url : QString());
+    }
+
+    void loaderKeepsCoveredTiles()
+    {
+        LoaderMap map;
+        placeView(map, 2.35, 48.85);
+        map.addOsmBasemap(true);
+        QSignalSpy asked(&map, &kpx::GisMap::askDownloadTiledImage);
+
+        const geos::geom::Envelope first = map.view().envelope();
+        QVERIFY(map.load(QStringLiteral("osm"), first));
+        const auto before = tilesById(map, QStringLiteral("osm"));
+        QCOMPARE(asked.count(), before.size());
+        // New tiles rotate through the subdomains starting with the second one.
+        const QStringList hosts{"b", "c", "a"};
+        for (int i = 0; i < asked.count(); ++i) {
+            const QUrl url = asked.at(i).at(0).toUrl();
+            QVERIFY(url.host().startsWith(hosts.at(i % 3) + QLatin1Char('.')));
+            const auto tile = spiedTile(asked.at(i));
+            QCOMPARE(url.path(), QStringLiteral("/%1/%2/%3.png")
+                                     .arg(std::get<2>(tile))
+                                     .arg(std::get<0>(tile))
+                                     .arg(std::get<1>(tile)));
+            QCOMPARE(asked.at(i).at(2).toString(), QStringLiteral("osm"));
+            QCOMPARE(asked.at(i).at(3).toInt(), before.value(tile));
+            QCOMPARE(asked.at(i).at(4).toInt(), 1);
+        }
+
+        // One tile further east at the same level: tiles still covered keep their features and are not
+        // asked for again; only the newly covered ones are, and the ones left behind are gone.
+        asked.clear();
+        const double tileWidth = 40075016.686 / std::pow(2.0, std::get<2>(before.firstKey()));
+        const geos::geom::Envelope east(first.getMinX() + tileWidth, first.getMaxX() + tileWidth,
+                                        first.getMinY(), first.getMaxY());
+        QVERIFY(map.load(QStringLiteral("osm"), east));
+        const auto after = tilesById(map, QStringLiteral("osm"));
+        int kept = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (before.contains(it.key())) {
+                QCOMPARE(it.value(), before.value(it.key()));
+                ++kept;
+            }
+        }
+        QVERIFY(kept > 0);
+        QVERIFY(kept < before.size());
+        QCOMPARE(asked.count(), after.size() - kept);
+        for (const QList<QVariant>& request : qAsConst(asked))
+            QVERIFY(!before.contains(spiedTile(request)));
+
+        // Another level replaces every tile; with downloads off the requests carry no address.
+        asked.clear();
+        map.sourceBag().getSource(QStringLiteral("osm"))->setDownloadEnabled(false);
+        map.zoomIn();
+        QVERIFY(map.load(QStringLiteral("osm"), map.view().envelope()));
+        const auto finer = tilesById(map, QStringLiteral("osm"));
+        QCOMPARE(asked.count(), finer.size());
+        for (auto it = finer.cbegin(); it != finer.cend(); ++it)
+            QCOMPARE(std::get<2>(it.key()), std::get<2>(before.firstKey()) + 1);
+        for (const QList<QVariant>& request : qAsConst(asked))
+            QVERIFY(request.at(0).toUrl().isEmpty());
+    }
+
+    void loaderWithoutAddress_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("replaceAlg");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("startups");
+        QTest::addColumn<bool>("tilesAsked");
+        QTest::newRow("imagery asks for its metadata") << "bing"
+                                                       << "k&y" << 1 << false << 1 << false;
+        QTest::newRow("imagery without a key asks nothing") << "bing"
+                                                            << "" << 1 << false << 0 << false;
+        QTest::newRow("template that cannot be filled") << "osm"
+                                                        << "" << 7 << true << 0 << true;
+        QTest::newRow("no address to call") << "osm"
+                                            << "" << 0 << false << 0 << false;
+    }
+
+    void loaderWithoutAddress()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, key);
+        QFETCH(int, replaceAlg);
+        QFETCH(bool, loaded);
+        QFETCH(int, startups);
+        QFETCH(bool, tilesAsked);
+        LoaderMap map;
+        placeView(map, 2.35, 48.85);
+        if (source == QLatin1String("bing"))
+            map.addBingBasemap(key, true);
+        else
+            map.addOsmBasemap(true);
+        kpx::Source* raster = map.sourceBag().getSource(source);
+        setSetting(raster, QStringLiteral("replacealg"), replaceAlg);
+        if (replaceAlg == 0)
+            setSetting(raster, QStringLiteral("baseurl"), QString());
+        QSignalSpy startup(&map, &kpx::GisMap::askDownload);
+        QSignalSpy tiles(&map, &kpx::GisMap::askDownloadTiledImage);
+
+        QCOMPARE(map.load(source, map.view().envelope()), loaded);
+        QCOMPARE(startup.count(), startups);
+        if (startups > 0) {
+            QCOMPARE(startup.first().at(0).toUrl().scheme(), QStringLiteral("https"));
+            QCOMPARE(QUrlQuery(startup.first().at(0).toUrl())
+                         .queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded),
+                     key);
+            QCOMPARE(startup.first().at(2).toString(), QStringLiteral("BingStartup"));
+            QCOMPARE(startup.first().at(3).toInt(), 0);
+        }
+        QCOMPARE(tiles.count() > 0, tilesAsked);
+        QCOMPARE(tileCount(map, source), tiles.count());
+        // A template that cannot be filled still asks, with no address, so a cached tile can show.
+        for (const QList<QVariant>& request : qAsConst(tiles))
+            QVERIFY(request.at(0).toUrl().isEmpty());
     }
 
     void downloadCacheAndShow()
