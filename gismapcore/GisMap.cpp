@@ -1,12 +1,12 @@
 #include "GisMap.h"
 
 #include "KpxLabelGeom.h"
-#include "label_engine/src/LabelEngine.h"
 #include "Layer.h"
 #include "LayerGroup.h"
 #include "SharedGeometryFactory.h"
 #include "Source.h"
 #include "WorkerLoadThread.h"
+#include "label_engine/src/LabelEngine.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -41,8 +41,8 @@ void screenMetrics(double& dpi, double& ratio)
 
 GisMap::GisMap(QQuickItem* parent)
     : QQuickPaintedItem(parent), m_precision(new geos::geom::PrecisionModel()),
-      m_factory(sharedGeometryFactory(*m_precision, 0)), m_scaleBar(new ScaleBar(this)),
-      m_proj(), m_view(this, m_factory, &m_proj), m_sources(this, m_factory), m_layers(this),
+      m_factory(sharedGeometryFactory(*m_precision, 0)), m_scaleBar(new ScaleBar(this)), m_proj(),
+      m_view(this, m_factory, &m_proj), m_sources(this, m_factory), m_layers(this),
       m_download(new DownloadManager(this, this)), m_background(QStringLiteral("ivory")),
       m_labelEngine(new lbl::LabelEngine()), m_labelConverter(new LabelGeomConverter())
 {
@@ -334,7 +334,8 @@ void GisMap::takeScreenshot(QQuickItemGrabResult* grabbed, QString filename)
             clipboard->setImage(grabbed->image());
         return;
     }
-    grabbed->saveToFile(filename);
+    if (!static_cast<const QQuickItemGrabResult*>(grabbed)->saveToFile(filename))
+        qWarning() << "kpx::GisMap::takeScreenshot: could not save" << filename;
 }
 
 int GisMap::countFeatures(QString sourceName, bool onlySelected)

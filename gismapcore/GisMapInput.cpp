@@ -95,7 +95,7 @@ void GisMap::clearSelection(QString sourceName)
     if (!source)
         return;
     // A worker may hold the source; the selection changes under the selection lock word.
-    m_sources.lockSource(source);
+    source->lock(Source::LockSelection);
     const int cleared = source->clearSelection();
     m_sources.unlockSource(source);
     if (cleared > 0)
