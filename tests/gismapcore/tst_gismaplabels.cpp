@@ -1,17 +1,20 @@
-// The label adapter: geometries handed to the label engine through WKB, label texts from feature values,
-// labels placed and drawn per pass (each label layer keeps its own texts and styles), fixed labels and
-// anchored texts, and an engine left empty after every pass.
+// The label adapter: geometries handed to the label engine through WKB, one label layer per map layer
+// and geometry class, label texts from feature values, labels placed by the engine and drawn per pass
+// (each label layer keeps its own texts and styles), fixed labels and anchored texts, and an engine
+// left empty after every pass.
 
 #include "Feature.h"
 #include "GisMap.h"
 #include "KpxLabelGeom.h"
-#include "label_engine/src/LabelEngine.h"
 #include "LabelGeomConverter.h"
 #include "LayerBag.h"
 #include "LayerVector.h"
 #include "Source.h"
 #include "SourceBag.h"
 #include "TestUtils.h"
+#include "label_engine/src/LabelEngine.h"
+// The engine's own layer class, by path: the map engine has a Layer.h of its own.
+#include "label_engine/src/Layer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -67,6 +70,46 @@ kpx::LayerVector* pointLayer(GisMap& map, const QString& name, const QVector<QPo
     layer->style.labelField = 0;
     map.layerBag().refresh();
     return layer;
+}
+
+// Reaches the label registration of one feature, as a layer painter calls it.
+class LabelProbe : public GisMap
+{
+public:
+    using GisMap::addFeatureLabel;
+    using GisMap::clearLabelState;
+    using GisMap::LabelSlots;
+};
+
+// A layer of the given geometry type whose features carry their label text in field 0.
+kpx::LayerVector* wktLayer(GisMap& map, const QString& name, int geomType, const QStringList& wkts,
+                           const QString& text)
+{
+    kpx::Source* source = map.sourceBag().createSource(name, kpx::Source::Loader(), geomType);
+    source->attributeDescriptor.create(QStringLiteral("label"));
+    kpx::LayerVector* layer = map.layerBag().createLayerVector(name, source, QStringLiteral("vectormap"));
+    geos::io::WKTReader reader(*map.geometryFactory());
+    int id = 0;
+    for (const QString& wkt : wkts) {
+        kpx::Feature* f = source->createFeature(++id, reader.read(wkt.toStdString()).release());
+        f->values = {QVariant(text)};
+        source->addFeature(f);
+    }
+    layer->style.pen = QPen(Qt::black);
+    layer->style.labelField = 0;
+    map.layerBag().refresh();
+    return layer;
+}
+
+// WKT of a shape given in screen pixels of the map.
+QString screenWkt(GisMap& map, const QString& kind, const QVector<QPointF>& screen)
+{
+    QStringList pairs;
+    for (const QPointF& s : screen) {
+        const QPointF p = map.screenToWorld(s.x(), s.y());
+        pairs << QStringLiteral("%1 %2").arg(p.x(), 0, 'f', 6).arg(p.y(), 0, 'f', 6);
+    }
+    return kind.arg(pairs.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -176,6 +219,97 @@ private slots:
         QVERIFY(countColour(image, QRect(40, 90, 120, 120), Qt::blue) == 0);
         QVERIFY(countColour(image, QRect(240, 90, 120, 120), Qt::blue) > 5);
         QVERIFY(countColour(image, QRect(240, 90, 120, 120), Qt::red) == 0);
+        QVERIFY(map.labelEngine()->layers().empty());
+        QCOMPARE(map.labelGeometryCount(), 0);
+    }
+
+    void labelLayerPerGeometryClass_data()
+    {
+        QTest::addColumn<QString>("wkt");
+        QTest::addColumn<QString>("labelLayer");
+        QTest::addColumn<int>("arrangement");
+        QTest::newRow("point") << "POINT (1 2)"
+                               << "nodes_P" << 0;
+        QTest::newRow("multipoint") << "MULTIPOINT ((1 2), (3 4))"
+                                    << "nodes_P" << 0;
+        QTest::newRow("line") << "LINESTRING (0 0, 10 5)"
+                              << "nodes_L" << 4;
+        QTest::newRow("multiline") << "MULTILINESTRING ((0 0, 10 5), (20 0, 30 0))"
+                                   << "nodes_L" << 4;
+        QTest::newRow("polygon") << "POLYGON ((0 0, 10 0, 10 10, 0 0))"
+                                 << "nodes_O" << 0;
+        QTest::newRow("multipolygon") << "MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))"
+                                      << "nodes_O" << 0;
+    }
+
+    void labelLayerPerGeometryClass()
+    {
+        QFETCH(QString, wkt);
+        QFETCH(QString, labelLayer);
+        QFETCH(int, arrangement);
+        LabelProbe map;
+        kpx::Source* source = map.sourceBag().createSource(QStringLiteral("nodes"), kpx::Source::Loader(),
+                                                           geos::geom::GEOS_POINT);
+        kpx::Layer* layer =
+            map.layerBag().createLayerVector(QStringLiteral("nodes"), source, QStringLiteral("vectormap"));
+        geos::io::WKTReader reader(*map.geometryFactory());
+        std::unique_ptr<geos::geom::Geometry> geometry = reader.read(wkt.toStdString());
+        kpx::VectorStyle style;
+        style.labelField = 0;
+        QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        LabelProbe::LabelSlots labelSlots = {nullptr, nullptr, nullptr};
+        kpx::Feature first(7, geometry.get());
+        first.values = {QVariant(QStringLiteral("N7"))};
+        kpx::Feature second(8, geometry.get());
+        second.values = {QVariant(QStringLiteral("N8"))};
+        map.addFeatureLabel(&painter, style, &first, labelSlots, layer);
+        map.addFeatureLabel(&painter, style, &second, labelSlots, layer);
+
+        // Both features go into one label layer named after the map layer and the geometry class.
+        const std::list<lbl::Layer*>& layers = map.labelEngine()->layers();
+        QCOMPARE(int(layers.size()), 1);
+        QCOMPARE(QString::fromUtf8(layers.front()->name()), labelLayer);
+        QCOMPARE(layers.front()->layout(), arrangement);
+        QCOMPARE(layers.front()->sizeUnit(), 0);
+        QVERIFY(layers.front()->enabled() && layers.front()->labelled() && !layers.front()->blocksLabels());
+        QCOMPARE(map.labelGeometryCount(), 2);
+
+        map.clearLabelState();
+        QVERIFY(map.labelEngine()->layers().empty());
+        QCOMPARE(map.labelGeometryCount(), 0);
+        painter.end();
+    }
+
+    void linesAndPolygonsArePlacedByTheEngine_data()
+    {
+        QTest::addColumn<int>("geomType");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVector<QPointF>>("shape");
+        QTest::addColumn<QRect>("near");
+        QTest::newRow("line") << int(geos::geom::GEOS_LINESTRING) << "LINESTRING (%1)"
+                              << QVector<QPointF>{{60, 150}, {340, 150}} << QRect(60, 110, 281, 81);
+        QTest::newRow("polygon") << int(geos::geom::GEOS_POLYGON) << "POLYGON ((%1))"
+                                 << QVector<QPointF>{{100, 80}, {300, 80}, {300, 220}, {100, 220}, {100, 80}}
+                                 << QRect(100, 80, 201, 141);
+    }
+
+    void linesAndPolygonsArePlacedByTheEngine()
+    {
+        QFETCH(int, geomType);
+        QFETCH(QString, kind);
+        QFETCH(QVector<QPointF>, shape);
+        QFETCH(QRect, near);
+        GisMap map;
+        map.setSize(QSizeF(400, 300));
+        kpx::LayerVector* layer = wktLayer(map, QStringLiteral("routes"), geomType,
+                                           {screenWkt(map, kind, shape)}, QStringLiteral("MMMM"));
+        layer->style.pen = QPen(Qt::black, 1);
+        layer->style.labelPen = QPen(Qt::red);
+        const QImage image = renderMap(map);
+        // The label is drawn by the engine's placement next to (or inside) its feature, nowhere else.
+        QVERIFY(countColour(image, near, Qt::red) > 5);
+        QCOMPARE(countColour(image, QRect(0, 0, 400, 300), Qt::red), countColour(image, near, Qt::red));
         QVERIFY(map.labelEngine()->layers().empty());
         QCOMPARE(map.labelGeometryCount(), 0);
     }

@@ -327,6 +327,32 @@ private slots:
         QCOMPARE(layer->drawnRevision(), source->revision());
     }
 
+    void overlayChangeKeepsTheCachedPixmaps()
+    {
+        Fixture f;
+        kpx::LayerVector* cached = f.layer(QStringLiteral("nodes"), geos::geom::GEOS_POINT);
+        cached->style.brush = QBrush(Qt::red);
+        cached->style.pen = QPen(Qt::red);
+        cached->style.pointSize = 5;
+        f.addPoint(cached, 1, 50.5, 50.5);
+        kpx::LayerVector* overlay =
+            f.layer(QStringLiteral("gps"), geos::geom::GEOS_POINT, QStringLiteral("overlay"));
+        overlay->setOverlay(true);
+        overlay->style.brush = QBrush(Qt::blue);
+        overlay->style.pen = QPen(Qt::blue);
+        overlay->style.pointSize = 5;
+        QImage image = renderMap(*f.map);
+        QVERIFY(near(image.pixelColor(50, 50), Qt::red, 90));
+
+        // Were the vector pixmap redrawn now, the held source would be missing from it.
+        QVERIFY(f.map->sourceBag().tryLockSource(cached->source()));
+        f.addPoint(overlay, 1, 150.5, 150.5);
+        image = renderMap(*f.map);
+        f.map->sourceBag().unlockSource(cached->source());
+        QVERIFY2(near(image.pixelColor(50, 50), Qt::red, 90), qPrintable(describe(image, {50, 50})));
+        QVERIFY2(near(image.pixelColor(150, 150), Qt::blue, 90), qPrintable(describe(image, {150, 150})));
+    }
+
     void hiddenAndOutOfZoomLayers()
     {
         Fixture f;
@@ -396,6 +422,35 @@ private slots:
         map->updateThrottled();
         map->updateThrottled();
         QTRY_COMPARE(map->paints, before + 2);
+        delete map;
+    }
+
+    void skippedBusySourceAsksForAnotherPaint()
+    {
+        QQuickWindow window;
+        window.resize(100, 100);
+        auto* map = new CountingMap(window.contentItem());
+        map->setSize(QSizeF(100, 100));
+        kpx::Source* source = map->sourceBag().createSource(QStringLiteral("nodes"), kpx::Source::Loader(),
+                                                            geos::geom::GEOS_POINT);
+        kpx::LayerVector* layer =
+            map->layerBag().createLayerVector(QStringLiteral("nodes"), source, QStringLiteral("vectormap"));
+        source->addFeature(
+            source->createFeature(1, map->geometryFactory()->createPoint(geos::geom::Coordinate(
+                                         map->getCenter().x(), map->getCenter().y()))));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(layer->drawnRevision(), source->revision());
+
+        // A paint finds the source held by a worker and leaves its layer out.
+        QVERIFY(map->sourceBag().tryLockSource(source));
+        const int before = map->paints;
+        map->layersChanged();
+        QTRY_VERIFY(map->paints > before);
+        QVERIFY(layer->drawnRevision() != source->revision());
+        // Nothing else asks for a paint (a failed load reports nothing), yet the layer is drawn once free.
+        map->sourceBag().unlockSource(source);
+        QTRY_COMPARE(layer->drawnRevision(), source->revision());
         delete map;
     }
 
