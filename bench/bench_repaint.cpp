@@ -5,6 +5,7 @@
 #include "GisMap.h"
 #include "LayerBag.h"
 #include "LayerVector.h"
+#include "RatioReporter.h"
 #include "Source.h"
 #include "SourceBag.h"
 
@@ -22,7 +23,6 @@
 #include <geos/geom/LineString.h>
 #include <geos/geom/Point.h>
 
-#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -41,9 +41,6 @@ struct Scene
     kpx::VectorStyle pointStyle;
     kpx::VectorStyle lineStyle;
 };
-
-double g_mapSeconds = 0.0;
-double g_bareSeconds = 0.0;
 
 Scene makeScene(kpx::GisMap& map)
 {
@@ -112,16 +109,12 @@ void BM_MapRepaint(benchmark::State& state)
     const Scene scene = makeScene(map);
     fillMap(map, scene);
     QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    double seconds = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         map.layersChanged(); // every cached pixmap is drawn again
         QPainter painter(&target);
         map.paint(&painter);
         painter.end();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    g_mapSeconds = seconds / double(state.iterations());
 }
 
 void BM_BareLoop(benchmark::State& state)
@@ -130,9 +123,7 @@ void BM_BareLoop(benchmark::State& state)
     map.setSize(QSizeF(kWidth, kHeight));
     const Scene scene = makeScene(map);
     QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    double seconds = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         target.fill(QColor(QStringLiteral("ivory")));
         QPainter painter(&target);
         painter.setRenderHint(QPainter::Antialiasing, true);
@@ -151,13 +142,11 @@ void BM_BareLoop(benchmark::State& state)
         for (const QPointF& p : scene.points)
             painter.drawEllipse(scene.worldToScreen.map(p), r, r);
         painter.end();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    g_bareSeconds = seconds / double(state.iterations());
 }
 
-BENCHMARK(BM_MapRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MapRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
 
@@ -167,10 +156,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    if (g_mapSeconds > 0 && g_bareSeconds > 0) {
-        std::printf("map repaint %.2f ms, bare QPainter loop %.2f ms, ratio %.2f (target 1.5)\n",
-                    g_mapSeconds * 1000.0, g_bareSeconds * 1000.0, g_mapSeconds / g_bareSeconds);
-    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%d points and %d lines at %d x %d. Target: map within 1.5 times the bare loop\n", kPoints,
+                kLines, kWidth, kHeight);
+    // Run names carry the minimum time and the real-time flag set below.
+    reporter.printRatio("repaint: map / bare QPainter loop", "BM_MapRepaint/min_time:2.000/real_time",
+                        "BM_BareLoop/min_time:2.000/real_time", 36);
+    benchmark::Shutdown();
     return 0;
 }
