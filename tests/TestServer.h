@@ -34,8 +34,7 @@ public:
             qWarning() << "TestServer: server script not found; is KPX_SOURCE_DIR set?";
             return false;
         }
-        const QString fixturePath =
-            QDir::isAbsolutePath(fixture) ? fixture : source + "/tests/server/fixtures/" + fixture;
+        const QString fixturePath = fixtureFile(fixture);
         QString python = QStandardPaths::findExecutable("python3");
         if (python.isEmpty())
             python = "python3";
@@ -101,6 +100,11 @@ public:
         }
         return out;
     }
+    // The exact bytes a recorded request carried.
+    static QByteArray bodyOf(const QJsonObject& request)
+    {
+        return QByteArray::fromBase64(request.value("body_b64").toString().toLatin1());
+    }
     void clear() { command(QJsonObject{{"cmd", "clear"}}); }
     void reset() { command(QJsonObject{{"cmd", "reset"}}); }
 
@@ -137,6 +141,13 @@ public:
     }
 
 private:
+    static QString fixtureFile(const QString& fixture)
+    {
+        return QDir::isAbsolutePath(fixture)
+                   ? fixture
+                   : qEnvironmentVariable("KPX_SOURCE_DIR") + "/tests/server/fixtures/" + fixture;
+    }
+
     QJsonObject command(const QJsonObject& cmd)
     {
         proc.write(QJsonDocument(cmd).toJson(QJsonDocument::Compact) + "\n");

@@ -10,7 +10,8 @@ with one JSON line on standard output:
   {"cmd": "clear"}                    forget the recorded requests
   {"cmd": "reply", "endpoint": name, "reply": {...}[, "match": {param: value}][, "times": n]}
                                       answer this endpoint so from now on (n times, when given)
-  {"cmd": "reset"}                    drop the replies set with "reply" and the recorded requests
+  {"cmd": "reset"}                    drop the replies set with "reply", the recorded requests and
+                                      what the clients uploaded
   {"cmd": "fixture", "path": file}    serve another fixture file from now on
   {"cmd": "quit"}
 
@@ -20,23 +21,52 @@ Fixture (one JSON file; a whole project can be served from it):
 
   {
     "account": {"user": "...", "password": "..."},   Basic credentials every service call needs
-    "endpoints": {name: reply or handler data, ...}, keyed by the endpoint's name ("ver", "relNodes")
+    "endpoints": {name: reply, ...},                  fixed replies, keyed by the endpoint's name
+    "project": {...},                                 one whole project (below)
     "files": {"/some/path": reply, ...}               plain paths outside the service bases
   }
 
 An endpoint is the last path element under "/<system>/services/<app>/" or "/<system>/API/"; the
 rescue list "/<system>/rescue/rescue.json" is the endpoint "rescue". <system> is "tessa" or
-"tessadev" and is recorded, so a test sees which server a client chose.
+"tessadev" and <app> the application segment ("vindo", "sister"); both are recorded, so a test
+sees which server a client chose.
 
 A reply is an object: "status" (200), "json" (sent as JSON), "body" (text), "body_b64" (bytes),
 "content_type", "headers", "delay" (seconds before answering), "stall" (send the headers and a
-few bytes, then nothing), "truncate" (announce more than the body, send it, close),
-"chunks" (texts sent one by one with a pause, to split the body),
-"location" (a redirect target, with status 302 unless given), "auth" (false: no credentials
-needed). "{server}" in a text is replaced by this server's address (https://127.0.0.1:<port>).
-An endpoint entry may also be {"by": param, "replies": {value: reply}, "default": reply}
-to answer by the value of one query parameter. Endpoints that need more than a fixed reply get a
-handler in HANDLERS.
+few bytes, then nothing), "truncate" (announce more than the body, send it, close; "chunked":
+send the body as one chunk and close without the last chunk), "chunks" (texts sent one by one
+with a pause, to split the body), "location" (a redirect target, with status 302 unless given),
+"auth" (false: no credentials needed). "{server}" in a text is replaced by this server's address
+(https://127.0.0.1:<port>). An entry may also be {"by": param, "replies": {value: reply},
+"default": reply} to answer by the value of one query parameter, or by the verb with "by": ":method".
+
+A reply is looked for, in this order: one set with the "reply" command, the fixture's "endpoints"
+entry, the project handlers (PROJECT_HANDLERS) on the fixture's "project", else 404.
+
+The project, every member optional; rows are served as they stand:
+
+  "pkid": 57                         the project the requests name ("pkid", or "prj" for pniHead);
+                                     another pkid gets empty lists
+  "project": {...}                   netProject and descrProject: {"project": ...}
+  "nodes", "routes", "route_details" relNodes, getRoutes, getRoutes&what=details: {"<member>": rows};
+                                     rows are objects, and a row with "dt_master" is sent only when
+                                     it is later than the request's dt_update
+  "node_photos", "segment_photos"    relPhotos&what=<table>: {"photos": rows}, filtered the same way
+  "photo_files": {"node/<code>": base64, "segment/<code>": base64}
+                                     getPhoto&what=node|segment&code=...; uploadPhoto adds to them
+  "pni": {"pkid": 9, "dt_load": "yyyyMMddHHmmss", "route": [...], "area": [...], "civici": [...],
+          "planimetria": [...]}      pniHead&prj=: {"pni": [pkid, dt_load]} ({} without a plan);
+                                     pniRoute, pniArea, pniCivici, pniPlanimetria with the plan's pkid
+  "parcels": [...]                   getParcels: {"parcels": rows}
+  "owners": {"<parcel pkid>": [row, ...]}
+                                     askOwners: {"todo": 0}; getOwners: {"owners": [{"id", "data"}]}
+                                     for the asked parcels that have owners
+
+The uploads and loads (uploadEdit, uploadPhoto, doBackup, initNet, uploadNet, loadNet, importNet,
+initPni, uploadPni, loadPni, fetchPropBatch, editProject, closeProject, deleteProject) answer
+{"status": "ok"}; initNet {"id": "L<n>", "pk": n} and initPni {"pk": n} with a new n each time;
+importNet adds "records", the number of the project's rows of that kind. What a client sent is in
+the recorded requests ("body", and "body_b64" for the exact bytes).
 """
 
 import argparse
@@ -48,6 +78,7 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -88,7 +119,13 @@ class State:
         self.requests = []
         self.overrides = []  # [endpoint, match, reply, times left or None]
         self.stop = threading.Event()
+        self.forget()
         self.load(fixture_path)
+
+    def forget(self):
+        """What the clients sent that later replies use: uploaded photos, load ids."""
+        self.photos = {}
+        self.loads = 0
 
     def load(self, path):
         with open(path, encoding="utf-8") as f:
@@ -96,30 +133,175 @@ class State:
 
 
 def endpoint_of(path):
-    """(system, base, endpoint) of a service address, or None for any other path."""
+    """(system, base, app, endpoint) of a service address, or None for any other path."""
     parts = path.strip("/").split("/")
     if len(parts) >= 2 and parts[0] in ("tessa", "tessadev"):
         if len(parts) == 4 and parts[1] == "services":
-            return parts[0], "services", parts[3]
+            return parts[0], "services", parts[2], parts[3]
         if len(parts) == 3 and parts[1] == "API":
-            return parts[0], "API", parts[2]
+            return parts[0], "API", "", parts[2]
         if parts[1:] == ["rescue", "rescue.json"]:
-            return parts[0], "rescue", "rescue"
+            return parts[0], "rescue", "", "rescue"
     return None
 
 
-def static_reply(entry, params):
+def static_reply(entry, request):
     if entry is None:
         return None
     if "by" in entry:
-        value = params.get(entry["by"])
+        by = entry["by"]
+        value = request["method"] if by == ":method" else request["params"].get(by)
         return entry.get("replies", {}).get(value, entry.get("default"))
     return entry
 
 
-# Endpoints that need more than a fixed reply: name -> function(fixture, params) -> reply.
-# Project data served from the fixture goes here as later work needs it.
-HANDLERS = {}
+# ---------------------------------------------------------------- the project handlers
+# Each takes (project, request, state) and returns a reply; request holds "method", "params"
+# (the last value of each query item) and "body" (bytes). The state's lock is held.
+
+def ok(**extra):
+    return {"json": dict({"status": "ok"}, **extra)}
+
+
+def is_project(project, request, *names):
+    """Whether the request names the fixture's project in one of these parameters."""
+    pkid = project.get("pkid")
+    return pkid is not None and any(request["params"].get(n) == str(pkid) for n in names)
+
+
+def rows_since(rows, request):
+    """The rows changed after the request's dt_update ("yyyyMMddHHmmss" compares as text)."""
+    since = request["params"].get("dt_update", "")
+
+    def changed(row):
+        if not since or not isinstance(row, dict) or "dt_master" not in row:
+            return True
+        return str(row["dt_master"]) > since
+
+    return [r for r in rows if changed(r)]
+
+
+def project_rows(member, reply_member=None):
+    def handler(project, request, state):
+        rows = project.get(member, []) if is_project(project, request, "pkid") else []
+        return {"json": {reply_member or member: rows_since(rows, request)}}
+    return handler
+
+
+def get_routes(project, request, state):
+    if request["params"].get("what") == "details":
+        return project_rows("route_details")(project, request, state)
+    return project_rows("routes")(project, request, state)
+
+
+def rel_photos(project, request, state):
+    what = request["params"].get("what")
+    if what not in ("node_photos", "segment_photos"):
+        return {"json": {"photos": []}}
+    return project_rows(what, "photos")(project, request, state)
+
+
+def the_project(project, request, state):
+    if not is_project(project, request, "pkid"):
+        return {"json": {}}
+    return {"json": {"project": project.get("project", {})}}
+
+
+def photo_key(kind, code):
+    return "%s/%s" % ({"0": "node", "1": "segment"}.get(kind, kind), code)
+
+
+def get_photo(project, request, state):
+    if not is_project(project, request, "pkid"):
+        return None
+    key = photo_key(request["params"].get("what", ""), request["params"].get("code", ""))
+    if key in state.photos:
+        return {"body_b64": base64.b64encode(state.photos[key]).decode("ascii"), "content_type": "image/jpeg"}
+    data = project.get("photo_files", {}).get(key)
+    return None if data is None else {"body_b64": data, "content_type": "image/jpeg"}
+
+
+def upload_photo(project, request, state):
+    params = request["params"]
+    kind = params.get("tbl", params.get("what", ""))
+    state.photos[photo_key(kind, params.get("code", ""))] = request["body"]
+    return ok()
+
+
+def pni_head(project, request, state):
+    pni = project.get("pni")
+    if not pni or not is_project(project, request, "prj"):
+        return {"json": {}}
+    return {"json": {"pni": [pni.get("pkid", 0), pni.get("dt_load", "")]}}
+
+
+def pni_layer(member):
+    def handler(project, request, state):
+        pni = project.get("pni") or {}
+        asked = request["params"].get("pkid")
+        rows = pni.get(member, []) if "pkid" in pni and asked == str(pni["pkid"]) else []
+        return {"json": {member: rows}}
+    return handler
+
+
+def asked_parcels(request):
+    try:
+        return [str(p) for p in json.loads(request["body"].decode("utf-8")).get("parcels", [])]
+    except (ValueError, AttributeError):
+        return []
+
+
+def get_owners(project, request, state):
+    owners = project.get("owners", {})
+    return {"json": {"owners": [{"id": int(p), "data": owners[p]} for p in asked_parcels(request)
+                                if p in owners]}}
+
+
+def init_load(member_id):
+    def handler(project, request, state):
+        state.loads += 1
+        reply = {"pk": state.loads}
+        if member_id:
+            reply["id"] = "L%d" % state.loads
+        return {"json": reply}
+    return handler
+
+
+def import_net(project, request, state):
+    what = request["params"].get("what", "")
+    return ok(records=len(project.get(what, [])))
+
+
+PROJECT_HANDLERS = {
+    "netProject": the_project,
+    "descrProject": the_project,
+    "relNodes": project_rows("nodes"),
+    "getRoutes": get_routes,
+    "relPhotos": rel_photos,
+    "getPhoto": get_photo,
+    "uploadPhoto": upload_photo,
+    "pniHead": pni_head,
+    "pniRoute": pni_layer("route"),
+    "pniArea": pni_layer("area"),
+    "pniCivici": pni_layer("civici"),
+    "pniPlanimetria": pni_layer("planimetria"),
+    "getParcels": project_rows("parcels"),
+    "askOwners": lambda project, request, state: {"json": {"todo": 0}},
+    "fetchPropBatch": lambda project, request, state: ok(),
+    "getOwners": get_owners,
+    "uploadEdit": lambda project, request, state: ok(),
+    "doBackup": lambda project, request, state: ok(),
+    "editProject": lambda project, request, state: ok(),
+    "closeProject": lambda project, request, state: ok(),
+    "deleteProject": lambda project, request, state: ok(),
+    "initNet": init_load(True),
+    "uploadNet": lambda project, request, state: ok(),
+    "loadNet": lambda project, request, state: ok(),
+    "importNet": import_net,
+    "initPni": init_load(False),
+    "uploadPni": lambda project, request, state: ok(),
+    "loadPni": lambda project, request, state: ok(),
+}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -168,32 +350,40 @@ class Handler(BaseHTTPRequestHandler):
             "params": [list(p) for p in pairs],
             "headers": {k.lower(): v for k, v in self.headers.items()},
             "body": body.decode("utf-8", "replace"),
+            "body_b64": base64.b64encode(body).decode("ascii"),
             "body_size": len(body),
             "system": where[0] if where else "",
             "base": where[1] if where else "",
-            "endpoint": where[2] if where else "",
+            "app": where[2] if where else "",
+            "endpoint": where[3] if where else "",
         }
+        request = {"method": self.command, "params": params, "body": body}
+        handler = None
         with state.lock:
             state.requests.append(record)
             fixture = state.fixture
             reply = self.pick_override(state, record["endpoint"] or url.path, params)
-
-        if reply is None:
-            if where:
-                name = where[2]
-                if name in HANDLERS:
-                    reply = HANDLERS[name](fixture, params)
-                else:
-                    reply = static_reply(fixture.get("endpoints", {}).get(name), params)
-            else:
+            if reply is None and where:
+                name = where[3]
+                reply = static_reply(fixture.get("endpoints", {}).get(name), request)
+                if reply is None:
+                    handler = PROJECT_HANDLERS.get(name)
+            elif reply is None:
                 reply = fixture.get("files", {}).get(url.path)
-        if reply is None:
-            reply = {"status": 404, "body": "<html><body>Not found</body></html>", "content_type": "text/html"}
 
-        needs_auth = reply.get("auth", where is not None)
+        # A project handler may keep what it receives: it runs only for an authorised request.
+        needs_auth = reply.get("auth", where is not None) if reply is not None else where is not None
         if needs_auth and not self.authorised(fixture):
             self.send(401, b"Unauthorized", "text/plain", {"WWW-Authenticate": 'Basic realm="tessa"'})
             return
+        if handler is not None:
+            with state.lock:
+                try:
+                    reply = handler(fixture.get("project", {}), request, state)
+                except Exception:  # a fixture the handler cannot read: say so to the test
+                    reply = {"status": 500, "body": traceback.format_exc()}
+        if reply is None:
+            reply = {"status": 404, "body": "<html><body>Not found</body></html>", "content_type": "text/html"}
         self.reply(reply)
 
     def pick_override(self, state, endpoint, params):
@@ -245,6 +435,13 @@ class Handler(BaseHTTPRequestHandler):
             ctype = "text/plain"
         ctype = reply.get("content_type", ctype)
 
+        if reply.get("truncate") == "chunked":
+            headers["Transfer-Encoding"] = "chunked"
+            self.send_head(status, ctype, headers)
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
+            self.wfile.flush()
+            self.close_connection = True
+            return
         if reply.get("truncate"):
             headers["Content-Length"] = str(len(data) + 1000)
             self.send_head(status, ctype, headers)
@@ -309,6 +506,7 @@ def serve_commands(state, server):
                 elif name == "reset":
                     state.overrides.clear()
                     state.requests.clear()
+                    state.forget()
                     answer = {"ok": True}
                 elif name == "fixture":
                     state.load(cmd["path"])

@@ -106,7 +106,8 @@ private slots:
         const QByteArray json = R"({"nodes":[{"code":"ab_N1","nome":"è"}]})";
         QCOMPARE(http.post(url("/tessa/API/uploadEdit?project=57&what=nodes"), "application/json", json, body,
                            user, password),
-                 404);
+                 200);
+        QVERIFY2(body.contains("\"ok\""), qPrintable(body));
         QCOMPARE(
             http.post(url("/plain/empty"), "application/octet-stream", QByteArray(), body, user, password),
             404);
