@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QUrl>
+#include <cmath>
 
 namespace {
 
@@ -49,7 +50,7 @@ bool readObject(QNetworkReply* reply, const char* where, QJsonObject& out)
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &err);
     if (err.error != QJsonParseError::NoError) {
-        qDebug()
+        qDebug().noquote()
             << QString("ERROR JSON parsing on %1: %2 at %3").arg(where, err.errorString()).arg(err.offset);
         return false;
     }
@@ -318,7 +319,9 @@ bool DBase::onInitLogin(QNetworkReply* reply)
         return true;
     }
     const QJsonValue seedValue = obj.value("seed");
-    const qint64 seed = seedValue.isDouble() ? qint64(seedValue.toDouble()) : 0;
+    // A number beyond what a double holds exactly is no seed the server could mean: 0, like a text.
+    const double seedNumber = seedValue.toDouble();
+    const qint64 seed = seedValue.isDouble() && std::abs(seedNumber) < 9.0e15 ? qint64(seedNumber) : 0;
     const QString pass = md5Hex(md5Hex(userPass) + QString::number(seed));
     QList<QPair<QString, QString>> query{{"userid", userName}, {"pass", pass}};
     if (!reqRole.isEmpty())
@@ -447,9 +450,11 @@ bool DBase::onGetUpdate(QNetworkReply* reply)
         return true;
     }
     const QByteArray body = reply->readAll();
-    // A body shorter than announced is a broken download, not an update.
+    // A body shorter than announced, or one whose transfer broke off after the status arrived, is a
+    // broken download, not an update.
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid() && announced.toLongLong() != body.size()) {
+    if (reply->error() != QNetworkReply::NoError ||
+        (announced.isValid() && announced.toLongLong() != body.size())) {
         emit updateReady(false, QStringLiteral("Errore download, riprovare"));
         return true;
     }

@@ -62,38 +62,42 @@ void DizServices::runStep(WorkerThread::eJobKind kind, int step)
     Q_UNUSED(step)
 }
 
-void DizServices::syncThreadFinished()
+void DizServices::endStep()
 {
+    // The finished signal comes while the thread is still leaving; let it end before it is deleted.
+    if (currentThread)
+        currentThread->wait();
     delete currentThread;
     currentThread = nullptr;
+}
+
+void DizServices::syncThreadFinished()
+{
+    endStep();
     emit syncNext();
 }
 
 void DizServices::syncPhotoThreadFinished()
 {
-    delete currentThread;
-    currentThread = nullptr;
+    endStep();
     emit syncPhotoNext();
 }
 
 void DizServices::downloadThreadFinished()
 {
-    delete currentThread;
-    currentThread = nullptr;
+    endStep();
     emit downloadNext();
 }
 
 void DizServices::syncBkSendThreadFinished()
 {
-    delete currentThread;
-    currentThread = nullptr;
+    endStep();
     emit syncNextBackupSend();
 }
 
 void DizServices::loadThreadFinished()
 {
-    delete currentThread;
-    currentThread = nullptr;
+    endStep();
     emit loadNext();
 }
 

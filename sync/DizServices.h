@@ -146,6 +146,8 @@ protected:
     bool syncProjectStatusUpdated = false;
 
 private:
+    // Deletes the thread of the step that has just ended.
+    void endStep();
     // The current project was closed on the server: close and lock the local record too.
     void closeLocalProject();
 

@@ -49,7 +49,8 @@ HttpClientPrivate::HttpClientPrivate() : credentialsTemplate("%1:%2")
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "curl/7.58.0");
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 50L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_CAINFO, caBundlePath.toLatin1().constData());
+    // The file name in the system's own encoding, so that a user folder with accented letters works.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(caBundlePath).constData());
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
     // The server's certificate chain and host name are checked against the bundle.
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QUrl>
+#include <algorithm>
 
 bool ServerProtocol::parseObject(const QString& reply, Charset charset, const char* where, QJsonObject& out)
 {
@@ -37,7 +38,10 @@ QString ServerProtocol::encode(const QString& value)
 
 QDateTime ServerProtocol::parseWireDate(const QString& text)
 {
-    if (text.size() != 14)
+    // Exactly fourteen digits: the date parser alone would take a sign or a blank as part of a number.
+    if (text.size() != 14 || !std::all_of(text.begin(), text.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }))
         return QDateTime();
     return QDateTime::fromString(text, "yyyyMMddHHmmss");
 }

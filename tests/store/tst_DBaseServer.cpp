@@ -155,6 +155,9 @@ private slots:
         QTest::newRow("seed as a string counts as 0") << j({{"seed", "42"}}) << j({{"status", "ok"}}) << ""
                                                       << "0" << true << ""
                                                       << "VIEW";
+        QTest::newRow("seed out of range counts as 0") << j({{"seed", 1e30}}) << j({{"status", "ok"}}) << ""
+                                                       << "0" << true << ""
+                                                       << "VIEW";
         QTest::newRow("negative seed keeps its sign") << j({{"seed", -7}}) << j({{"status", "ok"}}) << ""
                                                       << "-7" << true << ""
                                                       << "VIEW";
@@ -372,6 +375,9 @@ private slots:
         QTest::newRow("refused") << false << QStringList{"g9", "x"}
                                  << QList<QStringList>{{"group", "g9"}, {"desc", "x"}, {"is_enabled", "1"}}
                                  << "KO" << false;
+        QTest::newRow("OK is not ok")
+            << true << QStringList{"mario", "", "VIEW", ""}
+            << QList<QStringList>{{"user", "mario"}, {"role", "VIEW"}, {"is_enabled", "1"}} << "OK" << false;
     }
     void saves()
     {
@@ -383,11 +389,22 @@ private slots:
         const QString endpoint = user ? "users" : "groups";
         server.setJson(endpoint, QJsonObject{{"status", status}});
         QSignalSpy saved(db.get(), &DBase::userSaved);
+        logLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureLog);
         if (user)
             db->saveUser(args[0], args[1], args[2], args[3], 1);
         else
             db->saveGroup(args[0], args[1], 1);
-        QVERIFY(saved.wait(10000));
+        const bool finished = saved.wait(10000);
+        qInstallMessageHandler(previous);
+        QVERIFY(finished);
+        // The new password travels in the address; the logged address keeps it masked.
+        if (user && !args[1].isEmpty()) {
+            const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(args[1]));
+            QVERIFY(!logLines.isEmpty());
+            for (const QString& line : qAsConst(logLines))
+                QVERIFY2(!line.contains(encoded) && !line.contains(args[1]), qPrintable(line));
+        }
         QCOMPARE(saved.at(0).at(0).toBool(), ok);
         const QJsonObject req = lastOf(server, endpoint);
         QCOMPARE(req.value("method").toString(), QString("POST"));
@@ -440,6 +457,9 @@ private slots:
         QTest::newRow("cut short") << "127.0.0.1"
                                    << QJsonObject{{"body", "PK partial"}, {"truncate", true}, {"auth", false}}
                                    << "Errore download, riprovare";
+        QTest::newRow("chunked and cut short")
+            << "127.0.0.1" << QJsonObject{{"body", "PK partial"}, {"truncate", "chunked"}, {"auth", false}}
+            << "Errore download, riprovare";
         // Another host asking for credentials gets none; the request fails.
         QTest::newRow("challenge from another host")
             << "localhost" << QJsonObject{{"body", "PK"}, {"auth", true}} << "Unknown error";

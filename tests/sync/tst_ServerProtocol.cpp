@@ -105,6 +105,9 @@ private slots:
         QTest::newRow("thirteen digits") << "2024013123595" << QDateTime();
         QTest::newRow("separators") << "2024-01-31 23:59" << QDateTime();
         QTest::newRow("month 13") << "20241301000000" << QDateTime();
+        QTest::newRow("signed year") << "+0240131235959" << QDateTime();
+        QTest::newRow("blank inside") << "2024013 235959" << QDateTime();
+        QTest::newRow("other digits") << QString::fromUtf8("٢٠٢٤0131235959") << QDateTime();
     }
     void wireDates()
     {

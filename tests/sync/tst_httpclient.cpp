@@ -91,6 +91,23 @@ private slots:
         }
     }
 
+    // The account goes to the address the caller named; a redirect to another host gets none of it.
+    void credentialsStayOnTheirHost()
+    {
+        server.setReply(
+            "/plain/away",
+            QJsonObject{{"location", server.address("localhost") + "/plain/hello.json"}, {"auth", false}});
+        HttpClient http;
+        QString body;
+        QCOMPARE(http.get(url("/plain/away"), body, user, password), 200);
+        const QJsonArray reqs = server.requests();
+        QCOMPARE(reqs.size(), 2);
+        QVERIFY(reqs[0].toObject().value("headers").toObject().contains("authorization"));
+        QCOMPARE(reqs[1].toObject().value("headers").toObject().value("host").toString(),
+                 QString("localhost:%1").arg(server.port()));
+        QVERIFY(!reqs[1].toObject().value("headers").toObject().contains("authorization"));
+    }
+
     void unknownHostGivesZero()
     {
         HttpClient http;
@@ -209,6 +226,25 @@ private slots:
         }
         QVERIFY(QFile::remove(bundle));
         QVERIFY(server.trustForCurl(bundle));
+    }
+
+    void bundleInAFolderWithAccents()
+    {
+        const QByteArray oldHome = qgetenv("HOME");
+        const QString accented = home.filePath(QString::fromUtf8("Niccolò"));
+        QVERIFY(QDir().mkpath(accented));
+        qputenv("HOME", QFile::encodeName(accented));
+        const QString bundle = HttpClient::caBundleFile();
+        QVERIFY(bundle.contains(QString::fromUtf8("ò")));
+        QVERIFY(server.trustForCurl(bundle));
+        int status = 0;
+        {
+            HttpClient http;
+            QString body;
+            status = http.get(url("/plain/hello.json"), body, QString(), QString());
+        }
+        qputenv("HOME", oldHome);
+        QCOMPARE(status, 200);
     }
 
     void oneRequestAtATime()
