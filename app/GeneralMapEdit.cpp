@@ -2,6 +2,7 @@
 
 #include "ApplicationModel.h"
 #include "Feature.h"
+#include "GeneralMapCoords.h"
 #include "GeometryText.h"
 #include "Source.h"
 #include "ThemeStore.h"
@@ -113,10 +114,11 @@ void GeneralMap::setGPSPosition(double latitude, double longitude)
     guarded("kpx::GeneralMap::setGPSPosition", [&] {
         if (!m_gpsSource)
             return;
-        QPointF map(longitude, latitude);
-        QPointF projected;
-        if (m_proj.project(m_proj.getProjection(4326), m_proj.getProjection(3857), map, projected))
-            map = projected;
+        // A reading that is no position on the map keeps the last one, rather than drawing the
+        // marker at an unprojected or meaningless place.
+        QPointF map;
+        if (!GeneralMapCoords(m_proj).fromLatLon(latitude, longitude, map))
+            return;
         geos::geom::Coordinate c(map.x(), map.y(), std::numeric_limits<double>::quiet_NaN());
         std::unique_ptr<geos::geom::Point> point(m_factory->createPoint(c));
         m_sources.lockSource(m_gpsSource);

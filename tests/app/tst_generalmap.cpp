@@ -165,6 +165,7 @@ private slots:
         model->setMetadata("initial_view", QString());
         model->setMetadata("mapsOffline", "Y");
         run("update net_reference set editmode = 0");
+        model->setIsObsolete(false);
         model->refreshSpatialIndex(0);
         model->setSelNode(0);
         model->setSelRoute(0);
@@ -393,21 +394,51 @@ private slots:
             0);
     }
 
+    void nodeDeleteRefused_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("source"); // the row's source, unchanged
+        QTest::newRow("end of a segment") << 2 << 5 << "LINKED" << 1;
+        QTest::newRow("known to the server") << 3 << 0 << "NOT_CREATED" << 0;
+    }
     void nodeDeleteRefused()
     {
+        QFETCH(int, column);
+        QFETCH(int, row);
+        QFETCH(QString, answer);
+        QFETCH(int, source);
         std::unique_ptr<GeneralMap> map(createMap());
-        // The end of a segment stays.
-        const int linked = MapFixture::nodeId(2, 5);
-        QCOMPARE(map->nodesDelete(linked), QString("LINKED"));
-        QCOMPARE(scalar(QString("select source from nodes where pkid = %1").arg(linked)).toInt(), 1);
+        setView(map.get(), 17);
+        QVERIFY(waitLoaded(map->nodesSource()));
+        const int pkid = MapFixture::nodeId(column, row);
+        QCOMPARE(map->nodesDelete(pkid), answer);
+        QCOMPARE(scalar(QString("select source from nodes where pkid = %1").arg(pkid)).toInt(), source);
+        // A refusal reloads nothing.
+        QVERIFY(map->nodesSource()->isLoaded());
     }
 
+    void readOnlyProjectRefusesEdits_data()
+    {
+        QTest::addColumn<bool>("obsolete");
+        QTest::newRow("read-only project") << false;
+        QTest::newRow("obsolete application version") << true;
+    }
     void readOnlyProjectRefusesEdits()
     {
-        run("update net_reference set editmode = 1");
-        model->refreshSpatialIndex(0);
-        QCOMPARE(model->getCurrentEditMode(), 1);
+        QFETCH(bool, obsolete);
+        if (obsolete) {
+            // The version check comes after the project was opened: the edit mode still says 0.
+            model->setIsObsolete(true);
+            QCOMPARE(model->getCurrentEditMode(), 0);
+        } else {
+            run("update net_reference set editmode = 1");
+            model->refreshSpatialIndex(0);
+            QCOMPARE(model->getCurrentEditMode(), 1);
+        }
         std::unique_ptr<GeneralMap> map(createMap());
+        const QString segmentsBefore = scalar("select group_concat(geom, ';') from segments").toString();
         const int nodes = scalar("select count(*) from nodes").toInt();
         const int segments = scalar("select count(*) from segments").toInt();
         const QString before =
@@ -419,12 +450,18 @@ private slots:
         map->editAddPoint(GeneralMap::EditLineString, MapFixture::nodeX(1), MapFixture::nodeY(1) + 9);
         map->editAddPoint(GeneralMap::EditLineString, MapFixture::nodeX(2), MapFixture::nodeY(1) + 9);
         QCOMPARE(map->routeSaveDrawn(), QString());
+        QCOMPARE(map->routeSaveLinked(MapFixture::nodeId(1, 1), MapFixture::nodeId(1, 2)), QString());
         QCOMPARE(map->routeDelete(MapFixture::segmentId(3, 3)), QString("KO"));
+        model->setSelRoute(MapFixture::segmentId(3, 3));
+        QVERIFY(!map->routeEditDrawn());
+        QVERIFY(!map->routeSaveEdited());
+        model->setIsObsolete(false);
         QCOMPARE(scalar("select count(*) from nodes").toInt(), nodes);
         QCOMPARE(scalar("select count(*) from segments").toInt(), segments);
         QCOMPARE(scalar(QString("select geom from nodes where pkid = %1").arg(MapFixture::nodeId(9, 9)))
                      .toString(),
                  before);
+        QCOMPARE(scalar("select group_concat(geom, ';') from segments").toString(), segmentsBefore);
     }
 
     // ------------------------------------------------------------ selection and links
@@ -539,6 +576,31 @@ private slots:
         KPX_COMPARE_FUZZY(end.y, MapFixture::nodeY(9) + 4, 0.001);
     }
 
+    void segmentWithoutEndNodesEdited()
+    {
+        std::unique_ptr<GeneralMap> map(createMap());
+        const double y = MapFixture::nodeY(12) + 20;
+        map->editAddPoint(GeneralMap::EditLineString, MapFixture::nodeX(2), y);
+        map->editAddPoint(GeneralMap::EditLineString, MapFixture::nodeX(4), y);
+        const QString code = map->routeSaveDrawn();
+        QVERIFY(!code.isEmpty());
+        const int pkid = scalar(QString("select pkid from segments where code = '%1'").arg(code)).toInt();
+        const QString allNodes = "select group_concat(geom, ';') from (select geom from nodes order by pkid)";
+        const QString nodesBefore = scalar(allNodes).toString();
+        model->setSelRoute(pkid);
+        QVERIFY(map->routeEditDrawn());
+        QCOMPARE(map->editLinePoints().size(), 2);
+        map->editLinePoints().insert(1, QPointF(MapFixture::nodeX(3), y + 15));
+        QVERIFY(map->routeSaveEdited());
+        QVector<GPoint3d> vertices;
+        QVERIFY(getMultilinestringVertexes(
+            scalar(QString("select geom from segments where pkid = %1").arg(pkid)).toString(), vertices));
+        QCOMPARE(vertices.size(), 3);
+        KPX_COMPARE_FUZZY(vertices.at(1).y, y + 15, 0.001);
+        // No node was touched.
+        QCOMPARE(scalar(allNodes).toString(), nodesBefore);
+    }
+
     void segmentEditFailureWritesNothing()
     {
         std::unique_ptr<GeneralMap> map(createMap());
@@ -573,6 +635,18 @@ private slots:
         const int segment = MapFixture::segmentId(11, 12);
         QCOMPARE(map->routeDelete(segment), QString("OK"));
         QCOMPARE(scalar(QString("select count(*) from segments where pkid = %1").arg(segment)).toInt(), 0);
+
+        // One the server knows stays, unmarked.
+        setView(map.get(), 17);
+        QVERIFY(waitLoaded(map->routesSource()));
+        const int known = MapFixture::segmentId(4, 0);
+        QCOMPARE(map->routeDelete(known), QString("NOT_CREATED"));
+        QCOMPARE(scalar(QString("select d.source from segments s join segment_details d on d.code = s.code "
+                                "where s.pkid = %1")
+                            .arg(known))
+                     .toInt(),
+                 0);
+        QVERIFY(map->routesSource()->isLoaded());
     }
 
     // ------------------------------------------------------------ filters, themes, notes, reloads
@@ -655,8 +729,15 @@ private slots:
         map->setCenter(10, 20);
         map->centerGPSPosition(); // no position yet
         QCOMPARE(map->getCenter(), QPointF(10, 20));
+        // A reading that is no position places no marker.
+        map->setGPSPosition(qQNaN(), 9.2);
+        QCOMPARE(map->gpsSource()->countFeatures(), 0);
         map->setGPSPosition(45.5, 9.2);
         map->setGPSPosition(45.6, 9.3);
+        QCOMPARE(map->gpsSource()->countFeatures(), 1);
+        // ... nor moves the last one.
+        for (const QPointF& bad : {QPointF(95, 9.3), QPointF(45.6, 200), QPointF(qInf(), 9.3)})
+            map->setGPSPosition(bad.x(), bad.y());
         QCOMPARE(map->gpsSource()->countFeatures(), 1);
         map->centerGPSPosition();
         QPointF expected;

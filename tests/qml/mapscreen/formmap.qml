@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtTest 1.2
 import KpxGis 1.0
+import "qrc:/assets/commands/FormGisMainResources.js" as Res
 
 // The map screen on the fixture project, with the root window's members it uses: the message dialog,
 // the page pushes, the read-only flag and the legend type. The last case writes the screen as images
@@ -173,6 +174,60 @@ Item {
             compare(msgDlg.text, "Impossibile continuare\nIl nodo selezionato è inizio o fine di una tratta")
             compare(dizDb.getNodeDetail("N_2_4").pkid, nodeId(2, 4))
             compare(legendType, 0)
+        }
+
+        // Answers of the data model that refuse a delete: the record stays and the message says why.
+        function test_deleteRefusedByTheModel_data() {
+            var head = "Impossibile continuare\n"
+            return [
+                { tag: "node known to the server", mode: 1, prop: "selNode", id: nodeId(3, 0),
+                  text: head + "Il nodo selezionato è già stato inviato al server",
+                  kept: function() { return dizDb.getNodeDetail("N_3_0").pkid === nodeId(3, 0) } },
+                { tag: "segment known to the server", mode: 2, prop: "selRoute", id: segmentId(4, 0),
+                  text: head + "La tratta selezionata è già stata inviato al server",
+                  kept: function() { return dizDb.getNttId(1, "S_4_0") === segmentId(4, 0) } }
+            ]
+        }
+
+        function test_deleteRefusedByTheModel(data) {
+            form.setMode(data.mode)
+            dizDb[data.prop] = data.id
+            form.runCommand(data.mode, 3)
+            compare(msgDlg.count, 1)
+            compare(msgDlg.title, "Lavorazione")
+            compare(msgDlg.text, data.text)
+            verify(data.kept())
+            compare(legendType, data.mode - 1)
+        }
+
+        function test_multiPartSegmentNotEdited() {
+            // The fixture's last segment, the first pkid after the grid's, has two parts: one edit
+            // line cannot hold it.
+            form.setMode(modeRoutes)
+            dizDb.selRoute = segmentId(0, 15)
+            form.runCommand(modeRoutes, 2)
+            compare(msgDlg.count, 1)
+            compare(msgDlg.text,
+                    "Impossibile continuare\nLa geometria della tratta selezionata non si può modificare")
+            compare(form.title, "Seleziona tratta")
+            compare(theMap().editCountVertexes(GisMap.EditLineString), 0)
+        }
+
+        function test_commandIconsInResources() {
+            var icons = []
+            var i, j
+            for (i = 0; i < Res.commonCommands.length; ++i)
+                icons.push(Res.commonCommands[i].icon)
+            for (i = 0; i < Res.modes.length; ++i) {
+                icons.push(Res.modes[i].icon)
+                for (j = 0; j < Res.modes[i].commands.length; ++j)
+                    icons.push(Res.modes[i].commands[j].icon)
+            }
+            for (i = 0; i < icons.length; ++i) {
+                var image = createTemporaryQmlObject(
+                            "import QtQuick 2.12; Image { source: \"qrc:/" + icons[i] + "\" }", root)
+                tryCompare(image, "status", Image.Ready, 5000, icons[i])
+            }
         }
 
         function test_readOnlyProjectHidesAndRefusesEdits() {
