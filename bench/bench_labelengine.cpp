@@ -275,6 +275,13 @@ int main(int argc, char** argv)
         std::printf("%8d %6d %9.2f%% %9.2f%% %9d %10.2f\n", r.points, r.runs, 100 * r.labelled / r.runs,
                     100 * r.greedy / r.runs, r.overlaps, 1000 * r.seconds / r.runs);
     }
+    const auto thousand = g_rows.find(1000);
+    if (thousand != g_rows.end() && thousand->second.runs > 0) {
+        const Row& r = thousand->second;
+        const double share = r.labelled / r.runs;
+        std::printf("  1,000 points: %.2f%% labelled, %.2f x the 90%% target; %d overlaps (must be 0)\n",
+                    100 * share, share / 0.90, r.overlaps);
+    }
     std::printf("\nMap-like placements in a 1920 x 1080 view\n");
     for (const auto& entry : g_mapTimes)
         std::printf("  %-60s %8.2f ms  (%.2f x the 50 ms target)\n", entry.first.c_str(), 1000 * entry.second,

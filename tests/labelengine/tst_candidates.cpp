@@ -1,11 +1,17 @@
 // Label candidates: the eight positions around a point, positions along lines and inside
-// polygons, the upright rule, the conflict test and obstacle penalties.
+// polygons, the upright rule, the conflict test, obstacle penalties and the room around polygon
+// labels.
 
 #include "Candidates.h"
+#include "ClearanceRays.h"
+#include "Feature.h"
 #include "GeomFunctions.h"
+#include "LabelEngine.h"
 #include "LabelPosition.h"
+#include "Layer.h"
 #include "PointSet.h"
 
+#include "LabelTestHelpers.h"
 #include "TestUtils.h"
 
 #include <QtTest>
@@ -240,19 +246,26 @@ private slots:
         // A long strip turned by 30 degrees: a free label follows it, a horizontal one does not.
         const double a = lbl::geom::Pi / 6;
         std::vector<double> x, y;
+        QStringList wkt;
         const double cs[4][2] = {{0, 0}, {100, 0}, {100, 10}, {0, 10}};
         for (const auto& c : cs) {
             x.push_back(c[0] * std::cos(a) - c[1] * std::sin(a));
             y.push_back(c[0] * std::sin(a) + c[1] * std::cos(a));
+            wkt << QString("%1 %2").arg(x.back(), 0, 'g', 17).arg(y.back(), 0, 'g', 17);
         }
+        wkt << wkt.first();
         PointSet shape(4, x.data(), y.data(), PointSet::Polygon);
-        // The candidates only use the feature's box, which a plain point set can stand in for.
-        lbl::PointSet box = shape;
-        const lbl::CandidateList candidates = lbl::Candidates::insidePolygon(
-            reinterpret_cast<lbl::Feature*>(&box), shape, 20, 5, horizontal, 20, 5);
+        lbl::LabelEngine engine;
+        labeltest::WktGeometry strip(("POLYGON ((" + wkt.join(", ") + "))").toUtf8().constData());
+        lbl::Layer* layer = engine.createLayer("strips", -1, -1, horizontal ? 2 : 3, 0, 1, false, true, true);
+        layer->insertFeature("s", &strip, 20, 5);
+        lbl::Feature* feature = layer->features().front();
+        const lbl::CandidateList candidates =
+            lbl::Candidates::insidePolygon(feature, shape, 20, 5, horizontal, 20, 5);
         QVERIFY(!candidates.empty());
         for (const auto& cand : candidates) {
             const lbl::LabelPosition* c = &cand;
+            QCOMPARE(c->feature, feature);
             QCOMPARE(c->cost, 0.0001);
             KPX_COMPARE_FUZZY(c->alpha, horizontal ? 0.0 : a, 1e-9);
             double cx, cy;
@@ -262,6 +275,41 @@ private slots:
             QVERIFY2(onBoundary || lbl::geom::pointInPolygon(4, x.data(), y.data(), cx, cy),
                      qPrintable(QString("%1 %2").arg(cx).arg(cy)));
         }
+        engine.removeAllLayers();
+    }
+
+    // Eight rays from (50, 50) measure the room around a label: the nearest hit per ray, a lone
+    // point lowering the two rays either side of it, and a shape that no ray meets reached
+    // through its nearest point.
+    void clearanceRays()
+    {
+        const double sx[4] = {0, 100, 100, 0}, sy[4] = {0, 0, 100, 100};
+        const PointSet square(4, sx, sy, PointSet::Polygon);
+        lbl::ClearanceRays inSquare(50, 50, 0, 1000);
+        inSquare.feed(square);
+        for (int ray = 0; ray < 8; ++ray) {
+            QVERIFY(inSquare.hit(ray));
+            KPX_COMPARE_FUZZY(inSquare.squaredDistance(ray), ray % 2 ? 5000.0 : 2500.0, 1e-6);
+        }
+        const double diagonal = 5000 - 5 / std::cos(lbl::geom::Pi / 4);
+        KPX_COMPARE_FUZZY(inSquare.value(10, 4) / (2495.0 * 2498.0 * diagonal * diagonal), 1.0, 1e-12);
+
+        lbl::ClearanceRays byPoint(50, 50, 0, 1000);
+        byPoint.feedPoint(60, 55);
+        KPX_COMPARE_FUZZY(byPoint.squaredDistance(0), 100.0, 1e-9);
+        KPX_COMPARE_FUZZY(byPoint.squaredDistance(1), 112.5, 1e-9);
+        for (int ray = 2; ray < 8; ++ray)
+            QVERIFY(!byPoint.hit(ray));
+        // Rays never hit count 0.1 each.
+        KPX_COMPARE_FUZZY(byPoint.value(10, 4), 1e-4, 1e-12);
+
+        const double lx[2] = {60, 60}, ly[2] = {52, 56};
+        const PointSet between(2, lx, ly, PointSet::Line);
+        lbl::ClearanceRays aside(50, 50, 0, 1000);
+        aside.feed(between);
+        KPX_COMPARE_FUZZY(aside.squaredDistance(0), 100.0, 1e-9);
+        KPX_COMPARE_FUZZY(aside.squaredDistance(1), 72.0, 1e-9);
+        QVERIFY(!aside.hit(2));
     }
 };
 

@@ -250,26 +250,54 @@ private slots:
         QCOMPARE(m_engine->layers().front()->features().front()->fetchCount(), 0);
     }
 
-    void onlyOneOfTwoConflictingLabels_data() { lonePointIsLabelled_data(); }
+    // Two parts whose only candidates clash: one label, whatever the search.
+    void onlyOneOfTwoConflictingLabels_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("points");
+        for (int m = 0; m < 4; ++m) {
+            QTest::addRow("lines as long as their labels, method %d", m) << m << false;
+            QTest::addRow("points hemmed in by a wall, method %d", m) << m << true;
+        }
+    }
     void onlyOneOfTwoConflictingLabels()
     {
         QFETCH(int, method);
+        QFETCH(bool, points);
         m_engine->setSearchMethod(method);
-        // Each line is exactly as long as its label, so each has one candidate, and they clash.
-        lbl::Layer* layer = pixelLayer("lines", 1);
-        layer->insertFeature("a", geometry("LINESTRING (10 50, 40 50)"), 30, 6);
-        layer->insertFeature("b", geometry("LINESTRING (10 52, 40 52)"), 30, 6);
+        m_engine->setDistanceUnit(lbl::LabelEngine::Pixel);
+        const char* name = points ? "points" : "lines";
+        if (points) {
+            // The wall leaves free only the quarter left of x = 50.5 and above y = 49.5, where
+            // each point's one free position is its upper left; the two overlap.
+            lbl::Layer* walls = m_engine->createLayer("walls", -1, -1, 0, 0, 1, true, true, false);
+            walls->insertFeature(
+                "w", geometry("POLYGON ((0 0, 100 0, 100 100, 50.5 100, 50.5 49.5, 0 49.5, 0 0))"), 10, 4);
+            lbl::Layer* layer = pixelLayer(name);
+            layer->insertFeature("a", geometry("POINT (50 50)"), 10, 4);
+            layer->insertFeature("b", geometry("POINT (48 51)"), 10, 4);
+        } else {
+            // Each line is exactly as long as its label, so each has one candidate.
+            lbl::Layer* layer = pixelLayer(name, 1);
+            layer->insertFeature("a", geometry("LINESTRING (10 50, 40 50)"), 30, 6);
+            layer->insertFeature("b", geometry("LINESTRING (10 52, 40 52)"), 30, 6);
+        }
         const double area[4] = {0, 0, 100, 100};
         lbl::LabelStats* stats = nullptr;
         LabelsOwner result{m_engine->placeLabels(1000, area, &stats, false)};
         std::unique_ptr<lbl::LabelStats> ownedStats(stats);
         QCOMPARE(result.labels->size(), std::size_t(1));
+        if (points)
+            QCOMPARE(result.labels->front()->cornerX(2),
+                     QString(result.labels->front()->featureId()) == "a" ? 50.0 : 48.0);
         QCOMPARE(stats->parts, 2);
         QCOMPARE(stats->labelled, 1);
         QCOMPARE(stats->layerCount(), 1);
-        QCOMPARE(QString::fromStdString(stats->layers[0].name), QString("lines"));
+        QCOMPARE(QString::fromStdString(stats->layers[0].name), QString(name));
         QCOMPARE(stats->layers[0].parts, 2);
         QCOMPARE(stats->layers[0].labelled, 1);
+        for (const auto& g : m_geometries)
+            QCOMPARE(g->acquired, g->released);
     }
 
     void includeUnplacedLabelsEveryPart_data() { lonePointIsLabelled_data(); }
@@ -281,8 +309,13 @@ private slots:
         layer->insertFeature("a", geometry("LINESTRING (10 50, 40 50)"), 30, 6);
         layer->insertFeature("b", geometry("LINESTRING (10 52, 40 52)"), 30, 6);
         const double area[4] = {0, 0, 100, 100};
-        LabelsOwner result{m_engine->placeLabels(1000, area, nullptr, true)};
+        lbl::LabelStats* stats = nullptr;
+        LabelsOwner result{m_engine->placeLabels(1000, area, &stats, true)};
+        std::unique_ptr<lbl::LabelStats> ownedStats(stats);
         QCOMPARE(result.labels->size(), std::size_t(2));
+        // Both parts still hold a candidate after the search: the run's tabu search never
+        // proposes leaving one out.
+        QCOMPARE(stats->labelled, 2);
         QCOMPARE(m_engine->searchMethod(), method);
         // Also when the run ends early.
         LabelsOwner early{m_engine->placeLabels(0.5, area, nullptr, true)};

@@ -153,6 +153,63 @@ private slots:
         KPX_COMPARE_FUZZY(problem->inactiveCost[0], inactive, 1e-9);
     }
 
+    // The cheapest spot of point a (upper right) would cost line b its only spot; taking the
+    // candidate with the fewest conflicts first labels both.
+    void greedyTakesTheLeastConflictingCandidateFirst()
+    {
+        lbl::Layer* l = layer("mixed");
+        add(l, "a", "POINT (38 47)");
+        add(l, "b", "LINESTRING (40 52, 50 52)");
+        std::unique_ptr<lbl::LabelProblem> problem = build();
+        QVERIFY(problem);
+        QCOMPARE(problem->nbft, 2);
+        // After reduction a keeps its upper right (clashing with b) and its free centred right.
+        QCOMPARE(problem->candidateCountOf, (std::vector<int>{2, 1}));
+        const lbl::LabelPosition& upperRight = problem->table[0];
+        const lbl::LabelPosition& right = problem->table[1];
+        QCOMPARE(upperRight.y[0], 47.0);
+        QCOMPARE(right.y[0], 45.0);
+        QCOMPARE(upperRight.overlaps, 1);
+        QCOMPARE(right.overlaps, 0);
+        problem->initialSolution();
+        problem->evaluate();
+        QCOMPARE(problem->solution.chosen, (std::vector<int>{right.id, problem->firstCandidate[1]}));
+        QCOMPARE(problem->conflictFree, 2);
+    }
+
+    // Labels inside a polygon are ranked by the room around them: the roomiest costs 0.0001, the
+    // last one kept 0.0021.
+    void polygonCandidatesRankedByRoom_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::newRow("horizontal") << 2;
+        QTest::newRow("free") << 3;
+    }
+    void polygonCandidatesRankedByRoom()
+    {
+        QFETCH(int, layout);
+        add(layer("areas", layout), "sq", "POLYGON ((10 10, 90 10, 90 90, 10 90, 10 10))");
+        std::unique_ptr<lbl::LabelProblem> problem = build();
+        QVERIFY(problem);
+        QCOMPARE(problem->nbft, 1);
+        // Eight kept; alone in the area, reduction then leaves the roomiest in play.
+        QCOMPARE(problem->totalCandidates, 8);
+        QCOMPARE(problem->candidateCountOf[0], 1);
+        double cx, cy;
+        problem->table[0].centre(&cx, &cy);
+        KPX_COMPARE_FUZZY(cx, 50.0, 1e-9);
+        KPX_COMPARE_FUZZY(cy, 50.0, 1e-9);
+        QCOMPARE(problem->table[0].alpha, 0.0);
+        KPX_COMPARE_FUZZY(problem->table[0].cost, 0.0001, 1e-12);
+        KPX_COMPARE_FUZZY(problem->table[7].cost, 0.0021, 1e-12);
+        for (int k = 1; k < 8; ++k) {
+            QVERIFY(problem->table[k].cost >= problem->table[k - 1].cost);
+            problem->table[k].centre(&cx, &cy);
+            // The runners-up crowd round the middle.
+            QVERIFY(std::hypot(cx - 50, cy - 50) < 10);
+        }
+    }
+
     void evaluationCountsAConflictFromBothSides()
     {
         // Two lines as long as their labels: one candidate each, and the two clash.
@@ -236,10 +293,14 @@ private slots:
         greedy->initialSolution();
         greedy->evaluate();
         std::unique_ptr<lbl::LabelProblem> searched = build();
-        if (method == 0)
-            searched->chainSearch();
-        else
-            searched->popmusic(method);
+        {
+            StreamCapture err(std::cerr);
+            if (method == 0)
+                searched->chainSearch();
+            else
+                searched->popmusic(method);
+            QCOMPARE(QString::fromStdString(err.text()), QString());
+        }
         QVERIFY(searched->solution.cost <= greedy->solution.cost + 1e-9);
         int labelled = 0;
         for (int i = 0; i < searched->nbft; ++i) {

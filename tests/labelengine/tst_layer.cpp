@@ -138,40 +138,46 @@ private slots:
     }
 
     // What the intake makes of a geometry: the kinds, point counts and part indices of the
-    // registered features.
+    // registered features, and what it prints about the parts it drops (nothing when empty).
     void intake_data()
     {
         QTest::addColumn<QString>("wkt");
         QTest::addColumn<QVector<int>>("kinds");
         QTest::addColumn<QVector<int>>("points");
         QTest::addColumn<QVector<int>>("partIndices");
+        QTest::addColumn<QStringList>("printed");
         QTest::newRow("single point keeps its point")
-            << "POINT (3 4)" << QVector<int>{0} << QVector<int>{1} << QVector<int>{0};
+            << "POINT (3 4)" << QVector<int>{0} << QVector<int>{1} << QVector<int>{0} << QStringList();
         QTest::newRow("multipoint") << "MULTIPOINT ((1 1), (2 2))" << QVector<int>{0, 0} << QVector<int>{1, 1}
-                                    << QVector<int>{0, 1};
+                                    << QVector<int>{0, 1} << QStringList();
         QTest::newRow("closed line loses its closing point")
             << "LINESTRING (0 0, 10 0, 10 10, 0 10, 0 0)" << QVector<int>{1} << QVector<int>{4}
-            << QVector<int>{0};
+            << QVector<int>{0} << QStringList();
         QTest::newRow("repeated points merge") << "LINESTRING (0 0, 0 0, 5 5, 5 5, 9 0)" << QVector<int>{1}
-                                               << QVector<int>{3} << QVector<int>{0};
+                                               << QVector<int>{3} << QVector<int>{0} << QStringList();
         QTest::newRow("three lines") << "MULTILINESTRING ((0 0, 1 0), (0 1, 1 1), (0 2, 1 2))"
                                      << QVector<int>{1, 1, 1} << QVector<int>{2, 2, 2}
-                                     << QVector<int>{0, 1, 2};
+                                     << QVector<int>{0, 1, 2} << QStringList();
         QTest::newRow("first line collapsed")
             << "MULTILINESTRING ((5 5, 5 5), (0 1, 1 1), (0 2, 1 2))" << QVector<int>{1, 1}
-            << QVector<int>{2, 2} << QVector<int>{1, 2};
+            << QVector<int>{2, 2} << QVector<int>{1, 2} << QStringList();
         QTest::newRow("polygon") << "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))" << QVector<int>{3}
-                                 << QVector<int>{4} << QVector<int>{0};
-        QTest::newRow("bow tie dropped")
-            << "POLYGON ((0 0, 2 2, 2 0, 0 2, 0 0))" << QVector<int>{} << QVector<int>{} << QVector<int>{};
+                                 << QVector<int>{4} << QVector<int>{0} << QStringList();
+        QTest::newRow("bow tie dropped without a word")
+            << "POLYGON ((0 0, 2 2, 2 0, 0 2, 0 0))" << QVector<int>{} << QVector<int>{} << QVector<int>{}
+            << QStringList();
         QTest::newRow("two distinct points dropped")
-            << "POLYGON ((0 0, 1 1, 0 0, 0 0))" << QVector<int>{} << QVector<int>{} << QVector<int>{};
+            << "POLYGON ((0 0, 1 1, 0 0, 0 0))" << QVector<int>{} << QVector<int>{} << QVector<int>{}
+            << QStringList{"Geometry f is invalid (less than 3 real points)\n"};
         QTest::newRow("flat ring dropped")
-            << "POLYGON ((0 0, 1 0, 2 0, 3 0, 0 0))" << QVector<int>{} << QVector<int>{} << QVector<int>{};
+            << "POLYGON ((0 0, 1 0, 2 0, 3 0, 0 0))" << QVector<int>{} << QVector<int>{} << QVector<int>{}
+            << QStringList{"Warning wrong cHull -> geometry: 4\n", "0;0\n1;0\n2;0\n3;0\n", "hull : 2 0 3\n",
+                           " Unable to reorder the polygon ...\n"};
         QTest::newRow("valid member kept beside a bow tie")
             << "MULTIPOLYGON (((0 0, 2 2, 2 0, 0 2, 0 0)), ((5 5, 6 5, 6 6, 5 6, 5 5)))" << QVector<int>{3}
-            << QVector<int>{4} << QVector<int>{0};
-        QTest::newRow("empty") << "LINESTRING EMPTY" << QVector<int>{} << QVector<int>{} << QVector<int>{};
+            << QVector<int>{4} << QVector<int>{0} << QStringList();
+        QTest::newRow("empty") << "LINESTRING EMPTY" << QVector<int>{} << QVector<int>{} << QVector<int>{}
+                               << QStringList();
     }
     void intake()
     {
@@ -179,10 +185,19 @@ private slots:
         QFETCH(QVector<int>, kinds);
         QFETCH(QVector<int>, points);
         QFETCH(QVector<int>, partIndices);
+        QFETCH(QStringList, printed);
         lbl::Layer* layer = newLayer();
         WktGeometry* g = geometry(wkt.toUtf8().constData());
         QVERIFY(g->valid());
-        layer->insertFeature("f", g, 10, 5);
+        {
+            labeltest::StreamCapture out(std::cout);
+            layer->insertFeature("f", g, 10, 5);
+            const QString text = QString::fromStdString(out.text());
+            if (printed.isEmpty())
+                QCOMPARE(text, QString());
+            for (const QString& line : printed)
+                QVERIFY2(text.contains(line), qPrintable(text));
+        }
         const auto features = featuresOf(layer);
         QCOMPARE(static_cast<int>(features.size()), kinds.size());
         for (int i = 0; i < kinds.size(); ++i) {

@@ -71,7 +71,11 @@ std::unique_ptr<EjectionChain> LabelProblem::ejectionChain(int seed, ChainContex
                 continue;
             }
             const LabelPosition* c = &table[label];
-            conflicting.clear();
+            // Every option leaves the set empty behind it; anything left is a fault of the chain.
+            if (!conflicting.empty()) {
+                std::cerr << (context.sub ? "Conflicts not empty !!" : "Conflicts not empty") << std::endl;
+                conflicting.clear();
+            }
             double t = delta;
             bool abandoned = false;
             // The conflicts with the chain's current candidates.
@@ -89,8 +93,10 @@ std::unique_ptr<EjectionChain> LabelProblem::ejectionChain(int seed, ChainContex
                 }
                 return true;
             });
-            if (abandoned)
+            if (abandoned) {
+                conflicting.clear();
                 continue;
+            }
             if (conflicting.empty()) {
                 complete(delta + c->cost, f, label, {});
             } else if (conflicting.size() == 1) {
@@ -105,6 +111,7 @@ std::unique_ptr<EjectionChain> LabelProblem::ejectionChain(int seed, ChainContex
                     cost += inactiveCost[context.partOf(g)];
                 complete(cost, f, label, conflicting);
             }
+            conflicting.clear();
         }
 
         if (extensionLabel < 0)
