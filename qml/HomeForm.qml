@@ -118,12 +118,20 @@ Page {
         dizDb.downloadUpdate()
     }
 
-    onDbIsOpenedChanged: loadData()
-
-    Component.onCompleted: {
+    // The first load of a new screen. The root window runs it before its own start-up work
+    // when it completes first, so that the project is loaded once, after the start-up.
+    property bool firstLoadDone: false
+    function firstLoad() {
+        if (firstLoadDone)
+            return
+        firstLoadDone = true
         loadData()
         dizServices.askAndroidPermissions()
     }
+
+    onDbIsOpenedChanged: loadData()
+
+    Component.onCompleted: firstLoad()
 
     ModelWorks {
         id: modelWorks

@@ -266,6 +266,7 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
+        homeForm.firstLoad()
         dizDb.refreshSpatialIndex(0)
         if (!dizServices.isSeedOk()) {
             if (dizServices.fetchAPIServer())
