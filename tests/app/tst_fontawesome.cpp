@@ -23,6 +23,8 @@ private slots:
     void iconValues();
     void everyIconIsInTheFonts();
     void qmlTableMatchesItsFont();
+    void screenIcons_data();
+    void screenIcons();
 };
 
 void TstFontAwesome::initTestCase()
@@ -100,7 +102,7 @@ void TstFontAwesome::everyIconIsInTheFonts()
     const QRawFont brands = QRawFont(QStringLiteral(":/font-awesome-qml/fa-brands-400.ttf"), 12);
     QVERIFY(solid.isValid() && brands.isValid());
     FontAwesome fa;
-    const QMetaObject *mo = fa.metaObject();
+    const QMetaObject* mo = fa.metaObject();
     QStringList names;
     QSet<QString> values;
     for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
@@ -134,7 +136,7 @@ void TstFontAwesome::qmlTableMatchesItsFont()
     QVERIFY2(table, qPrintable(component.errorString()));
     const QRawFont font(QStringLiteral(":/kelto/font-awesome-qml/fontawesome-webfont.ttf"), 12);
     QVERIFY(font.isValid());
-    const QMetaObject *mo = table->metaObject();
+    const QMetaObject* mo = table->metaObject();
     QStringList names;
     QSet<QString> values;
     for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
@@ -153,6 +155,40 @@ void TstFontAwesome::qmlTableMatchesItsFont()
     QCOMPARE(table->property("fa_chevron_left").toString(), QString(QChar(0xf053)));
     QCOMPARE(table->property("fa_hdd_o").toString(), QString(QChar(0xf0a0)));
     QCOMPARE(table->property("fa_clipboard").toString(), QString(QChar(0xf0ea)));
+}
+
+void TstFontAwesome::screenIcons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("codePoint");
+    const QList<QPair<const char*, int>> icons{
+        {"fa_bars", 0xf0c9},           {"fa_chevron_left", 0xf053}, {"fa_cogs", 0xf085},
+        {"fa_cloud", 0xf0c2},          {"fa_map", 0xf279},          {"fa_pie_chart", 0xf200},
+        {"fa_hdd_o", 0xf0a0},          {"fa_check_circle", 0xf058}, {"fa_download", 0xf019},
+        {"fa_upload", 0xf093},         {"fa_list_alt", 0xf022},     {"fa_user_plus", 0xf234},
+        {"fa_undo", 0xf0e2},           {"fa_camera", 0xf030},       {"fa_retweet", 0xf079},
+        {"fa_magic", 0xf0d0},          {"fa_bolt", 0xf0e7},         {"fa_ban", 0xf05e},
+        {"fa_folder_open", 0xf07c},    {"fa_plus", 0xf067},         {"fa_trash", 0xf1f8},
+        {"fa_location_arrow", 0xf124}, {"fa_check", 0xf00c},        {"fa_refresh", 0xf021},
+        {"fa_image", 0xf03e},          {"fa_pencil", 0xf040},       {"fa_share_square_o", 0xf045},
+        {"fa_paper_plane", 0xf1d8},    {"fa_line_chart", 0xf201},   {"fa_search", 0xf002},
+        {"fa_street_view", 0xf21d},    {"fa_thumbs_o_up", 0xf087},  {"fa_clipboard", 0xf0ea}};
+    for (const auto& icon : icons)
+        QTest::newRow(icon.first) << QString(icon.first) << icon.second;
+}
+
+// The glyphs the screens draw, through the component the root window holds.
+void TstFontAwesome::screenIcons()
+{
+    QFETCH(QString, name);
+    QFETCH(int, codePoint);
+    QQmlEngine engine;
+    QQmlComponent component(&engine, QUrl("qrc:/kelto/font-awesome-qml/FontAwesome.qml"));
+    QScopedPointer<QObject> awesome(component.create());
+    QVERIFY2(awesome, qPrintable(component.errorString()));
+    QObject* icons = awesome->property("icons").value<QObject*>();
+    QVERIFY(icons);
+    QCOMPARE(icons->property(name.toLatin1().constData()).toString(), QString(QChar(codePoint)));
 }
 
 QTEST_MAIN(TstFontAwesome)
