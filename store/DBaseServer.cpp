@@ -7,6 +7,7 @@
 #include <QAuthenticator>
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -175,6 +176,11 @@ bool DBase::switchToTest()
 {
     if (downloadsFolder().isEmpty()) {
         qDebug() << "Could not obtain writable location.";
+        return false;
+    }
+    // A new account may have no downloads folder yet; without it the switch could never be made.
+    if (!QDir().mkpath(downloadsFolder())) {
+        qDebug() << "DBase::switchToTest: cannot create" << downloadsFolder();
         return false;
     }
     QFile marker(testMarkerFile());

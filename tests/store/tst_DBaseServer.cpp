@@ -123,6 +123,15 @@ private slots:
         QVERIFY(done.wait(10000));
         QCOMPARE(lastOf(server, "doLogin").value("path").toString(), services + "/doLogin");
     }
+    void switchToTestMakesTheDownloadsFolder()
+    {
+        const QString markerFile = downloads() + "/CorvanVINDO.test";
+        QVERIFY(QDir(downloads()).removeRecursively());
+        QVERIFY(db->switchToTest());
+        QVERIFY(QFile::exists(markerFile));
+        QVERIFY(db->switchToProd());
+        QVERIFY(!QFile::exists(markerFile));
+    }
     void switchToProdWithoutMarker()
     {
         QVERIFY(db->switchToProd());
