@@ -197,7 +197,7 @@ void GeneralMap::setupMap()
 void GeneralMap::createPhotoLayers()
 {
     VivIvodo* model = applicationModel();
-    struct PhotoSpec
+    struct PhotoLayerDef
     {
         QString name;
         QString original;
@@ -205,34 +205,34 @@ void GeneralMap::createPhotoLayers()
         LayerVector** layer;
         bool nodes;
     };
-    const PhotoSpec specs[] = {{QStringLiteral("ph_nodes"), QStringLiteral("Foto nodi"), &m_photoNodesSource,
-                                &m_photoNodesLayer, true},
-                               {QStringLiteral("ph_routes"), QStringLiteral("Foto tratte"),
-                                &m_photoRoutesSource, &m_photoRoutesLayer, false}};
-    for (const PhotoSpec& spec : specs) {
-        ModelLoader loader = spec.nodes ? ModelLoader([](VivIvodo* m, WorkerThreadContextBase* c, Source* s,
-                                                         const geos::geom::Envelope& e, QString& err) {
+    const PhotoLayerDef photoLayers[] = {{QStringLiteral("ph_nodes"), QStringLiteral("Foto nodi"),
+                                          &m_photoNodesSource, &m_photoNodesLayer, true},
+                                         {QStringLiteral("ph_routes"), QStringLiteral("Foto tratte"),
+                                          &m_photoRoutesSource, &m_photoRoutesLayer, false}};
+    for (const PhotoLayerDef& def : photoLayers) {
+        ModelLoader loader = def.nodes ? ModelLoader([](VivIvodo* m, WorkerThreadContextBase* c, Source* s,
+                                                        const geos::geom::Envelope& e, QString& err) {
             return m->loadPhotosNodes(c, s, e, err);
         })
-                                        : ModelLoader([](VivIvodo* m, WorkerThreadContextBase* c, Source* s,
-                                                         const geos::geom::Envelope& e, QString& err) {
-                                              return m->loadPhotosRoutes(c, s, e, err);
-                                          });
-        Source* source = createSurveySource(spec.name, kPoint, loader, 1, 0);
+                                       : ModelLoader([](VivIvodo* m, WorkerThreadContextBase* c, Source* s,
+                                                        const geos::geom::Envelope& e, QString& err) {
+                                             return m->loadPhotosRoutes(c, s, e, err);
+                                         });
+        Source* source = createSurveySource(def.name, kPoint, loader, 1, 0);
         // Each photo is drawn as its direction line.
         source->setGeomType(kLineString);
         source->settingsDescriptor.create(QStringLiteral("loadseq"));
         source->attributeDescriptor.create(QStringLiteral("code,theme"));
         attachSelection(source);
-        LayerVector* layer = createSurveyLayer(source, QString(), spec.original, false, 0);
+        LayerVector* layer = createSurveyLayer(source, QString(), def.original, false, 0);
         layer->styleFunction = [model](LayerVector* l, const Feature* f) {
             return themeStyle(model->themeStore.photoNodeEntries, l->source(), f);
         };
         layer->selectedStyleFunction = [model](LayerVector* l, const Feature* f) {
             return themeStyle(model->themeStore.photoRouteEntries, l->source(), f);
         };
-        *spec.source = source;
-        *spec.layer = layer;
+        *def.source = source;
+        *def.layer = layer;
     }
     model->themeStore.initPhotos(m_photoNodesSource->attributeDescriptor.indexOf(QStringLiteral("theme")),
                                  m_photoRoutesSource->attributeDescriptor.indexOf(QStringLiteral("theme")));
