@@ -1,21 +1,21 @@
 // Map-layer loaders: fill the survey sources of the application map on its load workers.
 //
 // Each loader reads through its worker's own connection (WorkDbContext) and never through
-// the main one, and builds its GEOS readers per call on the worker's thread. A GEOS factory
-// counts the geometries made with it without any synchronisation, so the geometries of a
-// source come from a factory of that source alone: they are made and destroyed only by the
-// holder of the source's lock word, never by two threads at once.
+// the main one, and builds its GEOS readers per call on the worker's thread. Geometries come
+// from the process-wide factory of the source's precision model and SRID: GEOS counts a
+// factory's geometries without synchronisation, and these are made on a worker and dropped on
+// the GUI thread, so the factory must be one that is never freed.
 // Rows that cannot be turned into a feature are skipped and logged; nothing is thrown out
 // of a loader.
 
 #include "VivIvodo.h"
 
 #include "Feature.h"
-#include "SharedGeometryFactory.h"
 #include "GPoint3d.h"
 #include "GeometryText.h"
 #include "KpxException.h"
 #include "MetadataDescriptor.h"
+#include "SharedGeometryFactory.h"
 #include "Source.h"
 #include "WorkDbContext.h"
 
@@ -23,6 +23,7 @@
 #include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 #include <geos/geom/CoordinateArraySequence.h>
 #include <geos/geom/Envelope.h>
@@ -71,6 +72,28 @@ int settingInt(kpx::Source* source, const char* name)
     return source->settings.at(at).toInt();
 }
 
+// One read transaction on the worker's connection for the whole of a load. A statement run on its
+// own locks and unlocks the database file and looks for a journal each time, which costs more than
+// reading the row itself when a load reads thousands of rows one by one; one transaction also
+// makes the rows of a load a consistent picture while the GUI thread writes. A writer waits for
+// the end of the load at most.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(QSqlDatabase& db) : db(db), open(db.transaction()) {}
+    ~ReadTransaction()
+    {
+        if (open && !db.commit())
+            db.rollback();
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    QSqlDatabase& db;
+    bool open;
+};
+
 // Prepared row statements of one loader call, with the first error they met.
 class RowReader
 {
@@ -103,6 +126,15 @@ public:
     QSqlDatabase& db;
     QString error;
 };
+
+// The ids of the layer inside the envelope, each once, in ascending order: rows are then read in
+// the order the table stores them, each page of the table once, rather than all over the file.
+void searchIds(const SpatialIndex& index, int layer, const Envelope& envelope, std::vector<int>& ids)
+{
+    index.search(layer, envelope, ids);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
 
 // Adds a feature with its values; a feature the source refuses (wrong geometry type, an id
 // reported twice) is dropped with a log line.
@@ -171,6 +203,7 @@ bool VivIvodo::loadNodes(kpx::WorkerThreadContextBase* context, kpx::Source* sou
     const int notesMode = settingInt(source, "notes_mode");
     const int filter = settingInt(source, "filter");
 
+    ReadTransaction transaction(*db); // before the statements, which end first
     RowReader rows(*db);
     QSqlQuery row;
     QSqlQuery photos;
@@ -188,7 +221,7 @@ bool VivIvodo::loadNodes(kpx::WorkerThreadContextBase* context, kpx::Source* sou
 
     source->clearFeatures(true);
     std::vector<int> ids;
-    spatialIndex.search(0, envelope, ids);
+    searchIds(spatialIndex, 0, envelope, ids);
     const geos::geom::GeometryFactory* factory = sourceFactory(source);
     for (int id : ids) {
         if (!rows.fetch(row, id))
@@ -267,6 +300,7 @@ bool VivIvodo::loadRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* so
     const int filter = settingInt(source, "filter");
     const int workMode = currentWorkMode;
 
+    ReadTransaction transaction(*db);
     RowReader rows(*db);
     QSqlQuery row;
     QSqlQuery photos;
@@ -283,7 +317,7 @@ bool VivIvodo::loadRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* so
 
     source->clearFeatures(true);
     std::vector<int> ids;
-    spatialIndex.search(1, envelope, ids);
+    searchIds(spatialIndex, 1, envelope, ids);
     geos::io::WKTReader reader(*sourceFactory(source));
     for (int id : ids) {
         if (!rows.fetch(row, id))
@@ -366,6 +400,7 @@ bool loadWkbLayer(SpatialIndex& index, int layer, QSqlDatabase& db, kpx::Source*
                   const geos::geom::GeometryFactory* factory, const Envelope& envelope, const QString& sql,
                   const char* loader, const std::function<int(const QVariant&)>& themeOf, QString& errorText)
 {
+    ReadTransaction transaction(db);
     RowReader rows(db);
     QSqlQuery row;
     if (!rows.prepare(row, sql)) {
@@ -375,7 +410,7 @@ bool loadWkbLayer(SpatialIndex& index, int layer, QSqlDatabase& db, kpx::Source*
     const int themeAt = source->attributeDescriptor.indexOf("theme");
     source->clearFeatures(true);
     std::vector<int> ids;
-    index.search(layer, envelope, ids);
+    searchIds(index, layer, envelope, ids);
     geos::io::WKBReader reader(*factory);
     for (int id : ids) {
         if (!rows.fetch(row, id))

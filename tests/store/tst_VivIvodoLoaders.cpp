@@ -91,6 +91,13 @@ private:
         s->lock(kpx::Source::LockLoader);
         const bool ok = (f.model.get()->*loader)(context.get(), s, envelope, error);
         s->unlock();
+        // A load leaves no transaction open on the worker's connection: it would keep the GUI
+        // thread's writes waiting.
+        if (!context->db.transaction()) {
+            qWarning() << "the load left a transaction open";
+            return false;
+        }
+        context->db.rollback();
         return ok;
     }
     bool load(Loader loader, kpx::Source* s)
@@ -249,6 +256,20 @@ private slots:
         QVERIFY(!s->getFeatureById(far));
         QCOMPARE(s->getFeatureById(before)->geometry->getCoordinate()->x, 100.0);
         QCOMPARE(s->getFeatureById(after)->geometry->getCoordinate()->x, 120.0);
+    }
+
+    void idHeldTwiceByTheIndexIsDrawnOnce()
+    {
+        const int pkid = node("N1", 3, 1, 100, 100);
+        f.model->refreshSpatialIndex(0);
+        f.model->index().insertPoint(0, pkid, GPoint3d(100, 100, 0));
+        kpx::Source* s = nodes();
+        QString error;
+        s->lock(kpx::Source::LockLoader);
+        QVERIFY(f.model->loadNodes(context.get(), s, everywhere, error));
+        s->unlock();
+        QVERIFY(error.isEmpty());
+        QCOMPARE(s->countFeatures(), 1);
     }
 
     void routeThemeValues_data()
