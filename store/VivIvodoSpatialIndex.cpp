@@ -87,8 +87,9 @@ void VivIvodo::refreshSpatialIndexNodeSegments()
         currentWorkMode = workMode;
         currentEditMode = editMode;
     } else {
-        // The project's modes stay as they were: a failed read never turns a read-only
-        // project into an editable one.
+        // The project's modes are unknown: it is read-only until a rebuild reads them, so a
+        // failed read never turns a read-only project into an editable one.
+        currentEditMode = 1;
         RecordSql::logDbError("VivIvodo::refreshSpatialIndexNodeSegments", q);
     }
     if (getIsObsolete())

@@ -180,6 +180,25 @@ private slots:
         f.model->refreshSpatialIndexNodeSegments();
         QCOMPARE(f.model->getCurrentEditMode(), 0);
         QCOMPARE(f.model->getCurrentNetProject(), 0);
+
+        // Nor does it make an editable project stay editable: its mode is unknown.
+        QVERIFY(f.exec("insert into net_reference(pkid,code,descr,dt_load,workmode,editmode) "
+                       "values(9,'c','c','d',1,0)"));
+        f.model->refreshSpatialIndexNodeSegments();
+        QCOMPARE(f.model->getCurrentEditMode(), 0);
+        QVERIFY(f.exec("alter table net_reference rename to net_reference_gone"));
+        f.model->refreshSpatialIndexNodeSegments();
+        QCOMPARE(f.model->getCurrentEditMode(), 1);
+        QCOMPARE(f.model->getCurrentNetProject(), 9);
+        QVERIFY(f.exec("alter table net_reference_gone rename to net_reference"));
+
+        // An application too old for the server makes every project read-only.
+        f.model->setIsObsolete(true);
+        f.model->refreshSpatialIndexNodeSegments();
+        QCOMPARE(f.model->getCurrentEditMode(), 1);
+        f.model->setIsObsolete(false);
+        f.model->refreshSpatialIndexNodeSegments();
+        QCOMPARE(f.model->getCurrentEditMode(), 0);
     }
 };
 
