@@ -245,7 +245,7 @@ void BM_MapLike(benchmark::State& state, int points, int lines, int polygons, co
         instance.engine.get(), {{"nodes_P", 1.0}, {"routes_L", 1.0}, {"parcels_O", 1.0}}, ScreenArea, 1);
     state.counters["parts"] = problem->nbft;
     state.counters["candidates"] = problem->totalCandidates;
-    state.counters["overlaps"] = problem->overlapTotal;
+    state.counters["candidate_conflicts"] = problem->overlapTotal;
     state.counters["labels"] = labelled;
     state.counters["ratio_to_50ms"] = seconds / runs / 0.050;
 }
