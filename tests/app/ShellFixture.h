@@ -9,6 +9,8 @@
 #include "DizEvents.h"
 #include "DizServices.h"
 #include "FontAwesome.h"
+#include "HttpClient.h"
+#include "TestUtils.h"
 #include "VivIvodo.h"
 
 #include <QDir>
@@ -23,6 +25,20 @@
 #include <memory>
 
 namespace testutils {
+
+// What the entry point sets up for the process before it builds the shell: a private home, the
+// application's names, the controls configuration, the resources, the map types and libcurl.
+inline void prepareShellProcess(const QString& homePath)
+{
+    useTemporaryHome(homePath);
+    QCoreApplication::setOrganizationName("morak");
+    QCoreApplication::setApplicationName("vindo");
+    // The screens' own style, from the controls configuration of the resources.
+    qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
+    appqml::initResources();
+    appqml::registerMapTypes();
+    HttpClient::globalInit();
+}
 
 class ShellModel : public VivIvodo
 {

@@ -99,13 +99,7 @@ private slots:
 void TstHomeScreen::initTestCase()
 {
     QVERIFY(home.isValid());
-    testutils::useTemporaryHome(home.path());
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
-    qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
-    appqml::initResources();
-    appqml::registerMapTypes();
-    HttpClient::globalInit();
+    testutils::prepareShellProcess(home.path());
     QVERIFY(server.start("server.json"));
     server.trustForQt();
 }

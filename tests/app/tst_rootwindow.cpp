@@ -94,14 +94,7 @@ private slots:
 void TstRootWindow::initTestCase()
 {
     QVERIFY(home.isValid());
-    testutils::useTemporaryHome(home.path());
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
-    // The screens' own style, from the controls configuration of the resources.
-    qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
-    appqml::initResources();
-    appqml::registerMapTypes();
-    HttpClient::globalInit();
+    testutils::prepareShellProcess(home.path());
 }
 
 void TstRootWindow::init()
