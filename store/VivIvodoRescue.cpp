@@ -122,7 +122,10 @@ bool VivIvodo::tryToRescue()
     // The inventory is made once per database.
     if (q.exec("select count(*) from loc_rescue") && q.next() && q.value(0).toLongLong() > 0)
         return true;
-    if (!q.prepare("insert into loc_rescue(fname,filesize,dt1,dt2,fpath,done) values(:1,:2,:3,:4,:5,0)"))
+    // All files or none: a partial inventory would count as made and never be completed.
+    SqlSavepoint savepoint(db);
+    if (!savepoint.isOpen() ||
+        !q.prepare("insert into loc_rescue(fname,filesize,dt1,dt2,fpath,done) values(:1,:2,:3,:4,:5,0)"))
         return false;
     for (const QString& folder : rescueFolders()) {
         // Name filters match regardless of case; subfolders are not entered.
@@ -138,5 +141,5 @@ bool VivIvodo::tryToRescue()
                 return false;
         }
     }
-    return true;
+    return savepoint.release();
 }

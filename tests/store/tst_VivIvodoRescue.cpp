@@ -118,6 +118,23 @@ private slots:
         QVERIFY(f.model->tryToRescue());
         QCOMPARE(f.scalar("select count(*) from loc_rescue").toInt(), 3);
     }
+
+    // A failed insert records nothing, so the next call makes the whole inventory.
+    void failedInventoryIsMadeAgain()
+    {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QVERIFY(QDir(pictures).removeRecursively());
+        QVERIFY(QDir(QFileInfo(pictures).absolutePath() + "/DCIM").removeRecursively());
+        QVERIFY(writeFile(pictures + "/a.jpg", 100));
+        QVERIFY(writeFile(pictures + "/b.jpg", 200));
+        QVERIFY(f.exec("CREATE TRIGGER refuse BEFORE INSERT ON loc_rescue WHEN NEW.fname='b.jpg' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(!f.model->tryToRescue());
+        QCOMPARE(f.scalar("select count(*) from loc_rescue").toInt(), 0);
+        QVERIFY(f.exec("DROP TRIGGER refuse"));
+        QVERIFY(f.model->tryToRescue());
+        QCOMPARE(f.scalar("select count(*) from loc_rescue").toInt(), 2);
+    }
 };
 
 QTEST_MAIN(TestVivIvodoRescue)
