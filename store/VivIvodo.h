@@ -273,6 +273,8 @@ public:
 private:
     // The folders searched for local picture files, each once.
     QStringList rescueFolders() const;
+    // getNttCode with the store held, for the entry points from QML.
+    QString lockedNttCode(int kind, int pkid, const char* where);
     QString nodeGeom(const char* sql, const QVariant& key);
     bool loadPhotos(kpx::WorkerThreadContextBase* context, kpx::Source* source, const char* table,
                     const char* loader, QString& errorText);

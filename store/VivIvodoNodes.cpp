@@ -100,34 +100,30 @@ QString VivIvodo::getNttCode(int kind, int pkid)
 
 // The screens' context: an empty code takes the selected record. The look-up holds the store like
 // every other entry point from QML, so it never runs on the main connection beside a job's writes.
+QString VivIvodo::lockedNttCode(int kind, int pkid, const char* where)
+{
+    StoreLocker lock(this, where);
+    return getNttCode(kind, pkid);
+}
+
 void VivIvodo::setCurrentSegment(QString value)
 {
-    if (value.isEmpty()) {
-        StoreLocker lock(this, "VivIvodo::setCurrentSegment");
-        value = getNttCode(1, selRoute);
-    }
-    currentSegment = value;
+    currentSegment = value.isEmpty() ? lockedNttCode(1, selRoute, "VivIvodo::setCurrentSegment") : value;
 }
 
 void VivIvodo::setCurrentSegmentFromPhoto()
 {
-    StoreLocker lock(this, "VivIvodo::setCurrentSegmentFromPhoto");
-    currentSegment = getNttCode(103, selPhotoRoute);
+    currentSegment = lockedNttCode(103, selPhotoRoute, "VivIvodo::setCurrentSegmentFromPhoto");
 }
 
 void VivIvodo::setCurrentNode(QString value)
 {
-    if (value.isEmpty()) {
-        StoreLocker lock(this, "VivIvodo::setCurrentNode");
-        value = getNttCode(0, selNode);
-    }
-    currentNode = value;
+    currentNode = value.isEmpty() ? lockedNttCode(0, selNode, "VivIvodo::setCurrentNode") : value;
 }
 
 void VivIvodo::setCurrentNodeFromPhoto()
 {
-    StoreLocker lock(this, "VivIvodo::setCurrentNodeFromPhoto");
-    currentNode = getNttCode(102, selPhotoNode);
+    currentNode = lockedNttCode(102, selPhotoNode, "VivIvodo::setCurrentNodeFromPhoto");
 }
 
 int VivIvodo::getNttIdNoLock(int whatTable, const QString& nttCode)

@@ -42,6 +42,18 @@ private:
         f.exec("insert into segment_details(code,source) values(?,?)", {code, detailSource});
     }
 
+    // Node ab_N1, segment SEG1 on it, and one photo of each: PH1 of the node, PH2 of the segment.
+    bool addNodeSegmentAndPhotos()
+    {
+        if (!f.model->createNode(QString(), GPoint3d(5, 5, 0), 0, QString(), QString()))
+            return false;
+        addSegment("SEG1", "ab_N1", "ab_N1", 0);
+        return f.exec("insert into node_photos(code,dt_exec,code_node,geom) "
+                      "values('PH1','2024-01-01','ab_N1','x')") &&
+               f.exec("insert into segment_photos(code,dt_exec,code_segment,geom) "
+                      "values('PH2','2024-01-01','SEG1','x')");
+    }
+
 private slots:
     void init() { QVERIFY(f.setUp()); }
     void cleanup()
@@ -334,12 +346,7 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(QString, code);
-        QVERIFY(f.model->createNode(QString(), GPoint3d(5, 5, 0), 0, QString(), QString()));
-        addSegment("SEG1", "ab_N1", "ab_N1", 0);
-        QVERIFY(f.exec(
-            "insert into node_photos(code,dt_exec,code_node,geom) values('PH1','2024-01-01','ab_N1','x')"));
-        QVERIFY(f.exec("insert into segment_photos(code,dt_exec,code_segment,geom) "
-                       "values('PH2','2024-01-01','SEG1','x')"));
+        QVERIFY(addNodeSegmentAndPhotos());
         static const char* tables[] = {"nodes", "segments", "node_photos", "segment_photos"};
         const int table = kind >= 100 ? kind - 102 : kind;
         const int pkid = table <= 3 ? f.scalar(QString("select max(pkid) from %1")
@@ -357,12 +364,7 @@ private slots:
     // and nothing selected leaves an empty code rather than an old one.
     void currentContext()
     {
-        QVERIFY(f.model->createNode(QString(), GPoint3d(5, 5, 0), 0, QString(), QString()));
-        addSegment("SEG1", "ab_N1", "ab_N1", 0);
-        QVERIFY(f.exec(
-            "insert into node_photos(code,dt_exec,code_node,geom) values('PH1','2024-01-01','ab_N1','x')"));
-        QVERIFY(f.exec("insert into segment_photos(code,dt_exec,code_segment,geom) "
-                       "values('PH2','2024-01-01','SEG1','x')"));
+        QVERIFY(addNodeSegmentAndPhotos());
         f.model->setCurrentNode("typed");
         QCOMPARE(f.model->getCurrentNode(), QString("typed"));
         f.model->setSelNode(f.scalar("select pkid from nodes where code='ab_N1'").toInt());
