@@ -247,36 +247,36 @@ QStringList uniqueColumns(QSqlDatabase& db, const QStringList& tables)
     return list;
 }
 
-// Tables whose row ids are never reused.
-QStringList autoincrementTables(QSqlDatabase& db)
+// The first value of every row of a query.
+QStringList firstColumn(QSqlDatabase& db, const QString& sql)
 {
     QStringList list;
     QSqlQuery q(db);
-    q.exec("select name from sqlite_master where type='table' and sql like '%AUTOINCREMENT%' order by name");
+    q.exec(sql);
     while (q.next())
         list << q.value(0).toString();
+    return list;
+}
+
+// Tables whose row ids are never reused.
+QStringList autoincrementTables(QSqlDatabase& db)
+{
+    QStringList list =
+        firstColumn(db, "select name from sqlite_master where type='table' and sql like '%AUTOINCREMENT%'");
     list.sort(Qt::CaseInsensitive);
     return list;
 }
 
 QStringList tableNames(QSqlDatabase& db)
 {
-    QStringList names;
-    QSqlQuery q(db);
-    q.exec("select name from sqlite_master where type='table' and name not like 'sqlite_%' order by name");
-    while (q.next())
-        names << q.value(0).toString();
-    return names;
+    return firstColumn(
+        db, "select name from sqlite_master where type='table' and name not like 'sqlite_%' order by name");
 }
 
 QStringList indexSql(QSqlDatabase& db)
 {
-    QStringList list;
-    QSqlQuery q(db);
-    q.exec("select sql from sqlite_master where type='index' and sql is not null order by sql");
-    while (q.next())
-        list << q.value(0).toString();
-    return list;
+    return firstColumn(db,
+                       "select sql from sqlite_master where type='index' and sql is not null order by sql");
 }
 
 QStringList schemaDump(QSqlDatabase& db)
