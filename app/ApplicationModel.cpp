@@ -1,15 +1,15 @@
 #include "ApplicationModel.h"
 
 namespace {
-VivIvodo *g_model = nullptr;
+VivIvodo* g_model = nullptr;
 }
 
-VivIvodo *applicationModel()
+VivIvodo* applicationModel()
 {
     return g_model;
 }
 
-void setApplicationModel(VivIvodo *model)
+void setApplicationModel(VivIvodo* model)
 {
     g_model = model;
 }

@@ -5,5 +5,5 @@
 
 class VivIvodo;
 
-VivIvodo *applicationModel();
-void setApplicationModel(VivIvodo *model);
+VivIvodo* applicationModel();
+void setApplicationModel(VivIvodo* model);

@@ -7,15 +7,15 @@
 
 namespace {
 
-bool namesStyle(const QString &text)
+bool namesStyle(const QString& text)
 {
-    return text.contains(QLatin1String("brands"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("regular"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("solid"), Qt::CaseInsensitive);
+    return text.contains(QLatin1String("brands"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("regular"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("solid"), Qt::CaseInsensitive);
 }
 
 // The style recorded in the font file itself ("Solid", "Regular", ...).
-QString fileStyleName(const QString &path)
+QString fileStyleName(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -25,19 +25,16 @@ QString fileStyleName(const QString &path)
 
 } // namespace
 
-FontAwesome::FontAwesome(QObject *parent)
-    : QObject(parent)
-{
-}
+FontAwesome::FontAwesome(QObject* parent) : QObject(parent) {}
 
-bool FontAwesome::registerFont(const QString &path)
+bool FontAwesome::registerFont(const QString& path)
 {
     const int id = QFontDatabase::addApplicationFont(path);
     if (id < 0) {
         qDebug().noquote() << QStringLiteral("Error on ") + QStringLiteral("FontAwesome::registerFont");
         return false;
     }
-    for (const QString &name : QFontDatabase::applicationFontFamilies(id)) {
+    for (const QString& name : QFontDatabase::applicationFontFamilies(id)) {
         qDebug().noquote() << name;
         // Some font databases report only the typographic family ("Font Awesome 5 Free" for
         // both the solid and the regular file); the file's own style name then tells them apart.

@@ -36,7 +36,8 @@ class FontAwesome : public QObject
     Q_PROPERTY(QString fa_amazon MEMBER m_fa_amazon CONSTANT)
     Q_PROPERTY(QString fa_amazon_pay MEMBER m_fa_amazon_pay CONSTANT)
     Q_PROPERTY(QString fa_ambulance MEMBER m_fa_ambulance CONSTANT)
-    Q_PROPERTY(QString fa_american_sign_language_interpreting MEMBER m_fa_american_sign_language_interpreting CONSTANT)
+    Q_PROPERTY(QString fa_american_sign_language_interpreting MEMBER m_fa_american_sign_language_interpreting
+                   CONSTANT)
     Q_PROPERTY(QString fa_amilia MEMBER m_fa_amilia CONSTANT)
     Q_PROPERTY(QString fa_anchor MEMBER m_fa_anchor CONSTANT)
     Q_PROPERTY(QString fa_android MEMBER m_fa_android CONSTANT)
@@ -1408,11 +1409,11 @@ class FontAwesome : public QObject
     Q_PROPERTY(QString fa_zhihu MEMBER m_fa_zhihu CONSTANT)
 
 public:
-    explicit FontAwesome(QObject *parent = nullptr);
+    explicit FontAwesome(QObject* parent = nullptr);
 
     // Adds one font file to the application font database and remembers the family name
     // of its style; false when the file could not be loaded.
-    bool registerFont(const QString &path);
+    bool registerFont(const QString& path);
 
     QString regular() const { return m_regular; }
     QString solid() const { return m_solid; }

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
 {
-    const char *format = nullptr;
+    const char* format = nullptr;
     switch (type) {
     case QtDebugMsg:
         format = "Debug: %s (%s:%u, %s)\n";
@@ -26,7 +26,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     }
     const QByteArray text = msg.toLocal8Bit();
     // Never hand a null pointer to %s: an absent file or function is written as "(null)".
-    const char *file = context.file ? context.file : "(null)";
-    const char *function = context.function ? context.function : "(null)";
+    const char* file = context.file ? context.file : "(null)";
+    const char* function = context.function ? context.function : "(null)";
     std::fprintf(stderr, format, text.constData(), file, static_cast<unsigned>(context.line), function);
 }

@@ -4,4 +4,4 @@
 #include <QString>
 #include <QtGlobal>
 
-void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &msg);
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg);

@@ -22,8 +22,7 @@ void handler(int)
 
 } // namespace
 
-QuitOnSignal::QuitOnSignal(QObject *parent)
-    : QObject(parent)
+QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0)
         return;
@@ -47,7 +46,7 @@ QuitOnSignal::~QuitOnSignal()
     for (int s : kSignals)
         ::sigaction(s, &sa, nullptr);
     delete notifier;
-    for (int &fd : g_fds) {
+    for (int& fd : g_fds) {
         if (fd >= 0)
             ::close(fd);
         fd = -1;

@@ -10,11 +10,11 @@ class QuitOnSignal : public QObject
 {
     Q_OBJECT
 public:
-    explicit QuitOnSignal(QObject *parent = nullptr);
+    explicit QuitOnSignal(QObject* parent = nullptr);
     ~QuitOnSignal() override;
 
 private:
     void onSignal();
 
-    QSocketNotifier *notifier = nullptr;
+    QSocketNotifier* notifier = nullptr;
 };

@@ -15,7 +15,7 @@
 #include <QQmlContext>
 #include <memory>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     qInstallMessageHandler(messageHandler);
     qInfo("Startup");
@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
             appqml::registerMapTypes();
             engine->addImportPath(QStringLiteral("qrc:/"));
 
-            QQmlContext *context = engine->rootContext();
+            QQmlContext* context = engine->rootContext();
             context->setContextProperty(QStringLiteral("FaVariables"), fonts.get());
             context->setContextProperty(QStringLiteral("dizDb"), model.get());
             context->setContextProperty(QStringLiteral("dizServices"), services.get());

@@ -2,8 +2,8 @@
 
 #include "Feature.h"
 #include "KpxLabelGeom.h"
-#include "label_engine/src/LabelEngine.h"
 #include "Layer.h"
+#include "label_engine/src/LabelEngine.h"
 #include "label_engine/src/PlacedLabel.h"
 // The label engine's own layer class shares its file name with the map's layers.
 #include "label_engine/src/Layer.h"

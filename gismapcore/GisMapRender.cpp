@@ -1,11 +1,11 @@
 #include "GisMap.h"
 
 #include "Feature.h"
-#include "label_engine/src/LabelEngine.h"
 #include "Layer.h"
 #include "LayerGroup.h"
 #include "LayerVector.h"
 #include "Source.h"
+#include "label_engine/src/LabelEngine.h"
 
 #include <QMetaObject>
 #include <QPainter>
@@ -163,8 +163,6 @@ void GisMap::paintPass(QPainter* painter, int pass, int zoom)
 {
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (pass == 0)
-        painter->setRenderHint(QPainter::HighQualityAntialiasing, true);
     // A pass that ended early must not leave its label layers to the next one.
     if (!m_labelEngine->layers().empty() || !m_labelGeoms.isEmpty())
         clearLabelState();

@@ -13,13 +13,13 @@
 
 namespace {
 
-QString textMember(const QJsonObject &o, const char *key)
+QString textMember(const QJsonObject& o, const char* key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isString() ? v.toString() : QString();
 }
 
-int intMember(const QJsonObject &o, const char *key)
+int intMember(const QJsonObject& o, const char* key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isDouble() ? v.toInt() : 0;
@@ -33,12 +33,13 @@ QVariantList DizServices::getProjects(int id_regi, int id_prov, int statusFilter
     if (!fetchAPIServer())
         return projects;
     const QString user = model->getMetadata(QStringLiteral("last_user"));
-    const QString url = QStringLiteral("%1/listProjects?id_regi=%2&id_prov=%3&status=%4&userid=%5&work_app=%6")
-                            .arg(getServicesUrl())
-                            .arg(id_regi)
-                            .arg(id_prov)
-                            .arg(statusFilter)
-                            .arg(ServerProtocol::encode(user), ServerProtocol::encode(model->getAppName()));
+    const QString url =
+        QStringLiteral("%1/listProjects?id_regi=%2&id_prov=%3&status=%4&userid=%5&work_app=%6")
+            .arg(getServicesUrl())
+            .arg(id_regi)
+            .arg(id_prov)
+            .arg(statusFilter)
+            .arg(ServerProtocol::encode(user), ServerProtocol::encode(model->getAppName()));
     QString reply;
     if (apiGet(url, reply) != 200)
         return projects;
@@ -48,15 +49,14 @@ QVariantList DizServices::getProjects(int id_regi, int id_prov, int statusFilter
     const QJsonValue list = root.value(QStringLiteral("projects"));
     if (!list.isArray())
         return projects;
-    static const char *const statusTexts[] = {"IN LAV", "LAVORATO", "CHIUSO"};
+    static const char* const statusTexts[] = {"IN LAV", "LAVORATO", "CHIUSO"};
     for (const QJsonValue item : list.toArray()) {
         const QJsonObject p = item.toObject();
         QVariantMap entry;
         entry.insert(QStringLiteral("pkid"), intMember(p, "pkid"));
         entry.insert(QStringLiteral("code"), textMember(p, "code"));
         entry.insert(QStringLiteral("descr"), textMember(p, "descr"));
-        entry.insert(QStringLiteral("dt_load"),
-                     ServerProtocol::parseWireDate(textMember(p, "dt_load")));
+        entry.insert(QStringLiteral("dt_load"), ServerProtocol::parseWireDate(textMember(p, "dt_load")));
         const int status = intMember(p, "status");
         entry.insert(QStringLiteral("status"), status);
         if (status >= 0 && status <= 2)
@@ -71,11 +71,11 @@ QVariantMap DizServices::describeProject(int pkid)
     fetchAPIServer();
     QVariantMap result{{QStringLiteral("allok"), false}};
     QString reply;
-    if (apiGet(QStringLiteral("%1/descrProject?pkid=%2").arg(getServicesUrl()).arg(pkid), reply)
-        != 200)
+    if (apiGet(QStringLiteral("%1/descrProject?pkid=%2").arg(getServicesUrl()).arg(pkid), reply) != 200)
         return result;
     QJsonObject root;
-    if (!ServerProtocol::parseObject(reply, ServerProtocol::Charset::Utf8, "DizServices::describeProject", root))
+    if (!ServerProtocol::parseObject(reply, ServerProtocol::Charset::Utf8, "DizServices::describeProject",
+                                     root))
         return result;
     const QJsonValue member = root.value(QStringLiteral("project"));
     if (!member.isObject())
@@ -83,12 +83,14 @@ QVariantMap DizServices::describeProject(int pkid)
     const QJsonObject p = member.toObject();
     result.insert(QStringLiteral("descr"), textMember(p, "descr"));
     result.insert(QStringLiteral("code"), textMember(p, "code"));
-    result.insert(QStringLiteral("dt_load"), QDate::fromString(textMember(p, "dt_load"), QStringLiteral("yyyyMMdd")));
+    result.insert(QStringLiteral("dt_load"),
+                  QDate::fromString(textMember(p, "dt_load"), QStringLiteral("yyyyMMdd")));
     result.insert(QStringLiteral("id_regi"), intMember(p, "id_regi"));
     result.insert(QStringLiteral("id_prov"), intMember(p, "id_prov"));
     result.insert(QStringLiteral("status"), intMember(p, "status"));
-    result.insert(QStringLiteral("groupid"),
-                  p.contains(QStringLiteral("groupid")) ? textMember(p, "groupid") : QStringLiteral("OTHERS"));
+    result.insert(QStringLiteral("groupid"), p.contains(QStringLiteral("groupid"))
+                                                 ? textMember(p, "groupid")
+                                                 : QStringLiteral("OTHERS"));
     result.insert(QStringLiteral("allok"), true);
     return result;
 }
@@ -96,19 +98,22 @@ QVariantMap DizServices::describeProject(int pkid)
 bool DizServices::editProject(int pkid, QString descr, int idProv, int status, QString groupid)
 {
     // Built by hand to keep the members in this order; both texts escaped as JSON strings.
-    const auto str = [](const QString &text) {
+    const auto str = [](const QString& text) {
         const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
         return array.mid(1, array.size() - 2);
     };
-    const QByteArray body = "{\"project\":{\"pkid\":" + QByteArray::number(pkid) + ",\"descr\":" + str(descr)
-                            + ",\"id_prov\":" + QByteArray::number(idProv) + ",\"status\":"
-                            + QByteArray::number(status) + ",\"groupid\":" + str(groupid) + "}}";
+    const QByteArray body = "{\"project\":{\"pkid\":" + QByteArray::number(pkid) +
+                            ",\"descr\":" + str(descr) + ",\"id_prov\":" + QByteArray::number(idProv) +
+                            ",\"status\":" + QByteArray::number(status) + ",\"groupid\":" + str(groupid) +
+                            "}}";
     QString reply;
-    if (apiPost(getServicesUrl() + QStringLiteral("/editProject"), QStringLiteral("application/json"), body, reply)
-        != 200)
+    if (apiPost(getServicesUrl() + QStringLiteral("/editProject"), QStringLiteral("application/json"), body,
+                reply) != 200)
         return false;
     QJsonObject root;
-    if (!ServerProtocol::parseObject(reply, ServerProtocol::Charset::Utf8, "DizServices::editProject", root) || !ServerProtocol::isStatusOk(root))
+    if (!ServerProtocol::parseObject(reply, ServerProtocol::Charset::Utf8, "DizServices::editProject",
+                                     root) ||
+        !ServerProtocol::isStatusOk(root))
         return false;
     if (pkid == model->getCurrentNetProject() && status == 2)
         closeLocalProject();
@@ -118,11 +123,12 @@ bool DizServices::editProject(int pkid, QString descr, int idProv, int status, Q
 bool DizServices::closeProject(int pkid)
 {
     QString reply;
-    if (apiGet(QStringLiteral("%1/closeProject?pkid=%2").arg(getApiUrl()).arg(pkid), reply)
-        != 200)
+    if (apiGet(QStringLiteral("%1/closeProject?pkid=%2").arg(getApiUrl()).arg(pkid), reply) != 200)
         return false;
     QJsonObject root;
-    if (!ServerProtocol::parseObject(reply, ServerProtocol::Charset::Utf8, "DizServices::closeProject", root) || !ServerProtocol::isStatusOk(root))
+    if (!ServerProtocol::parseObject(reply, ServerProtocol::Charset::Utf8, "DizServices::closeProject",
+                                     root) ||
+        !ServerProtocol::isStatusOk(root))
         return false;
     if (pkid == model->getCurrentNetProject())
         closeLocalProject();
@@ -132,11 +138,12 @@ bool DizServices::closeProject(int pkid)
 bool DizServices::deleteProject(int pkid)
 {
     QString reply;
-    if (apiGet(QStringLiteral("%1/deleteProject?pkid=%2").arg(getApiUrl()).arg(pkid), reply)
-        != 200)
+    if (apiGet(QStringLiteral("%1/deleteProject?pkid=%2").arg(getApiUrl()).arg(pkid), reply) != 200)
         return false;
     QJsonObject root;
-    return ServerProtocol::parseObject(reply, ServerProtocol::Charset::Utf8, "DizServices::deleteProject", root) && ServerProtocol::isStatusOk(root);
+    return ServerProtocol::parseObject(reply, ServerProtocol::Charset::Utf8, "DizServices::deleteProject",
+                                       root) &&
+           ServerProtocol::isStatusOk(root);
 }
 
 bool DizServices::downloadReport(int what)
@@ -146,11 +153,10 @@ bool DizServices::downloadReport(int what)
     const QString user = model->getMetadata(QStringLiteral("last_user"));
     QString reply;
     if (apiGet(QStringLiteral("%1/report?what=%2&user=%3&work_app=%4")
-                     .arg(getApiUrl())
-                     .arg(what)
-                     .arg(ServerProtocol::encode(user), ServerProtocol::encode(model->getAppName())),
-                 reply)
-        != 200)
+                   .arg(getApiUrl())
+                   .arg(what)
+                   .arg(ServerProtocol::encode(user), ServerProtocol::encode(model->getAppName())),
+               reply) != 200)
         return false;
     model->setDownloadedReport(reply);
     return true;

@@ -32,10 +32,10 @@ inline void useTemporaryHome(const QString& home)
 
 } // namespace testutils
 
-#define KPX_COMPARE_FUZZY(actual, expected, tolerance)                                                    \
-    QVERIFY2(testutils::fuzzyEqual((actual), (expected), (tolerance)),                                     \
-             qPrintable(QString("%1 = %2, expected %3 +- %4")                                             \
-                            .arg(#actual)                                                                 \
-                            .arg((actual), 0, 'f', 9)                                                     \
-                            .arg((expected), 0, 'f', 9)                                                   \
+#define KPX_COMPARE_FUZZY(actual, expected, tolerance)                                                       \
+    QVERIFY2(testutils::fuzzyEqual((actual), (expected), (tolerance)),                                       \
+             qPrintable(QString("%1 = %2, expected %3 +- %4")                                                \
+                            .arg(#actual)                                                                    \
+                            .arg((actual), 0, 'f', 9)                                                        \
+                            .arg((expected), 0, 'f', 9)                                                      \
                             .arg((tolerance))))

@@ -17,14 +17,14 @@ namespace {
 
 // A JSON string literal, quotes included; every control character comes out escaped, so one
 // odd character in a note cannot make the whole upload unreadable for the server.
-QString jsonText(const QString &text)
+QString jsonText(const QString& text)
 {
     return QLatin1Char('"') + VivIvodo::strJsonEscape(text) + QLatin1Char('"');
 }
 
 // "yyyy-MM-dd HH:mm:ss" as stored -> "yyyyMMddHHmmss", the same digits; empty when the text
 // does not match. Read as plain date and time so no time-zone rule can move the digits.
-QString localDate(const QVariant &value)
+QString localDate(const QVariant& value)
 {
     const QString text = value.toString();
     if (value.isNull() || text.size() != 19 || text.at(10) != QLatin1Char(' '))
@@ -40,30 +40,27 @@ QString localDate(const QVariant &value)
 class Members
 {
 public:
-    explicit Members(QString &body)
-        : out(body)
-    {
-    }
+    explicit Members(QString& body) : out(body) {}
 
-    void text(const char *key, const QString &value) { raw(key, jsonText(value)); }
-    void textIfNotNull(const char *key, const QVariant &value)
+    void text(const char* key, const QString& value) { raw(key, jsonText(value)); }
+    void textIfNotNull(const char* key, const QVariant& value)
     {
         if (!value.isNull())
             text(key, value.toString());
     }
-    void integer(const char *key, int value) { raw(key, QString::number(value)); }
+    void integer(const char* key, int value) { raw(key, QString::number(value)); }
     // Present when not NULL and not the column's default.
-    void integerUnless(const char *key, const QVariant &value, int omitted)
+    void integerUnless(const char* key, const QVariant& value, int omitted)
     {
         if (!value.isNull() && value.toInt() != omitted)
             integer(key, value.toInt());
     }
-    void geometry(const char *key, const QVariant &value)
+    void geometry(const char* key, const QVariant& value)
     {
         if (!value.isNull())
             raw(key, value.toString());
     }
-    void raw(const char *key, const QString &value)
+    void raw(const char* key, const QString& value)
     {
         if (!first)
             out += QLatin1Char(',');
@@ -72,11 +69,11 @@ public:
     }
 
 private:
-    QString &out;
+    QString& out;
     bool first = true;
 };
 
-bool reportError(const char *operation, const QSqlQuery &query)
+bool reportError(const char* operation, const QSqlQuery& query)
 {
     if (!query.lastError().isValid())
         return true;
@@ -86,9 +83,9 @@ bool reportError(const char *operation, const QSqlQuery &query)
 
 } // namespace
 
-bool VivIvodo::getModifiedNodes(int &count, QString &body)
+bool VivIvodo::getModifiedNodes(int& count, QString& body)
 {
-    static const char *const operation = "VivIvodo::getModifiedNodes";
+    static const char* const operation = "VivIvodo::getModifiedNodes";
     StoreLocker locker(this, operation);
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
@@ -149,11 +146,11 @@ bool VivIvodo::getModifiedNodes(int &count, QString &body)
                     Members p(body);
                     p.integer("side", pipes.value(0).toInt());
                     p.integerUnless("ntub", pipes.value(1), 1);
-                    static const char *const occ[] = {"occ1", "occ2", "occ3", "occ4", "occ5",
+                    static const char* const occ[] = {"occ1", "occ2", "occ3", "occ4", "occ5",
                                                       "occ6", "occ7", "occ8", "occ9"};
-                    static const char *const dia[] = {"dia1", "dia2", "dia3", "dia4", "dia5",
+                    static const char* const dia[] = {"dia1", "dia2", "dia3", "dia4", "dia5",
                                                       "dia6", "dia7", "dia8", "dia9"};
-                    static const char *const sat[] = {"sat1", "sat2", "sat3", "sat4", "sat5",
+                    static const char* const sat[] = {"sat1", "sat2", "sat3", "sat4", "sat5",
                                                       "sat6", "sat7", "sat8", "sat9"};
                     for (int i = 0; i < 9; ++i)
                         p.integerUnless(occ[i], pipes.value(2 + i), 0);
@@ -175,9 +172,9 @@ bool VivIvodo::getModifiedNodes(int &count, QString &body)
     return ok;
 }
 
-bool VivIvodo::getModifiedRoutes(int &count, QString &body)
+bool VivIvodo::getModifiedRoutes(int& count, QString& body)
 {
-    static const char *const operation = "VivIvodo::getModifiedRoutes";
+    static const char* const operation = "VivIvodo::getModifiedRoutes";
     StoreLocker locker(this, operation);
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
@@ -204,9 +201,9 @@ bool VivIvodo::getModifiedRoutes(int &count, QString &body)
     return ok;
 }
 
-bool VivIvodo::getModifiedRouteDetails(int &count, QByteArray &body)
+bool VivIvodo::getModifiedRouteDetails(int& count, QByteArray& body)
 {
-    static const char *const operation = "VivIvodo::getModifiedRouteDetails";
+    static const char* const operation = "VivIvodo::getModifiedRouteDetails";
     StoreLocker locker(this, operation);
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
@@ -229,12 +226,12 @@ bool VivIvodo::getModifiedRouteDetails(int &count, QByteArray &body)
             const QString code = rows.value(0).toString();
             d.insert(QStringLiteral("code"), code);
             d.insert(QStringLiteral("dt_local"), localDate(rows.value(1)));
-            const auto text = [&](const char *key, int column) {
+            const auto text = [&](const char* key, int column) {
                 const QVariant v = rows.value(column);
                 if (!v.isNull() && !v.toString().isEmpty())
                     d.insert(QLatin1String(key), v.toString());
             };
-            const auto number = [&](const char *key, int column) {
+            const auto number = [&](const char* key, int column) {
                 const int v = rows.value(column).toInt();
                 if (v != 0)
                     d.insert(QLatin1String(key), v);
@@ -282,8 +279,8 @@ bool VivIvodo::getModifiedRouteDetails(int &count, QByteArray &body)
 
 bool VivIvodo::hasUpdates()
 {
-    static const char *const operation = "VivIvodo::hasUpdates";
-    static const char *const counts[] = {
+    static const char* const operation = "VivIvodo::hasUpdates";
+    static const char* const counts[] = {
         "select count(*) from nodes WHERE id_master is null or id_master = 0",
         "select count(*) from segments WHERE id_master is null or id_master = 0",
         "select count(*) from segment_details WHERE id_master is null or id_master = 0",
@@ -295,7 +292,7 @@ bool VivIvodo::hasUpdates()
     };
     StoreLocker locker(this, operation);
     bool pending = false;
-    for (const char *sql : counts) {
+    for (const char* sql : counts) {
         QSqlQuery q(db);
         if (!q.exec(QLatin1String(sql)) || !q.next()) {
             reportError(operation, q);

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool runLogged(QSqlQuery &q, const char *operation)
+bool runLogged(QSqlQuery& q, const char* operation)
 {
     if (q.exec())
         return true;
@@ -20,11 +20,10 @@ bool runLogged(QSqlQuery &q, const char *operation)
 
 bool VivIvodo::changeProjectStatus(QString descr, int newStatus, bool cameFromServer)
 {
-    static const char *const operation = "VivIvodo::changeProjectStatus";
+    static const char* const operation = "VivIvodo::changeProjectStatus";
     StoreLocker locker(this, operation);
     QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "update net_reference set status=:1, has_updates=:2, descr=ifnull(:3,descr)"));
+    q.prepare(QStringLiteral("update net_reference set status=:1, has_updates=:2, descr=ifnull(:3,descr)"));
     q.bindValue(QStringLiteral(":1"), newStatus);
     // A status from the server is already there; one set here waits for upload.
     q.bindValue(QStringLiteral(":2"), cameFromServer ? 0 : 1);
@@ -36,7 +35,7 @@ bool VivIvodo::changeProjectStatus(QString descr, int newStatus, bool cameFromSe
 
 bool VivIvodo::changeProjectEditMode(int editmode, bool onlyClosed)
 {
-    static const char *const operation = "VivIvodo::changeProjectEditMode";
+    static const char* const operation = "VivIvodo::changeProjectEditMode";
     StoreLocker locker(this, operation);
     QSqlQuery q(db);
     q.prepare(onlyClosed ? QStringLiteral("update net_reference set editmode=:1 where status=2")
@@ -48,7 +47,7 @@ bool VivIvodo::changeProjectEditMode(int editmode, bool onlyClosed)
 
 QVariantMap VivIvodo::describeCurrentProject()
 {
-    static const char *const operation = "VivIvodo::describeCurrentProject";
+    static const char* const operation = "VivIvodo::describeCurrentProject";
     const QString undefined = QStringLiteral("Non definito");
     QVariantMap result{{"descr", undefined},
                        {"workmode", undefined},

@@ -12,8 +12,7 @@
 namespace {
 
 // Runs fn with standard error sent to a temporary file and returns what was written.
-template<typename Fn>
-QByteArray captureStderr(Fn fn)
+template <typename Fn> QByteArray captureStderr(Fn fn)
 {
     QTemporaryFile file;
     if (!file.open())
@@ -58,12 +57,13 @@ void TstMessageHandler::lines_data()
         << QByteArray("Warning: oops (qrc:/main.qml:12, onClicked)\n");
     QTest::newRow("critical") << int(QtCriticalMsg) << QByteArray("a.cpp") << 7 << QByteArray() << "bad"
                               << QByteArray("Critical: bad (a.cpp:7, (null))\n");
-    QTest::newRow("fatal is only written") << int(QtFatalMsg) << QByteArray() << 0 << QByteArray("f")
-                                           << "end" << QByteArray("Fatal: end ((null):0, f)\n");
-    QTest::newRow("percent signs are data") << int(QtInfoMsg) << QByteArray() << 0 << QByteArray()
-                                            << "100% %s %n" << QByteArray("Info: 100% %s %n ((null):0, (null))\n");
-    QTest::newRow("unknown type writes nothing") << 42 << QByteArray("a.cpp") << 1 << QByteArray("f") << "x"
-                                                 << QByteArray();
+    QTest::newRow("fatal is only written") << int(QtFatalMsg) << QByteArray() << 0 << QByteArray("f") << "end"
+                                           << QByteArray("Fatal: end ((null):0, f)\n");
+    QTest::newRow("percent signs are data")
+        << int(QtInfoMsg) << QByteArray() << 0 << QByteArray() << "100% %s %n"
+        << QByteArray("Info: 100% %s %n ((null):0, (null))\n");
+    QTest::newRow("unknown type writes nothing")
+        << 42 << QByteArray("a.cpp") << 1 << QByteArray("f") << "x" << QByteArray();
 }
 
 void TstMessageHandler::lines()
@@ -76,18 +76,18 @@ void TstMessageHandler::lines()
     QFETCH(QByteArray, expected);
     const QMessageLogContext context(file.isNull() ? nullptr : file.constData(), line,
                                      function.isNull() ? nullptr : function.constData(), nullptr);
-    const QByteArray written = captureStderr(
-        [&] { messageHandler(static_cast<QtMsgType>(type), context, message); });
+    const QByteArray written =
+        captureStderr([&] { messageHandler(static_cast<QtMsgType>(type), context, message); });
     QCOMPARE(written, expected);
 }
 
 void TstMessageHandler::localEightBitEncoding()
 {
-    QTextCodec *before = QTextCodec::codecForLocale();
+    QTextCodec* before = QTextCodec::codecForLocale();
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
     const QMessageLogContext context;
-    const QByteArray written = captureStderr(
-        [&] { messageHandler(QtInfoMsg, context, QString::fromUtf8("Pervietà")); });
+    const QByteArray written =
+        captureStderr([&] { messageHandler(QtInfoMsg, context, QString::fromUtf8("Pervietà")); });
     QTextCodec::setCodecForLocale(before);
     QCOMPARE(written, QByteArray("Info: Perviet\xe0 ((null):0, (null))\n"));
 }

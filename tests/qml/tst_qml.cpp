@@ -18,10 +18,7 @@ public slots:
         appqml::initResources();
     }
 
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        engine->addImportPath("qrc:/");
-    }
+    void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath("qrc:/"); }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(qml, Setup)

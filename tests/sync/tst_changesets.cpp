@@ -19,15 +19,12 @@ namespace {
 class TestModel : public VivIvodo
 {
 public:
-    TestModel()
-        : VivIvodo("VINDO")
-    {
-    }
-    QSqlDatabase &handle() { return db; }
+    TestModel() : VivIvodo("VINDO") {}
+    QSqlDatabase& handle() { return db; }
 };
 
-const char *const kPoint = "{\"type\":\"Point\",\"coordinates\":[1000.5,2000.25]}";
-const char *const kLine = "{\"type\":\"MultiLineString\",\"coordinates\":[[[1,2],[3,4]]]}";
+const char* const kPoint = "{\"type\":\"Point\",\"coordinates\":[1000.5,2000.25]}";
+const char* const kLine = "{\"type\":\"MultiLineString\",\"coordinates\":[[[1,2],[3,4]]]}";
 
 } // namespace
 
@@ -38,14 +35,14 @@ class TstChangeSets : public QObject
     QTemporaryDir home;
     std::unique_ptr<TestModel> model;
 
-    void exec(const QString &sql)
+    void exec(const QString& sql)
     {
         QSqlQuery q(model->handle());
         QVERIFY2(q.exec(sql), qPrintable(sql + ": " + q.lastError().text()));
     }
-    void execAll(const QStringList &statements)
+    void execAll(const QStringList& statements)
     {
-        for (const QString &sql : statements) {
+        for (const QString& sql : statements) {
             exec(sql);
             if (QTest::currentTestFailed())
                 return;
@@ -106,23 +103,26 @@ void TstChangeSets::nodes_data()
         << QStringList{node + "('N_2',0,null,null,0)"} << 1
         << "{\"nodes\":[{\"code\":\"N_2\",\"dt_local\":\"\"}]}";
     QTest::newRow("every member in order")
-        << QStringList{QString("insert into nodes (code,nome,indirizzo,civico,dt_local,node_type,node_schema,"
-                               "lunghezza_cm,altezza_cm,profondita_cm,diameter_cm,obstructed,notes,source,geom,"
-                               "ziv_type,photo_ok,notes_on_map,aperto,utilizzab,stato,prop,dim_poz) values "
-                               "('VIN_N7','Poz \"A\"\n2','Via Roma','12b','2021-01-02 03:04:05',3,2,120,80,90,"
-                               "60,1,'a\\b\ttab',2,'%1',4,1,1,1,2,'rotto',3,'60x60')")
+        << QStringList{QString(
+                           "insert into nodes (code,nome,indirizzo,civico,dt_local,node_type,node_schema,"
+                           "lunghezza_cm,altezza_cm,profondita_cm,diameter_cm,obstructed,notes,source,geom,"
+                           "ziv_type,photo_ok,notes_on_map,aperto,utilizzab,stato,prop,dim_poz) values "
+                           "('VIN_N7','Poz \"A\"\n2','Via Roma','12b','2021-01-02 03:04:05',3,2,120,80,90,"
+                           "60,1,'a\\b\ttab',2,'%1',4,1,1,1,2,'rotto',3,'60x60')")
                            .arg(kPoint)}
         << 1
-        << QString("{\"nodes\":[{\"code\":\"VIN_N7\",\"nome\":\"Poz \\\"A\\\"\\n2\",\"adr\":\"Via Roma\","
-                   "\"civ\":\"12b\",\"dt_local\":\"20210102030405\",\"tipo\":3,\"sche\":2,\"lun\":120,\"alt\":80,"
-                   "\"pro\":90,\"dia\":60,\"obs\":1,\"note\":\"a\\\\b\\ttab\",\"src\":2,\"g\":%1,\"timt\":4,"
-                   "\"phok\":1,\"notem\":1,\"ap\":1,\"ut\":2,\"st\":\"rotto\",\"prp\":3,\"dp\":\"60x60\"}]}")
+        << QString(
+               "{\"nodes\":[{\"code\":\"VIN_N7\",\"nome\":\"Poz \\\"A\\\"\\n2\",\"adr\":\"Via Roma\","
+               "\"civ\":\"12b\",\"dt_local\":\"20210102030405\",\"tipo\":3,\"sche\":2,\"lun\":120,\"alt\":80,"
+               "\"pro\":90,\"dia\":60,\"obs\":1,\"note\":\"a\\\\b\\ttab\",\"src\":2,\"g\":%1,\"timt\":4,"
+               "\"phok\":1,\"notem\":1,\"ap\":1,\"ut\":2,\"st\":\"rotto\",\"prp\":3,\"dp\":\"60x60\"}]}")
                .arg(kPoint);
     QTest::newRow("empty texts are sent, tombstone source")
         << QStringList{"insert into nodes (code,node_type,nome,notes,source,dt_local) "
                        "values ('N_3',1,'','',3,'2020-01-01 00:00:00')"}
-        << 1 << "{\"nodes\":[{\"code\":\"N_3\",\"nome\":\"\",\"dt_local\":\"20200101000000\",\"tipo\":1,"
-                "\"note\":\"\",\"src\":3}]}";
+        << 1
+        << "{\"nodes\":[{\"code\":\"N_3\",\"nome\":\"\",\"dt_local\":\"20200101000000\",\"tipo\":1,"
+           "\"note\":\"\",\"src\":3}]}";
     QTest::newRow("control characters are escaped")
         << QStringList{QString("insert into nodes (code,node_type,notes) values ('N_4',0,'a%1b%2c')")
                            .arg(QChar(0x01))
@@ -163,8 +163,8 @@ void TstChangeSets::routes_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("body");
 
-    QTest::newRow("nothing pending") << QStringList{"insert into segments (code,id_master) values ('S_1',3)"} << 0
-                                     << "{\"routes\":[]}";
+    QTest::newRow("nothing pending") << QStringList{"insert into segments (code,id_master) values ('S_1',3)"}
+                                     << 0 << "{\"routes\":[]}";
     QTest::newRow("without end nodes or geometry")
         << QStringList{"insert into segments (code,dt_local) values ('S_1','2020-06-23 10:11:12')"} << 1
         << "{\"routes\":[{\"code\":\"S_1\",\"dt_local\":\"20200623101112\"}]}";
@@ -198,8 +198,9 @@ void TstChangeSets::routeDetails_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("body");
 
-    const QString detail = "insert into segment_details (code,dt_local,numero_cav,nome,notes,fruibilit,id_master) "
-                           "values ";
+    const QString detail =
+        "insert into segment_details (code,dt_local,numero_cav,nome,notes,fruibilit,id_master) "
+        "values ";
     QTest::newRow("nothing pending") << QStringList{detail + "('S_1',null,-1,null,null,null,4)"} << 0
                                      << "{\"route_details\":[]}";
     QTest::newRow("count not surveyed: ncav -1, no pipes, empty texts left out")
@@ -212,7 +213,8 @@ void TstChangeSets::routeDetails_data()
                        "insert into segment_pipes (code,pipe,diameter_cm,occupation) values ('S_2',3,13,0)",
                        "insert into segment_pipes (code,pipe,diameter_cm,occupation) values ('S_2',-1,14,0)"}
         << 1
-        << "{\"route_details\":[{\"code\":\"S_2\",\"dt_local\":\"\",\"fr\":\"F\",\"ncav\":3,\"nome\":\"Tratta 2\","
+        << "{\"route_details\":[{\"code\":\"S_2\",\"dt_local\":\"\",\"fr\":\"F\",\"ncav\":3,\"nome\":"
+           "\"Tratta 2\","
            "\"note\":\"nota\",\"pipes\":[[0,11,50],[2,12,100]]}]}";
     QTest::newRow("count without pipe rows gives an empty array")
         << QStringList{detail + "('S_3',null,2,null,null,null,0)"} << 1
@@ -221,12 +223,14 @@ void TstChangeSets::routeDetails_data()
         << QStringList{detail + "('S_4',null,2000000000,null,null,null,null)",
                        "insert into segment_pipes (code,pipe,diameter_cm,occupation) values ('S_4',7,10,5)"}
         << 1
-        << "{\"route_details\":[{\"code\":\"S_4\",\"dt_local\":\"\",\"ncav\":2000000000,\"pipes\":[[7,10,5]]}]}";
+        << "{\"route_details\":[{\"code\":\"S_4\",\"dt_local\":\"\",\"ncav\":2000000000,\"pipes\":[[7,10,5]]}"
+           "]}";
     QTest::newRow("numbers and control characters")
-        << QStringList{QString("insert into segment_details (code,numero_cav,segment_type,diameter_cm,occupation,"
-                               "status,obstruction_cm,proprietario,posa_area,diam_testa,source,notes_on_map,"
-                               "sondata,fk_pavi,utilizzab,fl_tecnologica,notes) values "
-                               "('S_5',0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,'a%1\"b')")
+        << QStringList{QString(
+                           "insert into segment_details (code,numero_cav,segment_type,diameter_cm,occupation,"
+                           "status,obstruction_cm,proprietario,posa_area,diam_testa,source,notes_on_map,"
+                           "sondata,fk_pavi,utilizzab,fl_tecnologica,notes) values "
+                           "('S_5',0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,'a%1\"b')")
                            .arg(QChar(0x02))}
         << 1
         << "{\"route_details\":[{\"code\":\"S_5\",\"diam\":2,\"dt_local\":\"\",\"note\":\"a\\u0002\\\"b\","
@@ -299,28 +303,28 @@ void TstChangeSets::hasUpdates_data()
     const QString clean = "insert into nodes (code,node_type,id_master) values ('N_0',1,10)";
 
     QTest::newRow("empty database") << QStringList{} << false;
-    QTest::newRow("only server rows") << QStringList{clean,
-                                                     "insert into segments (code,id_master) values ('S_0',2)",
-                                                     "insert into segment_details (code,id_master) values ('S_0',2)",
-                                                     nodePhoto + "('P_1','N_0','x','g',3,'/p.jpg',1)",
-                                                     "insert into net_reference (pkid,code,descr,dt_load) "
-                                                     "values (1,'P','d','2020-01-01 00:00:00')"}
-                                      << false;
+    QTest::newRow("only server rows")
+        << QStringList{clean, "insert into segments (code,id_master) values ('S_0',2)",
+                       "insert into segment_details (code,id_master) values ('S_0',2)",
+                       nodePhoto + "('P_1','N_0','x','g',3,'/p.jpg',1)",
+                       "insert into net_reference (pkid,code,descr,dt_load) "
+                       "values (1,'P','d','2020-01-01 00:00:00')"}
+        << false;
     QTest::newRow("node") << QStringList{"insert into nodes (code,node_type) values ('N_1',1)"} << true;
     QTest::newRow("segment") << QStringList{"insert into segments (code,id_master) values ('S_1',0)"} << true;
     QTest::newRow("detail") << QStringList{"insert into segment_details (code) values ('S_1')"} << true;
-    QTest::newRow("node photo not on the server") << QStringList{nodePhoto + "('P_1','N_0','x','g',null,null,1)"}
-                                                  << true;
-    QTest::newRow("node photo bytes not sent") << QStringList{nodePhoto + "('P_1','N_0','x','g',3,'/p.jpg',0)"}
-                                               << true;
-    QTest::newRow("node photo without a path") << QStringList{nodePhoto + "('P_1','N_0','x','g',3,null,0)"}
-                                               << false;
+    QTest::newRow("node photo not on the server")
+        << QStringList{nodePhoto + "('P_1','N_0','x','g',null,null,1)"} << true;
+    QTest::newRow("node photo bytes not sent")
+        << QStringList{nodePhoto + "('P_1','N_0','x','g',3,'/p.jpg',0)"} << true;
+    QTest::newRow("node photo without a path")
+        << QStringList{nodePhoto + "('P_1','N_0','x','g',3,null,0)"} << false;
     QTest::newRow("segment photo bytes not sent")
         << QStringList{segmentPhoto + "('P_2','S_0','x','g',3,'/p.jpg',0)"} << true;
-    QTest::newRow("project state") << QStringList{clean,
-                                                  "insert into net_reference (pkid,code,descr,dt_load,has_updates) "
-                                                  "values (1,'P','d','2020-01-01 00:00:00',1)"}
-                                   << true;
+    QTest::newRow("project state")
+        << QStringList{clean, "insert into net_reference (pkid,code,descr,dt_load,has_updates) "
+                              "values (1,'P','d','2020-01-01 00:00:00',1)"}
+        << true;
 }
 
 void TstChangeSets::hasUpdates()

@@ -14,11 +14,8 @@ namespace {
 class TestModel : public VivIvodo
 {
 public:
-    TestModel()
-        : VivIvodo("VINDO")
-    {
-    }
-    QSqlDatabase &handle() { return db; }
+    TestModel() : VivIvodo("VINDO") {}
+    QSqlDatabase& handle() { return db; }
 };
 
 } // namespace
@@ -30,7 +27,7 @@ class TstProjectRecord : public QObject
     QTemporaryDir home;
     std::unique_ptr<TestModel> model;
 
-    void exec(const QString &sql)
+    void exec(const QString& sql)
     {
         QSqlQuery q(model->handle());
         QVERIFY2(q.exec(sql), qPrintable(sql + ": " + q.lastError().text()));
@@ -66,7 +63,7 @@ private slots:
     {
         const QVariantMap map = model->describeCurrentProject();
         QCOMPARE(map.keys(), (QStringList{"descr", "editmode", "has_updates", "status", "workmode"}));
-        for (const QVariant &v : map)
+        for (const QVariant& v : map)
             QCOMPARE(v, QVariant("Non definito"));
     }
 

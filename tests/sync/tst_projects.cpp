@@ -22,11 +22,8 @@ namespace {
 class TestModel : public VivIvodo
 {
 public:
-    explicit TestModel(const QString &server)
-        : VivIvodo("VINDO", nullptr, server)
-    {
-    }
-    QSqlDatabase &handle() { return db; }
+    explicit TestModel(const QString& server) : VivIvodo("VINDO", nullptr, server) {}
+    QSqlDatabase& handle() { return db; }
 };
 
 } // namespace
@@ -41,7 +38,7 @@ class TstProjects : public QObject
     DizEvents events;
     std::unique_ptr<DizServices> services;
 
-    void exec(const QString &sql)
+    void exec(const QString& sql)
     {
         QSqlQuery q(model->handle());
         QVERIFY2(q.exec(sql), qPrintable(sql + ": " + q.lastError().text()));
@@ -54,7 +51,7 @@ class TstProjects : public QObject
             return {};
         return {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()};
     }
-    QStringList addresses(const QString &endpoint)
+    QStringList addresses(const QString& endpoint)
     {
         QStringList out;
         for (const QJsonValue v : server.requests(endpoint)) {
@@ -127,9 +124,10 @@ void TstProjects::cleanupTestCase()
 void TstProjects::listProjects()
 {
     const QVariantList list = services->getProjects(1, 0, -1);
-    QCOMPARE(addresses("listProjects"),
-             QStringList{"/tessa/services/vindo/listProjects?id_regi=1&id_prov=0&status=-1&userid=mario%20rossi"
-                         "&work_app=VINDO"});
+    QCOMPARE(
+        addresses("listProjects"),
+        QStringList{"/tessa/services/vindo/listProjects?id_regi=1&id_prov=0&status=-1&userid=mario%20rossi"
+                    "&work_app=VINDO"});
     QCOMPARE(list.size(), 3);
     const QVariantMap first = list.at(0).toMap();
     QCOMPARE(first.value("pkid"), QVariant(12));
@@ -154,10 +152,11 @@ void TstProjects::listProjectsFailures_data()
 {
     QTest::addColumn<QJsonObject>("reply");
     QTest::addColumn<QString>("log");
-    QTest::newRow("projects is an object") << QJsonObject{{"json", QJsonObject{{"projects", QJsonObject{}}}}}
-                                           << QString();
+    QTest::newRow("projects is an object")
+        << QJsonObject{{"json", QJsonObject{{"projects", QJsonObject{}}}}} << QString();
     QTest::newRow("no projects member") << QJsonObject{{"json", QJsonObject{{"other", 1}}}} << QString();
-    QTest::newRow("status 500") << QJsonObject{{"status", 500}, {"json", QJsonObject{{"projects", QJsonArray{}}}}}
+    QTest::newRow("status 500") << QJsonObject{{"status", 500},
+                                               {"json", QJsonObject{{"projects", QJsonArray{}}}}}
                                 << QString();
     QTest::newRow("not JSON") << QJsonObject{{"body", "{\"projects\": ["}}
                               << QString("^ERROR JSON parsing on DizServices::getProjects: .* at \\d+$");
@@ -188,15 +187,16 @@ void TstProjects::describeProject_data()
     QTest::addColumn<QJsonObject>("reply");
     QTest::addColumn<QVariantMap>("expected");
     QTest::newRow("full") << QJsonObject()
-                          << QVariantMap{{"allok", true}, {"descr", QString::fromUtf8("Via Po – Torino")},
-                                         {"code", "PRJ12"}, {"dt_load", QDate(2020, 6, 23)}, {"id_regi", 1},
-                                         {"id_prov", 7}, {"status", 1}, {"groupid", "G1"}};
+                          << QVariantMap{{"allok", true},   {"descr", QString::fromUtf8("Via Po – Torino")},
+                                         {"code", "PRJ12"}, {"dt_load", QDate(2020, 6, 23)},
+                                         {"id_regi", 1},    {"id_prov", 7},
+                                         {"status", 1},     {"groupid", "G1"}};
     QTest::newRow("empty project: defaults, no group")
         << QJsonObject{{"json", QJsonObject{{"project", QJsonObject{}}}}}
-        << QVariantMap{{"allok", true}, {"descr", ""}, {"code", ""}, {"dt_load", QDate()}, {"id_regi", 0},
-                       {"id_prov", 0}, {"status", 0}, {"groupid", "OTHERS"}};
-    QTest::newRow("no project member") << QJsonObject{{"json", QJsonObject{{"status", "ok"}}}}
-                                       << QVariantMap{{"allok", false}};
+        << QVariantMap{{"allok", true}, {"descr", ""},  {"code", ""},  {"dt_load", QDate()},
+                       {"id_regi", 0},  {"id_prov", 0}, {"status", 0}, {"groupid", "OTHERS"}};
+    QTest::newRow("no project member")
+        << QJsonObject{{"json", QJsonObject{{"status", "ok"}}}} << QVariantMap{{"allok", false}};
     QTest::newRow("status 404") << QJsonObject{{"status", 404}} << QVariantMap{{"allok", false}};
 }
 
@@ -249,7 +249,8 @@ void TstProjects::editProject()
     const QJsonObject request = sent.at(0).toObject();
     QCOMPARE(request.value("method").toString(), QString("POST"));
     QCOMPARE(request.value("path").toString(), QString("/tessa/services/vindo/editProject"));
-    QCOMPARE(request.value("headers").toObject().value("content-type").toString(), QString("application/json"));
+    QCOMPARE(request.value("headers").toObject().value("content-type").toString(),
+             QString("application/json"));
     const QString body = request.value("body").toString();
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &error);
@@ -278,8 +279,8 @@ void TstProjects::closeProject_data()
                                      << QList<int>{2, 0, 1};
     QTest::newRow("another project") << 40 << QJsonObject{{"json", QJsonObject{{"status", "ok"}}}} << true
                                      << untouched;
-    QTest::newRow("status in upper case") << 12 << QJsonObject{{"json", QJsonObject{{"status", "OK"}}}} << false
-                                          << untouched;
+    QTest::newRow("status in upper case")
+        << 12 << QJsonObject{{"json", QJsonObject{{"status", "OK"}}}} << false << untouched;
     QTest::newRow("no status") << 12 << QJsonObject{{"json", QJsonObject{}}} << false << untouched;
     QTest::newRow("HTTP 500") << 12 << QJsonObject{{"status", 500}, {"json", QJsonObject{{"status", "ok"}}}}
                               << false << untouched;
