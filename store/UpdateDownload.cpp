@@ -53,6 +53,9 @@ void UpdateDownload::receive()
             }
         }
     }
+    // After an abort the reply is closed: nothing more to take.
+    if (!reply->isReadable())
+        return;
     char block[blockSize];
     for (;;) {
         const qint64 n = reply->read(block, blockSize);
