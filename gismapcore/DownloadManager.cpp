@@ -75,6 +75,8 @@ QNetworkRequest DownloadManager::prepareRequest(const QUrl& url, int kind, const
         request.setRawHeader("User-Agent", "curl/7.58.0");
     // The redirect policy alone switches following on; the older follow flag is deprecated.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, redirectPolicy);
+    // A server that never answers must not leave a login or a save waiting for ever.
+    request.setTransferTimeout(transferTimeoutMs);
     request.setAttribute(attr(AttrKind), kind);
     request.setAttribute(attr(AttrName), attrName);
     request.setAttribute(attr(AttrId), attrId);
@@ -110,8 +112,8 @@ QNetworkReply* DownloadManager::send(const QNetworkRequest& request, int verb, c
     return reply;
 }
 
-void DownloadManager::download(QUrl url, int verb, int kind, QString attrName, int attrId, int rasterId,
-                               int tileX, int tileY, int tileZ)
+QNetworkReply* DownloadManager::download(QUrl url, int verb, int kind, QString attrName, int attrId,
+                                         int rasterId, int tileX, int tileY, int tileZ)
 {
     QNetworkRequest request = prepareRequest(url, kind, attrName, attrId);
     if (kind == KindTiledImage) {
@@ -122,13 +124,14 @@ void DownloadManager::download(QUrl url, int verb, int kind, QString attrName, i
     }
     QNetworkReply* reply = send(request, verb, QByteArray());
     if (!reply)
-        return;
+        return nullptr;
     if (reportProgress) {
         // Progress is wanted for the one request started next.
         reportProgress = false;
         connect(reply, &QNetworkReply::downloadProgress, this, &DownloadManager::downloadProgress);
     }
     runningReplies.append(reply);
+    return reply;
 }
 
 void DownloadManager::downloadData(QUrl url, int verb, int kind, QString attrName, int attrId,
@@ -175,6 +178,11 @@ void DownloadManager::startNextQueued()
 void DownloadManager::setReportProgress(bool report)
 {
     reportProgress = report;
+}
+
+void DownloadManager::setTransferTimeout(int ms)
+{
+    transferTimeoutMs = qMax(1, ms);
 }
 
 void DownloadManager::downloadFinished(QNetworkReply* reply)

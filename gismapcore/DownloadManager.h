@@ -49,8 +49,9 @@ public:
     DownloadManager(QObject* parent, NetworkNotifications* listener);
     ~DownloadManager() override;
 
-    void download(QUrl url, int verb, int kind, QString attrName, int attrId, int rasterId, int tileX,
-                  int tileY, int tileZ);
+    // The reply started, for a caller that reads its body as it arrives; null when nothing started.
+    QNetworkReply* download(QUrl url, int verb, int kind, QString attrName, int attrId, int rasterId,
+                            int tileX, int tileY, int tileZ);
     void downloadData(QUrl url, int verb, int kind, QString attrName, int attrId, QByteArray data,
                       QString contentType);
     void queueDownload(QUrl url, int verb, int kind, QString attrName, int attrId, int rasterId, int tileX,
@@ -58,6 +59,12 @@ public:
     void startQueued();
     void startNextQueued();
     void setReportProgress(bool report);
+
+    // A request that moves no byte for this long, from its start or since its last data, is
+    // aborted and reaches the listener as failed. Applies to requests started afterwards.
+    static constexpr int defaultTransferTimeoutMs = 30000;
+    void setTransferTimeout(int ms);
+    int transferTimeout() const { return transferTimeoutMs; }
 
     int queuedCount() const { return requestQueue.size(); }
     int runningCount() const { return runningReplies.size(); }
@@ -86,6 +93,7 @@ private:
     int queuedStartsPerPump = 2;
     QQueue<DownloadRequest> requestQueue;
     bool reportProgress = false;
+    int transferTimeoutMs = defaultTransferTimeoutMs;
 };
 
 } // namespace kpx

@@ -3,6 +3,7 @@
 
 #include "DBase.h"
 #include "DownloadVerb.h"
+#include "UpdateDownload.h"
 
 #include <QAuthenticator>
 #include <QCryptographicHash>
@@ -14,7 +15,6 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QUrl>
@@ -268,8 +268,21 @@ bool DBase::saveGroup(QString groupid, QString descr, int is_enabled)
 
 bool DBase::downloadUpdate()
 {
+    // The update is a program the user is about to run: it comes over HTTPS or not at all.
+    const QUrl address(getLastReleasePath(), QUrl::StrictMode);
+    if (!address.isValid() || address.scheme() != "https" || address.host().isEmpty()) {
+        qDebug().noquote() << "DBase::downloadUpdate: refused update address"
+                           << kpx::DownloadManager::loggableUrl(address);
+        emit updateReady(false, QStringLiteral("Errore download, riprovare"));
+        return false;
+    }
     downloadManager.setReportProgress(true);
-    downloadManager.download(QUrl(getLastReleasePath()), VerbGet, 0, "getUpdate", 0, 0, 0, 0, 0);
+    QNetworkReply* reply = downloadManager.download(address, VerbGet, 0, "getUpdate", 0, 0, 0, 0, 0);
+    if (!reply) {
+        emit updateReady(false, unknownError);
+        return false;
+    }
+    new UpdateDownload(reply, downloadsFolder(), QString("%1_update.zip").arg(appName));
     return true;
 }
 
@@ -442,45 +455,28 @@ bool DBase::onSetUser(QNetworkReply* reply)
 
 bool DBase::onGetUpdate(QNetworkReply* reply)
 {
-    if (isNetworkError(reply)) {
+    // The body was written as it arrived; here it is checked and moved into place, or removed.
+    UpdateDownload* download = UpdateDownload::of(reply);
+    switch (download ? download->finish() : UpdateDownload::Outcome::NetworkError) {
+    case UpdateDownload::Outcome::Saved:
+        break;
+    case UpdateDownload::Outcome::NetworkError:
         emit updateReady(false, unknownError);
         return true;
-    }
-    if (httpStatus(reply) != 200) {
+    case UpdateDownload::Outcome::BadStatus:
+    case UpdateDownload::Outcome::Incomplete:
         emit updateReady(false, QStringLiteral("Errore download, riprovare"));
         return true;
-    }
-    const QString folder = downloadsFolder();
-    if (folder.isEmpty()) {
+    case UpdateDownload::Outcome::NoFolder:
         emit updateReady(false, QStringLiteral("Could not obtain writable location"));
         return true;
-    }
-    const QByteArray body = reply->readAll();
-    // A body shorter than announced, or one whose transfer broke off after the status arrived, is a
-    // broken download, not an update.
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (reply->error() != QNetworkReply::NoError ||
-        (announced.isValid() && announced.toLongLong() != body.size())) {
-        emit updateReady(false, QStringLiteral("Errore download, riprovare"));
-        return true;
-    }
-    const QString path = folder + QString("/%1_update.zip").arg(appName);
-    // Written beside the target and renamed only when complete: a failed write leaves no partial file
-    // and keeps any earlier one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        emit updateReady(false, QStringLiteral("Errore scrivendo in downloads"));
-        return true;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(body) != body.size() || !file.commit()) {
-        file.cancelWriting();
+    case UpdateDownload::Outcome::CannotWrite:
         emit updateReady(false, QStringLiteral("Errore scrivendo in downloads"));
         return true;
     }
     {
         QMutexLocker lock(&serverMutex);
-        updateFilePath = path;
+        updateFilePath = download->targetPath();
     }
     emit updateReady(true, QString());
     return true;

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QMutexLocker>
 #include <QUrl>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -18,6 +20,19 @@ const QStringList knownDecoTables = {"DECO_ROUTE_TYPES", "DECO_ROUTE_POSA", "DEC
                                      "DECO_ROUTE_PROP",  "COMUNI",          "DECO_PNI_RETE",
                                      "DECO_NODE_TYPES",  "GROUPS",          "REGIONI",
                                      "PROVINCE",         "DECO_PNI_TYPES",  "DECO_ROUTE_PAVI"};
+
+// A version member of the version record: absent, of another type (both read as "not given"), or
+// a whole number from 0 up. A negative, fractional or out-of-range number is no version.
+bool isVersionNumber(const QJsonValue& v)
+{
+    if (!v.isDouble())
+        return true;
+    const double n = v.toDouble();
+    return n >= 0 && n <= std::numeric_limits<int>::max() && n == std::floor(n);
+}
+
+// The longest installation seed taken: it begins the code of every record made on this device.
+const int maxSeedLength = 32;
 
 } // namespace
 
@@ -231,16 +246,22 @@ bool DizServices::fetchAPIServer()
     if (status == 200 && ServerProtocol::parseObject(reply, ServerProtocol::Charset::Latin1,
                                                      "DizServices::fetchAPIServer", ver)) {
         const QJsonValue v = ver.value("ver" + suffix);
-        if (v.isDouble())
-            current = v.toInt();
         const QJsonValue m = ver.value("min" + suffix);
-        if (m.isDouble())
-            minimum = m.toInt();
-        if (appVersion < minimum)
-            model->setIsObsolete(true);
-        const QJsonValue uri = ver.value("uri" + suffix);
-        if (uri.isString())
-            model->setLastReleasePath(uri.toString());
+        if (!isVersionNumber(v) || !isVersionNumber(m)) {
+            // Not a record the program can act on: nothing of it is kept.
+            qDebug() << "DizServices::fetchAPIServer"
+                     << "version number refused:" << v.toVariant() << m.toVariant();
+        } else {
+            if (v.isDouble())
+                current = v.toInt();
+            if (m.isDouble())
+                minimum = m.toInt();
+            if (appVersion < minimum)
+                model->setIsObsolete(true);
+            const QJsonValue uri = ver.value("uri" + suffix);
+            if (uri.isString())
+                model->setLastReleasePath(uri.toString());
+        }
     }
     if (current == 0) {
         services.clear();
@@ -267,7 +288,8 @@ bool DizServices::prepareSeed()
     const QString url = getApiUrl() + "/firstRun";
     QString reply;
     const int status = apiGet(url, reply);
-    qDebug() << "DizServices::prepareSeed" << (status == 200 ? reply : url) << "got:" << status;
+    qDebug() << "DizServices::prepareSeed" << (status == 200 ? ServerProtocol::excerpt(reply) : url)
+             << "got:" << status;
     if (status != 200)
         return false;
     QJsonObject obj;
@@ -276,6 +298,12 @@ bool DizServices::prepareSeed()
     const QJsonValue seed = obj.value("client_seed");
     if (!seed.isString() || seed.toString().isEmpty())
         return false;
+    // The seed begins every new code: only what a code may hold, and short.
+    if (seed.toString().size() > maxSeedLength || !model->canBeCode(seed.toString())) {
+        qDebug() << "DizServices::prepareSeed"
+                 << "seed refused:" << ServerProtocol::excerpt(seed.toString(), 40);
+        return false;
+    }
     // A seed that was not stored is not a seed: the start-up must ask again.
     if (!model->setSeed(seed.toString()))
         return false;

@@ -4,14 +4,26 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <new>
 
 namespace {
 
-size_t appendBlock(char* data, size_t size, size_t count, void* target)
+// LongRequests scopes open on this thread.
+thread_local int longScopes = 0;
+
+// The body as text; a body too large to convert fails the request instead of the program.
+bool toText(const QByteArray& body, QString& reply, const QString& url)
 {
-    const size_t bytes = size * count;
-    static_cast<QByteArray*>(target)->append(data, int(bytes));
-    return bytes;
+    try {
+        reply = QString::fromUtf8(body);
+        return true;
+    } catch (const std::bad_alloc&) {
+        reply.clear();
+        qDebug().noquote() << QString("HttpClient: reply of %1 (%2 bytes) could not be read as text")
+                                  .arg(HttpClientPrivate::loggable(url))
+                                  .arg(body.size());
+        return false;
+    }
 }
 
 } // namespace
@@ -29,6 +41,47 @@ void HttpClient::globalCleanup()
 HttpClient::HttpClient() : d(new HttpClientPrivate) {}
 
 HttpClient::~HttpClient() = default;
+
+HttpClient::LongRequests::LongRequests()
+{
+    ++longScopes;
+}
+
+HttpClient::LongRequests::~LongRequests()
+{
+    --longScopes;
+}
+
+HttpClient::Timing HttpClient::timingOfThisThread()
+{
+    return longScopes > 0 ? Timing::Long : Timing::Short;
+}
+
+void HttpClient::setTimeouts(Timing timing, Timeouts timeouts)
+{
+    timeouts.connectMs = qMax(1, timeouts.connectMs);
+    timeouts.totalMs = qMax(1, timeouts.totalMs);
+    QMutexLocker lock(&requestMutex);
+    (timing == Timing::Long ? d->longTimeouts : d->shortTimeouts) = timeouts;
+}
+
+HttpClient::Timeouts HttpClient::timeouts(Timing timing) const
+{
+    QMutexLocker lock(&requestMutex);
+    return timing == Timing::Long ? d->longTimeouts : d->shortTimeouts;
+}
+
+void HttpClient::setReplyLimit(qint64 bytes)
+{
+    QMutexLocker lock(&requestMutex);
+    d->maxReplyBytes = qBound(qint64(1), bytes, defaultReplyLimit);
+}
+
+qint64 HttpClient::replyLimit() const
+{
+    QMutexLocker lock(&requestMutex);
+    return d->maxReplyBytes;
+}
 
 void HttpClient::setProxy(const QString& proxyAddr)
 {
@@ -50,65 +103,26 @@ void HttpClient::setStallTimeout(int seconds)
     d->stallSeconds = seconds > 0 ? seconds : 1;
 }
 
-// Runs one request on the shared handle; the caller holds requestMutex.
-static int perform(HttpClientPrivate* d, const QString& proxy, const QString& url, QByteArray& body,
-                   const QString& user, const QString& password)
-{
-    body.clear();
-    d->errorBuffer[0] = 0;
-    if (!d->curl)
-        return 0;
-    CURL* curl = d->curl;
-    const QByteArray address = url.toLatin1();
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBlock);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    // A transfer that stalls must end, or the step thread (and the service's destructor) waits forever.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, d->stallSeconds);
-    QByteArray credentials;
-    if (!user.isEmpty()) {
-        credentials = d->credentialsTemplate.arg(user, password).toLatin1();
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
-        curl_easy_setopt(curl, CURLOPT_USERPWD, credentials.constData());
-    } else {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
-        curl_easy_setopt(curl, CURLOPT_USERPWD, static_cast<const char*>(nullptr));
-    }
-    // An empty text means no proxy, whatever the environment says.
-    const QByteArray proxyBytes = proxy.toLatin1();
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxyBytes.constData());
-
-    const CURLcode rc = curl_easy_perform(curl);
-    // The credentials must not outlive the request on the handle.
-    curl_easy_setopt(curl, CURLOPT_USERPWD, static_cast<const char*>(nullptr));
-    credentials.fill('\0');
-    if (rc != CURLE_OK)
-        return 0;
-    long code = 0;
-    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK)
-        return 0;
-    return int(code);
-}
-
 int HttpClient::get(const QString& url, QString& reply, const QString& user, const QString& password)
 {
     QMutexLocker lock(&requestMutex);
-    QByteArray body;
     reply.clear();
+    QByteArray body;
     if (d->curl)
         curl_easy_setopt(d->curl, CURLOPT_HTTPGET, 1L);
-    const int status = perform(d.get(), proxy, url, body, user, password);
-    reply = QString::fromUtf8(body);
-    return status;
+    MemorySink sink(body);
+    const int status = d->perform(url, sink, d->maxReplyBytes, user, password, proxy);
+    return toText(body, reply, url) ? status : 0;
 }
 
 int HttpClient::getBytes(const QString& url, QByteArray& reply, const QString& user, const QString& password)
 {
     QMutexLocker lock(&requestMutex);
+    reply.clear();
     if (d->curl)
         curl_easy_setopt(d->curl, CURLOPT_HTTPGET, 1L);
-    return perform(d.get(), proxy, url, reply, user, password);
+    MemorySink sink(reply);
+    return d->perform(url, sink, d->maxReplyBytes, user, password, proxy);
 }
 
 int HttpClient::post(const QString& url, const QString& contentType, const QByteArray& body, QString& reply,
@@ -127,13 +141,13 @@ int HttpClient::post(const QString& url, const QString& contentType, const QByte
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     QByteArray replyBytes;
-    const int status = perform(d.get(), proxy, url, replyBytes, user, password);
+    MemorySink sink(replyBytes);
+    const int status = d->perform(url, sink, d->maxReplyBytes, user, password, proxy);
     // Leave the handle ready for a plain GET.
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
     curl_easy_setopt(curl, CURLOPT_POST, 0L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     curl_slist_free_all(headers);
-    reply = QString::fromUtf8(replyBytes);
-    return status;
+    return toText(replyBytes, reply, url) ? status : 0;
 }

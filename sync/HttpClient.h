@@ -24,11 +24,44 @@ public:
     void setProxy(const QString& proxy);
 
     // Each call blocks until the transfer is over and returns the HTTP status of the last reply,
-    // or 0 when the transfer failed. The body is collected whatever the status.
+    // or 0 when the transfer failed (no connection, a time-out, a redirect away from HTTPS, a reply
+    // over the reply limit). The body is collected whatever the status.
     int get(const QString& url, QString& reply, const QString& user, const QString& password);
     int getBytes(const QString& url, QByteArray& reply, const QString& user, const QString& password);
     int post(const QString& url, const QString& contentType, const QByteArray& body, QString& reply,
              const QString& user, const QString& password);
+
+    // How long a request may take. Short: the small calls the screens make on the GUI thread,
+    // which hold the window while they run. Long: a job's transfers and a photo fetched from a
+    // screen. A request is short unless its thread is inside a LongRequests scope.
+    enum class Timing
+    {
+        Short,
+        Long
+    };
+    struct Timeouts
+    {
+        int connectMs; // reaching the server, TLS handshake included
+        int totalMs;   // the whole request, redirects included
+    };
+    // While one lives, the requests made by its thread are long ones. Scopes nest.
+    class LongRequests
+    {
+    public:
+        LongRequests();
+        ~LongRequests();
+        LongRequests(const LongRequests&) = delete;
+        LongRequests& operator=(const LongRequests&) = delete;
+    };
+    static Timing timingOfThisThread();
+    void setTimeouts(Timing timing, Timeouts timeouts);
+    Timeouts timeouts(Timing timing) const;
+
+    // The largest reply body a call keeps in memory; a larger reply ends its request as a failure
+    // with a log line. It can be lowered, never raised above the default.
+    static constexpr qint64 defaultReplyLimit = qint64(512) * 1024 * 1024;
+    void setReplyLimit(qint64 bytes);
+    qint64 replyLimit() const;
 
     // A transfer that moves less than one byte per second for this many seconds is ended (result 0).
     void setStallTimeout(int seconds);
@@ -40,5 +73,5 @@ private:
     std::unique_ptr<HttpClientPrivate> d;
     QString proxy;
     // One handle carries one transfer: requests from the GUI thread and a job thread take turns.
-    QMutex requestMutex;
+    mutable QMutex requestMutex;
 };

@@ -2,10 +2,13 @@
 
 #include "HttpClient.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
+#include <new>
 
 static void initCaBundleResource()
 {
@@ -15,6 +18,56 @@ static void initCaBundleResource()
         return true;
     }();
     Q_UNUSED(done);
+}
+
+namespace {
+
+// What the write call-back needs across the blocks of one transfer.
+struct Transfer
+{
+    ReplySink* sink;
+    qint64 maxBytes;
+    qint64 received = 0;
+    bool overLimit = false;
+    bool refused = false;
+};
+
+// Called by libcurl from inside curl_easy_perform: nothing may be thrown through it, or the
+// handle is left in the middle of a transfer for every later request.
+size_t writeBlock(char* data, size_t size, size_t count, void* target) noexcept
+{
+    Transfer* t = static_cast<Transfer*>(target);
+    const size_t bytes = size * count;
+    if (bytes == 0)
+        return 0;
+    if (qint64(bytes) > t->maxBytes - t->received) {
+        t->overLimit = true;
+        return 0;
+    }
+    bool taken = false;
+    try {
+        taken = t->sink->take(data, bytes);
+    } catch (...) {
+        taken = false;
+    }
+    if (!taken) {
+        t->refused = true;
+        return 0;
+    }
+    t->received += qint64(bytes);
+    return bytes;
+}
+
+} // namespace
+
+bool MemorySink::take(const char* data, size_t size)
+{
+    try {
+        body.append(data, int(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 QString HttpClient::caBundleFile()
@@ -45,10 +98,18 @@ HttpClientPrivate::HttpClientPrivate() : credentialsTemplate("%1:%2")
         return;
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 102400L);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "curl/7.58.0");
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 50L);
+    // Redirects are followed a few times and only to HTTPS: a plain answer could be anybody's, and
+    // a 307 would send the request's body in clear.
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+#else
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTPS));
+#endif
     // The file name in the system's own encoding, so that a user folder with accented letters works.
     curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(caBundlePath).constData());
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -62,4 +123,71 @@ HttpClientPrivate::~HttpClientPrivate()
 {
     if (curl)
         curl_easy_cleanup(curl);
+}
+
+QString HttpClientPrivate::loggable(const QString& url)
+{
+    return QUrl(url).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+int HttpClientPrivate::perform(const QString& url, ReplySink& sink, qint64 maxBytes, const QString& user,
+                               const QString& password, const QString& proxy)
+{
+    errorBuffer[0] = 0;
+    if (!curl)
+        return 0;
+    const QByteArray address = url.toLatin1();
+    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    Transfer transfer{&sink, maxBytes};
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBlock);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    // A reply that announces more than the limit is refused before its body arrives.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
+
+    // A slow or silent server must not hold the calling thread (the GUI thread for the screens'
+    // calls) for longer than its kind of request allows.
+    const HttpClient::Timeouts limits =
+        HttpClient::timingOfThisThread() == HttpClient::Timing::Long ? longTimeouts : shortTimeouts;
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limits.totalMs));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+
+    QByteArray credentials;
+    if (!user.isEmpty()) {
+        credentials = credentialsTemplate.arg(user, password).toLatin1();
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_USERPWD, credentials.constData());
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+        curl_easy_setopt(curl, CURLOPT_USERPWD, static_cast<const char*>(nullptr));
+    }
+    // An empty text means no proxy, whatever the environment says.
+    const QByteArray proxyBytes = proxy.toLatin1();
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxyBytes.constData());
+
+    const CURLcode rc = curl_easy_perform(curl);
+    // Nothing of this request may outlive it on the handle: not the credentials, not the sink.
+    curl_easy_setopt(curl, CURLOPT_USERPWD, static_cast<const char*>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+    credentials.fill('\0');
+    if (rc != CURLE_OK) {
+        if (transfer.overLimit || rc == CURLE_FILESIZE_EXCEEDED)
+            qDebug().noquote() << QString("HttpClient: reply of %1 is larger than %2 bytes, request ended")
+                                      .arg(loggable(url))
+                                      .arg(maxBytes);
+        else if (transfer.refused)
+            qDebug().noquote()
+                << QString("HttpClient: reply of %1 could not be kept, request ended").arg(loggable(url));
+        else
+            qDebug().noquote() << QString("HttpClient: request to %1 failed: %2")
+                                      .arg(loggable(url),
+                                           QString::fromLatin1(errorBuffer[0] ? errorBuffer
+                                                                              : curl_easy_strerror(rc)));
+        return 0;
+    }
+    long code = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK)
+        return 0;
+    return int(code);
 }

@@ -55,3 +55,10 @@ QString ServerProtocol::rescueListUrl(const QString& apiUrl)
 {
     return QString(apiUrl).replace("/API", "/rescue/rescue.json");
 }
+
+QString ServerProtocol::excerpt(const QString& reply, int maxChars)
+{
+    if (reply.size() <= maxChars)
+        return reply;
+    return reply.left(maxChars) + QString("... (%1 characters)").arg(reply.size());
+}

@@ -30,6 +30,10 @@ public:
     static QDateTime parseWireDate(const QString& text);
     static QString wireDate(const QDateTime& when);
 
+    // The start of a reply for a log line: at most maxChars characters, followed by the whole
+    // length when it was cut, so that a huge reply never becomes a huge log line.
+    static QString excerpt(const QString& reply, int maxChars = 200);
+
     // The rescue list lives beside the API: every "/API" becomes "/rescue/rescue.json".
     static QString rescueListUrl(const QString& apiUrl);
 };

@@ -1,6 +1,7 @@
 #include "WorkerThread.h"
 
 #include "DizServices.h"
+#include "HttpClient.h"
 
 #include <QDebug>
 #include <exception>
@@ -12,6 +13,8 @@ WorkerThread::WorkerThread(DizServices* owner_, int step_, eJobKind kind_)
 
 void WorkerThread::run()
 {
+    // A job's transfers may be long: the short time-outs are for the calls that hold the window.
+    HttpClient::LongRequests longRequests;
     // Nothing thrown by a step may leave the thread: it fails the job instead.
     try {
         owner->runStep(kind, step);

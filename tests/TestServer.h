@@ -123,6 +123,13 @@ public:
         setReply(endpoint, QJsonObject{{"json", json}}, match);
     }
 
+    // The listeners beside the HTTPS server (tests/server/hostile_replies.py): "plain" serves the
+    // same replies over plain HTTP, "mute" accepts connections and never sends a byte.
+    int listenerPort(const QString& name)
+    {
+        return command(QJsonObject{{"cmd", "ports"}}).value(name).toInt();
+    }
+
     // Makes both HTTP clients of this process trust the server's authority: the libcurl client reads
     // the bundle file in the application data folder, the Qt client the default TLS configuration.
     bool trustForCurl(const QString& bundlePath) const

@@ -7,6 +7,7 @@ and key are given) on one line each, then serves until its standard input closes
 import ssl
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
 
@@ -50,6 +51,21 @@ class Handler(BaseHTTPRequestHandler):
             self.end_headers()
         elif url.path == "/bytes":
             self.reply(200, b"x" * int(query.get("n", ["0"])[0]))
+        elif url.path == "/silent":
+            # Reads the request and never answers.
+            time.sleep(60)
+            self.close_connection = True
+        elif url.path == "/trickle":
+            # Slow but alive: one byte of "alive" every 0.2 s.
+            body = b"alive"
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.flush()
+            for i in range(len(body)):
+                time.sleep(0.2)
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
         elif url.path == "/auth":
             # user "surveyor", password "s3cret"
             if self.headers.get("Authorization") == "Basic c3VydmV5b3I6czNjcmV0":

@@ -402,6 +402,44 @@ private slots:
         QCOMPARE(empty.count(), 1);
     }
 
+    // A server that never answers ends the request as failed; one that is slow but sends keeps it.
+    void transferTimeout_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("verb");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("get never answered") << "/silent" << int(VerbGet) << false;
+        QTest::newRow("post never answered") << "/silent" << int(VerbPost) << false;
+        QTest::newRow("slow but alive") << "/trickle" << int(VerbGet) << true;
+    }
+    void transferTimeout()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, verb);
+        QFETCH(bool, ok);
+        Listener listener;
+        listener.acceptReady = true;
+        kpx::DownloadManager manager(nullptr, &listener);
+        QCOMPARE(manager.transferTimeout(), kpx::DownloadManager::defaultTransferTimeoutMs);
+        manager.setTransferTimeout(600);
+        if (verb == VerbPost)
+            manager.downloadData(http(path), verb, 0, QStringLiteral("save"), 0, "{}", QString());
+        else
+            manager.download(http(path), verb, 0, QStringLiteral("login"), 0, 0, 0, 0, 0);
+        QVERIFY(settle(manager));
+        QCOMPARE(listener.calls.size(), 1);
+        QCOMPARE(listener.calls.first().error == QNetworkReply::NoError, ok);
+        if (ok)
+            QCOMPARE(listener.calls.first().body, QByteArray("alive"));
+        else
+            QVERIFY(g_log.filter(QStringLiteral("failed:")).size() > 0);
+
+        // The manager goes on serving.
+        manager.download(http("/bytes?n=3"), VerbGet, 0, QStringLiteral("next"), 0, 0, 0, 0, 0);
+        QVERIFY(settle(manager));
+        QCOMPARE(listener.calls.last().body, QByteArray("xxx"));
+    }
+
     void authenticationAskedOfListener()
     {
         Listener listener;

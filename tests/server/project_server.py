@@ -37,7 +37,8 @@ few bytes, then nothing), "truncate" (announce more than the body, send it, clos
 send the body as one chunk and close without the last chunk), "chunks" (texts sent one by one
 with a pause, to split the body), "location" (a redirect target, with status 302 unless given),
 "auth" (false: no credentials needed). "{server}" in a text is replaced by this server's address
-(https://127.0.0.1:<port>). An entry may also be {"by": param, "replies": {value: reply},
+(https://127.0.0.1:<port>). Huge, dripping, silent and downgrading replies, and the "ports" command,
+are described in hostile_replies.py. An entry may also be {"by": param, "replies": {value: reply},
 "default": reply} to answer by the value of one query parameter, or by the verb with "by": ":method".
 
 A reply is looked for, in this order: one set with the "reply" command, the fixture's "endpoints"
@@ -81,6 +82,8 @@ import time
 import traceback
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import hostile_replies
 
 
 def make_certificates(folder):
@@ -417,6 +420,8 @@ class Handler(BaseHTTPRequestHandler):
         state = self.server.state
         if reply.get("delay"):
             state.stop.wait(float(reply["delay"]))
+        if hostile_replies.answer(self, reply):
+            return
         status = int(reply.get("status", 302 if "location" in reply else 200))
         headers = dict(reply.get("headers", {}))
         if "location" in reply:
@@ -513,6 +518,8 @@ def serve_commands(state, server):
                     answer = {"ok": True}
                 elif name == "quit":
                     break
+                elif name in hostile_replies.COMMANDS:
+                    answer = hostile_replies.COMMANDS[name](state, server)
                 else:
                     answer = {"error": "unknown command"}
         except (ValueError, KeyError, OSError) as e:

@@ -1,6 +1,6 @@
 // DBase's server account against the test project server over real TLS: addresses and the test-server
-// marker, the two-step login, users and groups, saves, the update download, and credentials kept
-// to the project server.
+// marker, the two-step login, users and groups, saves, requests that never get an answer, the update
+// download (streamed, checked, HTTPS only), and credentials kept to the project server.
 #include "DBase.h"
 #include "TestServer.h"
 #include "TestUtils.h"
@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QtTest>
 
 using testutils::TestServer;
@@ -47,6 +48,14 @@ QJsonObject lastOf(TestServer& server, const QString& endpoint)
     return all.isEmpty() ? QJsonObject() : all.last().toObject();
 }
 
+// The store, with its download manager within the tests' reach.
+class TestedDBase : public DBase
+{
+public:
+    using DBase::DBase;
+    kpx::DownloadManager& manager() { return downloadManager; }
+};
+
 } // namespace
 
 class TstDBaseServer : public QObject
@@ -55,12 +64,12 @@ class TstDBaseServer : public QObject
 private:
     QTemporaryDir home;
     TestServer server;
-    std::unique_ptr<DBase> db;
+    std::unique_ptr<TestedDBase> db;
 
     void newDb()
     {
         db.reset();
-        db.reset(new DBase("VINDO", nullptr, server.address()));
+        db.reset(new TestedDBase("VINDO", nullptr, server.address()));
         QVERIFY(db->openDb());
     }
 
@@ -266,6 +275,50 @@ private slots:
         QCOMPARE(done.at(0).at(1).toString(), QString("Unknown error"));
     }
 
+    // A login or a save that never gets an answer ends with its failure signal, and the store
+    // goes on serving.
+    void neverAnswered_data()
+    {
+        QTest::addColumn<QString>("endpoint"); // empty: a server that never speaks at all
+        QTest::addColumn<bool>("login");
+        QTest::newRow("login, reply never comes") << "initLogin" << true;
+        QTest::newRow("second login step, reply never comes") << "doLogin" << true;
+        QTest::newRow("user save, reply never comes") << "users" << false;
+        QTest::newRow("login, server never speaks") << "" << true;
+    }
+    void neverAnswered()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(bool, login);
+        if (!endpoint.isEmpty())
+            server.setReply(endpoint, QJsonObject{{"silent", true}});
+        const QString address = endpoint.isEmpty()
+                                    ? QString("https://127.0.0.1:%1").arg(server.listenerPort("mute"))
+                                    : server.address();
+        db.reset();
+        {
+            TestedDBase impatient("VINDO", nullptr, address);
+            impatient.manager().setTransferTimeout(800);
+            QSignalSpy done(&impatient, login ? &DBase::loginCompleted : &DBase::userSaved);
+            if (login)
+                impatient.doLogin("mario", "pw", "");
+            else
+                impatient.saveUser("mario", "", "VIEW", "", 1);
+            QVERIFY(done.wait(10000));
+            QCOMPARE(done.at(0).at(0).toBool(), false);
+            QCOMPARE(done.at(0).at(1).toString(), QString("Unknown error"));
+
+            if (!endpoint.isEmpty()) {
+                server.reset();
+                QSignalSpy users(&impatient, &DBase::usersReady);
+                impatient.askUsers("");
+                QVERIFY(users.wait(10000));
+                QCOMPARE(users.at(0).at(0).toBool(), true);
+            }
+        }
+        newDb();
+    }
+
     void users()
     {
         QSignalSpy ready(db.get(), &DBase::usersReady);
@@ -456,41 +509,102 @@ private slots:
         QVERIFY(progress.isEmpty());
     }
 
+    // A body larger than one byte array can hold is streamed to the file, not kept in memory.
+    void updateOverTwoGigabytes()
+    {
+        const qint64 size = (qint64(1) << 31) + (1 << 20);
+        if (QStorageInfo(downloads()).bytesAvailable() < 2 * size)
+            QSKIP("not enough free disk space for an update of more than 2 GiB");
+        const QString target = downloads() + "/VINDO_update.zip";
+        QFile::remove(target);
+        server.setReply("/downloads/big.zip",
+                        QJsonObject{{"huge", double(size)}, {"fill", "PK"}, {"auth", false}});
+        db->setLastReleasePath(server.address() + "/downloads/big.zip");
+        QSignalSpy ready(db.get(), &DBase::updateReady);
+        QVERIFY(db->downloadUpdate());
+        QVERIFY(ready.wait(240000));
+        QCOMPARE(ready.at(0).at(0).toBool(), true);
+        QCOMPARE(QFileInfo(target).size(), size);
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(4), QByteArray("PKPK"));
+        QVERIFY(f.seek(size - 2));
+        QCOMPARE(f.read(4), QByteArray("PK"));
+        f.close();
+        QVERIFY(QFile::remove(target));
+    }
+
     void updateFailures_data()
     {
-        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("address"); // {tls}, {localhost}, {plain}: the test server's bases
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("404") << "127.0.0.1" << QJsonObject{{"status", 404}, {"body", "no"}, {"auth", false}}
-                             << "Errore download, riprovare";
-        QTest::newRow("cut short") << "127.0.0.1"
+        QTest::addColumn<bool>("asked"); // whether any request goes out
+        const QString here = "{tls}/downloads/other.zip";
+        QTest::newRow("404") << here << QJsonObject{{"status", 404}, {"body", "no"}, {"auth", false}}
+                             << "Errore download, riprovare" << true;
+        QTest::newRow("cut short") << here
                                    << QJsonObject{{"body", "PK partial"}, {"truncate", true}, {"auth", false}}
-                                   << "Errore download, riprovare";
+                                   << "Errore download, riprovare" << true;
         QTest::newRow("chunked and cut short")
-            << "127.0.0.1" << QJsonObject{{"body", "PK partial"}, {"truncate", "chunked"}, {"auth", false}}
-            << "Errore download, riprovare";
+            << here << QJsonObject{{"body", "PK partial"}, {"truncate", "chunked"}, {"auth", false}}
+            << "Errore download, riprovare" << true;
+        QTest::newRow("empty body announced")
+            << here << QJsonObject{{"body", ""}, {"auth", false}} << "Errore download, riprovare" << true;
+        QTest::newRow("empty body without a length")
+            << here << QJsonObject{{"huge", 0}, {"framing", "close"}, {"auth", false}}
+            << "Errore download, riprovare" << true;
+        QTest::newRow("stalls after the first bytes")
+            << here << QJsonObject{{"stall", true}, {"body", "PK partial"}, {"auth", false}}
+            << "Errore download, riprovare" << true;
         // Another host asking for credentials gets none; the request fails.
         QTest::newRow("challenge from another host")
-            << "localhost" << QJsonObject{{"body", "PK"}, {"auth", true}} << "Unknown error";
+            << "{localhost}/downloads/other.zip" << QJsonObject{{"body", "PK"}, {"auth", true}}
+            << "Unknown error" << true;
+        QTest::newRow("redirected to plain http")
+            << here << QJsonObject{{"location", "{plain}/downloads/other.zip"}, {"auth", false}}
+            << "Errore download, riprovare" << true;
+        // Only an HTTPS address is followed: nothing is even asked.
+        QTest::newRow("plain http address")
+            << "{plain}/downloads/other.zip" << QJsonObject{{"body", "PK"}, {"auth", false}}
+            << "Errore download, riprovare" << false;
+        QTest::newRow("not an address") << "x" << QJsonObject() << "Errore download, riprovare" << false;
+        QTest::newRow("no address") << "" << QJsonObject() << "Errore download, riprovare" << false;
     }
     void updateFailures()
     {
-        QFETCH(QString, host);
+        QFETCH(QString, address);
         QFETCH(QJsonObject, reply);
         QFETCH(QString, message);
+        QFETCH(bool, asked);
         const QString target = downloads() + "/VINDO_update.zip";
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
         old.write("earlier update");
         old.close();
-        server.setReply("/downloads/other.zip", reply);
-        db->setLastReleasePath(server.address(host) + "/downloads/other.zip");
+        if (!reply.isEmpty())
+            server.setReply("/downloads/other.zip", reply);
+        db->setLastReleasePath(
+            QString(address)
+                .replace("{tls}", server.address())
+                .replace("{localhost}", server.address("localhost"))
+                .replace("{plain}", QString("http://127.0.0.1:%1").arg(server.listenerPort("plain"))));
+        // Replies that give up sending: the store's requests give up sooner.
+        db->manager().setTransferTimeout(1000);
         QSignalSpy ready(db.get(), &DBase::updateReady);
-        db->downloadUpdate();
-        QVERIFY(ready.wait(10000));
+        QCOMPARE(db->downloadUpdate(), asked);
+        QVERIFY(!ready.isEmpty() || ready.wait(10000));
+        db->manager().setTransferTimeout(kpx::DownloadManager::defaultTransferTimeoutMs);
+        QCOMPARE(ready.size(), 1);
         QCOMPARE(ready.at(0).at(0).toBool(), false);
         QCOMPARE(ready.at(0).at(1).toString(), message);
-        if (host != "127.0.0.1") {
+        const QJsonArray requests = server.requests("/downloads/other.zip");
+        QCOMPARE(requests.size() > 0, asked);
+        // Nothing reached the plain listener.
+        for (const QJsonValue r : requests)
+            QVERIFY(!r.toObject().value("headers").toObject().value("host").toString().endsWith(
+                QString(":%1").arg(server.listenerPort("plain"))));
+        if (address.startsWith("{localhost}")) {
             for (const QJsonValue r : server.requests("/downloads/other.zip"))
                 QVERIFY(!r.toObject().value("headers").toObject().contains("authorization"));
         }

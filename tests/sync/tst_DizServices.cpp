@@ -1,5 +1,6 @@
 // DizServices against the test project server over real TLS: discovery, seed, lookup tables, server time
-// and rescue list addresses and their reply judging; the job step machine with its flag rule, a refused
+// and rescue list addresses and their reply judging; huge, dripping, silent and downgrading replies
+// at start-up; the job step machine with its flag rule, long requests on its thread, a refused
 // second start and destruction while a step runs; the small operations of the screens.
 #include "DesktopOpener.h"
 #include "DizEvents.h"
@@ -53,6 +54,9 @@ public:
     QSemaphore* entered = nullptr;
     QSemaphore* release = nullptr;
     std::atomic<bool>* leftRunner = nullptr;
+    // A request made by every step, and the status it got.
+    QString stepRequest;
+    int stepStatus = -1;
 
     bool startSync(int step)
     {
@@ -65,6 +69,10 @@ protected:
         if (kind != WorkerThread::JobSync || !stepMayRun(step))
             return;
         ran->append(step);
+        if (!stepRequest.isEmpty()) {
+            QString reply;
+            stepStatus = apiGet(stepRequest, reply);
+        }
         const bool result = results.value(step, true);
         if (step == holdStep) {
             // The service may be destroyed while this waits: touch nothing of it afterwards.
@@ -175,6 +183,18 @@ private slots:
         QTest::newRow("server error") << QJsonObject{{"status", 500}, {"json", QJsonObject{{"ver_win", 3}}}}
                                       << false << 0 << 0 << false << ""
                                       << "";
+        // A record with a version below 0 is refused whole: nothing of it is kept.
+        QTest::newRow("negative version")
+            << json({{"ver_win", -3}, {"min_win", 0}, {"uri_win", "x"}}) << false << 0 << 0 << false << ""
+            << "";
+        QTest::newRow("negative minimum")
+            << json({{"ver_win", 3}, {"min_win", -2}, {"uri_win", "x"}}) << false << 0 << 0 << false << ""
+            << "";
+        QTest::newRow("fractional version") << json({{"ver_win", 2.5}}) << false << 0 << 0 << false << ""
+                                            << "";
+        QTest::newRow("version beyond an integer")
+            << json({{"ver_win", 3}, {"min_win", 1e12}, {"uri_win", "x"}}) << false << 0 << 0 << false << ""
+            << "";
     }
     void discovery()
     {
@@ -260,6 +280,11 @@ private slots:
         QTest::newRow("seed not a text") << json({{"client_seed", 12}});
         QTest::newRow("empty seed") << json({{"client_seed", ""}});
         QTest::newRow("not json") << QJsonObject{{"body", "OK"}};
+        // The seed begins every new code: only what a code may hold, and short.
+        QTest::newRow("seed with a blank") << json({{"client_seed", "ab 12"}});
+        QTest::newRow("seed with a path") << json({{"client_seed", "../ab"}});
+        QTest::newRow("seed with an accent") << json({{"client_seed", QString::fromUtf8("àb")}});
+        QTest::newRow("seed too long") << json({{"client_seed", QString(33, 'a')}});
     }
     void seedFailures()
     {
@@ -271,6 +296,80 @@ private slots:
         QVERIFY(!services.prepareSeed());
         QVERIFY(!services.isSeedOk());
         QVERIFY(server.requests("decoUpdates").isEmpty());
+    }
+
+    void seedAtTheLengthLimit()
+    {
+        emptyDatabase();
+        const QString longest(32, 'a');
+        server.setReply("firstRun", json({{"client_seed", longest}, {"padding", QString(20000, 'p')}}));
+        DizServices services(model.get(), &events);
+        QVERIFY(services.fetchAPIServer());
+        {
+            LogCapture log;
+            QVERIFY(services.prepareSeed());
+            // The reply is logged as a short excerpt, never whole.
+            const QStringList lines = logLines.filter("DizServices::prepareSeed");
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().size() < 400, qPrintable(lines.first()));
+            QVERIFY2(lines.first().contains("characters)"), qPrintable(lines.first()));
+        }
+        QCOMPARE(model->getSeed(), longest);
+    }
+
+    // The start-up's calls (discovery, seed, lookup tables) against a server gone wrong: each fails
+    // cleanly, nothing is stored, and the same service succeeds once the server behaves.
+    void hostileStartUp_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<bool>("seedStored");
+
+        const QJsonObject huge{{"huge", 1 << 20}, {"fill", "{\"ver_win\": 3, "}, {"framing", "close"}};
+        QTest::newRow("huge version record") << "ver" << huge << false;
+        QTest::newRow("huge seed reply announced")
+            << "firstRun" << QJsonObject{{"huge", 1 << 20}, {"framing", "length"}} << false;
+        QTest::newRow("huge lookup table")
+            << "getDeco" << QJsonObject{{"huge", 1 << 20}, {"framing", "chunked"}} << true;
+        QTest::newRow("dripping version record")
+            << "ver" << QJsonObject{{"drip", 0.3}, {"body", "{\"ver_win\": 3, \"min_win\": 1}"}} << false;
+        QTest::newRow("silent seed reply") << "firstRun" << QJsonObject{{"silent", true}} << false;
+        QTest::newRow("silent table list") << "decoUpdates" << QJsonObject{{"silent", true}} << true;
+        QTest::newRow("version record redirected to http")
+            << "ver" << QJsonObject{{"location", "{plain}/tessa/services/vindo/ver?sw=VINDO"}} << false;
+        QTest::newRow("seed reply redirected to http")
+            << "firstRun" << QJsonObject{{"status", 307}, {"location", "{plain}/tessa/API/firstRun"}}
+            << false;
+    }
+    void hostileStartUp()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QJsonObject, reply);
+        QFETCH(bool, seedStored);
+        emptyDatabase();
+        server.setReply(endpoint, reply);
+        DizServices services(model.get(), &events);
+        services.httpClient().setReplyLimit(256 * 1024);
+        services.httpClient().setTimeouts(HttpClient::Timing::Short, {1000, 1500});
+
+        QVERIFY(!(services.fetchAPIServer() && services.prepareSeed()));
+        QCOMPARE(services.isSeedOk(), seedStored);
+        QVERIFY(model->decoGet("deco_node_types").isEmpty());
+        QVERIFY(model->decoMustUpdate("DECO_NODE_TYPES", QDateTime(QDate(2024, 1, 1), QTime(0, 0))));
+        QVERIFY(!model->getIsObsolete());
+        // The release address comes with a good version record only.
+        QCOMPARE(model->getLastReleasePath().isEmpty(), endpoint == "ver");
+        // Nothing went out in clear.
+        const int plain = server.listenerPort("plain");
+        for (const QJsonValue r : server.requests())
+            QVERIFY(r.toObject().value("headers").toObject().value("host").toString() !=
+                    QString("127.0.0.1:%1").arg(plain));
+
+        server.reset();
+        QVERIFY(services.fetchAPIServer());
+        QVERIFY(services.prepareSeed());
+        QCOMPARE(model->getSeed(), QString("ab12"));
+        QCOMPARE(model->decoGet("deco_node_types").size(), 2);
     }
 
     void lookupTables_data()
@@ -448,6 +547,21 @@ private slots:
         QVERIFY(services.getSyncCanGo());
     }
 
+    // A job step's requests are long ones: a reply the screens' time-out would cut reaches the step.
+    void jobStepsMakeLongRequests()
+    {
+        server.setReply("/plain/late", QJsonObject{{"delay", 1.0}, {"body", "late"}, {"auth", false}});
+        ScriptedServices services(model.get(), &events);
+        services.httpClient().setTimeouts(HttpClient::Timing::Short, {5000, 300});
+        QString reply;
+        QCOMPARE(services.httpClient().get(server.address() + "/plain/late", reply, QString(), QString()), 0);
+        QVector<int> steps;
+        services.ran = &steps;
+        services.stepRequest = server.address() + "/plain/late";
+        QCOMPARE(runJob(services, 1), 1);
+        QCOMPARE(services.stepStatus, 200);
+    }
+
     void secondStartRefused()
     {
         ScriptedServices services(model.get(), &events);
@@ -464,7 +578,8 @@ private slots:
         QVERIFY(!services.startSync(1));
         release.release();
         QVERIFY(next.wait(10000));
-        QTest::qWait(50);
+        // The refused start made no thread, so no second signal can follow.
+        QVERIFY(!services.isBusy());
         QCOMPARE(next.count(), 1);
         QCOMPARE(steps, QVector<int>{0});
         QVERIFY(!services.isBusy());

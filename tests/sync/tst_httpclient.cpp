@@ -1,6 +1,6 @@
 // HttpClient against the test project server over real TLS on 127.0.0.1: statuses and bodies,
 // credentials, redirects, POST then GET on one handle, certificate checks, stalls and one request
-// at a time.
+// at a time; huge, dripping, silent and downgrading servers, each failing its request alone.
 #include "HttpClient.h"
 #include "TestServer.h"
 #include "TestUtils.h"
@@ -9,6 +9,36 @@
 #include <QtTest>
 
 using testutils::TestServer;
+
+namespace {
+
+QStringList logLines;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    logLines.append(text);
+}
+
+struct LogCapture
+{
+    LogCapture()
+    {
+        logLines.clear();
+        previous = qInstallMessageHandler(captureLog);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    QtMessageHandler previous;
+};
+
+enum class Call
+{
+    Get,
+    GetBytes,
+    Post
+};
+
+} // namespace
+Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(HttpClient::Timeouts)
 
 class TstHttpClient : public QObject
 {
@@ -20,6 +50,34 @@ private:
     const QString password = "qvt418_rp";
 
     QString url(const QString& path) const { return server.address() + path; }
+
+    static int call(HttpClient& http, Call kind, const QString& address, QByteArray& body)
+    {
+        QString text;
+        int status = 0;
+        switch (kind) {
+        case Call::Get:
+            status = http.get(address, text, QString(), QString());
+            body = text.toUtf8();
+            break;
+        case Call::GetBytes:
+            status = http.getBytes(address, body, QString(), QString());
+            break;
+        case Call::Post:
+            status = http.post(address, "application/json", "{}", text, QString(), QString());
+            body = text.toUtf8();
+            break;
+        }
+        return status;
+    }
+
+    // The handle still serves an ordinary request.
+    void nextRequestWorks(HttpClient& http)
+    {
+        QString body;
+        QCOMPARE(http.get(url("/plain/hello.json"), body, QString(), QString()), 200);
+        QVERIFY2(body.contains("hello"), qPrintable(body));
+    }
 
 private slots:
     void initTestCase()
@@ -208,6 +266,175 @@ private slots:
         // The handle is still good for the next request.
         http.setStallTimeout(60);
         QCOMPARE(http.get(url("/plain/hello.json"), body, QString(), QString()), 200);
+    }
+
+    // The test does not move gigabytes: the limit is lowered and the server streams a little more.
+    void replyLimit_data()
+    {
+        QTest::addColumn<Call>("kind");
+        QTest::addColumn<QString>("framing");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("status");
+
+        const int limit = 1 << 20;
+        QTest::newRow("announced length over the limit") << Call::Get << "length" << 8 * limit << 0;
+        QTest::newRow("chunked body over the limit") << Call::Get << "chunked" << 8 * limit << 0;
+        QTest::newRow("body up to the close over the limit") << Call::Get << "close" << 8 * limit << 0;
+        QTest::newRow("bytes over the limit") << Call::GetBytes << "chunked" << limit + 1 << 0;
+        QTest::newRow("reply to a post over the limit") << Call::Post << "chunked" << 8 * limit << 0;
+        QTest::newRow("exactly the limit is kept") << Call::GetBytes << "chunked" << limit << 200;
+        QTest::newRow("announced exactly the limit") << Call::Get << "length" << limit << 200;
+    }
+    void replyLimit()
+    {
+        QFETCH(Call, kind);
+        QFETCH(QString, framing);
+        QFETCH(int, size);
+        QFETCH(int, status);
+        server.setReply("/plain/huge", QJsonObject{{"huge", size}, {"framing", framing}, {"auth", false}});
+        HttpClient http;
+        QCOMPARE(http.replyLimit(), HttpClient::defaultReplyLimit);
+        http.setReplyLimit(1 << 20);
+        QByteArray body;
+        {
+            LogCapture log;
+            QCOMPARE(call(http, kind, url("/plain/huge?key=s3cret"), body), status);
+            const QStringList said = logLines.filter("larger than 1048576 bytes");
+            QCOMPARE(said.size(), status == 0 ? 1 : 0);
+            if (status == 0)
+                QVERIFY2(said.first().contains("/plain/huge") && !said.first().contains("s3cret"),
+                         qPrintable(said.first()));
+        }
+        if (status == 200)
+            QCOMPARE(body, QByteArray(size, 'x'));
+        else
+            QVERIFY(body.size() <= (1 << 20));
+        nextRequestWorks(http);
+    }
+
+    void limitOnlyLowered()
+    {
+        HttpClient http;
+        http.setReplyLimit(HttpClient::defaultReplyLimit * 4);
+        QCOMPARE(http.replyLimit(), HttpClient::defaultReplyLimit);
+        http.setReplyLimit(0);
+        QCOMPARE(http.replyLimit(), qint64(1));
+    }
+
+    // A server that answers slowly or not at all ends the request at its time-out.
+    void timeouts_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<bool>("mute");
+        QTest::addColumn<HttpClient::Timeouts>("limits");
+        QTest::addColumn<QString>("logged");
+
+        const QString body(100, 'x');
+        QTest::newRow("dripping reply ends at the total time-out")
+            << QJsonObject{{"drip", 0.2}, {"body", body}, {"auth", false}} << false
+            << HttpClient::Timeouts{30000, 1000} << "Operation timed out";
+        QTest::newRow("silent reply ends at the total time-out")
+            << QJsonObject{{"silent", true}, {"auth", false}} << false << HttpClient::Timeouts{30000, 1000}
+            << "Operation timed out";
+        QTest::newRow("server that never speaks ends at the connection time-out")
+            << QJsonObject() << true << HttpClient::Timeouts{500, 30000} << "SSL connection timeout";
+    }
+    void timeouts()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(bool, mute);
+        QFETCH(HttpClient::Timeouts, limits);
+        QFETCH(QString, logged);
+        if (!reply.isEmpty())
+            server.setReply("/plain/slow", reply);
+        const QString address =
+            mute ? QString("https://127.0.0.1:%1/plain/slow").arg(server.listenerPort("mute"))
+                 : url("/plain/slow");
+        HttpClient http;
+        http.setTimeouts(HttpClient::Timing::Short, limits);
+        QString body;
+        {
+            LogCapture log;
+            QCOMPARE(http.get(address, body, QString(), QString()), 0);
+            QVERIFY2(!logLines.filter(logged).isEmpty(), qPrintable(logLines.join('\n')));
+        }
+        nextRequestWorks(http);
+    }
+
+    // Long requests are the ones a thread makes inside a LongRequests scope, and only those.
+    void longRequestsInTheirScope()
+    {
+        server.setReply("/plain/slow", QJsonObject{{"delay", 1.0}, {"body", "late"}, {"auth", false}});
+        HttpClient http;
+        http.setTimeouts(HttpClient::Timing::Short, {5000, 300});
+        http.setTimeouts(HttpClient::Timing::Long, {5000, 20000});
+        QCOMPARE(http.timeouts(HttpClient::Timing::Short).totalMs, 300);
+        QString body;
+        QCOMPARE(HttpClient::timingOfThisThread(), HttpClient::Timing::Short);
+        QCOMPARE(http.get(url("/plain/slow"), body, QString(), QString()), 0);
+        int otherThread = -1;
+        {
+            HttpClient::LongRequests longer;
+            {
+                HttpClient::LongRequests nested;
+            }
+            QCOMPARE(HttpClient::timingOfThisThread(), HttpClient::Timing::Long);
+            QCOMPARE(http.get(url("/plain/slow"), body, QString(), QString()), 200);
+            QCOMPARE(body, QString("late"));
+            // The scope is this thread's: another thread's requests stay short.
+            QThread* t = QThread::create([&] {
+                QString other;
+                otherThread = http.get(url("/plain/slow"), other, QString(), QString());
+            });
+            t->start();
+            QVERIFY(t->wait(30000));
+            delete t;
+        }
+        QCOMPARE(otherThread, 0);
+        QCOMPARE(HttpClient::timingOfThisThread(), HttpClient::Timing::Short);
+        QCOMPARE(http.get(url("/plain/slow"), body, QString(), QString()), 0);
+    }
+
+    // A redirect is followed only to HTTPS and only a few times; the plain listener would answer.
+    void redirects_data()
+    {
+        QTest::addColumn<Call>("kind");
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("reached"); // requests the target path received
+
+        QTest::newRow("302 to plain http")
+            << Call::Get << QJsonObject{{"location", "{plain}/plain/clear.json"}, {"auth", false}}
+            << "/plain/clear.json" << 0;
+        QTest::newRow("307 of a post to plain http")
+            << Call::Post
+            << QJsonObject{{"status", 307}, {"location", "{plain}/plain/clear.json"}, {"auth", false}}
+            << "/plain/clear.json" << 0;
+        QTest::newRow("endless redirects stop at the limit")
+            << Call::Get << QJsonObject{{"location", "{server}/plain/moved"}, {"auth", false}}
+            << "/plain/moved" << 6;
+    }
+    void redirects()
+    {
+        QFETCH(Call, kind);
+        QFETCH(QJsonObject, reply);
+        QFETCH(QString, target);
+        QFETCH(int, reached);
+        server.setReply("/plain/moved", reply);
+        server.setReply("/plain/clear.json", QJsonObject{{"body", "in clear"}, {"auth", false}});
+        HttpClient http;
+        QByteArray body;
+        QCOMPARE(call(http, kind, url("/plain/moved"), body), 0);
+        QVERIFY(!body.contains("in clear"));
+        QCOMPARE(server.requests(target).size(), reached);
+        nextRequestWorks(http);
+
+        // The plain listener does answer a plain address asked for directly.
+        QString direct;
+        QCOMPARE(http.get(QString("http://127.0.0.1:%1/plain/clear.json").arg(server.listenerPort("plain")),
+                          direct, QString(), QString()),
+                 200);
+        QCOMPARE(direct, QString("in clear"));
     }
 
     void bundleCopiedFromResources()
