@@ -153,6 +153,19 @@ Item {
             compare(control("sourceLabel").text, "Nuovo")
         }
 
+        // The images the survey screens name are in the resources and load.
+        function test_imagesInResources() {
+            var images = ["kelto/assets/images/image_not_sync.png", "kelto/assets/images/image_loading.png"]
+            for (var n = 0; n < 5; ++n)
+                images.push("kelto/assets/icons/nodo/schema" + n + "_small.png")
+            for (var i = 0; i < images.length; ++i) {
+                var image = createTemporaryQmlObject(
+                            "import QtQuick 2.12; Image { source: \"qrc:/" + images[i] + "\" }", root)
+                tryCompare(image, "status", Image.Ready, 5000, images[i])
+                verify(image.sourceSize.width > 0, images[i])
+            }
+        }
+
         function test_visibilityByType_data() {
             return [
                 { tag: "annotation", type: 20, nome: false, address: false, aperto: false, sizes: false,
