@@ -38,7 +38,8 @@ Row {
     ComboBox {
         id: combo
         objectName: "pipeDiameter"
-        width: 100
+        // Wide enough for "180mm" beside the drop-down arrow.
+        width: 116
         textRole: "text"
         model: ListModel {
             id: diameters
@@ -63,7 +64,7 @@ Row {
     Slider {
         id: slider
         objectName: "pipeOccupation"
-        width: 100
+        width: 84
         enabled: combo.enabled
         from: 0
         to: 100
