@@ -1,8 +1,9 @@
 // Planning an offline base-map download: a 20 km x 20 km view of OpenStreetMap (zooms 0 to 18; all but
-// a few dozen of its 23,000 tiles lie at zooms 10 to 18) over a tile cache that already holds every other
-// tile of the view, measured beside a plain count of the same tile keys in the cache (one COUNT per
-// zoom) on the same file in the same run. For comparison only, the same plan made with two lookups per
-// tile (its id, then whether its image is stored).
+// a few dozen of its 23,500 tiles lie at zooms 10 to 18) over a tile cache that already holds every other
+// tile of the view, measured beside a plain count of the same tile keys in the cache (one COUNT per zoom
+// with one prepared statement, in one read transaction as the plan reads) on the same file in the same
+// run. For comparison only, the same plan made with two lookups per tile (its id, then whether its image
+// is stored).
 // Prints each measurement and the ratio of the plan to the plain count (target: within 2 times).
 #include "OfflineTilePlan.h"
 #include "Proj.h"

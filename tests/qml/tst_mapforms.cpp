@@ -67,9 +67,9 @@ public:
     Q_INVOKABLE int asked(int parcel)
     {
         QSqlQuery q(model->handle());
-        return q.exec(QString("select asked from parcels where pkid=%1").arg(parcel)) && q.next()
-                   ? q.value(0).toInt()
-                   : -1;
+        q.prepare("select asked from parcels where pkid=?");
+        q.addBindValue(parcel);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
     }
     // Answers the endpoint so from now on (times < 0: always); see the test server for the members.
     Q_INVOKABLE void setServerReply(const QString& endpoint, const QVariantMap& reply, int times)

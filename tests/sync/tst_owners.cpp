@@ -52,25 +52,27 @@ private:
         qWarning() << sql << q.lastError().text();
         return false;
     }
-    QVariant scalar(const QString& sql)
+    QVariant scalar(const QString& sql, const QVariant& value = QVariant())
     {
         QSqlQuery q(model->handle());
-        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+        q.prepare(sql);
+        if (value.isValid())
+            q.addBindValue(value);
+        return q.exec() && q.next() ? q.value(0) : QVariant();
     }
     // Owner ids stored for a parcel, in id order.
     QList<int> ownerIds(int parcel)
     {
         QList<int> ids;
         QSqlQuery q(model->handle());
-        q.exec(QString("select pkid from owners where pkid_par=%1 order by pkid").arg(parcel));
+        q.prepare("select pkid from owners where pkid_par=? order by pkid");
+        q.addBindValue(parcel);
+        q.exec();
         while (q.next())
             ids << q.value(0).toInt();
         return ids;
     }
-    int asked(int parcel)
-    {
-        return scalar(QString("select asked from parcels where pkid=%1").arg(parcel)).toInt();
-    }
+    int asked(int parcel) { return scalar("select asked from parcels where pkid=?", parcel).toInt(); }
 
     // Runs the conversation as the owners screen does; the messages of the signals in order.
     QStringList converse()
