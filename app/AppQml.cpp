@@ -2,6 +2,7 @@
 
 #include "GeneralMap.h"
 #include "KpxGisRegistration.h"
+#include "OfflineMap.h"
 
 #include <QtGlobal>
 #include <QtQml>
@@ -27,6 +28,7 @@ void registerMapTypes()
     // class is part of the build.
     kpx::registerKpxGisTypes();
     qmlRegisterType<kpx::GeneralMap>("KpxGis", 1, 0, "GeneralMap");
+    qmlRegisterType<kpx::OfflineMap>("KpxGis", 1, 0, "OfflineMap");
 }
 
 } // namespace appqml

@@ -4,6 +4,7 @@
 #include "Feature.h"
 #include "GeneralMapCoords.h"
 #include "GeometryText.h"
+#include "SavedView.h"
 #include "Source.h"
 #include "ThemeStore.h"
 #include "VivIvodo.h"
@@ -44,25 +45,14 @@ bool GeneralMap::projectIsReadOnly()
 bool GeneralMap::saveCurrentView()
 {
     bool ok = false;
-    guarded("kpx::GeneralMap::saveCurrentView", [&] {
-        VivIvodo* model = applicationModel();
-        ok = model && model->setMetadata(QStringLiteral("initial_view"), m_view.toJson());
-    });
+    guarded("kpx::GeneralMap::saveCurrentView", [&] { ok = SavedView::save(m_view); });
     return ok;
 }
 
 bool GeneralMap::restoreCurrentView()
 {
     bool ok = false;
-    guarded("kpx::GeneralMap::restoreCurrentView", [&] {
-        VivIvodo* model = applicationModel();
-        if (!model)
-            return;
-        const QString saved = model->getMetadata(QStringLiteral("initial_view"));
-        if (saved.isEmpty())
-            return;
-        ok = m_view.fromJson(saved);
-    });
+    guarded("kpx::GeneralMap::restoreCurrentView", [&] { ok = SavedView::restore(m_view); });
     return ok;
 }
 

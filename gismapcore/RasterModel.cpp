@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStringList>
+#include <climits>
 
 namespace kpx {
 
@@ -173,6 +174,81 @@ bool RasterModel::existsTile(int tileId, bool lock)
     if (!query.exec())
         return logError("kpx::RasterModel::existsTile", query);
     return query.next() && query.value(0).toInt() > 0;
+}
+
+bool RasterModel::storedTilesInRanges(int rasterId, int firstZoom, const QVector<TileRange>& ranges,
+                                      QVector<QBitArray>& stored)
+{
+    stored.clear();
+    stored.resize(ranges.size());
+    for (int i = 0; i < ranges.size(); ++i) {
+        if (ranges.at(i).count() > qint64(INT_MAX)) {
+            qDebug() << "kpx::RasterModel::storedTilesInRanges"
+                     << "a range of" << ranges.at(i).count() << "tiles is too large";
+            return false;
+        }
+        stored[i].resize(int(ranges.at(i).count()));
+    }
+    std::lock_guard<std::mutex> guard(mutex);
+    // One read for all zooms: the cache is locked and checked once, not once per zoom.
+    const bool inTransaction = database.transaction();
+    bool ok = true;
+    {
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        // One row per column with the rows of its stored tiles as one list, both relative to the
+        // range's first: a row per tile would cost far more to hand over than finding the tiles does.
+        ok = query.prepare(QStringLiteral("select t.x-?,cast(group_concat(t.y-?) as blob) from tiles t "
+                                          "join tile_bin b on b.pkid=t.pkid where t.pkid_raster=? "
+                                          "and t.x between ? and ? and t.y between ? and ? and t.z=? "
+                                          "group by t.x"));
+        for (int i = 0; ok && i < ranges.size(); ++i) {
+            const TileRange& range = ranges.at(i);
+            if (range.count() == 0)
+                continue;
+            query.addBindValue(range.x1);
+            query.addBindValue(range.y1);
+            query.addBindValue(rasterId);
+            query.addBindValue(range.x1);
+            query.addBindValue(range.x2);
+            query.addBindValue(range.y1);
+            query.addBindValue(range.y2);
+            query.addBindValue(firstZoom + i);
+            ok = query.exec();
+            const qint64 rows = qint64(range.y2) - range.y1 + 1;
+            const qint64 columns = qint64(range.x2) - range.x1 + 1;
+            QBitArray& bits = stored[i];
+            while (ok && query.next()) {
+                const qint64 column = query.value(0).toLongLong();
+                const QByteArray list = query.value(1).toByteArray();
+                if (column < 0 || column >= columns)
+                    continue;
+                qint64 row = 0;
+                bool digits = false;
+                for (int at = 0; at <= list.size(); ++at) {
+                    const char c = at < list.size() ? list.at(at) : ',';
+                    if (c >= '0' && c <= '9') {
+                        // A number past the range stops growing: it is dropped at its end.
+                        if (row < rows)
+                            row = row * 10 + (c - '0');
+                        digits = true;
+                        continue;
+                    }
+                    if (digits && row < rows)
+                        bits.setBit(int(column * rows + row));
+                    row = 0;
+                    digits = false;
+                }
+            }
+        }
+        if (!ok)
+            logError("kpx::RasterModel::storedTilesInRanges", query);
+    }
+    if (inTransaction)
+        database.commit();
+    if (!ok)
+        stored.clear();
+    return ok;
 }
 
 bool RasterModel::getTile(int tileId, QByteArray& bytes)

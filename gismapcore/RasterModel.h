@@ -1,8 +1,12 @@
 #pragma once
 
+#include "TileMath.h"
+
+#include <QBitArray>
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVector>
 
 #include <mutex>
 
@@ -30,6 +34,12 @@ public:
     bool createTileIdLocking(int rasterId, int x, int y, int z, int& tileId, bool lock);
     bool getOrCreateTileId(int rasterId, int x, int y, int z, int& tileId);
     bool existsTile(int tileId, bool lock);
+    // Which tiles of one raster have their image stored, for ranges of columns and rows at successive
+    // zooms (ranges[i] at firstZoom + i), read in one transaction with one query per zoom. stored[i]
+    // has bit (x - x1) * (y2 - y1 + 1) + (y - y1) for tile (x, y): column by column and north to south,
+    // like the tiles of an area. False when a query failed.
+    bool storedTilesInRanges(int rasterId, int firstZoom, const QVector<TileRange>& ranges,
+                             QVector<QBitArray>& stored);
     bool getTile(int tileId, QByteArray& bytes);
     // Stores (or replaces) a tile's image. Bytes that do not decode as an image are refused.
     bool createTile(int tileId, QByteArray bytes);

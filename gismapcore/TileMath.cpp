@@ -69,11 +69,11 @@ QString tileQuadKey(int x, int y, int zoom)
     return key;
 }
 
-int tilesInEnvelope(QVector<TileKey>& keys, const geos::geom::Envelope& area, int zoom, int n)
+TileRange tileRangeInEnvelope(const geos::geom::Envelope& area, int zoom, int n)
 {
-    keys.clear();
+    TileRange range;
     if (area.isNull() || n <= 0)
-        return 0;
+        return range;
     int x1 = lonToTileX(area.getMinX(), zoom);
     int x2 = lonToTileX(area.getMaxX(), zoom);
     int y1 = latToTileY(area.getMinY(), zoom);
@@ -82,12 +82,19 @@ int tilesInEnvelope(QVector<TileKey>& keys, const geos::geom::Envelope& area, in
         std::swap(x1, x2);
     if (y1 > y2)
         std::swap(y1, y2);
-    x1 = std::clamp(x1, 0, n - 1);
-    x2 = std::clamp(x2, 0, n - 1);
-    y1 = std::clamp(y1, 0, n - 1);
-    y2 = std::clamp(y2, 0, n - 1);
-    for (int x = x1; x <= x2; ++x)
-        for (int y = y1; y <= y2; ++y)
+    range.x1 = std::clamp(x1, 0, n - 1);
+    range.x2 = std::clamp(x2, 0, n - 1);
+    range.y1 = std::clamp(y1, 0, n - 1);
+    range.y2 = std::clamp(y2, 0, n - 1);
+    return range;
+}
+
+int tilesInEnvelope(QVector<TileKey>& keys, const geos::geom::Envelope& area, int zoom, int n)
+{
+    keys.clear();
+    const TileRange range = tileRangeInEnvelope(area, zoom, n);
+    for (int x = range.x1; x <= range.x2; ++x)
+        for (int y = range.y1; y <= range.y2; ++y)
             keys.append(TileKey{x, y, zoom});
     return keys.size();
 }

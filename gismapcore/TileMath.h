@@ -25,4 +25,16 @@ QString tileQuadKey(int x, int y, int zoom);
 // column; n is 2^zoom. Returns their number.
 int tilesInEnvelope(QVector<TileKey>& keys, const geos::geom::Envelope& area, int zoom, int n);
 
+// The columns x1 .. x2 and rows y1 .. y2 of the same tiles, without listing them; empty for a null area.
+struct TileRange
+{
+    int x1 = 0;
+    int x2 = -1;
+    int y1 = 0;
+    int y2 = -1;
+    // The number of tiles, which can exceed an int at the deepest zooms.
+    qint64 count() const { return x2 < x1 || y2 < y1 ? 0 : qint64(x2 - x1 + 1) * qint64(y2 - y1 + 1); }
+};
+TileRange tileRangeInEnvelope(const geos::geom::Envelope& area, int zoom, int n);
+
 } // namespace kpx

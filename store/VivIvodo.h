@@ -229,6 +229,32 @@ public:
     void setSelPhotoNode(int value);
     void setSelPhotoRoute(int value);
 
+    // ---- Parcel owners (sync/model/VivIvodoOwners.cpp): the conversation with the project server
+    // about the chosen parcels (parcelIds) through the store's download manager, answered by the
+    // three done signals, and the owner lists the owners screens show.
+    Q_INVOKABLE bool prepareOwners();
+    Q_INVOKABLE bool fetchOwners();
+    Q_INVOKABLE bool getOwners();
+    Q_INVOKABLE QVariantList getSelectedParcels();
+    Q_INVOKABLE QVariantList getUniqueOwners();
+    Q_INVOKABLE QVariantList getOwnersPart(int idParticella);
+    Q_INVOKABLE void getOwnersPartToClipboard(int idParticella);
+    // The owner replies; every other reply goes on to DBase.
+    bool unhandledReply(QNetworkReply* reply, QString attrName, int attrId) override;
+    // The clipboard text of one parcel's owners; false when the owners could not be read.
+    bool ownersClipboardText(int idParticella, QString& text);
+
+signals:
+    void prepareOwnersDone(bool allOk, bool doCalc, QString message);
+    void fetchOwnersDone(bool allOk, QString message);
+    void getOwnersDone(bool allOk, QString message);
+
+private:
+    bool onAskOwners(QNetworkReply* reply);
+    bool onFetchOwners(QNetworkReply* reply);
+    bool onGetOwners(QNetworkReply* reply);
+    // ---- end of parcel owners
+
 protected:
     bool createTables() override { return createDbStructure(); }
 
