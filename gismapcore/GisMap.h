@@ -279,6 +279,10 @@ protected:
 
     void paintPass(QPainter* painter, int pass, int zoom);
     void paintVectorLayer(QPainter* painter, LayerVector* layer);
+    void paintMultiPointLayer(QPainter* painter, LayerVector* layer);
+    void paintMultiLineStringLayer(QPainter* painter, LayerVector* layer);
+    void paintMultiPolygonLayer(QPainter* painter, LayerVector* layer);
+    template <typename Draw> void paintLayerFeatures(QPainter* painter, LayerVector* layer, Draw&& draw);
     void addFeatureLabel(QPainter* painter, const VectorStyle& style, const Feature* feature,
                          LabelSlots& labelSlots, Layer* layer);
     void placeAndDrawLabels(QPainter* painter);
