@@ -166,6 +166,8 @@ void GisMap::paintPass(QPainter* painter, int pass, int zoom)
     // A pass that ended early must not leave its label layers to the next one.
     if (!m_labelEngine->layers().empty() || !m_labelGeoms.isEmpty())
         clearLabelState();
+    m_passLabels = 0;
+    m_passOverLabelLimit = false;
 
     for (Layer* layer : m_layers.orderedLayers()) {
         if (!layer->isVisible() || zoom < layer->minZoom() || passOfLayer(layer) != pass)
@@ -205,6 +207,20 @@ template <typename Draw> void GisMap::paintLayerFeatures(QPainter* painter, Laye
             return nullptr;
         return feature;
     };
+    // A layer that may take the pass past its label limit is counted first, so that a crowded view
+    // registers no label only to drop it.
+    if (!m_passOverLabelLimit && m_passLabels + ids.size() > m_labelLimit) {
+        int labelled = 0;
+        for (int id : ids) {
+            const Feature* feature = drawable(id);
+            const VectorStyle* style =
+                feature ? chooseStyle(layer, feature, source->isSelected(id)) : nullptr;
+            if (style && !style->labelFixed && !labelText(*style, feature).isEmpty())
+                ++labelled;
+        }
+        if (m_passLabels + labelled > m_labelLimit)
+            leaveOutPassLabels();
+    }
     for (int id : ids) {
         const Feature* feature = drawable(id);
         if (!feature)
