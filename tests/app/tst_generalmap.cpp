@@ -25,8 +25,10 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUrlQuery>
 #include <memory>
+#include <thread>
 
 using kpx::GeneralMap;
 using kpx::Source;
@@ -481,6 +483,33 @@ private slots:
         QTRY_COMPARE(model->getSelectedNode(), 0);
         QCOMPARE(map->scaleBar()->text(), QString());
         QCOMPARE(map->scaleBar()->textAlt(), QString());
+    }
+
+    // A reload on a load worker that drops the selected node calls the pick handler there; the data
+    // model and the notes are then updated on the GUI thread.
+    void selectionDroppedOnAWorkerReachesTheGuiThread()
+    {
+        std::unique_ptr<GeneralMap> map(createMap());
+        setView(map.get(), 17);
+        QVERIFY(waitLoaded(map->nodesSource()));
+        map->setCurrentPickSource("nodes");
+        QVERIFY(map->sourceBag().selectAt(MapFixture::nodeX(3), MapFixture::nodeY(3), 2.0, false, true) > 0);
+        QTRY_COMPARE(model->getSelectedNode(), MapFixture::nodeId(3, 3));
+        QThread* updatedOn = nullptr;
+        QMetaObject::Connection seen = connect(model.get(), &VivIvodo::selNodeChanged, this,
+                                               [&] { updatedOn = QThread::currentThread(); });
+        kpx::Source* nodes = map->nodesSource();
+        std::thread worker([&] {
+            map->sourceBag().lockSource(nodes);
+            nodes->clearSelection();
+            map->sourceBag().unlockSource(nodes);
+        });
+        worker.join();
+        QCOMPARE(model->getSelectedNode(), MapFixture::nodeId(3, 3));
+        QTRY_COMPARE(model->getSelectedNode(), 0);
+        QCOMPARE(updatedOn, QThread::currentThread());
+        QCOMPARE(map->scaleBar()->text(), QString());
+        disconnect(seen);
     }
 
     void pickWhileLinkingDrawsLinkLine()
