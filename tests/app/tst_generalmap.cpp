@@ -141,8 +141,8 @@ private slots:
         check.setDatabaseName(model->getDbFilePath());
         QVERIFY(check.open());
 
-        appqml::registerMapTypes();
         engine = new QQmlEngine(this);
+        appqml::registerQml(engine, {});
         window = std::make_unique<QQuickWindow>();
         window->resize(1280, 800);
 
