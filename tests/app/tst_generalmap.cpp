@@ -336,8 +336,8 @@ private slots:
             QVERIFY(waitLoaded(map->pniRoutesSource()));
         if (planimetria)
             QVERIFY(waitLoaded(map->pniPlanimetriaSource()));
-        // The workers had their chance to load what they should not.
-        QTest::qWait(300);
+        // Stopping the workers joins them once they have served every load the view asked for.
+        map->setLoadWorkers(0);
         QCOMPARE(map->pniRoutesSource()->countFeatures() > 0, pniRoutes);
         QCOMPARE(map->pniPlanimetriaSource()->countFeatures() > 0, planimetria);
         // Hidden layers are not loaded at any zoom.
@@ -850,9 +850,10 @@ private slots:
 
         // A reply without the words emits nothing.
         server.setReply("/v2/reverse", QJsonObject{{"json", QJsonObject{{"language", "it"}}}});
+        QSignalSpy handled(map->downloadManager(), &kpx::DownloadManager::downloadQueueIsEmpty);
         map->getFormattedCoords(map->getCenter(), GeneralMap::FormatW3W);
-        QTRY_COMPARE(server.requests("/v2/reverse").size(), 2);
-        QVERIFY(!words.wait(500));
+        QVERIFY(handled.wait(10000));
+        QCOMPARE(server.requests("/v2/reverse").size(), 2);
         QCOMPARE(words.size(), 1);
     }
 
@@ -880,6 +881,7 @@ private slots:
         server.reset();
         server.setReply("/v2/forward", reply);
         map->setCenter(100, 200);
+        QSignalSpy handled(map->downloadManager(), &kpx::DownloadManager::downloadQueueIsEmpty);
         map->gotoFormattedCoords("///indice.tavolo mela&x", GeneralMap::FormatW3W);
         QTRY_COMPARE(server.requests("/v2/forward").size(), 1);
         const QJsonObject request = server.requests("/v2/forward").first().toObject();
@@ -891,7 +893,7 @@ private slots:
             QTRY_VERIFY(map->getCenter() != QPointF(100, 200));
             KPX_COMPARE_FUZZY(map->getCenter().x(), expected.x(), 0.01);
         } else {
-            QTest::qWait(500);
+            QVERIFY(handled.count() > 0 || handled.wait(10000));
             QCOMPARE(map->getCenter(), QPointF(100, 200));
         }
     }
