@@ -232,7 +232,9 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
         }
         std::vector<LabelPosition*> nearby;
         std::vector<int> partList; // the lists of one part's candidates, before they go into a block
-        constexpr std::size_t BlockIds = std::size_t(1) << 18;
+        // The first block holds what a sparse view needs; each further one is twice the last, so a
+        // crowded view takes few blocks.
+        std::size_t nextBlock = std::max<std::size_t>(problem->table.size() * 16, 1024);
         int* blockAt = nullptr;
         std::size_t blockLeft = 0;
         for (int i = 0; i < nbft; ++i) {
@@ -270,7 +272,8 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
             if (partList.empty())
                 continue;
             if (partList.size() > blockLeft) {
-                const std::size_t size = std::max(BlockIds, partList.size());
+                const std::size_t size = std::max(nextBlock, partList.size());
+                nextBlock = 2 * size;
                 // Left uninitialised: only what is written is ever read.
                 problem->conflictBlocks.emplace_back(new int[size]);
                 blockAt = problem->conflictBlocks.back().get();
