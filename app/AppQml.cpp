@@ -1,9 +1,15 @@
 #include "AppQml.h"
 
+#include "DizEvents.h"
+#include "DizServices.h"
+#include "FontAwesome.h"
 #include "GeneralMap.h"
 #include "KpxGisRegistration.h"
 #include "OfflineMap.h"
+#include "VivIvodo.h"
 
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QtGlobal>
 #include <QtQml>
 
@@ -15,20 +21,42 @@ static void initQmlResource()
 
 namespace appqml {
 
+namespace {
+
+void registerMapTypes()
+{
+    // The map item types join "KpxGis" 1.0 in this order: "GisMap" (kpx::GisMap), "GeneralMap"
+    // (kpx::GeneralMap), "OfflineMap" (kpx::OfflineMap). Types are registered for the whole
+    // process, so only once however many engines are prepared.
+    static const bool registered = [] {
+        kpx::registerKpxGisTypes();
+        qmlRegisterType<kpx::GeneralMap>("KpxGis", 1, 0, "GeneralMap");
+        qmlRegisterType<kpx::OfflineMap>("KpxGis", 1, 0, "OfflineMap");
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
+
+} // namespace
+
 void initResources()
 {
     initQmlResource();
 }
 
-void registerMapTypes()
+void registerQml(QQmlEngine* engine, const ContextObjects& objects)
 {
-    // The one place where the map item types join "KpxGis" 1.0, in this order:
-    // "GisMap" (kpx::GisMap), "GeneralMap" (kpx::GeneralMap), "OfflineMap" (kpx::OfflineMap).
-    // Each is registered here, with qmlRegisterType<...>("KpxGis", 1, 0, name), once its
-    // class is part of the build.
-    kpx::registerKpxGisTypes();
-    qmlRegisterType<kpx::GeneralMap>("KpxGis", 1, 0, "GeneralMap");
-    qmlRegisterType<kpx::OfflineMap>("KpxGis", 1, 0, "OfflineMap");
+    registerMapTypes();
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    QQmlContext* context = engine->rootContext();
+    if (objects.fonts)
+        context->setContextProperty(QStringLiteral("FaVariables"), objects.fonts);
+    if (objects.model)
+        context->setContextProperty(QStringLiteral("dizDb"), objects.model);
+    if (objects.services)
+        context->setContextProperty(QStringLiteral("dizServices"), objects.services);
+    if (objects.events)
+        context->setContextProperty(QStringLiteral("dizEvents"), objects.events);
 }
 
 } // namespace appqml

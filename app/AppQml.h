@@ -1,14 +1,30 @@
 #pragma once
 // What the entry point and the QML tests share to bring up the screens.
 
+class DizEvents;
+class DizServices;
+class FontAwesome;
 class QQmlEngine;
+class VivIvodo;
 
 namespace appqml {
 
 // Makes the screens, components and icon fonts of the resources available.
 void initResources();
 
-// Registers the map item types in the QML module "KpxGis" 1.0.
-void registerMapTypes();
+// The objects the screens reach by name. A harness that has no use for one leaves it null, and its
+// name is then not set.
+struct ContextObjects
+{
+    FontAwesome* fonts = nullptr;    // "FaVariables"
+    VivIvodo* model = nullptr;       // "dizDb"
+    DizServices* services = nullptr; // "dizServices"
+    DizEvents* events = nullptr;     // "dizEvents"
+};
+
+// Prepares an engine the way the application's is prepared: the map item types in the QML module
+// "KpxGis" 1.0 (registered once for the process), "qrc:/" on the import path and the context
+// objects, in this order.
+void registerQml(QQmlEngine* engine, const ContextObjects& objects);
 
 } // namespace appqml

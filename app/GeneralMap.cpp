@@ -300,20 +300,18 @@ void GeneralMap::prepareWorkerContext(WorkerThreadContextBase* context, const QS
 
 void GeneralMap::attachSelection(Source* source)
 {
-    source->onSelectionChanged = [this](Source* changed) {
-        if (QThread::currentThread() != thread()) {
-            // A reload on a worker dropped selected features: the model and the notes belong to the
-            // GUI thread.
-            QMetaObject::invokeMethod(
-                this, [this, changed] { runSelection(changed); }, Qt::QueuedConnection);
-            return;
-        }
-        runSelection(changed);
-    };
+    source->onSelectionChanged = [this](Source* changed) { onFeaturePicked(changed); };
 }
 
-void GeneralMap::runSelection(Source* source)
+void GeneralMap::onFeaturePicked(Source* source)
 {
+    if (QThread::currentThread() != thread()) {
+        // A reload on a worker dropped selected features: the model and the notes belong to the GUI
+        // thread.
+        QMetaObject::invokeMethod(
+            this, [this, source] { onFeaturePicked(source); }, Qt::QueuedConnection);
+        return;
+    }
     VivIvodo* model = applicationModel();
     if (!model || !source)
         return;

@@ -51,6 +51,11 @@ public:
     // NetworkNotifications: the three-word address replies.
     bool unhandledReply(QNetworkReply* reply, QString attrName, int attrId) override;
 
+    // The selection call-back of the pickable survey sources, run after each change of a source's
+    // selection: updates the data model's selection and the scale bar's notes. Called on a load worker
+    // (a reload dropped selected features), it runs again on the GUI thread.
+    void onFeaturePicked(Source* source);
+
     static void formatCoordPair(QString& out, const QPointF& point, bool swap, int decimals);
 
     // View and reloads.
@@ -117,7 +122,6 @@ private:
                                    bool visible, int minZoom);
     void createPhotoLayers();
     void attachSelection(Source* source);
-    void runSelection(Source* source);
     bool readNodePosition(int pkid, QPointF& point);
     void drawLink(int startNode, int endNode);
 

@@ -12,7 +12,6 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <memory>
 
 int main(int argc, char* argv[])
@@ -50,14 +49,7 @@ int main(int argc, char* argv[])
             fonts->registerFont(QStringLiteral(":/font-awesome-qml/fa-regular-400.ttf"));
             fonts->registerFont(QStringLiteral(":/font-awesome-qml/fa-brands-400.ttf"));
 
-            appqml::registerMapTypes();
-            engine->addImportPath(QStringLiteral("qrc:/"));
-
-            QQmlContext* context = engine->rootContext();
-            context->setContextProperty(QStringLiteral("FaVariables"), fonts.get());
-            context->setContextProperty(QStringLiteral("dizDb"), model.get());
-            context->setContextProperty(QStringLiteral("dizServices"), services.get());
-            context->setContextProperty(QStringLiteral("dizEvents"), events.get());
+            appqml::registerQml(engine.get(), {fonts.get(), model.get(), services.get(), events.get()});
 
             engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
             if (!engine->rootObjects().isEmpty())

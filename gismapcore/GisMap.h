@@ -21,6 +21,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QQuickPaintedItem>
+#include <QSizeF>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantList>
@@ -201,6 +202,12 @@ public:
     int pendingZoomSteps() const { return m_pendingZoom; }
     const lbl::LabelEngine* labelEngine() const { return m_labelEngine.get(); }
     int labelGeometryCount() const { return m_labelGeoms.size(); }
+    // The most labelled features one pass places; a pass over a view that holds more draws its features
+    // without the placed labels, so a dense view repaints in bounded time. The default keeps a full-screen
+    // view's placement near 100 ms (bench/bench_labelrepaint measures the curve).
+    int labelLimit() const { return m_labelLimit; }
+    void setLabelLimit(int limit) { m_labelLimit = limit; }
+    static constexpr int kDefaultLabelLimit = 2500;
 
 signals:
     void loadWorkersChanged();
@@ -279,10 +286,16 @@ protected:
 
     void paintPass(QPainter* painter, int pass, int zoom);
     void paintVectorLayer(QPainter* painter, LayerVector* layer);
+    void paintMultiPointLayer(QPainter* painter, LayerVector* layer);
+    void paintMultiLineStringLayer(QPainter* painter, LayerVector* layer);
+    void paintMultiPolygonLayer(QPainter* painter, LayerVector* layer);
+    template <typename Draw> void paintLayerFeatures(QPainter* painter, LayerVector* layer, Draw&& draw);
     void addFeatureLabel(QPainter* painter, const VectorStyle& style, const Feature* feature,
                          LabelSlots& labelSlots, Layer* layer);
     void placeAndDrawLabels(QPainter* painter);
     void clearLabelState();
+    // The pass went over the label limit: what it registered goes, and it registers no more.
+    void leaveOutPassLabels();
 
     void paintEditLine(QPainter* painter);
     void paintEditPolar(QPainter* painter);
@@ -369,7 +382,12 @@ protected:
     // Keyed by label layer name and feature id: two map layers may hold features with the same id.
     using LabelKey = QPair<QString, int>;
     QHash<LabelKey, VectorStyle> m_labelStyles;
-    QHash<LabelKey, QString> m_labelTexts;
+    // The text with its size in the style's font, measured once when the label is registered.
+    QHash<LabelKey, QPair<QString, QSizeF>> m_labelTexts;
+    int m_labelLimit = kDefaultLabelLimit;
+    // Labelled features of the pass being painted, and whether they went over the limit.
+    int m_passLabels = 0;
+    bool m_passOverLabelLimit = false;
 
     bool m_complete = false;
 

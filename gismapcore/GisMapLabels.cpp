@@ -85,6 +85,8 @@ QString GisMap::labelText(const VectorStyle& style, const Feature* feature) cons
 void GisMap::addFeatureLabel(QPainter* painter, const VectorStyle& style, const Feature* feature,
                              LabelSlots& labelSlots, Layer* layer)
 {
+    if (m_passOverLabelLimit && !style.labelFixed)
+        return;
     const QString text = labelText(style, feature);
     if (text.isEmpty())
         return;
@@ -110,6 +112,13 @@ void GisMap::addFeatureLabel(QPainter* painter, const VectorStyle& style, const 
         return;
     }
 
+    // The placement's cost grows faster than the number of labels: past the limit the pass places
+    // none, and what was registered so far goes at once.
+    if (++m_passLabels > m_labelLimit) {
+        leaveOutPassLabels();
+        labelSlots[0] = labelSlots[1] = labelSlots[2] = nullptr;
+        return;
+    }
     const int cls = labelClassOf(geometry->getGeometryTypeId());
     const QString labelLayerName = layer->name + QLatin1String(kLabelClasses[cls].suffix);
     if (!labelSlots[cls]) {
@@ -119,12 +128,12 @@ void GisMap::addFeatureLabel(QPainter* painter, const VectorStyle& style, const 
     }
     auto* labelGeometry = new KpxLabelGeom(*m_labelConverter, *geometry);
     m_labelGeoms.append(labelGeometry);
-    const QSize size = style.labelFontMetrics.size(0, text);
-    labelSlots[cls]->insertFeature(QByteArray::number(feature->id).constData(), labelGeometry,
-                                   double(size.width()), double(size.height()));
+    const QSizeF size = style.labelFontMetrics.size(0, text);
+    labelSlots[cls]->insertFeature(QByteArray::number(feature->id).constData(), labelGeometry, size.width(),
+                                   size.height());
     const LabelKey key(labelLayerName, feature->id);
     m_labelStyles.insert(key, style);
-    m_labelTexts.insert(key, text);
+    m_labelTexts.insert(key, qMakePair(text, size));
 }
 
 void GisMap::placeAndDrawLabels(QPainter* painter)
@@ -155,11 +164,11 @@ void GisMap::placeAndDrawLabels(QPainter* painter)
         if (styleAt == m_labelStyles.constEnd() || textAt == m_labelTexts.constEnd())
             continue;
         const VectorStyle& style = styleAt.value();
-        const QString& text = textAt.value();
+        const QString& text = textAt.value().first;
+        const QSizeF& size = textAt.value().second;
         const QPointF p = toScreen(label->cornerX(3), label->cornerY(3));
         painter->setPen(style.labelPen);
         painter->setFont(style.labelFont);
-        const QSizeF size = style.labelFontMetrics.size(0, text);
         const double rotation = label->rotation();
         if (std::fabs(rotation) > 0.001) {
             painter->save();
@@ -173,6 +182,12 @@ void GisMap::placeAndDrawLabels(QPainter* painter)
     }
     owned.clear();
     placed.reset();
+    clearLabelState();
+}
+
+void GisMap::leaveOutPassLabels()
+{
+    m_passOverLabelLimit = true;
     clearLabelState();
 }
 

@@ -166,6 +166,8 @@ void GisMap::paintPass(QPainter* painter, int pass, int zoom)
     // A pass that ended early must not leave its label layers to the next one.
     if (!m_labelEngine->layers().empty() || !m_labelGeoms.isEmpty())
         clearLabelState();
+    m_passLabels = 0;
+    m_passOverLabelLimit = false;
 
     for (Layer* layer : m_layers.orderedLayers()) {
         if (!layer->isVisible() || zoom < layer->minZoom() || passOfLayer(layer) != pass)
@@ -189,52 +191,108 @@ void GisMap::paintPass(QPainter* painter, int pass, int zoom)
     placeAndDrawLabels(painter);
 }
 
-void GisMap::paintVectorLayer(QPainter* painter, LayerVector* layer)
+// Draws every feature of the layer inside the view with draw (one feature, its style) and registers
+// its label.
+template <typename Draw> void GisMap::paintLayerFeatures(QPainter* painter, LayerVector* layer, Draw&& draw)
 {
     Source* source = layer->source();
     LabelSlots labelSlots = {nullptr, nullptr, nullptr};
     const int type = source->geomType();
     source->search(m_view.envelope(), layer);
     const QVector<int>& ids = source->searchResult();
-    for (int id : ids) {
+    const auto drawable = [&](int id) -> const Feature* {
         const Feature* feature = source->getFeatureById(id);
-        if (!feature || !feature->geometry)
+        // The painters cast to the source's declared type.
+        if (!feature || !feature->geometry || int(feature->geometry->getGeometryTypeId()) != type)
+            return nullptr;
+        return feature;
+    };
+    // A layer that may take the pass past its label limit is counted first, so that a crowded view
+    // registers no label only to drop it.
+    if (!m_passOverLabelLimit && m_passLabels + ids.size() > m_labelLimit) {
+        int labelled = 0;
+        for (int id : ids) {
+            const Feature* feature = drawable(id);
+            const VectorStyle* style =
+                feature ? chooseStyle(layer, feature, source->isSelected(id)) : nullptr;
+            if (style && !style->labelFixed && !labelText(*style, feature).isEmpty())
+                ++labelled;
+        }
+        if (m_passLabels + labelled > m_labelLimit)
+            leaveOutPassLabels();
+    }
+    for (int id : ids) {
+        const Feature* feature = drawable(id);
+        if (!feature)
             continue;
         const VectorStyle* style = chooseStyle(layer, feature, source->isSelected(id));
         if (!style)
             continue;
-        const geos::geom::Geometry* geometry = feature->geometry;
-        switch (type) {
-        case geos::geom::GEOS_POINT:
-            paintPoint(painter, *style, static_cast<const geos::geom::Point*>(geometry), feature);
-            break;
-        case geos::geom::GEOS_LINESTRING:
-            paintLineString(painter, *style, static_cast<const geos::geom::LineString*>(geometry));
-            break;
-        case geos::geom::GEOS_POLYGON:
-            paintPolygon(painter, *style, static_cast<const geos::geom::Polygon*>(geometry));
-            break;
-        case geos::geom::GEOS_MULTIPOINT:
-            for (std::size_t i = 0; i < geometry->getNumGeometries(); ++i)
-                paintPoint(painter, *style, static_cast<const geos::geom::Point*>(geometry->getGeometryN(i)),
-                           feature);
-            break;
-        case geos::geom::GEOS_MULTILINESTRING:
-            for (std::size_t i = 0; i < geometry->getNumGeometries(); ++i)
-                paintLineString(painter, *style,
-                                static_cast<const geos::geom::LineString*>(geometry->getGeometryN(i)));
-            break;
-        case geos::geom::GEOS_MULTIPOLYGON:
-            for (std::size_t i = 0; i < geometry->getNumGeometries(); ++i)
-                paintPolygon(painter, *style,
-                             static_cast<const geos::geom::Polygon*>(geometry->getGeometryN(i)));
-            break;
-        default:
-            continue;
-        }
+        draw(feature, *style);
         addFeatureLabel(painter, *style, feature, labelSlots, layer);
     }
     source->clearSearchResult();
+}
+
+void GisMap::paintVectorLayer(QPainter* painter, LayerVector* layer)
+{
+    switch (layer->source()->geomType()) {
+    case geos::geom::GEOS_POINT:
+        paintLayerFeatures(painter, layer, [&](const Feature* feature, const VectorStyle& style) {
+            paintPoint(painter, style, static_cast<const geos::geom::Point*>(feature->geometry), feature);
+        });
+        break;
+    case geos::geom::GEOS_LINESTRING:
+        paintLayerFeatures(painter, layer, [&](const Feature* feature, const VectorStyle& style) {
+            paintLineString(painter, style, static_cast<const geos::geom::LineString*>(feature->geometry));
+        });
+        break;
+    case geos::geom::GEOS_POLYGON:
+        paintLayerFeatures(painter, layer, [&](const Feature* feature, const VectorStyle& style) {
+            paintPolygon(painter, style, static_cast<const geos::geom::Polygon*>(feature->geometry));
+        });
+        break;
+    case geos::geom::GEOS_MULTIPOINT:
+        paintMultiPointLayer(painter, layer);
+        break;
+    case geos::geom::GEOS_MULTILINESTRING:
+        paintMultiLineStringLayer(painter, layer);
+        break;
+    case geos::geom::GEOS_MULTIPOLYGON:
+        paintMultiPolygonLayer(painter, layer);
+        break;
+    default:
+        break; // nothing to draw for another geometry type
+    }
+}
+
+void GisMap::paintMultiPointLayer(QPainter* painter, LayerVector* layer)
+{
+    paintLayerFeatures(painter, layer, [&](const Feature* feature, const VectorStyle& style) {
+        const geos::geom::Geometry* parts = feature->geometry;
+        for (std::size_t i = 0; i < parts->getNumGeometries(); ++i)
+            paintPoint(painter, style, static_cast<const geos::geom::Point*>(parts->getGeometryN(i)),
+                       feature);
+    });
+}
+
+void GisMap::paintMultiLineStringLayer(QPainter* painter, LayerVector* layer)
+{
+    paintLayerFeatures(painter, layer, [&](const Feature* feature, const VectorStyle& style) {
+        const geos::geom::Geometry* parts = feature->geometry;
+        for (std::size_t i = 0; i < parts->getNumGeometries(); ++i)
+            paintLineString(painter, style,
+                            static_cast<const geos::geom::LineString*>(parts->getGeometryN(i)));
+    });
+}
+
+void GisMap::paintMultiPolygonLayer(QPainter* painter, LayerVector* layer)
+{
+    paintLayerFeatures(painter, layer, [&](const Feature* feature, const VectorStyle& style) {
+        const geos::geom::Geometry* parts = feature->geometry;
+        for (std::size_t i = 0; i < parts->getNumGeometries(); ++i)
+            paintPolygon(painter, style, static_cast<const geos::geom::Polygon*>(parts->getGeometryN(i)));
+    });
 }
 
 const VectorStyle* GisMap::chooseStyle(LayerVector* layer, const Feature* feature, bool selected) const

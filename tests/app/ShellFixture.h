@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -27,7 +26,7 @@
 namespace testutils {
 
 // What the entry point sets up for the process before it builds the shell: a private home, the
-// application's names, the controls configuration, the resources, the map types and libcurl.
+// application's names, the controls configuration, the resources and libcurl.
 inline void prepareShellProcess(const QString& homePath)
 {
     useTemporaryHome(homePath);
@@ -36,7 +35,6 @@ inline void prepareShellProcess(const QString& homePath)
     // The screens' own style, from the controls configuration of the resources.
     qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
     appqml::initResources();
-    appqml::registerMapTypes();
     HttpClient::globalInit();
 }
 
@@ -103,12 +101,7 @@ public:
         fonts->registerFont(":/font-awesome-qml/fa-solid-900.ttf");
         fonts->registerFont(":/font-awesome-qml/fa-regular-400.ttf");
         fonts->registerFont(":/font-awesome-qml/fa-brands-400.ttf");
-        engine->addImportPath("qrc:/");
-        QQmlContext* context = engine->rootContext();
-        context->setContextProperty("FaVariables", fonts.get());
-        context->setContextProperty("dizDb", model.get());
-        context->setContextProperty("dizServices", services.get());
-        context->setContextProperty("dizEvents", events.get());
+        appqml::registerQml(engine.get(), {fonts.get(), model.get(), services.get(), events.get()});
         engine->load(QUrl("qrc:/main.qml"));
         if (engine->rootObjects().isEmpty())
             return false;

@@ -25,8 +25,10 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUrlQuery>
 #include <memory>
+#include <thread>
 
 using kpx::GeneralMap;
 using kpx::Source;
@@ -139,8 +141,8 @@ private slots:
         check.setDatabaseName(model->getDbFilePath());
         QVERIFY(check.open());
 
-        appqml::registerMapTypes();
         engine = new QQmlEngine(this);
+        appqml::registerQml(engine, {});
         window = std::make_unique<QQuickWindow>();
         window->resize(1280, 800);
 
@@ -334,8 +336,8 @@ private slots:
             QVERIFY(waitLoaded(map->pniRoutesSource()));
         if (planimetria)
             QVERIFY(waitLoaded(map->pniPlanimetriaSource()));
-        // The workers had their chance to load what they should not.
-        QTest::qWait(300);
+        // Stopping the workers joins them once they have served every load the view asked for.
+        map->setLoadWorkers(0);
         QCOMPARE(map->pniRoutesSource()->countFeatures() > 0, pniRoutes);
         QCOMPARE(map->pniPlanimetriaSource()->countFeatures() > 0, planimetria);
         // Hidden layers are not loaded at any zoom.
@@ -481,6 +483,33 @@ private slots:
         QTRY_COMPARE(model->getSelectedNode(), 0);
         QCOMPARE(map->scaleBar()->text(), QString());
         QCOMPARE(map->scaleBar()->textAlt(), QString());
+    }
+
+    // A reload on a load worker that drops the selected node calls the pick handler there; the data
+    // model and the notes are then updated on the GUI thread.
+    void selectionDroppedOnAWorkerReachesTheGuiThread()
+    {
+        std::unique_ptr<GeneralMap> map(createMap());
+        setView(map.get(), 17);
+        QVERIFY(waitLoaded(map->nodesSource()));
+        map->setCurrentPickSource("nodes");
+        QVERIFY(map->sourceBag().selectAt(MapFixture::nodeX(3), MapFixture::nodeY(3), 2.0, false, true) > 0);
+        QTRY_COMPARE(model->getSelectedNode(), MapFixture::nodeId(3, 3));
+        QThread* updatedOn = nullptr;
+        QMetaObject::Connection seen = connect(model.get(), &VivIvodo::selNodeChanged, this,
+                                               [&] { updatedOn = QThread::currentThread(); });
+        kpx::Source* nodes = map->nodesSource();
+        std::thread worker([&] {
+            map->sourceBag().lockSource(nodes);
+            nodes->clearSelection();
+            map->sourceBag().unlockSource(nodes);
+        });
+        worker.join();
+        QCOMPARE(model->getSelectedNode(), MapFixture::nodeId(3, 3));
+        QTRY_COMPARE(model->getSelectedNode(), 0);
+        QCOMPARE(updatedOn, QThread::currentThread());
+        QCOMPARE(map->scaleBar()->text(), QString());
+        disconnect(seen);
     }
 
     void pickWhileLinkingDrawsLinkLine()
@@ -821,9 +850,10 @@ private slots:
 
         // A reply without the words emits nothing.
         server.setReply("/v2/reverse", QJsonObject{{"json", QJsonObject{{"language", "it"}}}});
+        QSignalSpy handled(map->downloadManager(), &kpx::DownloadManager::downloadQueueIsEmpty);
         map->getFormattedCoords(map->getCenter(), GeneralMap::FormatW3W);
-        QTRY_COMPARE(server.requests("/v2/reverse").size(), 2);
-        QVERIFY(!words.wait(500));
+        QVERIFY(handled.wait(10000));
+        QCOMPARE(server.requests("/v2/reverse").size(), 2);
         QCOMPARE(words.size(), 1);
     }
 
@@ -851,6 +881,7 @@ private slots:
         server.reset();
         server.setReply("/v2/forward", reply);
         map->setCenter(100, 200);
+        QSignalSpy handled(map->downloadManager(), &kpx::DownloadManager::downloadQueueIsEmpty);
         map->gotoFormattedCoords("///indice.tavolo mela&x", GeneralMap::FormatW3W);
         QTRY_COMPARE(server.requests("/v2/forward").size(), 1);
         const QJsonObject request = server.requests("/v2/forward").first().toObject();
@@ -862,7 +893,7 @@ private slots:
             QTRY_VERIFY(map->getCenter() != QPointF(100, 200));
             KPX_COMPARE_FUZZY(map->getCenter().x(), expected.x(), 0.01);
         } else {
-            QTest::qWait(500);
+            QVERIFY(handled.count() > 0 || handled.wait(10000));
             QCOMPARE(map->getCenter(), QPointF(100, 200));
         }
     }

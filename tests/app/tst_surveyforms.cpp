@@ -8,6 +8,7 @@
 #include "app/MapFixture.h"
 
 #include <QFile>
+#include <QQmlContext>
 #include <QQuickItemGrabResult>
 #include <QtTest>
 #include <memory>

@@ -14,6 +14,7 @@
 #include "TestUtils.h"
 #include "TileHttpServer.h"
 #include "TileMath.h"
+#include "WorkerLoadThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,17 @@ class TestMap : public kpx::GisMap
 {
 public:
     using kpx::GisMap::componentComplete;
+
+    // Counts, on the GUI thread, the loads the workers report from now on. A report is queued after
+    // the tiles its load handed to the GUI thread, so once it is counted they have all been served.
+    void countLoadReports()
+    {
+        for (kpx::WorkerLoadThread* worker : qAsConst(m_workers))
+            connect(
+                worker, &kpx::WorkerLoadThread::resultReady, this, [this] { ++loadReports; },
+                Qt::QueuedConnection);
+    }
+    int loadReports = 0;
 };
 
 void setSetting(kpx::Source* source, const QString& name, const QVariant& value)
@@ -392,10 +404,10 @@ private slots:
             map.addOsmBasemap(false);
             setSetting(map.sourceBag().getSource(QStringLiteral("osm")), QStringLiteral("baseurl"), base);
             map.setLoadWorkers(1);
+            map.countLoadReports();
             map.componentComplete();
-            QTRY_VERIFY(tileCount(map, QStringLiteral("osm")) > 0);
-            QTRY_VERIFY(loadedTiles(map, QStringLiteral("osm")) > 0);
-            QTest::qWait(200);
+            QTRY_VERIFY(map.loadReports > 0);
+            QVERIFY(loadedTiles(map, QStringLiteral("osm")) > 0);
             QVERIFY(loadedTiles(map, QStringLiteral("osm")) < tileCount(map, QStringLiteral("osm")));
             QCOMPARE(server.paths(), QStringList());
         }

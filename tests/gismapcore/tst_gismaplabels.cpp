@@ -1,7 +1,7 @@
 // The label adapter: geometries handed to the label engine through WKB, one label layer per map layer
 // and geometry class, label texts from feature values, labels placed by the engine and drawn per pass
-// (each label layer keeps its own texts and styles), fixed labels and anchored texts, and an engine
-// left empty after every pass.
+// (each label layer keeps its own texts and styles), fixed labels and anchored texts, the limit of
+// labelled features a pass places, and an engine left empty after every pass.
 
 #include "Feature.h"
 #include "GisMap.h"
@@ -346,6 +346,82 @@ private slots:
         QCOMPARE(countColour(image, QRect(10, 20, 49, 39), Qt::red), 0);
         QVERIFY(countColour(image, QRect(10, 20, 49, 39), Qt::blue) > 5);
         QCOMPARE(countColour(image, QRect(61, 61, 40, 30), Qt::blue), 0);
+    }
+
+    // A pass places labels while the view holds at most the limit of labelled features, and none once
+    // it holds more, counted over all its layers; the features are drawn either way.
+    void labelLimitBoundsThePass_data()
+    {
+        QTest::addColumn<QVector<int>>("labelledPerLayer");
+        QTest::addColumn<int>("unlabelled");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("at the limit") << QVector<int>{4} << 0 << 4 << true;
+        QTest::newRow("one over the limit") << QVector<int>{5} << 0 << 4 << false;
+        QTest::newRow("two layers over it together") << QVector<int>{3, 2} << 0 << 4 << false;
+        QTest::newRow("features without a text do not count") << QVector<int>{4} << 6 << 4 << true;
+    }
+
+    void labelLimitBoundsThePass()
+    {
+        QFETCH(QVector<int>, labelledPerLayer);
+        QFETCH(int, unlabelled);
+        QFETCH(int, limit);
+        QFETCH(bool, placed);
+        GisMap map;
+        map.setSize(QSizeF(600, 400));
+        map.setLabelLimit(limit);
+        // Points 100 pixels apart, in rows, so that every label finds room.
+        QVector<QPointF> all;
+        for (int layer = 0; layer < labelledPerLayer.size(); ++layer) {
+            QVector<QPointF> points;
+            QVector<QVariant> texts;
+            const int count = labelledPerLayer.at(layer) + (layer == 0 ? unlabelled : 0);
+            for (int i = 0; i < count; ++i) {
+                const int k = all.size();
+                points << QPointF(60 + 100 * (k % 5), 60 + 100 * (k / 5));
+                texts << (i < labelledPerLayer.at(layer) ? QVariant(QStringLiteral("MM")) : QVariant());
+                all << points.last();
+            }
+            kpx::LayerVector* nodes = pointLayer(map, QStringLiteral("nodes%1").arg(layer), points, texts);
+            nodes->style.brush = QBrush(Qt::black);
+            nodes->style.pointSize = 3;
+            nodes->style.labelPen = QPen(Qt::red);
+        }
+        const QImage image = renderMap(map);
+        QCOMPARE(countColour(image, image.rect(), Qt::red) > 0, placed);
+        for (const QPointF& p : all)
+            QVERIFY(countColour(image, QRect(p.toPoint() - QPoint(3, 3), QSize(7, 7)), Qt::black) > 0);
+        QVERIFY(map.labelEngine()->layers().empty());
+        QCOMPARE(map.labelGeometryCount(), 0);
+
+        // The next pass counts afresh.
+        map.setLabelLimit(all.size());
+        map.layersChanged();
+        QVERIFY(countColour(renderMap(map), image.rect(), Qt::red) > 0);
+    }
+
+    void registrationPastTheLimitEmptiesTheEngine()
+    {
+        LabelProbe map;
+        map.setLabelLimit(2);
+        kpx::LayerVector* layer = pointLayer(map, QStringLiteral("nodes"), {{10, 10}}, {QVariant()});
+        geos::io::WKTReader reader(*map.geometryFactory());
+        std::unique_ptr<geos::geom::Geometry> geometry = reader.read("POINT (1 2)");
+        kpx::VectorStyle style;
+        style.labelField = 0;
+        QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        LabelProbe::LabelSlots labelSlots = {nullptr, nullptr, nullptr};
+        std::vector<std::unique_ptr<kpx::Feature>> features;
+        for (int id = 1; id <= 3; ++id) {
+            features.push_back(std::make_unique<kpx::Feature>(id, geometry.get()));
+            features.back()->values = {QVariant(QStringLiteral("N%1").arg(id))};
+            map.addFeatureLabel(&painter, style, features.back().get(), labelSlots, layer);
+            QCOMPARE(map.labelGeometryCount(), id <= 2 ? id : 0);
+        }
+        QVERIFY(map.labelEngine()->layers().empty());
+        painter.end();
     }
 
     void anchoredTextOffset()

@@ -413,10 +413,12 @@ private slots:
         window.resize(100, 100);
         auto* map = new CountingMap(window.contentItem());
         map->setSize(QSizeF(100, 100));
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(map->paints > 0);
-        QTest::qWait(50);
+        // The frame of the first paint is out: no paint of the start is pending any more.
+        QTRY_VERIFY(!swapped.isEmpty());
         const int before = map->paints;
         // Two tile arrivals in a row: the first paints, the second is not dropped but deferred.
         map->updateThrottled();

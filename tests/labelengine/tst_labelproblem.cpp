@@ -10,8 +10,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using labeltest::StreamCapture;
@@ -208,6 +210,37 @@ private slots:
             // The runners-up crowd round the middle.
             QVERIFY(std::hypot(cx - 50, cy - 50) < 10);
         }
+    }
+
+    // A crowd of points whose conflict lists fill several storage blocks: each candidate's list holds
+    // exactly the candidates it conflicts with, as a check of every pair finds them.
+    void conflictListsHoldEveryConflictingPair()
+    {
+        lbl::Layer* points = layer("points");
+        std::vector<std::string> ids;
+        for (int i = 0; i < 150; ++i) {
+            const std::string wkt = "POINT (" + std::to_string(40 + (i * 7) % 20) + " " +
+                                    std::to_string(40 + (i * 13) % 20) + ")";
+            ids.push_back("p" + std::to_string(i));
+            add(points, ids.back().c_str(), wkt.c_str());
+        }
+        std::unique_ptr<lbl::LabelProblem> problem = build();
+        QVERIFY(problem);
+        QVERIFY(problem->conflictBlocks.size() > 1);
+        long total = 0;
+        for (const lbl::LabelPosition& c : problem->table) {
+            std::vector<int> expected;
+            for (const lbl::LabelPosition& d : problem->table) {
+                if (&d != &c && c.conflictsWith(d))
+                    expected.push_back(d.id);
+            }
+            const int* list = problem->conflictList[c.id];
+            std::vector<int> listed(list, list + problem->conflictCount[c.id]);
+            std::sort(listed.begin(), listed.end());
+            QCOMPARE(listed, expected);
+            total += long(listed.size());
+        }
+        QCOMPARE(long(problem->overlapTotal), total / 2);
     }
 
     void evaluationCountsAConflictFromBothSides()

@@ -46,7 +46,14 @@ Item {
             var awesome = make(fontCase, "qrc:/kelto/font-awesome-qml/FontAwesome.qml",
                                { resource: "qrc:/kelto/font-awesome-qml/missing.ttf" })
             verify(awesome)
-            wait(50)
+            // Its font loader gives up on the missing file.
+            var loader = null
+            for (var i = 0; i < awesome.resources.length; ++i) {
+                if (awesome.resources[i].status !== undefined)
+                    loader = awesome.resources[i]
+            }
+            verify(loader)
+            tryCompare(loader, "status", FontLoader.Error)
             compare(awesome.loaded, false)
         }
     }

@@ -138,7 +138,6 @@ public slots:
         QCoreApplication::setOrganizationName("morak");
         QCoreApplication::setApplicationName("vindo");
         appqml::initResources();
-        appqml::registerMapTypes();
         qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
         if (!server.start("owners.json"))
             qFatal("map forms tests: the test project server did not start");
@@ -163,8 +162,9 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        engine->addImportPath("qrc:/");
-        engine->rootContext()->setContextProperty("dizDb", model.get());
+        appqml::ContextObjects objects;
+        objects.model = model.get();
+        appqml::registerQml(engine, objects);
         engine->rootContext()->setContextProperty("fixture", fixture.get());
     }
 

@@ -31,7 +31,6 @@ public slots:
     {
         testutils::useTemporaryHome(home.path());
         appqml::initResources();
-        appqml::registerMapTypes();
         // The screens' own style and colours, from the controls configuration of the resources.
         qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
         model = std::make_unique<VivIvodo>("VINDO");
@@ -47,8 +46,9 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        engine->addImportPath("qrc:/");
-        engine->rootContext()->setContextProperty("dizDb", model.get());
+        appqml::ContextObjects objects;
+        objects.model = model.get();
+        appqml::registerQml(engine, objects);
         // A fresh clone has no screenshot folder yet; the grabs must not fail for that.
         const QString screenshots = qEnvironmentVariable("KPX_BINARY_DIR") + "/screenshots";
         QDir().mkpath(screenshots);

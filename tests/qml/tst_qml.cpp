@@ -4,7 +4,6 @@
 #include "AppQml.h"
 #include "TestUtils.h"
 
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -18,7 +17,8 @@ public slots:
         appqml::initResources();
     }
 
-    void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath("qrc:/"); }
+    // The components need no data model or service: only the types and the import path.
+    void qmlEngineAvailable(QQmlEngine* engine) { appqml::registerQml(engine, {}); }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(qml, Setup)

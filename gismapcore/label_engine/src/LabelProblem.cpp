@@ -210,7 +210,8 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
             c.insertInto(problem->candidateTree);
         problem->totalCandidates = static_cast<int>(problem->table.size());
         problem->candidateCount = problem->totalCandidates;
-        problem->conflictsStart.assign(problem->table.size() + 1, 0);
+        problem->conflictList.assign(problem->table.size(), nullptr);
+        problem->conflictCount.assign(problem->table.size(), 0);
         problem->inPlay.assign(problem->table.size(), 1);
         long overlaps = 0;
         for (LabelPosition& c : problem->table) {
@@ -230,8 +231,12 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
             boxes[c.id] = {cmin[0], cmin[1], cmax[0], cmax[1]};
         }
         std::vector<LabelPosition*> nearby;
-        std::vector<int>& list = problem->conflicts;
-        list.reserve(problem->table.size() * 16);
+        std::vector<int> partList; // the lists of one part's candidates, before they go into a block
+        // The first block holds what a sparse view needs; each further one is twice the last, so a
+        // crowded view takes few blocks.
+        std::size_t nextBlock = std::max<std::size_t>(problem->table.size() * 16, 1024);
+        int* blockAt = nullptr;
+        std::size_t blockLeft = 0;
         for (int i = 0; i < nbft; ++i) {
             const int first = problem->firstCandidate[i], count = problem->candidateCountOf[i];
             double min[2] = {boxes[first][0], boxes[first][1]};
@@ -248,21 +253,38 @@ std::unique_ptr<LabelProblem> LabelProblem::build(LabelEngine* engine, const Lay
                 nearby.push_back(d);
                 return true;
             });
+            partList.clear();
             for (int k = 0; k < count; ++k) {
                 LabelPosition& c = problem->table[first + k];
                 const std::array<double, 4>& b = boxes[c.id];
-                problem->conflictsStart[c.id] = static_cast<int>(list.size());
+                const std::size_t start = partList.size();
                 for (LabelPosition* d : nearby) {
                     const std::array<double, 4>& e = boxes[d->id];
                     if (b[0] > e[2] || e[0] > b[2] || b[1] > e[3] || e[1] > b[3])
                         continue;
                     if (d != &c && c.conflictsWith(*d))
-                        list.push_back(d->id);
+                        partList.push_back(d->id);
                 }
-                problem->conflictsStart[c.id + 1] = static_cast<int>(list.size());
-                c.overlaps = problem->conflictsStart[c.id + 1] - problem->conflictsStart[c.id];
+                c.overlaps = static_cast<int>(partList.size() - start);
+                problem->conflictCount[c.id] = c.overlaps;
                 overlaps += c.overlaps;
             }
+            if (partList.empty())
+                continue;
+            if (partList.size() > blockLeft) {
+                const std::size_t size = std::max(nextBlock, partList.size());
+                nextBlock = 2 * size;
+                // Left uninitialised: only what is written is ever read.
+                problem->conflictBlocks.emplace_back(new int[size]);
+                blockAt = problem->conflictBlocks.back().get();
+                blockLeft = size;
+            }
+            std::copy(partList.begin(), partList.end(), blockAt);
+            for (int k = 0; k < count; ++k) {
+                problem->conflictList[first + k] = blockAt;
+                blockAt += problem->conflictCount[first + k];
+            }
+            blockLeft -= partList.size();
         }
         problem->overlapTotal = static_cast<int>(overlaps / 2);
         records.clear();

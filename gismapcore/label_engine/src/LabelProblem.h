@@ -58,8 +58,12 @@ public:
     RTree<LabelPosition*> candidateTree;
     // The candidates each candidate conflicts with, found once through the candidate R-tree; the
     // searches read the current candidates' conflicts from here instead of indexing every move.
-    std::vector<int> conflicts;      // the lists one after the other
-    std::vector<int> conflictsStart; // where candidate i's list starts; one entry more than the table
+    // Candidate i's list is the conflictCount[i] ids from conflictList[i]. The lists are written part
+    // by part into blocks that never move: a dense view's lists are not copied over and over as they
+    // grow.
+    std::vector<const int*> conflictList;
+    std::vector<int> conflictCount;
+    std::vector<std::unique_ptr<int[]>> conflictBlocks;
     std::vector<char> inPlay;
     Assignment solution;
     int conflictFree = 0;
@@ -82,8 +86,9 @@ private:
     // answer stops.
     template <typename F> void forEachConflict(int id, F&& f)
     {
-        for (int k = conflictsStart[id], end = conflictsStart[id + 1]; k < end; ++k) {
-            const int other = conflicts[k];
+        const int* list = conflictList[id];
+        for (int k = 0, end = conflictCount[id]; k < end; ++k) {
+            const int other = list[k];
             if (inPlay[other] && !f(&table[other]))
                 return;
         }

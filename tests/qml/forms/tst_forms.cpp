@@ -164,7 +164,6 @@ public slots:
     {
         testutils::useTemporaryHome(home.path());
         appqml::initResources();
-        appqml::registerMapTypes();
         // The screens' own style and colours, from the controls configuration of the resources.
         qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
         model = std::make_unique<FormModel>();
@@ -181,11 +180,11 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        engine->addImportPath("qrc:/");
-        QQmlContext* context = engine->rootContext();
-        context->setContextProperty("dizDb", model.get());
-        context->setContextProperty("dizEvents", events.get());
-        context->setContextProperty("fixture", fixture.get());
+        appqml::ContextObjects objects;
+        objects.model = model.get();
+        objects.events = events.get();
+        appqml::registerQml(engine, objects);
+        engine->rootContext()->setContextProperty("fixture", fixture.get());
     }
 
 private:

@@ -349,7 +349,7 @@ Item {
             map.clickedOnPoint(1262330, 5544330)
             map.clickedOnPoint(1262420, 5544380)
             compare(map.editCountVertexes(GisMap.EditLineString), 4)
-            wait(800)
+            waitForRendering(map)
             save(root, "map-drawing.png")
         }
     }
