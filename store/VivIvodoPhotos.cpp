@@ -198,8 +198,9 @@ bool VivIvodo::savePhoto(const PhotoValues& v)
                   "id_master,dt_master,dt_local,dt_exec,m_x,m_y,m_z,angleCalc) "
                   "values(:1,:2,:3,:4,:5,:6,:7,:8,:9,:10,:11,:12,:13,:14,:15,:16,:17,:18,:19)")
               .arg(v.table, v.ownerColumn),
-          {code, v.ownerCode, geom, v.h_accuracy, v.ax, v.ay, v.az, v.azimuth, RecordSql::nullIfEmpty(path),
-           v.altitude, v.v_accuracy, v.id_master, dtMaster, dtLocal, dtExec, v.mx, v.my, v.mz, v.angleCalc});
+          {code, v.ownerCode.isNull() ? QString("") : v.ownerCode, geom, v.h_accuracy, v.ax, v.ay, v.az,
+           v.azimuth, RecordSql::nullIfEmpty(path), v.altitude, v.v_accuracy, v.id_master, dtMaster, dtLocal,
+           dtExec, v.mx, v.my, v.mz, v.angleCalc});
     int newPkid = 0;
     if (s.run(QString("select pkid from %1 where code=:1").arg(v.table), {code}) && s.q.next())
         newPkid = s.q.value(0).toInt();
