@@ -55,20 +55,25 @@ static int perform(HttpClientPrivate* d, const QString& proxy, const QString& ur
                    const QString& user, const QString& password)
 {
     body.clear();
-    d->errorBuffer[0] = 0;
-    if (!d->curl)
+    return d->perform(proxy, url, appendBlock, &body, user, password);
+}
+
+int HttpClientPrivate::perform(const QString& proxy, const QString& url, curl_write_callback write,
+                               void* target, const QString& user, const QString& password)
+{
+    errorBuffer[0] = 0;
+    if (!curl)
         return 0;
-    CURL* curl = d->curl;
     const QByteArray address = url.toLatin1();
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBlock);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, target);
     // A transfer that stalls must end, or the step thread (and the service's destructor) waits forever.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, d->stallSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
     QByteArray credentials;
     if (!user.isEmpty()) {
-        credentials = d->credentialsTemplate.arg(user, password).toLatin1();
+        credentials = credentialsTemplate.arg(user, password).toLatin1();
         curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
         curl_easy_setopt(curl, CURLOPT_USERPWD, credentials.constData());
     } else {

@@ -4,9 +4,11 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class HttpClientPrivate;
+class QIODevice;
 
 class HttpClient
 {
@@ -29,6 +31,15 @@ public:
     int getBytes(const QString& url, QByteArray& reply, const QString& user, const QString& password);
     int post(const QString& url, const QString& contentType, const QByteArray& body, QString& reply,
              const QString& user, const QString& password);
+
+    // Streamed file transfers (HttpClientFiles.cpp), for photos and other files that must never be
+    // held whole in memory. postFile sends an open, random-access device from its start to its end
+    // as the body, reading it as it goes. getToSink hands the reply's blocks to the sink as they
+    // arrive, whatever the status; a sink that answers false ends the transfer (result 0).
+    using BlockSink = std::function<bool(const char* data, qint64 size)>;
+    int postFile(const QString& url, const QString& contentType, QIODevice& body, QString& reply,
+                 const QString& user, const QString& password);
+    int getToSink(const QString& url, const BlockSink& sink, const QString& user, const QString& password);
 
     // A transfer that moves less than one byte per second for this many seconds is ended (result 0).
     void setStallTimeout(int seconds);
