@@ -289,6 +289,8 @@ PROJECT_HANDLERS.update(photo_store.handlers(is_project, rows_since, ok))
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "TestProjectServer"
+    # A reply's head and body go out at once, not after the client's delayed acknowledgement.
+    disable_nagle_algorithm = True
 
     def log_message(self, fmt, *args):
         pass
