@@ -602,6 +602,31 @@ private slots:
         QVERIFY(!f.model->getModifiedPhotos("node_photos where 1=1", count, json));
     }
 
+    // The downloads ask for what changed since this time, in the digits it was stored with.
+    void syncReferenceTime_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("wire");
+        QTest::newRow("never synchronised") << QString() << QByteArray() << "19700101000000";
+        QTest::newRow("last synchronisation") << "2024-01-31 23:59:59" << QByteArray() << "20240131235959";
+        QTest::newRow("time in a daylight-saving gap")
+            << "2021-03-28 02:30:00" << QByteArray("Europe/Rome") << "20210328023000";
+        QTest::newRow("unreadable") << "31/01/2024" << QByteArray() << "19700101000000";
+    }
+    void syncReferenceTime()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, wire);
+        if (!stored.isEmpty())
+            QVERIFY(f.model->setMetadata("dt_sync", stored));
+        TimeZone tz(zone);
+        const QDateTime since = f.model->getDtSync();
+        QVERIFY(since.isValid());
+        QCOMPARE(since.toString("yyyyMMddHHmmss"), wire);
+    }
+
     // The screens reach the photo operations through "dizDb" with the arguments they pass.
     void reachableFromQml()
     {
