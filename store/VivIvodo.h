@@ -2,8 +2,10 @@
 
 #include "DBase.h"
 #include "GPoint3d.h"
+#include "PhotoToSend.h"
 #include "ThemeStore.h"
 
+#include <QDateTime>
 #include <QMutex>
 #include <QPointF>
 #include <QString>
@@ -104,6 +106,36 @@ public:
     // The selected segment's geometry for the editor; the caller owns it.
     std::unique_ptr<geos::geom::MultiLineString> getSelectedRouteGeom();
     bool getRouteForCheck(QString code, QString& line, bool lock);
+
+    // Photos and the photo transfer list (VivIvodoPhotos.cpp). A table name is "node_photos" or
+    // "segment_photos"; any other name reaches no SQL. getPhotoPath runs inside its caller's lock.
+    Q_INVOKABLE bool saveNodePhoto(QString photoCode, QString nodeCode, QString photoPath, QString pointGeom,
+                                   double lat, double lon, double h_accuracy, double altitude,
+                                   double v_accuracy, double ax, double ay, double az, double azimuth,
+                                   int id_master, QString dt_master, QString dt_local, QString dt_exec,
+                                   double mx, double my, double mz, double angleCalc);
+    Q_INVOKABLE bool saveSegmentPhoto(QString photoCode, QString segmentCode, QString photoPath,
+                                      QString pointGeom, double lat, double lon, double h_accuracy,
+                                      double altitude, double v_accuracy, double ax, double ay, double az,
+                                      double azimuth, int id_master, QString dt_master, QString dt_local,
+                                      QString dt_exec, double mx, double my, double mz, double angleCalc);
+    Q_INVOKABLE int countNodePhotos(QString nodeCode);
+    Q_INVOKABLE int countSegmentPhotos(QString segmentCode);
+    Q_INVOKABLE int getPhotoCount(QString segmentCode, QString checkCode, QString nodeCode);
+    Q_INVOKABLE QVariantList getPhotoList(QString segmentCode, QString checkCode, QString nodeCode);
+    // "OK", "KO" (database error) or "NOT_CREATED" (no such photo, or one the server knows).
+    Q_INVOKABLE QString deletePhoto(QString tableName, QString photoCode);
+    QString getPhotoPath(QString photoCode, QString tableName);
+    bool updatePhotoPath(QString photoCode, QString tableName, QString path);
+    bool markPhotoAsUploaded(QString tableName, int pkid);
+    bool markPhotoAsUploadedRescue(int pkid);
+    // Rebuilds photosToSend; false when a statement failed (the entries found so far stay).
+    bool getToSendPhotos(bool onlyNotSent);
+    // The photo change set (sync/model/VivIvodoChangeSets.cpp): the table's rows the server does not
+    // know yet as the upload body; false when the table is unknown or a statement failed.
+    bool getModifiedPhotos(QString table, int& count, QString& json);
+    // The reference time of the downloads: setting "dt_sync", 1970-01-01 00:00:00 when unset.
+    Q_INVOKABLE QDateTime getDtSync();
 
     // Spatial index (VivIvodoSpatialIndex.cpp).
     void refreshSpatialIndexNodeSegments();
@@ -295,8 +327,14 @@ public:
     std::atomic<int> workPNIRoute{0};
     std::atomic<int> selPhotoNode{0};
     std::atomic<int> selPhotoRoute{0};
+    // Filled by getToSendPhotos on the GUI thread, then walked entry by entry by one photo job.
+    QVector<PhotoToSend> photosToSend;
 
 private:
+    // One photo save: the values of saveNodePhoto or saveSegmentPhoto with their table.
+    struct PhotoValues;
+    bool savePhoto(const PhotoValues& values);
+
     // The folders searched for local picture files, each once.
     QStringList rescueFolders() const;
     // getNttCode with the store held, for the entry points from QML.

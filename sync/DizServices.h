@@ -5,9 +5,11 @@
 
 #include "GPoint3d.h"
 #include "HttpClient.h"
+#include "PhotoToSend.h"
 #include "WorkerThread.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -72,6 +74,15 @@ public:
     Q_INVOKABLE bool closeProject(int pkid);
     Q_INVOKABLE bool deleteProject(int pkid);
     Q_INVOKABLE bool downloadReport(int what);
+
+    // Photo transfer (DizServicesPhotos.cpp): job steps, and the single-photo download that the
+    // photo list screen also calls. The table is "node_photos" or "segment_photos".
+    bool sendModifiedPhotos(QString table);
+    bool downloadPhotos(QString table, int newdwn);
+    bool sendSinglePhoto(const PhotoToSend& photo);
+    bool sendSinglePhotoRescue(const PhotoToSend& photo);
+    Q_INVOKABLE bool downloadSinglePhoto(QString tableName, QString photoCode);
+    static double readJsonNumber(const QJsonObject& object, const QString& name, double defaultValue);
 
     QString getApiUrl() const;
     QString getServicesUrl() const;

@@ -11,21 +11,6 @@ namespace {
 // LongRequests scopes open on this thread.
 thread_local int longScopes = 0;
 
-// The body as text; a body too large to convert fails the request instead of the program.
-bool toText(const QByteArray& body, QString& reply, const QString& url)
-{
-    try {
-        reply = QString::fromUtf8(body);
-        return true;
-    } catch (const std::bad_alloc&) {
-        reply.clear();
-        qDebug().noquote() << QString("HttpClient: reply of %1 (%2 bytes) could not be read as text")
-                                  .arg(HttpClientPrivate::loggable(url))
-                                  .arg(body.size());
-        return false;
-    }
-}
-
 } // namespace
 
 int HttpClient::globalInit()
@@ -112,7 +97,7 @@ int HttpClient::get(const QString& url, QString& reply, const QString& user, con
         curl_easy_setopt(d->curl, CURLOPT_HTTPGET, 1L);
     MemorySink sink(body);
     const int status = d->perform(url, sink, d->maxReplyBytes, user, password, proxy);
-    return toText(body, reply, url) ? status : 0;
+    return HttpClientPrivate::replyText(body, reply, url) ? status : 0;
 }
 
 int HttpClient::getBytes(const QString& url, QByteArray& reply, const QString& user, const QString& password)
@@ -149,5 +134,5 @@ int HttpClient::post(const QString& url, const QString& contentType, const QByte
     curl_easy_setopt(curl, CURLOPT_POST, 0L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     curl_slist_free_all(headers);
-    return toText(replyBytes, reply, url) ? status : 0;
+    return HttpClientPrivate::replyText(replyBytes, reply, url) ? status : 0;
 }

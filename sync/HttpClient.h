@@ -4,9 +4,11 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class HttpClientPrivate;
+class QIODevice;
 
 class HttpClient
 {
@@ -62,6 +64,17 @@ public:
     static constexpr qint64 defaultReplyLimit = qint64(512) * 1024 * 1024;
     void setReplyLimit(qint64 bytes);
     qint64 replyLimit() const;
+
+    // Streamed file transfers (HttpClientFiles.cpp), for photos and other files that must never be
+    // held whole in memory. postFile sends an open, random-access device from its start to its end
+    // as the body, reading it as it goes. getToSink hands the reply's blocks to the sink as they
+    // arrive, whatever the status; a sink that answers false ends the transfer (result 0).
+    using BlockSink = std::function<bool(const char* data, qint64 size)>;
+    int postFile(const QString& url, const QString& contentType, QIODevice& body, QString& reply,
+                 const QString& user, const QString& password);
+    int getToSink(const QString& url, const BlockSink& sink, const QString& user, const QString& password);
+    // The largest file getToSink takes: it goes to disk, not memory, but a server must not fill it.
+    static constexpr qint64 fileLimit = qint64(4) * 1024 * 1024 * 1024;
 
     // A transfer that moves less than one byte per second for this many seconds is ended (result 0).
     void setStallTimeout(int seconds);

@@ -125,6 +125,20 @@ HttpClientPrivate::~HttpClientPrivate()
         curl_easy_cleanup(curl);
 }
 
+bool HttpClientPrivate::replyText(const QByteArray& body, QString& reply, const QString& url)
+{
+    try {
+        reply = QString::fromUtf8(body);
+        return true;
+    } catch (const std::bad_alloc&) {
+        reply.clear();
+        qDebug().noquote() << QString("HttpClient: reply of %1 (%2 bytes) could not be read as text")
+                                  .arg(loggable(url))
+                                  .arg(body.size());
+        return false;
+    }
+}
+
 QString HttpClientPrivate::loggable(const QString& url)
 {
     return QUrl(url).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();

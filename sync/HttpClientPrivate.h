@@ -49,6 +49,9 @@ public:
     // The address as a log line may show it: no user information, no query.
     static QString loggable(const QString& url);
 
+    // The body as text; a body too large to convert fails the request instead of the program.
+    static bool replyText(const QByteArray& body, QString& reply, const QString& url);
+
     CURL* curl = nullptr;
     QString caBundlePath;
     QString credentialsTemplate;

@@ -1,5 +1,5 @@
-// Change sets: the JSON bodies that carry the pending local edits of nodes, segments and
-// segment details to the project server, and the check whether anything waits for upload.
+// Change sets: the JSON bodies that carry the pending local edits of nodes, segments, segment
+// details and photo records to the project server, and the check whether anything waits for upload.
 
 #include "VivIvodo.h"
 
@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTime>
+#include <cmath>
 
 namespace {
 
@@ -304,4 +305,92 @@ bool VivIvodo::hasUpdates()
         }
     }
     return pending;
+}
+
+// ---------------------------------------------------------------- photo change set
+
+namespace {
+
+// A number member: fixed notation with nine decimals; left out when NULL, 0 or not finite (JSON
+// has no form for an infinity).
+void photoNumber(Members& m, const char* key, const QVariant& value)
+{
+    if (value.isNull())
+        return;
+    const double number = value.toDouble();
+    if (number == 0 || !std::isfinite(number))
+        return;
+    m.raw(key, QString::number(number, 'f', 9));
+}
+
+// The execution day: stored as a date only it is sent as that day at 00:00:00.
+QString photoExecDate(const QVariant& value)
+{
+    const QString text = value.toString();
+    if (!value.isNull() && text.size() == 10) {
+        const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid())
+            return date.toString(QStringLiteral("yyyyMMdd")) + QLatin1String("000000");
+    }
+    return localDate(value);
+}
+
+// The stored point as it stands when it is a JSON object; anything else would break the body, so
+// it goes as null.
+QString photoGeometry(const QVariant& value)
+{
+    const QString text = value.toString();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (value.isNull() || error.error != QJsonParseError::NoError || !doc.isObject())
+        return QStringLiteral("null");
+    return text;
+}
+
+} // namespace
+
+bool VivIvodo::getModifiedPhotos(QString table, int& count, QString& json)
+{
+    static const char* const operation = "VivIvodo::getModifiedPhotos";
+    StoreLocker locker(this, operation);
+    QString owner;
+    if (table == QLatin1String("node_photos"))
+        owner = QStringLiteral("code_node");
+    else if (table == QLatin1String("segment_photos"))
+        owner = QStringLiteral("code_segment");
+    if (owner.isEmpty()) {
+        qDebug() << operation << "unknown table" << table;
+        return false;
+    }
+    QSqlQuery rows(db);
+    rows.setForwardOnly(true);
+    if (rows.exec(QStringLiteral("select code,dt_local,dt_exec,%1,h_accuracy,a_x,a_y,a_z,azimuth,altitude,"
+                                 "v_accuracy,geom,m_x,m_y,m_z,angleCalc,photo_path from %2 "
+                                 "where id_master is null or id_master = 0")
+                      .arg(owner, table))) {
+        count = 0;
+        json = QStringLiteral("{\"photos\":[");
+        while (rows.next()) {
+            if (count > 0)
+                json += QLatin1Char(',');
+            ++count;
+            json += QLatin1Char('{');
+            Members m(json);
+            m.text("code", rows.value(0).toString());
+            m.text("dt_local", localDate(rows.value(1)));
+            m.text("dt_exec", photoExecDate(rows.value(2)));
+            m.textIfNotNull("ncode", rows.value(3));
+            static const char* const readings[] = {"hacc", "a_x", "a_y", "a_z", "azi", "alt", "vacc"};
+            for (int i = 0; i < 7; ++i)
+                photoNumber(m, readings[i], rows.value(4 + i));
+            m.raw("g", photoGeometry(rows.value(11)));
+            static const char* const magnetic[] = {"m_x", "m_y", "m_z", "a_c"};
+            for (int i = 0; i < 4; ++i)
+                photoNumber(m, magnetic[i], rows.value(12 + i));
+            m.textIfNotNull("p_path", rows.value(16));
+            json += QLatin1Char('}');
+        }
+        json += QLatin1String("]}");
+    }
+    return reportError(operation, rows);
 }

@@ -52,9 +52,12 @@ The project, every member optional; rows are served as they stand:
   "nodes", "routes", "route_details" relNodes, getRoutes, getRoutes&what=details: {"<member>": rows};
                                      rows are objects, and a row with "dt_master" is sent only when
                                      it is later than the request's dt_update
-  "node_photos", "segment_photos"    relPhotos&what=<table>: {"photos": rows}, filtered the same way
+  "node_photos", "segment_photos"    relPhotos&what=<table>: {"photos": rows}, filtered the same way;
+                                     the records uploaded with uploadEdit&what=<table> join them
+                                     (photo_store.py)
   "photo_files": {"node/<code>": base64, "segment/<code>": base64}
-                                     getPhoto&what=node|segment&code=...; uploadPhoto adds to them
+                                     getPhoto&what=node|segment&code=...; the files uploaded with
+                                     uploadPhoto come first
   "pni": {"pkid": 9, "dt_load": "yyyyMMddHHmmss", "route": [...], "area": [...], "civici": [...],
           "planimetria": [...]}      pniHead&prj=: {"pni": [pkid, dt_load]} ({} without a plan);
                                      pniRoute, pniArea, pniCivici, pniPlanimetria with the plan's pkid
@@ -62,6 +65,9 @@ The project, every member optional; rows are served as they stand:
   "owners": {"<parcel pkid>": [row, ...]}
                                      askOwners: {"todo": 0}; getOwners: {"owners": [{"id", "data"}]}
                                      for the asked parcels that have owners
+
+A request body larger than RECORDED_BODY bytes is recorded by its size and SHA-256 ("body_sha256")
+only. A reply may also be {"file": path}: a file of the server's work folder, sent in blocks.
 
 The uploads and loads (uploadEdit, uploadPhoto, doBackup, initNet, uploadNet, loadNet, importNet,
 initPni, uploadPni, loadPni, fetchPropBatch, editProject, closeProject, deleteProject) answer
@@ -72,6 +78,7 @@ the recorded requests ("body", and "body_b64" for the exact bytes).
 
 import argparse
 import base64
+import hashlib
 import json
 import os
 import ssl
@@ -84,6 +91,10 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import hostile_replies
+import photo_store
+
+# Request bodies up to this size are recorded whole; larger ones (photo files) by size and digest.
+RECORDED_BODY = 1 << 20
 
 
 def make_certificates(folder):
@@ -117,7 +128,8 @@ def make_certificates(folder):
 
 
 class State:
-    def __init__(self, fixture_path):
+    def __init__(self, fixture_path, workdir):
+        self.workdir = workdir
         self.lock = threading.Lock()
         self.requests = []
         self.overrides = []  # [endpoint, match, reply, times left or None]
@@ -127,7 +139,7 @@ class State:
 
     def forget(self):
         """What the clients sent that later replies use: uploaded photos, load ids."""
-        self.photos = {}
+        self.photos = photo_store.PhotoStore(os.path.join(self.workdir, "photos"))
         self.loads = 0
 
     def load(self, path):
@@ -197,38 +209,10 @@ def get_routes(project, request, state):
     return project_rows("routes")(project, request, state)
 
 
-def rel_photos(project, request, state):
-    what = request["params"].get("what")
-    if what not in ("node_photos", "segment_photos"):
-        return {"json": {"photos": []}}
-    return project_rows(what, "photos")(project, request, state)
-
-
 def the_project(project, request, state):
     if not is_project(project, request, "pkid"):
         return {"json": {}}
     return {"json": {"project": project.get("project", {})}}
-
-
-def photo_key(kind, code):
-    return "%s/%s" % ({"0": "node", "1": "segment"}.get(kind, kind), code)
-
-
-def get_photo(project, request, state):
-    if not is_project(project, request, "pkid"):
-        return None
-    key = photo_key(request["params"].get("what", ""), request["params"].get("code", ""))
-    if key in state.photos:
-        return {"body_b64": base64.b64encode(state.photos[key]).decode("ascii"), "content_type": "image/jpeg"}
-    data = project.get("photo_files", {}).get(key)
-    return None if data is None else {"body_b64": data, "content_type": "image/jpeg"}
-
-
-def upload_photo(project, request, state):
-    params = request["params"]
-    kind = params.get("tbl", params.get("what", ""))
-    state.photos[photo_key(kind, params.get("code", ""))] = request["body"]
-    return ok()
 
 
 def pni_head(project, request, state):
@@ -280,9 +264,6 @@ PROJECT_HANDLERS = {
     "descrProject": the_project,
     "relNodes": project_rows("nodes"),
     "getRoutes": get_routes,
-    "relPhotos": rel_photos,
-    "getPhoto": get_photo,
-    "uploadPhoto": upload_photo,
     "pniHead": pni_head,
     "pniRoute": pni_layer("route"),
     "pniArea": pni_layer("area"),
@@ -292,7 +273,6 @@ PROJECT_HANDLERS = {
     "askOwners": lambda project, request, state: {"json": {"todo": 0}},
     "fetchPropBatch": lambda project, request, state: ok(),
     "getOwners": get_owners,
-    "uploadEdit": lambda project, request, state: ok(),
     "doBackup": lambda project, request, state: ok(),
     "editProject": lambda project, request, state: ok(),
     "closeProject": lambda project, request, state: ok(),
@@ -305,11 +285,14 @@ PROJECT_HANDLERS = {
     "uploadPni": lambda project, request, state: ok(),
     "loadPni": lambda project, request, state: ok(),
 }
+PROJECT_HANDLERS.update(photo_store.handlers(is_project, rows_since, ok))
 
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "TestProjectServer"
+    # A reply's head and body go out at once, not after the client's delayed acknowledgement.
+    disable_nagle_algorithm = True
 
     def log_message(self, fmt, *args):
         pass
@@ -352,14 +335,17 @@ class Handler(BaseHTTPRequestHandler):
             "query": url.query,
             "params": [list(p) for p in pairs],
             "headers": {k.lower(): v for k, v in self.headers.items()},
-            "body": body.decode("utf-8", "replace"),
-            "body_b64": base64.b64encode(body).decode("ascii"),
             "body_size": len(body),
             "system": where[0] if where else "",
             "base": where[1] if where else "",
             "app": where[2] if where else "",
             "endpoint": where[3] if where else "",
         }
+        if len(body) <= RECORDED_BODY:
+            record["body"] = body.decode("utf-8", "replace")
+            record["body_b64"] = base64.b64encode(body).decode("ascii")
+        else:
+            record["body_sha256"] = hashlib.sha256(body).hexdigest()
         request = {"method": self.command, "params": params, "body": body}
         handler = None
         with state.lock:
@@ -435,6 +421,12 @@ class Handler(BaseHTTPRequestHandler):
         elif "chunks" in reply:
             data = None
             ctype = "application/json"
+        elif "file" in reply:
+            headers["Content-Length"] = str(os.path.getsize(reply["file"]))
+            self.send_head(status, reply.get("content_type", "application/octet-stream"), headers)
+            if self.command != "HEAD":
+                photo_store.send_file(self.wfile, reply["file"])
+            return
         else:
             data = reply.get("body", "").replace("{server}", self.server.address).encode("utf-8")
             ctype = "text/plain"
@@ -541,7 +533,7 @@ def main():
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
 
-    state = State(args.fixture)
+    state = State(args.fixture, args.workdir)
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     server.state = state

@@ -1,0 +1,475 @@
+// Photos: saving, counting, listing, deleting and re-pathing photo records, the marks of a finished
+// file transfer, and the photo transfer list that the photo jobs walk.
+
+#include "VivIvodo.h"
+
+#include "GPoint3d.h"
+#include "GeometryText.h"
+#include "KnownNames.h"
+#include "KpxException.h"
+#include "RecordLifeCycle.h"
+#include "RecordSql.h"
+#include "SqlSavepoint.h"
+#include "SqlSteps.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <cmath>
+
+struct VivIvodo::PhotoValues
+{
+    const char* caller;
+    QString table;
+    QString ownerColumn;
+    int indexLayer;
+    QString photoCode;
+    QString ownerCode;
+    QString photoPath;
+    QString pointGeom;
+    double lat, lon, h_accuracy, altitude, v_accuracy, ax, ay, az, azimuth;
+    int id_master;
+    QString dt_master, dt_local, dt_exec;
+    double mx, my, mz, angleCalc;
+};
+
+namespace {
+
+// "yyyyMMddHHmmss" as stored, or an empty text when it does not parse.
+QString storedTime(const QString& wire)
+{
+    QDate date;
+    QTime time;
+    if (!RecordSql::readWireTime(wire, date, time))
+        return QString("");
+    return date.toString("yyyy-MM-dd") + ' ' + time.toString("HH:mm:ss");
+}
+
+// The day of a "yyyyMMdd..." text as stored, or an empty text when its first eight characters are
+// not a date in digits.
+QString storedDay(const QString& wire)
+{
+    QDate date;
+    QTime time;
+    if (wire.size() < 8 || !RecordSql::readWireTime(wire.left(8) + "000000", date, time))
+        return QString("");
+    return date.toString("yyyy-MM-dd");
+}
+
+// A value of a rescue upload's query: percent-encoded once, so that a "&" or "=" inside it cannot
+// end the value; ordinary values (letters, digits, "-._~") come out unchanged.
+QString queryValue(const QVariant& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value.toString()));
+}
+
+bool fileOpens(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- saving
+
+bool VivIvodo::saveNodePhoto(QString photoCode, QString nodeCode, QString photoPath, QString pointGeom,
+                             double lat, double lon, double h_accuracy, double altitude, double v_accuracy,
+                             double ax, double ay, double az, double azimuth, int id_master,
+                             QString dt_master, QString dt_local, QString dt_exec, double mx, double my,
+                             double mz, double angleCalc)
+{
+    return savePhoto({"VivIvodo::saveNodePhoto",
+                      "node_photos",
+                      "code_node",
+                      3,
+                      photoCode,
+                      nodeCode,
+                      photoPath,
+                      pointGeom,
+                      lat,
+                      lon,
+                      h_accuracy,
+                      altitude,
+                      v_accuracy,
+                      ax,
+                      ay,
+                      az,
+                      azimuth,
+                      id_master,
+                      dt_master,
+                      dt_local,
+                      dt_exec,
+                      mx,
+                      my,
+                      mz,
+                      angleCalc});
+}
+
+bool VivIvodo::saveSegmentPhoto(QString photoCode, QString segmentCode, QString photoPath, QString pointGeom,
+                                double lat, double lon, double h_accuracy, double altitude, double v_accuracy,
+                                double ax, double ay, double az, double azimuth, int id_master,
+                                QString dt_master, QString dt_local, QString dt_exec, double mx, double my,
+                                double mz, double angleCalc)
+{
+    return savePhoto({"VivIvodo::saveSegmentPhoto",
+                      "segment_photos",
+                      "code_segment",
+                      2,
+                      photoCode,
+                      segmentCode,
+                      photoPath,
+                      pointGeom,
+                      lat,
+                      lon,
+                      h_accuracy,
+                      altitude,
+                      v_accuracy,
+                      ax,
+                      ay,
+                      az,
+                      azimuth,
+                      id_master,
+                      dt_master,
+                      dt_local,
+                      dt_exec,
+                      mx,
+                      my,
+                      mz,
+                      angleCalc});
+}
+
+bool VivIvodo::savePhoto(const PhotoValues& v)
+{
+    StoreLocker lock(this, v.caller);
+    ++photosChanged;
+
+    const QString code = v.photoCode.isEmpty() ? suggestNewCode(v.table, "P") : v.photoCode;
+    // A record written again without a path keeps its file.
+    const QString path = v.photoPath.isEmpty() ? getPhotoPath(code, v.table) : v.photoPath;
+
+    GPoint3d point(v.lon, v.lat, 0);
+    QString geom;
+    if (!v.pointGeom.isEmpty()) {
+        point.fromGeoJsonPoint(v.pointGeom);
+        geom = v.pointGeom;
+    } else {
+        bool projected = false;
+        try {
+            projected = projectPoint(point, proj, proj.getProjection(4326), proj.getProjection(3857));
+        } catch (const kpx::KpxException& e) {
+            qDebug() << v.caller << e.what();
+        }
+        if (!projected) {
+            // Degrees stored as metres would put the photo somewhere else entirely.
+            qDebug() << v.caller << "position cannot be projected:" << v.lat << v.lon;
+            return false;
+        }
+        geom = point.toGeoJson();
+    }
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+        qDebug() << v.caller << "position is not a finite point";
+        return false;
+    }
+
+    QString dtMaster, dtLocal, dtExec;
+    if (v.id_master == 0) {
+        const QDateTime now = QDateTime::currentDateTime();
+        dtMaster = dtLocal = now.toString(RecordSql::stampFormat);
+        dtExec = now.date().toString("yyyy-MM-dd");
+    } else {
+        dtMaster = storedTime(v.dt_master);
+        dtLocal = storedTime(v.dt_local);
+        dtExec = storedDay(v.dt_exec);
+    }
+
+    // Replacing the row is one unit: a failed insert keeps the previous row.
+    SqlSavepoint savepoint(db);
+    SqlSteps s(db, savepoint.isOpen());
+    int oldPkid = 0;
+    if (s.run(QString("select pkid from %1 where code=:1").arg(v.table), {code}) && s.q.next())
+        oldPkid = s.q.value(0).toInt();
+    if (oldPkid > 0)
+        s.run(QString("delete from %1 where code=:1").arg(v.table), {code});
+    s.run(QString("insert into %1(code,%2,geom,h_accuracy,a_x,a_y,a_z,azimuth,photo_path,altitude,v_accuracy,"
+                  "id_master,dt_master,dt_local,dt_exec,m_x,m_y,m_z,angleCalc) "
+                  "values(:1,:2,:3,:4,:5,:6,:7,:8,:9,:10,:11,:12,:13,:14,:15,:16,:17,:18,:19)")
+              .arg(v.table, v.ownerColumn),
+          {code, v.ownerCode.isNull() ? QString("") : v.ownerCode, geom, v.h_accuracy, v.ax, v.ay, v.az,
+           v.azimuth, RecordSql::nullIfEmpty(path), v.altitude, v.v_accuracy, v.id_master, dtMaster, dtLocal,
+           dtExec, v.mx, v.my, v.mz, v.angleCalc});
+    int newPkid = 0;
+    if (s.run(QString("select pkid from %1 where code=:1").arg(v.table), {code}) && s.q.next())
+        newPkid = s.q.value(0).toInt();
+    if (s.ok && newPkid == 0) {
+        s.ok = false;
+        s.error = "the saved row cannot be read back";
+    }
+    if (!s.finish(savepoint, v.caller))
+        return false;
+
+    // The index follows the committed rows.
+    if (oldPkid > 0)
+        spatialIndex.remove(v.indexLayer, oldPkid);
+    spatialIndex.insert(v.indexLayer, newPkid, std::floor(point.x), std::floor(point.y), std::ceil(point.x),
+                        std::ceil(point.y));
+    return true;
+}
+
+// ---------------------------------------------------------------- counting and listing
+
+namespace {
+
+int countRows(QSqlDatabase& db, const char* caller, const char* sql, const QString& code)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    int count = 0;
+    if (q.prepare(sql)) {
+        q.bindValue(":1", code);
+        if (q.exec() && q.next())
+            count = q.value(0).toInt();
+    }
+    if (q.lastError().isValid())
+        RecordSql::logDbError(caller, q);
+    return count;
+}
+
+} // namespace
+
+int VivIvodo::countNodePhotos(QString nodeCode)
+{
+    StoreLocker lock(this, "VivIvodo::countNodePhotos");
+    return countRows(db, "VivIvodo::countNodePhotos", "select count(*) from node_photos where code_node=:1",
+                     nodeCode);
+}
+
+int VivIvodo::countSegmentPhotos(QString segmentCode)
+{
+    StoreLocker lock(this, "VivIvodo::countSegmentPhotos");
+    return countRows(db, "VivIvodo::countSegmentPhotos",
+                     "select count(*) from segment_photos where code_segment=:1", segmentCode);
+}
+
+int VivIvodo::getPhotoCount(QString segmentCode, QString checkCode, QString nodeCode)
+{
+    Q_UNUSED(checkCode)
+    StoreLocker lock(this, "VivIvodo::getPhotoCount");
+    switch (currentPhotoMode) {
+    case 1:
+        return countRows(db, "VivIvodo::getPhotoCount",
+                         "select count(*) from node_photos where code_node=:1 order by dt_exec", nodeCode);
+    case 2:
+        return countRows(db, "VivIvodo::getPhotoCount",
+                         "select count(*) from segment_photos where code_segment=:1 order by dt_exec",
+                         segmentCode);
+    default:
+        return 0;
+    }
+}
+
+QVariantList VivIvodo::getPhotoList(QString segmentCode, QString checkCode, QString nodeCode)
+{
+    Q_UNUSED(checkCode)
+    StoreLocker lock(this, "VivIvodo::getPhotoList");
+    QVariantList list;
+    const char* sql = nullptr;
+    QString owner;
+    if (currentPhotoMode == 1) {
+        sql = "select code,dt_exec,photo_path,pkid from node_photos where code_node=:1 order by dt_exec";
+        owner = nodeCode;
+    } else if (currentPhotoMode == 2) {
+        sql =
+            "select code,dt_exec,photo_path,pkid from segment_photos where code_segment=:1 order by dt_exec";
+        owner = segmentCode;
+    } else {
+        return list;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.prepare(sql)) {
+        q.bindValue(":1", owner);
+        if (q.exec()) {
+            while (q.next()) {
+                QVariantMap photo;
+                photo.insert("code", q.value(0).toString());
+                photo.insert("dt_exec", QDate::fromString(q.value(1).toString(), "yyyy-MM-dd"));
+                photo.insert("photo_path", q.value(2).isNull() ? QString("") : q.value(2).toString());
+                photo.insert("pkid", q.value(3).toInt());
+                list.append(photo);
+            }
+        }
+    }
+    if (q.lastError().isValid()) {
+        RecordSql::logDbError("VivIvodo::getPhotoList", q);
+        list.clear();
+    }
+    return list;
+}
+
+// ---------------------------------------------------------------- deleting, paths and marks
+
+QString VivIvodo::deletePhoto(QString tableName, QString photoCode)
+{
+    StoreLocker lock(this, "VivIvodo::deletePhoto");
+    const QString table = KnownNames::photoTable(tableName);
+    if (table.isEmpty()) {
+        qDebug() << "VivIvodo::deletePhoto"
+                 << "unknown table" << tableName;
+        return "KO";
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Only a photo taken on the device that the server has not returned yet may go.
+    int pkid = 0;
+    if (q.prepare(QString("select pkid from %1 where code=:1 and id_master=0").arg(table))) {
+        q.bindValue(":1", photoCode);
+        if (q.exec() && q.next())
+            pkid = q.value(0).toInt();
+    }
+    QString answer = "NOT_CREATED";
+    if (!q.lastError().isValid() && pkid > 0) {
+        answer = "KO";
+        q.finish();
+        if (q.prepare(QString("delete from %1 where code=:1").arg(table))) {
+            q.bindValue(":1", photoCode);
+            if (q.exec()) {
+                ++photosChanged;
+                spatialIndex.remove(table == "node_photos" ? 3 : 2, pkid);
+                answer = "OK";
+            }
+        }
+    }
+    if (q.lastError().isValid()) {
+        RecordSql::logDbError("VivIvodo::deletePhoto", q);
+        answer = "KO";
+    }
+    return answer;
+}
+
+QString VivIvodo::getPhotoPath(QString photoCode, QString tableName)
+{
+    const QString table = KnownNames::photoTable(tableName);
+    if (table.isEmpty()) {
+        qDebug() << "VivIvodo::getPhotoPath"
+                 << "unknown table" << tableName;
+        return QString();
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QString path;
+    if (q.prepare(QString("select photo_path from %1 WHERE code = :1").arg(table))) {
+        q.bindValue(":1", photoCode);
+        if (q.exec() && q.next())
+            path = q.value(0).toString();
+    }
+    if (q.lastError().isValid())
+        RecordSql::logDbError("VivIvodo::getPhotoPath", q);
+    return path;
+}
+
+bool VivIvodo::updatePhotoPath(QString photoCode, QString tableName, QString path)
+{
+    StoreLocker lock(this, "VivIvodo::updatePhotoPath");
+    const bool ok =
+        RecordLifeCycle::markPhotoDownloaded(db, tableName, photoCode, path, "VivIvodo::updatePhotoPath");
+    if (ok)
+        ++photosChanged;
+    return ok;
+}
+
+bool VivIvodo::markPhotoAsUploaded(QString tableName, int pkid)
+{
+    StoreLocker lock(this, "VivIvodo::markPhotoAsUploaded");
+    return RecordLifeCycle::markPhotoUploaded(db, tableName, pkid, "VivIvodo::markPhotoAsUploaded");
+}
+
+bool VivIvodo::markPhotoAsUploadedRescue(int pkid)
+{
+    StoreLocker lock(this, "VivIvodo::markPhotoAsUploadedRescue");
+    QSqlQuery q(db);
+    bool ok = q.prepare("update loc_rescue set done=1 where pkid=:1");
+    if (ok) {
+        q.bindValue(":1", pkid);
+        ok = q.exec();
+    }
+    if (!ok)
+        RecordSql::logDbError("VivIvodo::markPhotoAsUploadedRescue", q);
+    return ok;
+}
+
+// ---------------------------------------------------------------- the photo transfer list
+
+bool VivIvodo::getToSendPhotos(bool onlyNotSent)
+{
+    static const char* const caller = "VivIvodo::getToSendPhotos";
+    StoreLocker lock(this, caller);
+    photosToSend.clear();
+    bool ok = true;
+
+    // A read-only project sends and fetches no photo of its own tables.
+    static const char* const tables[] = {"node_photos", "segment_photos"};
+    static const char* const owners[] = {"code_node", "code_segment"};
+    const QString condition = onlyNotSent ? " WHERE id_master is not null and id_master != 0 and photo_path "
+                                            "is not null and bin_sent=0"
+                                          : "";
+    for (int i = 0; i < 2 && ok && currentEditMode == 0; ++i) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (q.exec(QString("SELECT pkid,photo_path,code,%1 FROM %2").arg(owners[i], tables[i]) + condition)) {
+            while (q.next()) {
+                PhotoToSend entry;
+                entry.tableKind = i;
+                entry.pkid = q.value(0).toInt();
+                entry.photoPath = q.value(1).toString();
+                entry.photoCode = q.value(2).toString();
+                entry.ownerCode = q.value(3).toString();
+                if (!entry.photoPath.isEmpty() && !fileOpens(entry.photoPath))
+                    continue;
+                photosToSend.append(entry);
+            }
+        }
+        if (q.lastError().isValid()) {
+            RecordSql::logDbError(caller, q);
+            ok = false;
+        }
+    }
+
+    // Rescued files, whatever the project's mode: every pair of a missing photo and a local file of
+    // its size that was not sent yet.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec("select a.project,a.tbl,a.code,a.ntt,a.dt_exec,a.filesize,b.fpath,b.dt1,b.dt2,b.pkid "
+               "from rescue a, loc_rescue b where a.filesize=b.filesize and (b.done=0)")) {
+        while (q.next()) {
+            const QString fpath = q.value(6).toString();
+            if (fpath.isEmpty() || !fileOpens(fpath))
+                continue;
+            QString dt2 = q.value(8).toString();
+            if (dt2.isEmpty())
+                dt2 = "19700101";
+            PhotoToSend entry;
+            entry.tableKind = q.value(1).toInt();
+            entry.pkid = q.value(9).toInt();
+            entry.photoPath = fpath;
+            entry.photoCode = q.value(2).toString();
+            entry.ownerCode = q.value(3).toString();
+            entry.isRescue = true;
+            entry.rescueQuery = "pkid=" + QString::number(q.value(0).toLongLong()) +
+                                "&tbl=" + queryValue(q.value(1)) + "&code=" + queryValue(q.value(2)) +
+                                "&ntt=" + queryValue(q.value(3)) + "&dt_exec=" + queryValue(q.value(4)) +
+                                "&fsize=" + QString::number(q.value(5).toLongLong()) +
+                                "&path=" + queryValue(fpath) + "&dt1=" + queryValue(q.value(7)) +
+                                "&dt2=" + queryValue(dt2) + "&rescue=1";
+            photosToSend.append(entry);
+        }
+    }
+    if (q.lastError().isValid()) {
+        RecordSql::logDbError(caller, q);
+        ok = false;
+    }
+    return ok;
+}

@@ -1,0 +1,81 @@
+// Photo transfer with the server: the photo change set, the photo record download and the
+// single photo file upload and download. Each is a thin entry point over its sync class.
+
+#include "DizServices.h"
+#include "JsonMember.h"
+#include "PhotoFileDownload.h"
+#include "PhotoRecordDownload.h"
+#include "PhotoUpload.h"
+#include "VivIvodo.h"
+
+bool DizServices::sendModifiedPhotos(QString table)
+{
+    int count = 0;
+    QString body;
+    if (!model->getModifiedPhotos(table, count, body))
+        return false;
+    if (count == 0)
+        return true;
+    QString reply;
+    const int status =
+        apiPost(PhotoUpload::changeSetAddress(getApiUrl(), model->getCurrentNetProject(), table),
+                "application/json", body.toUtf8(), reply);
+    return PhotoUpload::accepted(status, reply, "DizServices::sendModifiedPhotos");
+}
+
+bool DizServices::downloadPhotos(QString table, int newdwn)
+{
+    // The table reaches the address and the store: only the two photo tables go on.
+    if (table != QLatin1String("node_photos") && table != QLatin1String("segment_photos"))
+        return false;
+    if (!fetchAPIServer())
+        return false;
+    QString reply;
+    const QString url = PhotoRecordDownload::address(getApiUrl(), model->getCurrentNetProject(),
+                                                     model->getDtSync(), table, newdwn);
+    if (apiGet(url, reply) != 200)
+        return false;
+    return PhotoRecordDownload::store(*model, table, reply);
+}
+
+bool DizServices::sendSinglePhoto(const PhotoToSend& photo)
+{
+    return PhotoUpload::sendFile(http,
+                                 PhotoUpload::fileAddress(getApiUrl(), model->getCurrentNetProject(), photo),
+                                 photo.photoPath, apiUser, apiPassword, "DizServices::sendSinglePhoto");
+}
+
+bool DizServices::sendSinglePhotoRescue(const PhotoToSend& photo)
+{
+    return PhotoUpload::sendFile(http, PhotoUpload::rescueAddress(getApiUrl(), photo), photo.photoPath,
+                                 apiUser, apiPassword, "DizServices::sendSinglePhotoRescue");
+}
+
+bool DizServices::downloadSinglePhoto(QString tableName, QString photoCode)
+{
+    lastSinglePhotoPath.clear();
+    QString what, prefix;
+    if (!PhotoFileDownload::forTable(tableName, what, prefix))
+        return false;
+    if (!fetchAPIServer())
+        return false;
+    const int project = model->getCurrentNetProject();
+    const QString target =
+        PhotoFileDownload::prepareTarget(model->getPicturesLocation(), project, prefix, photoCode);
+    if (target.isEmpty())
+        return false;
+    // A photo file is no small call, also when a screen asks for it on the GUI thread.
+    HttpClient::LongRequests longRequest;
+    if (!PhotoFileDownload::fetch(http, PhotoFileDownload::address(getApiUrl(), project, what, photoCode),
+                                  target, apiUser, apiPassword))
+        return false;
+    if (!model->updatePhotoPath(photoCode, tableName, target))
+        return false;
+    lastSinglePhotoPath = target;
+    return true;
+}
+
+double DizServices::readJsonNumber(const QJsonObject& object, const QString& name, double defaultValue)
+{
+    return jsonmember::number(object, name, defaultValue);
+}

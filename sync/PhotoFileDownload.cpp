@@ -1,0 +1,96 @@
+#include "PhotoFileDownload.h"
+
+#include "CheckedFile.h"
+#include "HttpClient.h"
+#include "ServerProtocol.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const char* const kWhere = "DizServices::downloadSinglePhoto";
+
+} // namespace
+
+bool PhotoFileDownload::forTable(const QString& table, QString& what, QString& prefix)
+{
+    if (table == QLatin1String("node_photos")) {
+        what = "node";
+        prefix = "n";
+        return true;
+    }
+    if (table == QLatin1String("segment_photos")) {
+        what = "segment";
+        prefix = "t";
+        return true;
+    }
+    return false;
+}
+
+QString PhotoFileDownload::address(const QString& apiBase, int project, const QString& what,
+                                   const QString& code)
+{
+    return QString("%1/getPhoto?pkid=%2&what=%3&code=%4")
+        .arg(apiBase)
+        .arg(project)
+        .arg(ServerProtocol::encode(what), ServerProtocol::encode(code));
+}
+
+bool PhotoFileDownload::isFileNameSafe(const QString& code)
+{
+    if (code.isEmpty() || code.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : code) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\<>:\"|?*").contains(c))
+            return false;
+    }
+    return true;
+}
+
+QString PhotoFileDownload::prepareTarget(const QString& pictures, int project, const QString& prefix,
+                                         const QString& code)
+{
+    // An unknown pictures folder would make a relative path: a file in the working folder.
+    if (pictures.isEmpty() || !QFileInfo(pictures).isAbsolute() || !QFileInfo(pictures).isDir()) {
+        qDebug() << kWhere << "no pictures folder:" << pictures;
+        return QString();
+    }
+    if (!isFileNameSafe(code)) {
+        qDebug() << kWhere << "photo code refused for a file name:" << code;
+        return QString();
+    }
+    const QString folder = QDir::cleanPath(pictures + "/corvan/" + QString::number(project));
+    const QString path = QDir::cleanPath(folder + "/" + prefix + "_" + code + ".jpg");
+    if (QFileInfo(path).absolutePath() != folder) {
+        qDebug() << kWhere << "photo path leaves its folder:" << path;
+        return QString();
+    }
+    if (!QDir().mkpath(folder)) {
+        qDebug() << kWhere << "cannot make the folder" << folder;
+        return QString();
+    }
+    return path;
+}
+
+bool PhotoFileDownload::fetch(HttpClient& http, const QString& url, const QString& target,
+                              const QString& user, const QString& password)
+{
+    CheckedFile file(target, CheckedFile::imageSignatures());
+    if (!file.open()) {
+        qDebug() << kWhere << "cannot write" << target << file.errorText();
+        return false;
+    }
+    const int status = http.getToSink(
+        url, [&file](const char* data, qint64 size) { return file.append(data, size); }, user, password);
+    if (status != 200) {
+        file.discard();
+        return false;
+    }
+    if (!file.commit()) {
+        qDebug() << kWhere << "photo refused:" << file.errorText();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The download of one photo file ("getPhoto") into the pictures folder:
+// <Pictures>/corvan/<project pkid>/<n|t>_<photo code>.jpg, written through a checked file.
+
+#include <QString>
+
+class HttpClient;
+
+class PhotoFileDownload
+{
+public:
+    // The address's "what" and the file prefix of a photo table: "node" and "n" for node_photos,
+    // "segment" and "t" for segment_photos; false for any other name.
+    static bool forTable(const QString& table, QString& what, QString& prefix);
+
+    static QString address(const QString& apiBase, int project, const QString& what, const QString& code);
+
+    // Whether a code may stand in a file name: not empty, no separator, "..", control character or
+    // character that a file name cannot hold.
+    static bool isFileNameSafe(const QString& code);
+
+    // The file's path with its folders made; empty (logged) when the pictures folder is unknown or
+    // missing, when the code is not safe in a file name, or when the path would leave the project's
+    // folder.
+    static QString prepareTarget(const QString& pictures, int project, const QString& prefix,
+                                 const QString& code);
+
+    // GETs the address into a checked file at target; true once a whole, non-empty JPEG or PNG file
+    // is in place. A failed transfer, another status than 200 or a body of another kind leaves the
+    // target as it was.
+    static bool fetch(HttpClient& http, const QString& url, const QString& target, const QString& user,
+                      const QString& password);
+};

@@ -1,0 +1,662 @@
+// Photo records on a real survey database: codes, saves that replace a row, positions, dates, counts and
+// lists by photo mode, deletion answers, refused table names, the photo transfer list with its rescue
+// entries, and the photo change set.
+#include "RecordFixture.h"
+
+#include <QJsonDocument>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QtTest>
+#include <geos/geom/Envelope.h>
+
+#include <cstdlib>
+#include <ctime>
+
+using geos::geom::Envelope;
+
+namespace {
+
+// The local time zone for one scope.
+class TimeZone
+{
+public:
+    explicit TimeZone(const QByteArray& zone) : old(qgetenv("TZ"))
+    {
+        if (zone.isEmpty())
+            return;
+        active = true;
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (!active)
+            return;
+        if (old.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", old);
+        tzset();
+    }
+
+private:
+    QByteArray old;
+    bool active = false;
+};
+
+const char* const kPoint = "{\"type\":\"Point\",\"coordinates\":[1000.5,2000.25]}";
+
+} // namespace
+
+class TestVivIvodoPhotos : public QObject
+{
+    Q_OBJECT
+
+private:
+    RecordFixture f;
+    QTemporaryDir files;
+
+    // A photo as the capture screen saves it (id_master 0) or as the record download does.
+    bool save(const QString& table, const QString& code, const QString& owner,
+              const QString& path = QString(), int idMaster = 0, const QString& dtExec = QString(),
+              const QString& geom = QString(kPoint))
+    {
+        const bool node = table == "node_photos";
+        const QString dtMaster = idMaster ? "20240110120000" : QString();
+        return node ? f.model->saveNodePhoto(code, owner, path, geom, 0, 0, 1, 2, 3, 4, 5, 6, 7, idMaster,
+                                             dtMaster, dtMaster, dtExec, 8, 9, 10, 11)
+                    : f.model->saveSegmentPhoto(code, owner, path, geom, 0, 0, 1, 2, 3, 4, 5, 6, 7, idMaster,
+                                                dtMaster, dtMaster, dtExec, 8, 9, 10, 11);
+    }
+
+    QVariant column(const QString& table, const QString& code, const QString& name)
+    {
+        return f.scalar(QString("select %1 from %2 where code=?").arg(name, table), {code});
+    }
+
+    int count(const QString& table)
+    {
+        return f.scalar(QString("select count(*) from %1").arg(table)).toInt();
+    }
+
+    std::vector<int> indexedAt(int layer, double x, double y)
+    {
+        std::vector<int> ids;
+        f.model->index().search(layer, Envelope(x, x, y, y), ids);
+        return ids;
+    }
+
+    QString makeFile(const QString& name, int size)
+    {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
+            file.write(QByteArray(size, 'x')) != size)
+            return QString();
+        return path;
+    }
+
+    // "kind|code|owner|path|pkid" of each transfer list entry, rescue entries as "R kind|code|owner|path".
+    QStringList listed()
+    {
+        QStringList out;
+        for (const PhotoToSend& p : qAsConst(f.model->photosToSend)) {
+            out << QString("%1%2|%3|%4|%5")
+                       .arg(p.isRescue ? "R " : "")
+                       .arg(p.tableKind)
+                       .arg(p.photoCode, p.ownerCode, QString(p.photoPath).replace(files.path(), "<files>"));
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(files.isValid()); }
+    void init() { QVERIFY(f.setUp()); }
+    void cleanup()
+    {
+        QVERIFY(f.model->storeFree());
+        f.tearDown();
+    }
+
+    // Codes made on the device are unique per table: the first free number after the prefix.
+    void newCodes()
+    {
+        QVERIFY(save("node_photos", QString(), "ab_N1"));
+        QVERIFY(save("segment_photos", QString(), "ab_S1"));
+        QCOMPARE(f.scalar("select code from node_photos").toString(), QString("ab_P1"));
+        QCOMPARE(f.scalar("select code from segment_photos").toString(), QString("ab_P1"));
+        QVERIFY(save("node_photos", "ab_P3", "ab_N1"));
+        QVERIFY(save("node_photos", QString(), "ab_N1"));
+        QVERIFY(save("node_photos", QString(), "ab_N1"));
+        QCOMPARE(f.scalar("select group_concat(code, ',') from (select code from node_photos order by code)")
+                     .toString(),
+                 QString("ab_P1,ab_P2,ab_P3,ab_P4"));
+    }
+
+    // The record download writes a photo again without a path: the row is replaced and keeps its file.
+    void resaveWithEmptyPathKeepsTheFile()
+    {
+        QVERIFY(save("node_photos", "ab_P1", "ab_N1", "/pics/a.jpg"));
+        const int first = column("node_photos", "ab_P1", "pkid").toInt();
+        QVERIFY(f.exec("update node_photos set bin_sent=1"));
+        QCOMPARE(indexedAt(3, 1000.5, 2000.25), std::vector<int>{first});
+
+        QVERIFY(save("node_photos", "ab_P1", "ab_N1", QString(), 7, "20240110"));
+        const int second = column("node_photos", "ab_P1", "pkid").toInt();
+        QVERIFY(second != first);
+        QCOMPARE(count("node_photos"), 1);
+        QCOMPARE(column("node_photos", "ab_P1", "photo_path").toString(), QString("/pics/a.jpg"));
+        QCOMPARE(column("node_photos", "ab_P1", "bin_sent").toInt(), 0);
+        QCOMPARE(column("node_photos", "ab_P1", "id_master").toInt(), 7);
+        QCOMPARE(indexedAt(3, 1000.5, 2000.25), std::vector<int>{second});
+
+        // A record with no file anywhere keeps NULL, never an empty path.
+        QVERIFY(save("segment_photos", "ab_P2", "ab_S1", QString(), 8, "20240110"));
+        QVERIFY(column("segment_photos", "ab_P2", "photo_path").isNull());
+    }
+
+    void positions_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("pointGeom");
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<int>("layer");
+        QTest::newRow("no point text, lat 0 lon 0: the origin")
+            << "node_photos" << QString() << 0.0 << 0.0 << 0.0 << 0.0 << 3;
+        QTest::newRow("no point text: projected from longitude and latitude")
+            << "node_photos" << QString() << 45.0 << 9.0 << 1001875.417 << 5621521.486 << 3;
+        QTest::newRow("point text stored as given, position ignored")
+            << "segment_photos" << QString(kPoint) << 45.0 << 9.0 << 1000.5 << 2000.25 << 2;
+    }
+    void positions()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, pointGeom);
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(int, layer);
+        const bool node = table == "node_photos";
+        // The owner matches no node or segment: a photo does not look its owner up.
+        QVERIFY(node ? f.model->saveNodePhoto("ab_P1", "nowhere", "/p.jpg", pointGeom, lat, lon, 0, 0, 0, 0,
+                                              0, 0, 0, 0, "", "", "", 0, 0, 0, 0)
+                     : f.model->saveSegmentPhoto("ab_P1", "nowhere", "/p.jpg", pointGeom, lat, lon, 0, 0, 0,
+                                                 0, 0, 0, 0, 0, "", "", "", 0, 0, 0, 0));
+        const QString geom = column(table, "ab_P1", "geom").toString();
+        if (!pointGeom.isEmpty())
+            QCOMPARE(geom, pointGeom);
+        GPoint3d stored(-1, -1, 0);
+        stored.fromGeoJsonPoint(geom);
+        KPX_COMPARE_FUZZY(stored.x, x, 0.001);
+        KPX_COMPARE_FUZZY(stored.y, y, 0.001);
+        const int pkid = column(table, "ab_P1", "pkid").toInt();
+        QCOMPARE(indexedAt(layer, x, y), std::vector<int>{pkid});
+        QVERIFY(indexedAt(layer == 3 ? 2 : 3, x, y).empty());
+    }
+
+    // A position that cannot be made a map point is refused rather than stored as degrees.
+    void unprojectablePositionIsRefused()
+    {
+        QVERIFY(!f.model->saveNodePhoto("", "ab_N1", "/p.jpg", "", 100, 9, 0, 0, 0, 0, 0, 0, 0, 0, "", "", "",
+                                        0, 0, 0, 0));
+        QCOMPARE(count("node_photos"), 0);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<int>("idMaster");
+        QTest::addColumn<QString>("dtMaster");
+        QTest::addColumn<QString>("dtExec");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("storedMaster"); // "now": the device's current time
+        QTest::addColumn<QString>("storedExec");   // "today"
+        QTest::newRow("device photo: current time whatever it is given")
+            << 0 << "20200115093000"
+            << "20200115" << QByteArray() << "now"
+            << "today";
+        QTest::newRow("server photo: the server's times")
+            << 7 << "20200115093000"
+            << "20200115" << QByteArray() << "2020-01-15 09:30:00"
+            << "2020-01-15";
+        QTest::newRow("execution time with its hour gives its day")
+            << 7 << "20200115093000"
+            << "20200115114500" << QByteArray() << "2020-01-15 09:30:00"
+            << "2020-01-15";
+        QTest::newRow("execution day with dashes does not parse")
+            << 7 << "20200115093000"
+            << "2020-01-15" << QByteArray() << "2020-01-15 09:30:00"
+            << "";
+        QTest::newRow("month 13 does not parse") << 7 << "20201315093000"
+                                                 << "20201315" << QByteArray() << ""
+                                                 << "";
+        QTest::newRow("time in a daylight-saving gap keeps its digits")
+            << 7 << "20210328023000"
+            << "20210328" << QByteArray("Europe/Rome") << "2021-03-28 02:30:00"
+            << "2021-03-28";
+    }
+    void dates()
+    {
+        QFETCH(int, idMaster);
+        QFETCH(QString, dtMaster);
+        QFETCH(QString, dtExec);
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, storedMaster);
+        QFETCH(QString, storedExec);
+        const QString before = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+        {
+            TimeZone tz(zone);
+            QVERIFY(f.model->saveNodePhoto("ab_P1", "ab_N1", "", kPoint, 0, 0, 0, 0, 0, 0, 0, 0, 0, idMaster,
+                                           dtMaster, dtMaster, dtExec, 0, 0, 0, 0));
+        }
+        const QString after = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+        const QString master = column("node_photos", "ab_P1", "dt_master").toString();
+        const QString local = column("node_photos", "ab_P1", "dt_local").toString();
+        const QString exec = column("node_photos", "ab_P1", "dt_exec").toString();
+        if (storedMaster == "now") {
+            QVERIFY2(master >= before && master <= after, qPrintable(master));
+            QCOMPARE(local, master);
+        } else {
+            QCOMPARE(master, storedMaster);
+            QCOMPARE(local, storedMaster);
+        }
+        if (storedExec == "today")
+            QCOMPARE(exec, QDate::currentDate().toString("yyyy-MM-dd"));
+        else
+            QCOMPARE(exec, storedExec);
+    }
+
+    // Replacing a row is one unit: an insert that fails keeps the previous row, and the save says so.
+    void failedSaveChangesNothing()
+    {
+        QVERIFY(save("node_photos", "ab_P9", "ab_N1", "/pics/a.jpg"));
+        const int pkid = column("node_photos", "ab_P9", "pkid").toInt();
+        QVERIFY(f.exec("create trigger refuse before insert on node_photos begin "
+                       "select raise(abort, 'refused'); end"));
+        const int changes = f.model->getPhotosChanged();
+        QVERIFY(!save("node_photos", "ab_P9", "ab_N2", "/pics/b.jpg"));
+        QCOMPARE(column("node_photos", "ab_P9", "pkid").toInt(), pkid);
+        QCOMPARE(column("node_photos", "ab_P9", "code_node").toString(), QString("ab_N1"));
+        QCOMPARE(column("node_photos", "ab_P9", "photo_path").toString(), QString("/pics/a.jpg"));
+        QCOMPARE(indexedAt(3, 1000.5, 2000.25), std::vector<int>{pkid});
+        QCOMPARE(f.model->getPhotosChanged(), changes + 1);
+    }
+
+    void countsAndListsFollowThePhotoMode()
+    {
+        QVERIFY(save("node_photos", "ab_P1", "ab_N1", "/a.jpg", 1, "20240103"));
+        QVERIFY(save("node_photos", "ab_P2", "ab_N1", QString(), 2, "20240101"));
+        QVERIFY(save("node_photos", "ab_P3", "ab_N2", "/c.jpg", 3, "20240102"));
+        QVERIFY(save("segment_photos", "ab_P1", "ab_S1", "/d.jpg", 4, "20240104"));
+        QCOMPARE(f.model->countNodePhotos("ab_N1"), 2);
+        QCOMPARE(f.model->countNodePhotos("ab_N9"), 0);
+        QCOMPARE(f.model->countSegmentPhotos("ab_S1"), 1);
+
+        f.model->setCurrentPhotoMode(0);
+        QCOMPARE(f.model->getPhotoCount("ab_S1", "x", "ab_N1"), 0);
+        QVERIFY(f.model->getPhotoList("ab_S1", "x", "ab_N1").isEmpty());
+
+        f.model->setCurrentPhotoMode(1);
+        QCOMPARE(f.model->getPhotoCount("ab_S1", "x", "ab_N1"), 2);
+        const QVariantList nodeList = f.model->getPhotoList("ab_S1", "x", "ab_N1");
+        QCOMPARE(nodeList.size(), 2);
+        const QVariantMap earliest = nodeList.at(0).toMap();
+        QCOMPARE(earliest.value("code").toString(), QString("ab_P2"));
+        QCOMPARE(earliest.value("dt_exec"), QVariant(QDate(2024, 1, 1)));
+        QCOMPARE(earliest.value("photo_path"), QVariant(QString("")));
+        QCOMPARE(earliest.value("pkid"), QVariant(column("node_photos", "ab_P2", "pkid").toInt()));
+        QCOMPARE(nodeList.at(1).toMap().value("photo_path").toString(), QString("/a.jpg"));
+
+        f.model->setCurrentPhotoMode(2);
+        QCOMPARE(f.model->getPhotoCount("ab_S1", "x", "ab_N1"), 1);
+        const QVariantList segmentList = f.model->getPhotoList("ab_S1", "x", "ab_N1");
+        QCOMPARE(segmentList.size(), 1);
+        QCOMPARE(segmentList.at(0).toMap().value("photo_path").toString(), QString("/d.jpg"));
+    }
+
+    void deleteAnswers_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("rowsLeft");
+        // ab_P1 a device photo with its file, ab_P2 a server photo, ab_P3 with no server id at all.
+        QTest::newRow("device photo") << "node_photos"
+                                      << "ab_P1"
+                                      << "OK" << 2;
+        QTest::newRow("server photo") << "node_photos"
+                                      << "ab_P2"
+                                      << "NOT_CREATED" << 3;
+        QTest::newRow("no server id is not a device photo") << "node_photos"
+                                                            << "ab_P3"
+                                                            << "NOT_CREATED" << 3;
+        QTest::newRow("no such code") << "node_photos"
+                                      << "ab_P9"
+                                      << "NOT_CREATED" << 3;
+        QTest::newRow("other table") << "nodes"
+                                     << "ab_P1"
+                                     << "KO" << 3;
+        QTest::newRow("table name carrying SQL") << "node_photos where 1=1 or code"
+                                                 << "ab_P1"
+                                                 << "KO" << 3;
+        QTest::newRow("database error") << "node_photos"
+                                        << "ab_P1:error"
+                                        << "KO" << 3;
+    }
+    void deleteAnswers()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, code);
+        QFETCH(QString, answer);
+        QFETCH(int, rowsLeft);
+        const QString file = makeFile("photo.jpg", 10);
+        QVERIFY(save("node_photos", "ab_P1", "ab_N1", file));
+        QVERIFY(save("node_photos", "ab_P2", "ab_N1", QString(), 5, "20240101"));
+        QVERIFY(
+            f.exec("insert into node_photos(code,code_node,geom,dt_exec) values('ab_P3','ab_N1','{}','')"));
+        if (code.endsWith(":error")) {
+            code.chop(6);
+            QVERIFY(f.exec("create trigger refuse before delete on node_photos begin "
+                           "select raise(abort, 'refused'); end"));
+        }
+        const int changes = f.model->getPhotosChanged();
+        QCOMPARE(f.model->deletePhoto(table, code), answer);
+        QCOMPARE(count("node_photos"), rowsLeft);
+        QCOMPARE(f.model->getPhotosChanged(), changes + (answer == "OK" ? 1 : 0));
+        // The picture stays on disk; the index forgets a deleted row.
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(indexedAt(3, 1000.5, 2000.25).size(), answer == "OK" ? size_t(1) : size_t(2));
+    }
+
+    // Paths and file marks change only the named photo table; any other name reaches no SQL.
+    void pathsAndMarks()
+    {
+        QVERIFY(save("node_photos", "ab_P1", "ab_N1", QString(), 5, "20240101"));
+        QVERIFY(save("segment_photos", "ab_P1", "ab_S1", "/seg.jpg", 6, "20240101"));
+        const int segmentPkid = column("segment_photos", "ab_P1", "pkid").toInt();
+        const int changes = f.model->getPhotosChanged();
+
+        QVERIFY(f.model->updatePhotoPath("ab_P1", "node_photos", "/new.jpg"));
+        QCOMPARE(column("node_photos", "ab_P1", "photo_path").toString(), QString("/new.jpg"));
+        QCOMPARE(column("node_photos", "ab_P1", "bin_sent").toInt(), 1);
+        QCOMPARE(column("segment_photos", "ab_P1", "bin_sent").toInt(), 0);
+        QCOMPARE(f.model->getPhotosChanged(), changes + 1);
+        QVERIFY(f.model->updatePhotoPath("ab_P9", "node_photos", "/none.jpg")); // no row: still true
+
+        // The upload mark changes no file the map shows: the counter stays.
+        QVERIFY(f.model->markPhotoAsUploaded("segment_photos", segmentPkid));
+        QCOMPARE(column("segment_photos", "ab_P1", "bin_sent").toInt(), 1);
+        QCOMPARE(f.model->getPhotosChanged(), changes + 2);
+        QCOMPARE(f.model->getPhotoPath("ab_P1", "segment_photos"), QString("/seg.jpg"));
+
+        QVERIFY(f.exec("update node_photos set bin_sent=0"));
+        const QString injected = "node_photos set bin_sent=1 --";
+        QVERIFY(!f.model->updatePhotoPath("ab_P1", injected, "/x.jpg"));
+        QVERIFY(!f.model->markPhotoAsUploaded(injected, 1));
+        QCOMPARE(f.model->getPhotoPath("ab_P1", "node_photos where 1=1 --"), QString());
+        QCOMPARE(f.scalar("select sum(bin_sent) from node_photos").toInt(), 0);
+        QCOMPARE(column("node_photos", "ab_P1", "photo_path").toString(), QString("/new.jpg"));
+
+        QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,done) values('/r.jpg',10,0)"));
+        const int rescuePkid = f.scalar("select max(pkid) from loc_rescue").toInt();
+        QVERIFY(f.model->markPhotoAsUploadedRescue(rescuePkid));
+        QCOMPARE(f.scalar("select done from loc_rescue where pkid=?", {rescuePkid}).toInt(), 1);
+    }
+
+    void transferList_data()
+    {
+        QTest::addColumn<bool>("onlyNotSent");
+        QTest::addColumn<int>("editMode");
+        QTest::addColumn<QStringList>("entries");
+        const QString rescue = "R 1|ab_P7|ab_S3|<files>/rescued.jpg";
+        QTest::newRow("upload list: server photos with an unsent file, then rescued files")
+            << true << 0 << QStringList{"0|ab_P3|ab_N1|<files>/c.jpg", "1|ab_P6|ab_S1|<files>/f.jpg", rescue};
+        QTest::newRow("download list: every photo whose file is there or missing from the row")
+            << false << 0 << QStringList{"0|ab_P1|ab_N1|<files>/a.jpg", "0|ab_P2|ab_N1|",
+                                         "0|ab_P3|ab_N1|<files>/c.jpg", "0|ab_P4|ab_N1|<files>/d.jpg",
+                                         "1|ab_P6|ab_S1|<files>/f.jpg", rescue};
+        QTest::newRow("read-only project: rescued files only") << true << 1 << QStringList{rescue};
+        QTest::newRow("read-only project, download: rescued files only") << false << 1 << QStringList{rescue};
+    }
+    void transferList()
+    {
+        QFETCH(bool, onlyNotSent);
+        QFETCH(int, editMode);
+        QFETCH(QStringList, entries);
+        // ab_P1 device photo; ab_P2 server photo without a file; ab_P3 server photo, file not sent;
+        // ab_P4 file sent; ab_P5 file missing from the disk; ab_P6 a segment's photo, file not sent.
+        QVERIFY(save("node_photos", "ab_P1", "ab_N1", makeFile("a.jpg", 5)));
+        QVERIFY(save("node_photos", "ab_P2", "ab_N1", QString(), 2, "20240101"));
+        QVERIFY(save("node_photos", "ab_P3", "ab_N1", makeFile("c.jpg", 5), 3, "20240101"));
+        QVERIFY(save("node_photos", "ab_P4", "ab_N1", makeFile("d.jpg", 5), 4, "20240101"));
+        QVERIFY(f.exec("update node_photos set bin_sent=1 where code='ab_P4'"));
+        QVERIFY(save("node_photos", "ab_P5", "ab_N1", files.filePath("gone.jpg"), 5, "20240101"));
+        QVERIFY(save("segment_photos", "ab_P6", "ab_S1", makeFile("f.jpg", 5), 6, "20240101"));
+        QVERIFY(
+            f.exec("insert into rescue(project,tbl,code,ntt,dt_exec,filesize) values(57,1,'ab_P7','ab_S3',"
+                   "'20240101',1234)"));
+        QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,1234,'20240101','',0)",
+                       {makeFile("rescued.jpg", 1234)}));
+        f.model->currentEditMode = editMode;
+        f.model->photosToSend.append(PhotoToSend()); // a list left over from the last job
+        QVERIFY(f.model->getToSendPhotos(onlyNotSent));
+        QCOMPARE(listed(), entries);
+    }
+
+    // Every pair of a missing photo and a local file of its size is one entry, until it is marked.
+    void rescueEntries()
+    {
+        QVERIFY(f.exec("insert into rescue(project,tbl,code,ntt,dt_exec,filesize) "
+                       "values(12,0,'ab_P1','ab_N4','20200115',1000)"));
+        const QString first = makeFile("pics/a b.jpg", 1000);
+        const QString second = makeFile("pics/c.jpg", 1000);
+        QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,1000,'20200114','',0)",
+                       {first}));
+        QVERIFY(f.exec(
+            "insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,1000,'20200114','20200113',0)",
+            {second}));
+        QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,999,'20200114','',0)",
+                       {makeFile("pics/other.jpg", 999)}));
+        QVERIFY(f.model->getToSendPhotos(true));
+        QCOMPARE(f.model->photosToSend.size(), 2);
+        const PhotoToSend entry = f.model->photosToSend.at(0);
+        QVERIFY(entry.isRescue);
+        QCOMPARE(entry.tableKind, 0);
+        QCOMPARE(entry.photoPath, first);
+        QCOMPARE(entry.rescueQuery, "pkid=12&tbl=0&code=ab_P1&ntt=ab_N4&dt_exec=20200115&fsize=1000&path=" +
+                                        QString(first).replace("/", "%2F").replace(" ", "%20") +
+                                        "&dt1=20200114&dt2=19700101&rescue=1");
+        QVERIFY(f.model->photosToSend.at(1).rescueQuery.contains("&dt2=20200113&rescue=1"));
+
+        QVERIFY(f.model->markPhotoAsUploadedRescue(entry.pkid));
+        QVERIFY(f.model->getToSendPhotos(true));
+        QCOMPARE(f.model->photosToSend.size(), 1);
+        QCOMPARE(f.model->photosToSend.at(0).photoPath, second);
+    }
+
+    // A value holding the query's own delimiters is encoded once, so each stays one value.
+    void rescueQueryValuesAreEncodedOnce()
+    {
+        QVERIFY(f.exec("insert into rescue(project,tbl,code,ntt,dt_exec,filesize) "
+                       "values(12,0,'ab P&1+x','N=4%','2020 01',10)"));
+        QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,10,'a&b','c d',0)",
+                       {makeFile("r.jpg", 10)}));
+        QVERIFY(f.model->getToSendPhotos(true));
+        QCOMPARE(f.model->photosToSend.size(), 1);
+        const QString query = f.model->photosToSend.at(0).rescueQuery;
+        QVERIFY2(query.startsWith(
+                     "pkid=12&tbl=0&code=ab%20P%261%2Bx&ntt=N%3D4%25&dt_exec=2020%2001&fsize=10&path="),
+                 qPrintable(query));
+        QVERIFY2(query.endsWith("&dt1=a%26b&dt2=c%20d&rescue=1"), qPrintable(query));
+    }
+
+    void changeSet_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("body");
+        const QString node =
+            "insert into node_photos(code,code_node,dt_local,dt_exec,geom,id_master,h_accuracy,"
+            "a_x,a_y,a_z,azimuth,altitude,v_accuracy,m_x,m_y,m_z,angleCalc,photo_path) values ";
+        const QString g = QString(kPoint);
+        QTest::newRow("nothing pending")
+            << "node_photos"
+            << node + "('ab_P1','ab_N1','2020-01-15 09:30:00','2020-01-15','{}',5,"
+                      "1,1,1,1,1,1,1,1,1,1,1,'/a.jpg')"
+            << 0 << "{\"photos\":[]}";
+        QTest::newRow("NULL and 0 readings left out, nine decimals")
+            << "node_photos"
+            << node + QString(
+                          "('ab_P1','ab_N1','2020-01-15 09:30:00','2020-01-15 09:29:00','%1',null,3.5,null,0,"
+                          "null,null,null,null,null,null,null,0,null)")
+                          .arg(g)
+            << 1
+            << QString("{\"photos\":[{\"code\":\"ab_P1\",\"dt_local\":\"20200115093000\",\"dt_exec\":"
+                       "\"20200115092900\",\"ncode\":\"ab_N1\",\"hacc\":3.500000000,\"g\":%1}]}")
+                   .arg(g);
+        QTest::newRow("every member in order")
+            << "node_photos"
+            << node +
+                   QString("('ab_P2','ab_N2','2021-02-03 04:05:06','2021-02-03 04:04:06','%1',0,1.25,-2,3,4,"
+                           "359.5,512,6,0.1,0.2,0.3,12.5,'/p/a.jpg')")
+                       .arg(g)
+            << 1
+            << QString(
+                   "{\"photos\":[{\"code\":\"ab_P2\",\"dt_local\":\"20210203040506\",\"dt_exec\":"
+                   "\"20210203040406\",\"ncode\":\"ab_N2\",\"hacc\":1.250000000,\"a_x\":-2.000000000,\"a_y\":"
+                   "3.000000000,\"a_z\":4.000000000,\"azi\":359.500000000,\"alt\":512.000000000,\"vacc\":"
+                   "6.000000000,\"g\":%1,\"m_x\":0.100000000,\"m_y\":0.200000000,\"m_z\":0.300000000,\"a_c\":"
+                   "12.500000000,\"p_path\":\"/p/a.jpg\"}]}")
+                   .arg(g);
+        QTest::newRow("execution day stored as a date is sent at midnight")
+            << "segment_photos"
+            << QString("insert into segment_photos(code,code_segment,dt_local,dt_exec,geom) values "
+                       "('ab_P3','ab_S1','2020-01-15 09:30:00','2020-01-15','%1')")
+                   .arg(g)
+            << 1
+            << QString("{\"photos\":[{\"code\":\"ab_P3\",\"dt_local\":\"20200115093000\",\"dt_exec\":"
+                       "\"20200115000000\",\"ncode\":\"ab_S1\",\"g\":%1}]}")
+                   .arg(g);
+        QTest::newRow("texts escaped: quotes, backslashes, control characters")
+            << "node_photos"
+            << node +
+                   QString("('ab_\"P4','N\\1','2020-01-15 09:30:00','2020-01-15','%1',0,null,null,null,null,"
+                           "null,null,null,null,null,null,null,'C:\\pics\\\"a\"'||char(9)||'.jpg')")
+                       .arg(g)
+            << 1
+            << QString("{\"photos\":[{\"code\":\"ab_\\\"P4\",\"dt_local\":\"20200115093000\",\"dt_exec\":"
+                       "\"20200115000000\",\"ncode\":\"N\\\\1\",\"g\":%1,\"p_path\":\"C:"
+                       "\\\\pics\\\\\\\"a\\\"\\t.jpg\"}]}")
+                   .arg(g);
+        QTest::newRow("unreadable dates empty, a geometry that is not JSON sent as null")
+            << "node_photos"
+            << node +
+                   "('ab_P5','ab_N1','15/01/2020','x','POINT(1 2)',0,null,null,null,null,null,null,null,null,"
+                   "null,null,null,null)"
+            << 1
+            << "{\"photos\":[{\"code\":\"ab_P5\",\"dt_local\":\"\",\"dt_exec\":\"\",\"ncode\":\"ab_N1\","
+               "\"g\":null}]}";
+        QTest::newRow("two records, server rows left out")
+            << "node_photos"
+            << node + QString(
+                          "('ab_P6','ab_N1','2020-01-15 09:30:00','2020-01-15','%1',null,null,null,null,null,"
+                          "null,null,null,null,null,null,null,null),"
+                          "('ab_P7','ab_N1','2020-01-15 09:30:00','2020-01-15','%1',9,1,1,1,1,1,1,1,1,1,1,1,"
+                          "null),"
+                          "('ab_P8','ab_N1','2020-01-16 09:30:00','2020-01-16','%1',0,null,null,null,null,"
+                          "null,null,null,null,null,null,null,null)")
+                          .arg(g)
+            << 2
+            << QString("{\"photos\":[{\"code\":\"ab_P6\",\"dt_local\":\"20200115093000\",\"dt_exec\":"
+                       "\"20200115000000\",\"ncode\":\"ab_N1\",\"g\":%1},{\"code\":\"ab_P8\",\"dt_local\":"
+                       "\"20200116093000\",\"dt_exec\":\"20200116000000\",\"ncode\":\"ab_N1\",\"g\":%1}]}")
+                   .arg(g);
+    }
+    void changeSet()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, insert);
+        QFETCH(int, count);
+        QFETCH(QString, body);
+        QVERIFY(f.exec(insert));
+        int got = -1;
+        QString json;
+        QVERIFY(f.model->getModifiedPhotos(table, got, json));
+        QCOMPARE(json, body);
+        QCOMPARE(got, count);
+        QJsonParseError error;
+        QJsonDocument::fromJson(json.toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+    }
+
+    void changeSetOfAnotherTableFails()
+    {
+        int count = 0;
+        QString json;
+        QVERIFY(!f.model->getModifiedPhotos("nodes", count, json));
+        QVERIFY(!f.model->getModifiedPhotos("node_photos where 1=1", count, json));
+    }
+
+    // The downloads ask for what changed since this time, in the digits it was stored with.
+    void syncReferenceTime_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("wire");
+        QTest::newRow("never synchronised") << QString() << QByteArray() << "19700101000000";
+        QTest::newRow("last synchronisation") << "2024-01-31 23:59:59" << QByteArray() << "20240131235959";
+        QTest::newRow("time in a daylight-saving gap")
+            << "2021-03-28 02:30:00" << QByteArray("Europe/Rome") << "20210328023000";
+        QTest::newRow("unreadable") << "31/01/2024" << QByteArray() << "19700101000000";
+    }
+    void syncReferenceTime()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, wire);
+        if (!stored.isEmpty())
+            QVERIFY(f.model->setMetadata("dt_sync", stored));
+        TimeZone tz(zone);
+        const QDateTime since = f.model->getDtSync();
+        QVERIFY(since.isValid());
+        QCOMPARE(since.toString("yyyyMMddHHmmss"), wire);
+    }
+
+    // The screens reach the photo operations through "dizDb" with the arguments they pass.
+    void reachableFromQml()
+    {
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("dizDb", f.model.get());
+        const auto eval = [&engine](const QString& code) {
+            QQmlExpression expr(engine.rootContext(), nullptr, code);
+            const QVariant value = expr.evaluate();
+            if (expr.hasError())
+                qWarning() << expr.error().toString();
+            return value;
+        };
+        QCOMPARE(
+            eval("dizDb.saveNodePhoto('', 'ab_N1', '/a.jpg', '', 45, 9, 3, 200, 4, 0.1, 0.2, 9.8, 90, 0, "
+                 "'', '', '', 1, 2, 3, 45)"),
+            QVariant(true));
+        QCOMPARE(
+            eval("dizDb.saveSegmentPhoto('', 'ab_S1', '/b.jpg', '', 45, 9, 0, 0, 0, 0, 0, 0, 0, 0, '', '', "
+                 "'', 0, 0, 0, 0)"),
+            QVariant(true));
+        QCOMPARE(eval("dizDb.countNodePhotos('ab_N1')"), QVariant(1));
+        QCOMPARE(eval("dizDb.countSegmentPhotos('ab_S1')"), QVariant(1));
+        eval("dizDb.setCurrentPhotoMode(1)");
+        QCOMPARE(eval("dizDb.getPhotoCount('', '', 'ab_N1')"), QVariant(1));
+        QCOMPARE(eval("dizDb.getPhotoList('', '', 'ab_N1')[0].code"), QVariant("ab_P1"));
+        QCOMPARE(eval("dizDb.deletePhoto('segment_photos', 'ab_P1')"), QVariant("OK"));
+        QCOMPARE(column("node_photos", "ab_P1", "azimuth").toDouble(), 90.0);
+        QCOMPARE(column("node_photos", "ab_P1", "angleCalc").toDouble(), 45.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVivIvodoPhotos)
+#include "tst_VivIvodoPhotos.moc"
