@@ -1,0 +1,188 @@
+#include "ExportReading.h"
+
+#include "ExportNames.h"
+#include "GeometryText.h"
+#include "KnownNames.h"
+#include "Proj.h"
+#include "VivIvodo.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+#include <vector>
+
+namespace exportreading {
+
+void logDbError(const char* operation, const QSqlQuery& q)
+{
+    qDebug() << operation << "Db error:" << q.lastError().text();
+}
+
+QString Lookups::describe(const QString& table, int pkid)
+{
+    auto found = tables.find(table);
+    if (found == tables.end()) {
+        QHash<int, QString> values;
+        const QString name = KnownNames::descrLookupTable(table);
+        if (name.isEmpty()) {
+            qDebug() << operation << "unknown lookup table" << table;
+        } else {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (q.exec(QStringLiteral("select pkid,descr from %1").arg(name))) {
+                while (q.next())
+                    values.insert(q.value(0).toInt(), q.value(1).toString());
+            }
+            if (q.lastError().isValid())
+                logDbError(operation, q);
+        }
+        found = tables.insert(table, values);
+    }
+    const QString value = found->value(pkid);
+    return value.isEmpty() ? QStringLiteral("N.D.") : value;
+}
+
+bool readPoint(const QVariant& geom, GPoint3d& point)
+{
+    if (geom.isNull())
+        return false;
+    const QString text = geom.toString();
+    const int open = text.indexOf(QLatin1Char('['));
+    const int close = text.indexOf(QLatin1Char(']'));
+    if (open < 0 || close < open)
+        return false;
+    const QVector<QStringRef> parts = text.midRef(open + 1, close - open - 1).split(QLatin1Char(','));
+    if (parts.size() < 2)
+        return false;
+    bool okX = false;
+    bool okY = false;
+    const double x = parts.at(0).trimmed().toDouble(&okX);
+    const double y = parts.at(1).trimmed().toDouble(&okY);
+    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    point = GPoint3d(x, y, 0);
+    return true;
+}
+
+Shape segmentLines(VivIvodo& model, const QString& code, const QVariant& geom, Lines& lines,
+                   const char* operation)
+{
+    lines.clear();
+    QString text;
+    if (!geom.isNull())
+        text = geom.toString();
+    else if (!model.getRouteForCheck(code, text, false))
+        return Shape::Missing;
+    if (!geometrytext::readMultilinestring(text, operation, lines)) {
+        lines.clear();
+        return Shape::Malformed;
+    }
+    for (const QVector<GPoint3d>& line : lines) {
+        if (!line.isEmpty())
+            return Shape::Found;
+    }
+    return Shape::Missing;
+}
+
+QVector<GPoint3d> vertices(const Lines& lines)
+{
+    QVector<GPoint3d> all;
+    for (const QVector<GPoint3d>& line : lines)
+        all += line;
+    return all;
+}
+
+namespace {
+
+// Projects the points from EPSG:3857 to EPSG:32632 in place.
+bool toUtm32(kpx::Proj& proj, std::vector<double>& x, std::vector<double>& y)
+{
+    try {
+        return proj.project(proj.getProjection(3857), proj.getProjection(32632), x.data(), y.data(), nullptr,
+                            int(x.size()));
+    } catch (const std::exception& e) {
+        qDebug() << "exportreading::toUtm32" << e.what();
+        return false;
+    }
+}
+
+} // namespace
+
+bool lengthIn32632(kpx::Proj& proj, const Lines& lines, double& metres)
+{
+    metres = 0;
+    for (const QVector<GPoint3d>& line : lines) {
+        std::vector<double> x;
+        std::vector<double> y;
+        x.reserve(size_t(line.size()));
+        y.reserve(size_t(line.size()));
+        for (const GPoint3d& p : line) {
+            x.push_back(p.x);
+            y.push_back(p.y);
+        }
+        if (!toUtm32(proj, x, y))
+            return false;
+        for (size_t i = 1; i < x.size(); ++i)
+            metres += std::hypot(x[i] - x[i - 1], y[i] - y[i - 1]);
+    }
+    return true;
+}
+
+bool straightLengthIn32632(kpx::Proj& proj, const Lines& lines, double& metres)
+{
+    const GPoint3d* first = nullptr;
+    const GPoint3d* last = nullptr;
+    for (const QVector<GPoint3d>& line : lines) {
+        if (line.isEmpty())
+            continue;
+        if (!first)
+            first = &line.first();
+        last = &line.last();
+    }
+    metres = 0;
+    if (!first)
+        return false;
+    std::vector<double> x{first->x, last->x};
+    std::vector<double> y{first->y, last->y};
+    if (!toUtm32(proj, x, y))
+        return false;
+    metres = std::hypot(x[1] - x[0], y[1] - y[0]);
+    return true;
+}
+
+QHash<QString, QStringList> photoReferences(QSqlDatabase& db, const QString& table, const QString& keyColumn,
+                                            const QString& prefix, const char* operation, bool& ok)
+{
+    QHash<QString, QStringList> references;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Row order within an owner, as the look-up of one owner's photos by its index gives it.
+    ok = q.exec(QStringLiteral("select %1,code from %2 order by pkid").arg(keyColumn, table));
+    while (ok && q.next()) {
+        const QString owner = q.value(0).toString();
+        references[owner].append(ExportNames::photoReference(prefix, owner, q.value(1).toString()));
+    }
+    if (q.lastError().isValid()) {
+        logDbError(operation, q);
+        ok = false;
+    }
+    return references;
+}
+
+QHash<QString, QHash<int, Pipe>> segmentPipes(QSqlDatabase& db, const char* operation, bool& ok)
+{
+    QHash<QString, QHash<int, Pipe>> pipes;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    ok = q.exec(QStringLiteral("select code,pipe,diameter_cm,occupation from segment_pipes"));
+    while (ok && q.next())
+        pipes[q.value(0).toString()].insert(q.value(1).toInt(), Pipe{q.value(2).toInt(), q.value(3).toInt()});
+    if (q.lastError().isValid()) {
+        logDbError(operation, q);
+        ok = false;
+    }
+    return pipes;
+}
+
+} // namespace exportreading
