@@ -67,8 +67,10 @@ inline QVector<QPointF> bow()
     return points;
 }
 
-inline bool addNode(RecordFixture& f, const QString& code, int type, int source, int zivType,
-                    const QString& nome, const QString& notes, const QVariant& geom)
+// The functions below fill any fixture that runs statements with exec(sql, values), as RecordFixture does.
+template <class Fixture>
+bool addNode(Fixture& f, const QString& code, int type, int source, int zivType, const QString& nome,
+             const QString& notes, const QVariant& geom)
 {
     return f.exec(
         "insert into nodes(code,nome,indirizzo,civico,dt_local,node_type,ziv_type,node_schema,lunghezza_cm,"
@@ -77,9 +79,10 @@ inline bool addNode(RecordFixture& f, const QString& code, int type, int source,
         {code, nome, "Via Po \"1\"", "3/A", "2020-06-23 14:05:09", type, zivType, notes, source, geom});
 }
 
-inline bool addSegment(RecordFixture& f, const QString& code, const QString& a, const QString& b,
-                       const QVariant& geom, int type, int status, int prop, int posa, int source,
-                       int cables = -1, int occupation = 0, int obstruction = 0, int diamTesta = 0)
+template <class Fixture>
+bool addSegment(Fixture& f, const QString& code, const QString& a, const QString& b, const QVariant& geom,
+                int type, int status, int prop, int posa, int source, int cables = -1, int occupation = 0,
+                int obstruction = 0, int diamTesta = 0)
 {
     return f.exec("insert into segments(code,node_a,node_b,geom) values(?,?,?,?)", {code, a, b, geom}) &&
            f.exec("insert into "
@@ -92,8 +95,9 @@ inline bool addSegment(RecordFixture& f, const QString& code, const QString& a, 
                    diamTesta, "Note di " + code + " & <più>", source, code == "S1" ? 1 : 0});
 }
 
-inline bool addPhoto(RecordFixture& f, const QString& table, const QString& owner, const QString& code,
-                     const QString& geom, double angle)
+template <class Fixture>
+bool addPhoto(Fixture& f, const QString& table, const QString& owner, const QString& code,
+              const QString& geom, double angle)
 {
     const QString ownerColumn = table == "node_photos" ? "code_node" : "code_segment";
     return f.exec(
@@ -103,7 +107,7 @@ inline bool addPhoto(RecordFixture& f, const QString& table, const QString& owne
 }
 
 // The whole fixture project on the model's database.
-inline bool fill(RecordFixture& f)
+template <class Fixture> bool fill(Fixture& f)
 {
     const QPointF n1 = nodes()["N1"];
     const QPointF n2 = nodes()["N2"];
