@@ -9,16 +9,25 @@
 #include <cstdio>
 #include <cstring>
 #include <shapefil.h>
+#include <vector>
 
 namespace {
 
 // The library's file calls, routed through hooks that record any failed write or close in the
 // failure flag of the layer that opened the file (the library itself does not check them all).
+// The hooks also buffer: the library seeks before every record, and each seek would otherwise cost
+// a flush and system calls. Writes collect in one run of bytes and reach the file when the run ends,
+// fills up, or something else must be read or sized.
 struct HookFile
 {
     FILE* file;
     bool* failed;
+    std::vector<char> pending; // bytes to write at pendingStart
+    SAOffset pendingStart = 0;
+    SAOffset position = 0; // where the library reads or writes next
 };
+
+constexpr size_t kHookBuffer = 1 << 20;
 
 // The failure flag of the layer whose library call runs on this thread.
 thread_local bool* t_failed = nullptr;
@@ -46,6 +55,18 @@ HookFile* hookFile(SAFile file)
     return reinterpret_cast<HookFile*>(file);
 }
 
+bool writePending(HookFile* h)
+{
+    if (h->pending.empty())
+        return true;
+    const bool written = fseeko(h->file, off_t(h->pendingStart), SEEK_SET) == 0 &&
+                         std::fwrite(h->pending.data(), 1, h->pending.size(), h->file) == h->pending.size();
+    h->pending.clear();
+    if (!written)
+        markFailed(h->failed);
+    return written;
+}
+
 SAFile hookOpen(const char* name, const char* access)
 {
     FILE* file = std::fopen(name, access);
@@ -56,13 +77,18 @@ SAFile hookOpen(const char* name, const char* access)
             markFailed(t_failed);
         return nullptr;
     }
-    return reinterpret_cast<SAFile>(new HookFile{file, t_failed});
+    return reinterpret_cast<SAFile>(new HookFile{file, t_failed, {}, 0, 0});
 }
 
 SAOffset hookRead(void* p, SAOffset size, SAOffset count, SAFile file)
 {
     HookFile* h = hookFile(file);
-    return h ? std::fread(p, size, count, h->file) : 0;
+    if (!h || size == 0 || count == 0 || !writePending(h) ||
+        fseeko(h->file, off_t(h->position), SEEK_SET) != 0)
+        return 0;
+    const size_t read = std::fread(p, size, count, h->file);
+    h->position += read * size;
+    return read;
 }
 
 SAOffset hookWrite(void* p, SAOffset size, SAOffset count, SAFile file)
@@ -74,22 +100,48 @@ SAOffset hookWrite(void* p, SAOffset size, SAOffset count, SAFile file)
     }
     if (size == 0 || count == 0)
         return 0; // the library writes empty field lists this way, with no buffer
-    const size_t written = std::fwrite(p, size, count, h->file);
-    if (written != count)
-        markFailed(h->failed);
-    return written;
+    const size_t bytes = size * count;
+    const SAOffset end = h->pendingStart + h->pending.size();
+    // Continue the run when the write starts inside it or right after it; start a new one otherwise.
+    if (h->pending.empty() || h->position < h->pendingStart || h->position > end) {
+        if (!writePending(h))
+            return 0;
+        h->pendingStart = h->position;
+    }
+    const size_t offset = h->position - h->pendingStart;
+    if (offset + bytes > h->pending.size())
+        h->pending.resize(offset + bytes);
+    std::memcpy(h->pending.data() + offset, p, bytes);
+    h->position += bytes;
+    if (h->pending.size() >= kHookBuffer && !writePending(h))
+        return 0;
+    return count;
 }
 
 SAOffset hookSeek(SAFile file, SAOffset offset, int whence)
 {
     HookFile* h = hookFile(file);
-    return h ? SAOffset(fseeko(h->file, off_t(offset), whence)) : SAOffset(-1);
+    if (!h)
+        return SAOffset(-1);
+    switch (whence) {
+    case SEEK_SET:
+        h->position = offset;
+        return 0;
+    case SEEK_CUR:
+        h->position += offset;
+        return 0;
+    default:
+        if (!writePending(h) || fseeko(h->file, off_t(offset), whence) != 0)
+            return SAOffset(-1);
+        h->position = SAOffset(ftello(h->file));
+        return 0;
+    }
 }
 
 SAOffset hookTell(SAFile file)
 {
     HookFile* h = hookFile(file);
-    return h ? SAOffset(ftello(h->file)) : 0;
+    return h ? h->position : 0;
 }
 
 int hookFlush(SAFile file)
@@ -97,7 +149,7 @@ int hookFlush(SAFile file)
     HookFile* h = hookFile(file);
     if (!h)
         return -1;
-    const int result = std::fflush(h->file);
+    const int result = writePending(h) ? std::fflush(h->file) : -1;
     if (result != 0)
         markFailed(h->failed);
     return result;
@@ -108,12 +160,13 @@ int hookClose(SAFile file)
     HookFile* h = hookFile(file);
     if (!h)
         return -1;
+    const bool written = writePending(h);
     // Closing writes what the C library still buffers: a full disk shows here.
     const int result = std::fclose(h->file);
-    if (result != 0)
+    if (result != 0 || !written)
         markFailed(h->failed);
     delete h;
-    return result;
+    return written ? result : -1;
 }
 
 int hookRemove(const char* name)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <vector>
 
 class QSqlQuery;
 class VivIvodo;
@@ -55,6 +56,11 @@ enum class Shape
 Shape segmentLines(VivIvodo& model, const QString& code, const QVariant& geom, Lines& lines,
                    const char* operation);
 
+// Only the first and the last vertex of a segment row's lines (as segmentLines reads them), read
+// without building the lines: what the straight-line lengths need.
+Shape segmentEnds(VivIvodo& model, const QString& code, const QVariant& geom, GPoint3d& first, GPoint3d& last,
+                  const char* operation);
+
 // Every vertex of the lines, in order.
 QVector<GPoint3d> vertices(const Lines& lines);
 
@@ -63,6 +69,23 @@ QVector<GPoint3d> vertices(const Lines& lines);
 bool lengthIn32632(kpx::Proj& proj, const Lines& lines, double& metres);
 // The straight-line distance in EPSG:32632 metres between the first vertex and the last one.
 bool straightLengthIn32632(kpx::Proj& proj, const Lines& lines, double& metres);
+
+// The straight lines between the ends of many segments, measured together in EPSG:32632 metres: one
+// projection call for all their ends instead of one per segment.
+class Chords
+{
+public:
+    // Adds the line from the first vertex of the lines to the last one; false when there is none.
+    bool add(const Lines& lines);
+    void add(const GPoint3d& first, const GPoint3d& last);
+    int size() const { return int(x.size() / 2); }
+    // The length of every line added, in order; NaN for one whose ends cannot be projected.
+    std::vector<double> measure(kpx::Proj& proj) const;
+
+private:
+    std::vector<double> x;
+    std::vector<double> y;
+};
 
 // The photo references of every owner (node or segment code) of a photo table, in the order of the
 // photo rows: what VivIvodo::getExportPhotos answers for each owner, read in one query.

@@ -10,6 +10,18 @@
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+void logStatement(const char* operation, int statement, const QSqlQuery& q)
+{
+    qDebug().noquote() << QStringLiteral("%1(%2)").arg(QLatin1String(operation)).arg(statement)
+                       << "Db error:" << q.lastError().text();
+}
+
+} // namespace
 
 void VivIvodo::formatLength(int metres, QString& value, QString& unit)
 {
@@ -24,22 +36,30 @@ QVariantMap VivIvodo::mapPubblicaStatistics()
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        // The geometry comes with the row; only a segment without one asks for its end nodes.
+        // The geometry comes with the row; only a segment without one asks for its end nodes. The
+        // ends of all segments are measured together once the rows are read.
         const bool ran = q.exec(QStringLiteral(
             "select a.code,b.status,a.geom from segments a, segment_details b where a.code=b.code and "
             "b.proprietario=1 and b.segment_type in (11)"));
-        exportreading::Lines lines;
+        exportreading::Chords chords;
+        std::vector<int> states;
+        GPoint3d first;
+        GPoint3d last;
         while (ran && q.next()) {
-            double metres = 0;
-            if (exportreading::segmentLines(*this, q.value(0).toString(), q.value(2), lines, operation) ==
-                    exportreading::Shape::Found &&
-                exportreading::straightLengthIn32632(proj, lines, metres))
-                lengths.add(q.value(1).toInt(), metres);
+            const QVariant geom = q.value(2);
+            const QString code = geom.isNull() ? q.value(0).toString() : QString();
+            if (exportreading::segmentEnds(*this, code, geom, first, last, operation) ==
+                exportreading::Shape::Found) {
+                chords.add(first, last);
+                states.push_back(q.value(1).toInt());
+            }
         }
         if (!ran || q.lastError().isValid()) {
-            qDebug().noquote() << QStringLiteral("%1(1)").arg(QLatin1String(operation))
-                               << "Db error:" << q.lastError().text();
-            lengths = LengthStatistics();
+            logStatement(operation, 1, q);
+        } else {
+            const std::vector<double> metres = chords.measure(proj);
+            for (size_t i = 0; i < metres.size(); ++i)
+                lengths.add(states[i], metres[i]);
         }
     }
     return lengths.passabilityMap();
@@ -54,28 +74,31 @@ QVariantMap VivIvodo::mapZivStatistics()
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        const bool ran =
-            q.exec(QStringLiteral("select a.code,a.geom from segments a, segment_details b where "
-                                  "a.code=b.code and b.proprietario=2"));
-        exportreading::Lines lines;
+        const bool ran = q.exec(QStringLiteral("select a.code,a.geom from segments a, segment_details b "
+                                               "where a.code=b.code and b.proprietario=2"));
+        exportreading::Chords chords;
+        GPoint3d first;
+        GPoint3d last;
         while (ran && q.next()) {
-            double length = 0;
-            if (exportreading::segmentLines(*this, q.value(0).toString(), q.value(1), lines, operation) ==
-                    exportreading::Shape::Found &&
-                exportreading::straightLengthIn32632(proj, lines, length))
-                metres += length;
+            const QVariant geom = q.value(1);
+            const QString code = geom.isNull() ? q.value(0).toString() : QString();
+            if (exportreading::segmentEnds(*this, code, geom, first, last, operation) ==
+                exportreading::Shape::Found)
+                chords.add(first, last);
         }
         if (!ran || q.lastError().isValid()) {
-            qDebug().noquote() << QStringLiteral("%1(1)").arg(QLatin1String(operation))
-                               << "Db error:" << q.lastError().text();
-            metres = 0;
+            logStatement(operation, 1, q);
+        } else {
+            for (double length : chords.measure(proj)) {
+                if (std::isfinite(length))
+                    metres += length;
+            }
         }
         for (int kind = 1; kind <= 2; ++kind) {
             if (q.exec(QStringLiteral("select count(*) from nodes where ziv_type=%1").arg(kind)) && q.next())
                 counts[kind - 1] = q.value(0).toInt();
             if (q.lastError().isValid())
-                qDebug().noquote() << QStringLiteral("%1(%2)").arg(QLatin1String(operation)).arg(kind + 1)
-                                   << "Db error:" << q.lastError().text();
+                logStatement(operation, kind + 1, q);
         }
     }
     return LengthStatistics::operatorMap(metres, counts[0], counts[1]);

@@ -161,7 +161,9 @@ void TstShapefileLayer::failedWriteHalfWay()
     QTemporaryDir dir;
     const QString path = dir.filePath("grande");
     ShapefileLayer layer;
-    QVERIFY(layer.create(path, ShapefileLayer::ShapeType::Point, kFields, kWkt4326));
+    // Wide records, so that the table passes the writer's buffer well before the last one.
+    const QVector<Field> wide{{"code", FieldType::Text, 255, 0}, {"num", FieldType::Integer, 9, 0}};
+    QVERIFY(layer.create(path, ShapefileLayer::ShapeType::Point, wide, kWkt4326));
     bool closed = true;
     int written = 0;
     {

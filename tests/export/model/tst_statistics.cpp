@@ -2,6 +2,7 @@
 // pair totals of rounded sums, curved ducts counted by their ends, deleted rows counted, the
 // operator's ducts and manholes, and zero figures with every key after a database error.
 
+#include "ExportReading.h"
 #include "Proj.h"
 #include "store/RecordFixture.h"
 
@@ -60,6 +61,8 @@ private slots:
     void segmentWithoutGeometry();
     void operatorStatistics();
     void databaseError();
+    void endsAgreeWithLines_data();
+    void endsAgreeWithLines();
 };
 
 void TstStatistics::nothingToCount()
@@ -163,3 +166,44 @@ void TstStatistics::databaseError()
 QTEST_GUILESS_MAIN(TstStatistics)
 
 #include "tst_statistics.moc"
+
+void TstStatistics::endsAgreeWithLines_data()
+{
+    // The statistics read only a line's ends, event by event; they must agree with the whole lines.
+    QTest::addColumn<QString>("geom");
+    QTest::newRow("one line") << R"({"type":"MultiLineString","coordinates":[[[1,2],[3,4],[5,6]]]})";
+    QTest::newRow("blanks and reals")
+        << R"({ "type": "MultiLineString", "coordinates": [ [ [1.5, -2e3], [7, 8.25] ] ] })";
+    QTest::newRow("two lines") << R"({"type":"MultiLineString","coordinates":[[[1,2],[3,4]],[[5,6],[7,8]]]})";
+    QTest::newRow("empty lines around")
+        << R"({"type":"MultiLineString","coordinates":[[],[[1,2],[3,4]],[]]})";
+    QTest::newRow("vertices that are no vertex")
+        << R"({"coordinates":[[[1],["a",2],[[1,2],3],[5,6,7],{"x":1},[9,10],null]]})";
+    QTest::newRow("line that is no array") << R"({"coordinates":[3,[[1,2]],"x"]})";
+    QTest::newRow("coordinates below the root")
+        << R"({"geometry":{"coordinates":[[[1,2]]]},"coordinates":[[[5,6]]]})";
+    QTest::newRow("coordinates twice") << R"({"coordinates":[[[1,2]]],"coordinates":[[[5,6]]]})";
+    QTest::newRow("coordinates not a list") << R"({"coordinates":{"a":[[[1,2]]]}})";
+    QTest::newRow("no vertex") << R"({"type":"MultiLineString","coordinates":[[]]})";
+    QTest::newRow("root a list") << R"([[[1,2]]])";
+    QTest::newRow("not JSON") << R"({"coordinates":[[[1,2]]])";
+    QTest::newRow("value after the root") << R"({"coordinates":[[[1,2]]]} 3)";
+}
+
+void TstStatistics::endsAgreeWithLines()
+{
+    QFETCH(QString, geom);
+    exportreading::Lines lines;
+    const exportreading::Shape byLines = exportreading::segmentLines(*f.model, "S", geom, lines, "test");
+    GPoint3d first(-1, -1);
+    GPoint3d last(-1, -1);
+    const exportreading::Shape byEnds = exportreading::segmentEnds(*f.model, "S", geom, first, last, "test");
+    QCOMPARE(int(byEnds), int(byLines));
+    if (byLines != exportreading::Shape::Found)
+        return;
+    const QVector<GPoint3d> all = exportreading::vertices(lines);
+    QCOMPARE(first.x, all.first().x);
+    QCOMPARE(first.y, all.first().y);
+    QCOMPARE(last.x, all.last().x);
+    QCOMPARE(last.y, all.last().y);
+}
