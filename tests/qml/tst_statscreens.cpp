@@ -1,8 +1,8 @@
-// Runs the statistics and export screens' QML tests (statistics/tst_*.qml) in a real Qt Quick
+// Runs the statistics and export screens' QML tests (statistics/statscreens.qml) in a real Qt Quick
 // engine, with the real data model on the export fixture project, the event hub, and the
 // synchronisation service talking to the test project server. A small helper object lets the QML
 // tests look at the files the exports write, change the data and choose the server's report reply.
-// The files stand in their own folder, so the runner of the other screens leaves them alone.
+// The file is not named tst_*.qml, so the runner of the other screens leaves it alone.
 
 #include "AppQml.h"
 #include "DizEvents.h"
@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     QTEST_SET_MAIN_SOURCE_PATH
     Setup setup;
     QVector<char*> args(argv, argv + argc);
-    QByteArray input = QByteArray(QUICK_TEST_SOURCE_DIR);
+    QByteArray input = QByteArray(QUICK_TEST_SOURCE_DIR) + "/statscreens.qml";
     QByteArray inputFlag = "-input";
     args << inputFlag.data() << input.data();
     return quick_test_main_with_setup(args.size(), args.data(), "statscreens", nullptr, &setup);

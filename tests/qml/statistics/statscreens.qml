@@ -4,8 +4,8 @@ import QtTest 1.2
 import "qrc:/kelto/font-awesome-qml"
 
 // The statistics and export pages on the export fixture project, with the root window's members
-// they use (the icon font, the message dialog); and once inside the real root window, for the
-// refresh on return.
+// they use (the icon font, the message dialog); the export page driving the photo download job
+// against a stand-in; and once inside the real root window, for the refresh on return.
 Item {
     id: root
     width: 800
@@ -316,6 +316,66 @@ Item {
             var files = testHelper.files(folder)
             compare(files.length, 1)
             verify(/^cv-wo_[-_0-9]+_projects\.xlsx$/.test(files[0]), files[0])
+        }
+    }
+
+    PhotoJobFixture {
+        id: jobFixture
+    }
+
+    TestCase {
+        id: jobCase
+        name: "PhotoDownloadJob"
+        when: windowShown
+
+        property var page: null
+        readonly property var service: jobFixture.service
+
+        function init() {
+            service.asked = []
+            page = jobFixture.makePage(jobCase, root)
+            verify(page)
+            page.chooseFolder(testHelper.fileUrl(testHelper.newFolder()))
+            findChild(page, "subdirCheck").checked = false
+            findChild(page, "formatBox").currentIndex = 2
+        }
+
+        function test_stepsToTheEnd_data() {
+            return [
+                { tag: "success", success: true, outcome: "Completato con successo" },
+                { tag: "failure", success: false, outcome: "Errore download, riprovare" }
+            ]
+        }
+
+        function test_stepsToTheEnd(data) {
+            service.success = data.success
+            var start = findChild(page, "startButton")
+            mouseClick(start)
+            // Step 0 asked for, the page busy and its start refused until the end.
+            compare(service.asked, [0])
+            compare(findChild(page, "outcomeLabel").text, "Contatto il server")
+            compare(findChild(page, "progressBar").to, 3)
+            compare(findChild(page, "busyIndicator").running, true)
+            compare(start.enabled, false)
+            service.downloadNext()
+            compare(page.curStep, 1)
+            compare(findChild(page, "progressBar").value, 1)
+            compare(findChild(page, "outcomeLabel").text, "Download photo 1")
+            service.downloadNext()
+            compare(service.asked, [0, 1, 2])
+            service.downloadNext()
+            compare(service.asked, [0, 1, 2])
+            compare(findChild(page, "busyIndicator").running, false)
+            compare(findChild(page, "outcomeLabel").text, data.outcome)
+            compare(start.enabled, true)
+        }
+
+        function test_otherJobsIgnored() {
+            // Without a photo job of its own the page leaves the service's signals alone.
+            service.downloadEvent("Scarico nodi")
+            service.downloadNext()
+            compare(findChild(page, "outcomeLabel").text, "<Esito dell'operazione>")
+            compare(page.curStep, 0)
         }
     }
 
