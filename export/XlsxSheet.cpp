@@ -40,7 +40,7 @@ XlsxSheet::~XlsxSheet()
         close();
 }
 
-lxw_format* XlsxSheet::addFormat(const FormatSpec& spec)
+lxw_format* XlsxSheet::addFormat(const CellFormat& look)
 {
     if (!workbook)
         return nullptr;
@@ -49,20 +49,20 @@ lxw_format* XlsxSheet::addFormat(const FormatSpec& spec)
         failed = true;
         return nullptr;
     }
-    format_set_font_size(format, spec.fontSize);
-    if (spec.bold)
+    format_set_font_size(format, look.fontSize);
+    if (look.bold)
         format_set_bold(format);
-    if (spec.centred) {
+    if (look.centred) {
         format_set_align(format, LXW_ALIGN_CENTER);
         format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
     }
-    if (spec.wrap)
+    if (look.wrap)
         format_set_text_wrap(format);
-    if (spec.fill >= 0)
-        format_set_bg_color(format, lxw_color_t(spec.fill));
-    if (spec.border)
+    if (look.fill >= 0)
+        format_set_bg_color(format, lxw_color_t(look.fill));
+    if (look.border)
         format_set_border(format, LXW_BORDER_THIN);
-    if (spec.bottom)
+    if (look.bottom)
         format_set_bottom(format, LXW_BORDER_THIN);
     return format;
 }

@@ -13,7 +13,7 @@ struct lxw_format;
 class XlsxSheet
 {
 public:
-    struct FormatSpec
+    struct CellFormat
     {
         double fontSize;
         bool bold;
@@ -29,7 +29,7 @@ public:
     XlsxSheet(const XlsxSheet&) = delete;
     XlsxSheet& operator=(const XlsxSheet&) = delete;
 
-    lxw_format* addFormat(const FormatSpec& spec);
+    lxw_format* addFormat(const CellFormat& look);
     void setColumn(int first, int last, double width);
     void setRow(int row, double height);
     void merge(int firstRow, int firstCol, int lastRow, int lastCol, const QString& text, lxw_format* format);
