@@ -29,6 +29,8 @@ class Source;
 class WorkerThreadContextBase;
 } // namespace kpx
 
+struct PhotoToSend;
+
 // The data model shared by the screens ("dizDb"), the application map, the synchronisation
 // and the exports: the database schema, the state the screens share while the program runs,
 // and the record operations on the survey tables.
@@ -171,6 +173,21 @@ public:
     void mapGetDescriptionPhotoRoutes(int pkid, QString& title, QString& note);
     // "%1 km" or "%1 m" of a length in metres, rounded up to whole metres.
     static QString lengthText(double metres);
+
+    // Exports and statistics (export/model). The exports run on the GUI thread and answer a result
+    // code: the empty text, "OUT_NOT_EXIST", "CREATE_SUBDIR", "OPEN_FAILED" or "DB".
+    Q_INVOKABLE QString exportData(int formato, int filtro, QString folderName, bool createSubfolder,
+                                   int epsg);
+    QString exportDataKML(QString path, int filtro, QString projectDescription);
+    QString exportDataSHP(QString path, int filtro, int epsg);
+    QString exportDataCertPerv(QString path);
+    QString exportDataReportProjects(QString path);
+    QString getExportPhotos(QString table, QString keyColumn, QString parentCode, QString prefix);
+    // Runs on the photo download job's thread.
+    bool copyPhotoToDest(const PhotoToSend& item);
+    static void formatLength(int metres, QString& value, QString& unit);
+    Q_INVOKABLE QVariantMap mapPubblicaStatistics();
+    Q_INVOKABLE QVariantMap mapZivStatistics();
 
 signals:
     void mapNeedRelead();

@@ -1,0 +1,408 @@
+// Exports and statistics on a generated project of 50,000 nodes and 50,000 segments, each measured
+// beside its reference in the same run:
+// - the shapefile export (EPSG:3857) and the KML export, against GDAL's ogr2ogr converting the same
+//   rows from a GeoPackage to the same formats (target: no slower than ogr2ogr);
+// - the two statistics, against a plain SELECT of the rows they read (target: within 2 times).
+// Prints each measurement and the ratios.
+#include "GPoint3d.h"
+#include "GeometryText.h"
+#include "VivIvodo.h"
+
+#include "RatioReporter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int kNodes = 50000;
+constexpr int kSegments = 50000;
+constexpr double kArea = 5e4;       // a 50 km square
+constexpr double kOriginX = 1.38e6; // EPSG:3857 metres, around Rome
+constexpr double kOriginY = 5.12e6;
+
+class BenchModel : public VivIvodo
+{
+public:
+    BenchModel() : VivIvodo("VINDO") {}
+    QSqlDatabase& handle() { return db; }
+};
+
+// The project, the data model on it, a plain connection to the same file, and the same rows in a
+// GeoPackage for ogr2ogr; made once.
+struct Project
+{
+    QTemporaryDir home;
+    std::unique_ptr<BenchModel> model;
+    QSqlDatabase plain;
+    QString gpkg;
+    QString out;
+    int runs = 0;
+    bool ready = false;
+
+    Project()
+    {
+        if (!home.isValid())
+            return;
+        // Never the real home folder.
+        qputenv("HOME", home.path().toLocal8Bit());
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_CACHE_HOME");
+        QStandardPaths::setTestModeEnabled(true);
+        model.reset(new BenchModel);
+        if (!model->openDb() || !model->createDbStructure() || !model->setSeed("ab") || !fill())
+            return;
+        plain = QSqlDatabase::addDatabase("QSQLITE", "bench_plain");
+        plain.setDatabaseName(model->getDbFilePath());
+        out = home.filePath("out");
+        gpkg = home.filePath("project.gpkg");
+        ready = plain.open() && QDir().mkpath(out) && makeGeoPackage();
+    }
+
+    bool run(QSqlQuery& q, const QVariantList& values)
+    {
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (q.exec())
+            return true;
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        return false;
+    }
+
+    bool fill()
+    {
+        QSqlDatabase& db = model->handle();
+        std::mt19937_64 rng(20240602);
+        std::uniform_real_distribution<double> pos(0, kArea);
+        std::uniform_real_distribution<double> step(-120, 120);
+        std::uniform_int_distribution<int> pick(0, 99);
+        if (!db.transaction())
+            return false;
+        QSqlQuery q(db);
+        bool ok =
+            q.exec("insert into net_reference(pkid,code,descr,dt_load) values(1,'P1','Rilievo di prova',"
+                   "'2020-01-01 00:00:00')");
+        const QList<QPair<QString, int>> lookups{{"deco_node_types", 20},  {"deco_route_types", 14},
+                                                 {"deco_route_status", 5}, {"deco_route_prop", 3},
+                                                 {"deco_route_posa", 3},   {"DECO_ROUTE_PAVI", 4}};
+        for (const auto& l : lookups) {
+            for (int i = 0; ok && i < l.second; ++i)
+                ok = q.exec(QString("insert into %1(pkid,descr) values(%2,'%1 %2')").arg(l.first).arg(i));
+        }
+        q.prepare("insert into nodes(code,nome,indirizzo,civico,dt_local,node_type,ziv_type,node_schema,"
+                  "lunghezza_cm,altezza_cm,profondita_cm,notes,source,geom,prop) "
+                  "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        std::vector<GPoint3d> at(kNodes);
+        for (int i = 0; ok && i < kNodes; ++i) {
+            const GPoint3d p(kOriginX + pos(rng), kOriginY + pos(rng), 0);
+            at[size_t(i)] = p;
+            const int r = pick(rng);
+            ok = run(q, {QString("ab_N%1").arg(i + 1), r < 30 ? QString("Nodo %1").arg(i) : QString(),
+                         QString("Via Città %1").arg(r), QString::number(r), "2020-06-23 14:05:09", r % 20,
+                         r % 3, r % 4, 120, 80, 95, r < 20 ? QString("nota %1 & più").arg(i) : QString(),
+                         r < 70 ? 0 : (r < 90 ? 2 : 1), p.toGeoJson(), r % 3});
+        }
+        QSqlQuery d(db);
+        d.prepare("insert into segment_details(code,nome,dt_local,segment_type,numero_cav,occupation,status,"
+                  "obstruction_cm,proprietario,posa_area,diam_testa,notes,source,fk_pavi,fruibilit) "
+                  "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        QSqlQuery pipes(db);
+        pipes.prepare("insert into segment_pipes(code,pipe,diameter_cm,occupation) values(?,?,?,?)");
+        q.prepare("insert into segments(code,node_a,node_b,geom) values(?,?,?,?)");
+        for (int i = 0; ok && i < kSegments; ++i) {
+            // From a node to a point near it, through one bend.
+            const GPoint3d& a = at[size_t(i % kNodes)];
+            const double bx = a.x + step(rng), by = a.y + step(rng);
+            const double cx = bx + step(rng), cy = by + step(rng);
+            const QString code = QString("ab_S%1").arg(i + 1);
+            const int r = pick(rng);
+            const int cables = r % 4;
+            ok = run(q, {code, QString("ab_N%1").arg(i % kNodes + 1),
+                         QString("ab_N%1").arg((i + 1) % kNodes + 1),
+                         QString("{\"type\":\"MultiLineString\",\"coordinates\":[[[%1,%2],[%3,%4],[%5,%6]]]}")
+                             .arg(a.x, 0, 'f', 6)
+                             .arg(a.y, 0, 'f', 6)
+                             .arg(bx, 0, 'f', 6)
+                             .arg(by, 0, 'f', 6)
+                             .arg(cx, 0, 'f', 6)
+                             .arg(cy, 0, 'f', 6)}) &&
+                 run(d, {code, r < 40 ? QString("Tratta %1").arg(i) : QString(), "2020-06-24 08:00:00",
+                         r < 60 ? 11 : (r < 80 ? 10 : 4), cables, (r % 5) * 20, r % 5, r < 10 ? 1500 : 0,
+                         r < 70 ? 1 : 2, r % 3, r % 2 ? 32 : 0,
+                         r < 20 ? QString("nota %1").arg(i) : QString(), 0, r % 4, "alta"});
+            for (int p = 0; ok && p < cables; ++p)
+                ok = run(pipes, {code, p, 10 + p, (p * 25) % 100});
+        }
+        q.finish();
+        d.finish();
+        pipes.finish();
+        return ok && db.commit();
+    }
+
+    // The same rows with the exports' fields, types and widths (so that both sides write tables of the
+    // same size), as CSV with WKT turned into a GeoPackage by ogr2ogr.
+    bool makeGeoPackage()
+    {
+        const QString photos = ",'','','','','','','','','',''";
+        const QString nodeColumns =
+            "code,nome,indirizzo,civico,dt_local,node_type,ziv_type,node_schem,lunghezza_,altezza_cm,"
+            "profondita,"
+            "obstructed,notes,foto_1,foto_2,foto_3,foto_4,foto_5,foto_6,foto_7,foto_8,foto_9,foto_10,source";
+        const QString nodeSql =
+            "select a.geom,a.code,a.nome,a.indirizzo,a.civico,a.dt_local,b.descr,a.ziv_type,a.node_schema,"
+            "a.lunghezza_cm,a.altezza_cm,a.profondita_cm,a.obstructed,a.notes" +
+            photos + ",a.source from nodes a left join deco_node_types b on a.node_type=b.pkid";
+        QStringList nodeTypes = QVector<QString>(24, "\"String(255)\"").toList();
+        for (int i : {7, 8, 9, 10, 11})
+            nodeTypes[i] = "\"Integer(9)\"";
+        const QString segmentColumns = "code,nome,dt_local,segment_ty,status,proprietar,rete_tecno,posa_area,"
+                                       "pavimentaz,num_tubi,diam_tubi,"
+                                       "occupaz,lunghezza,notes,foto_1,foto_2,foto_3,foto_4,foto_5,foto_6,"
+                                       "foto_7,foto_8,foto_9,foto_10,source";
+        const QString segmentSql =
+            "select a.geom,a.code,b.nome,b.dt_local,b.segment_type,b.status,b.proprietario,'NO',b.posa_area,"
+            "b.fk_pavi,b.numero_cav,'10;11','0;25',12.5,b.notes" +
+            photos + ",b.source from segments a, segment_details b where a.code=b.code";
+        QStringList segmentTypes = QVector<QString>(25, "\"String(255)\"").toList();
+        segmentTypes[9] = "\"Integer(9)\"";
+        segmentTypes[12] = "\"Real(7.2)\"";
+        const QString nodesCsv = home.filePath("nodes.csv");
+        const QString segmentsCsv = home.filePath("segments.csv");
+        return writeCsv(nodesCsv, nodeColumns, nodeSql, nodeTypes, true) &&
+               writeCsv(segmentsCsv, segmentColumns, segmentSql, segmentTypes, false) &&
+               ogr({"-f", "GPKG", gpkg, nodesCsv, "-oo", "GEOM_POSSIBLE_NAMES=wkt", "-oo",
+                    "KEEP_GEOM_COLUMNS=NO", "-a_srs", "EPSG:3857", "-nln", "nodes"}) &&
+               ogr({"-update", "-f", "GPKG", gpkg, segmentsCsv, "-oo", "GEOM_POSSIBLE_NAMES=wkt", "-oo",
+                    "KEEP_GEOM_COLUMNS=NO", "-a_srs", "EPSG:3857", "-nln", "segments"});
+    }
+
+    // One CSV file of the query's rows, the geometry first as WKT, with its ".csvt" of column types.
+    bool writeCsv(const QString& path, const QString& columns, const QString& sql, const QStringList& types,
+                  bool points)
+    {
+        QFile csvt(QString(path).replace(".csv", ".csvt"));
+        if (!csvt.open(QIODevice::WriteOnly) || csvt.write(("\"WKT\"," + types.join(',')).toLatin1()) <= 0)
+            return false;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        QTextStream s(&file);
+        s.setCodec("UTF-8");
+        s << "wkt," << columns << "\n";
+        QSqlQuery q(plain);
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            return false;
+        const int count = q.record().count();
+        while (q.next()) {
+            QVector<GPoint3d> vertices;
+            if (points) {
+                GPoint3d p;
+                p.fromGeoJsonPoint(q.value(0).toString());
+                vertices << p;
+            } else {
+                getMultilinestringVertexes(q.value(0).toString(), vertices);
+            }
+            QStringList xy;
+            for (const GPoint3d& p : vertices)
+                xy << QString("%1 %2").arg(p.x, 0, 'f', 6).arg(p.y, 0, 'f', 6);
+            s << (points ? "\"POINT (" : "\"LINESTRING (") << xy.join(",") << ")\"";
+            for (int i = 1; i < count; ++i)
+                s << ",\"" << q.value(i).toString() << "\"";
+            s << "\n";
+        }
+        return s.status() == QTextStream::Ok;
+    }
+
+    static bool ogr(const QStringList& args)
+    {
+        QProcess p;
+        p.start("ogr2ogr", args);
+        if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::fprintf(stderr, "ogr2ogr %s: %s\n", qPrintable(args.join(' ')),
+                         p.readAllStandardError().constData());
+            return false;
+        }
+        return true;
+    }
+
+    // A fresh place for the files of one run.
+    QString nextFolder()
+    {
+        const QString folder = QDir(out).filePath(QString::number(++runs));
+        QDir().mkpath(folder);
+        return folder;
+    }
+};
+
+Project* g_project = nullptr;
+
+Project& project()
+{
+    return *g_project;
+}
+
+// Removes a run's files outside the measured time.
+void clearOut(benchmark::State& state)
+{
+    state.PauseTiming();
+    QDir(project().out).removeRecursively();
+    QDir().mkpath(project().out);
+    state.ResumeTiming();
+}
+
+void BM_Export_Shapefile(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QString code = project().model->exportDataSHP(project().nextFolder() + "/x", 0, 3857);
+        if (!code.isEmpty()) {
+            state.SkipWithError(qPrintable(code));
+            break;
+        }
+        clearOut(state);
+    }
+}
+
+void BM_Ogr2ogr_Shapefile(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!Project::ogr({"-f", "ESRI Shapefile", project().nextFolder(), project().gpkg})) {
+            state.SkipWithError("ogr2ogr failed");
+            break;
+        }
+        clearOut(state);
+    }
+}
+
+void BM_Export_Kml(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QString code =
+            project().model->exportDataKML(project().nextFolder() + "/x", 0, "Rilievo di prova");
+        if (!code.isEmpty()) {
+            state.SkipWithError(qPrintable(code));
+            break;
+        }
+        clearOut(state);
+    }
+}
+
+void BM_Ogr2ogr_Kml(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!Project::ogr(
+                {"-f", "KML", "-t_srs", "EPSG:4326", project().nextFolder() + "/x.kml", project().gpkg})) {
+            state.SkipWithError("ogr2ogr failed");
+            break;
+        }
+        clearOut(state);
+    }
+}
+
+void BM_Statistics_Pubblica(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(project().model->mapPubblicaStatistics());
+}
+
+void BM_Statistics_Ziv(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(project().model->mapZivStatistics());
+}
+
+long selectRows(const char* sql)
+{
+    QSqlQuery q(project().plain);
+    q.setForwardOnly(true);
+    q.exec(QLatin1String(sql));
+    long rows = 0;
+    qint64 sum = 0;
+    const int columns = q.record().count();
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i)
+            sum += q.value(i).toString().size();
+        ++rows;
+    }
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+void BM_Plain_SelectPubblica(benchmark::State& state)
+{
+    long rows = 0;
+    for (auto _ : state)
+        rows = selectRows(
+            "select a.code,b.status,a.geom from segments a, segment_details b where a.code=b.code and "
+            "b.proprietario=1 and b.segment_type in (11)");
+    state.counters["rows"] = double(rows);
+}
+
+void BM_Plain_SelectZiv(benchmark::State& state)
+{
+    long rows = 0;
+    for (auto _ : state) {
+        rows = selectRows("select a.code,a.geom from segments a, segment_details b where a.code=b.code and "
+                          "b.proprietario=2");
+        selectRows("select count(*) from nodes where ziv_type=1");
+        selectRows("select count(*) from nodes where ziv_type=2");
+    }
+    state.counters["rows"] = double(rows);
+}
+
+BENCHMARK(BM_Export_Shapefile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ogr2ogr_Shapefile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Export_Kml)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ogr2ogr_Kml)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Statistics_Pubblica)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Plain_SelectPubblica)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Statistics_Ziv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Plain_SelectZiv)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("morak");
+    QCoreApplication::setApplicationName("vindo");
+    benchmark::Initialize(&argc, argv);
+    std::unique_ptr<Project> data(new Project);
+    if (!data->ready) {
+        std::fprintf(stderr, "the benchmark project could not be made\n");
+        return 1;
+    }
+    g_project = data.get();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%d nodes, %d segments.\n", kNodes, kSegments);
+    std::printf("Export / ogr2ogr of the same rows from a GeoPackage (target: at most 1):\n");
+    reporter.printRatio("shapefiles (EPSG:3857)", "BM_Export_Shapefile/iterations:3",
+                        "BM_Ogr2ogr_Shapefile/iterations:3");
+    reporter.printRatio("KML (EPSG:4326)", "BM_Export_Kml/iterations:3", "BM_Ogr2ogr_Kml/iterations:3");
+    std::printf("Statistics / plain SELECT of the rows they read (target: at most 2):\n");
+    reporter.printRatio("public network by state", "BM_Statistics_Pubblica", "BM_Plain_SelectPubblica");
+    reporter.printRatio("operator's ducts and manholes", "BM_Statistics_Ziv", "BM_Plain_SelectZiv");
+    benchmark::Shutdown();
+    g_project = nullptr;
+    data.reset();
+    QSqlDatabase::removeDatabase("bench_plain");
+    return 0;
+}

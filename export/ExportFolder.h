@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// Where the files of an export go: the folder the user chose, checked, and the sub-folders an
+// export makes in it. The answers are the export result codes: the empty text for success,
+// "OUT_NOT_EXIST" or "CREATE_SUBDIR".
+class ExportFolder
+{
+public:
+    // A local path as it is, or a "file:" URL as the folder chooser gives it turned into a path.
+    static QString localPath(const QString& folderName);
+    // Whether `folder` is an existing directory.
+    static bool exists(const QString& folder);
+
+    // The absolute path of the folder that receives the files: `folder` itself, or with
+    // `createSubfolder` its sub-folder named after the project (made when missing).
+    static QString destination(const QString& folder, bool createSubfolder, const QString& projectDescription,
+                               QString& destination);
+
+    // The absolute path of the photo folder "DCIM" in `destination`, made when missing.
+    static QString photoFolder(const QString& destination, QString& photoFolder);
+
+    // Makes a file the export wrote readable and writable by its owner only. Only a plain file is
+    // touched: a name that leads elsewhere (a link, a device) is left as it is.
+    static void restrictToOwner(const QString& file);
+
+private:
+    // The directory `name` in `parent`, made when there is no entry of that name.
+    static bool subDirectory(const QString& parent, const QString& name, QString& path);
+};

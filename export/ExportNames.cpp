@@ -1,0 +1,55 @@
+#include "ExportNames.h"
+
+QString ExportNames::baseName(const QDateTime& when)
+{
+    return QStringLiteral("cv-wo_") + when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+}
+
+QString ExportNames::safeFileName(const QString& name)
+{
+    QString safe;
+    safe.reserve(name.size());
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            // A letter or digit outside the basic plane is kept whole, anything else is one "_".
+            const uint code = QChar::surrogateToUcs4(c, name.at(i + 1));
+            if (QChar::isLetterOrNumber(code))
+                safe += name.midRef(i, 2);
+            else
+                safe += QLatin1Char('_');
+            ++i;
+            continue;
+        }
+        if (c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-'))
+            safe += c;
+        else
+            safe += QLatin1Char('_');
+    }
+    if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
+        return QString();
+    return safe;
+}
+
+QString ExportNames::photoPrefix(int kind)
+{
+    switch (kind) {
+    case 0:
+        return QStringLiteral("nodi");
+    case 1:
+        return QStringLiteral("tratte");
+    default:
+        return QString();
+    }
+}
+
+QString ExportNames::photoFileName(const QString& prefix, const QString& ownerCode, const QString& photoCode)
+{
+    return safeFileName(prefix + QLatin1Char('_') + ownerCode + QLatin1Char('_') + photoCode +
+                        QLatin1String(".jpg"));
+}
+
+QString ExportNames::photoReference(const QString& prefix, const QString& ownerCode, const QString& photoCode)
+{
+    return photoFolderName() + QLatin1Char('\\') + photoFileName(prefix, ownerCode, photoCode);
+}

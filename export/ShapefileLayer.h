@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+// One ESRI shapefile layer: the .shp and .shx with their shapes, the .dbf attribute table written
+// as UTF-8 (with the ".cpg" file that says so) and the ".prj" projection file. One record per
+// shape: each add starts a record, whose fields are then set.
+//
+// Every write is checked, down to the library's file calls: `ok` turns false at the first one that
+// failed and `close` reports whether the whole layer reached the disk. A text longer than its field
+// is cut on a character boundary, and a number too wide for its field is written as null; both are
+// logged.
+class ShapefileLayer
+{
+public:
+    enum class ShapeType
+    {
+        Point,
+        Arc
+    };
+    enum class FieldType
+    {
+        Text,
+        Integer,
+        Decimal
+    };
+
+    struct Field
+    {
+        const char* name; // at most ten characters
+        FieldType type;
+        int width;
+        int decimals;
+    };
+
+    ShapefileLayer();
+    ~ShapefileLayer();
+    ShapefileLayer(const ShapefileLayer&) = delete;
+    ShapefileLayer& operator=(const ShapefileLayer&) = delete;
+
+    // Creates path + ".shp", ".shx", ".dbf", ".cpg" and ".prj" (the WKT as UTF-8 with a byte-order
+    // mark and no line end) and adds the fields. False when a file cannot be made: what was opened is
+    // closed again.
+    bool create(const QString& path, ShapeType type, const QVector<Field>& fields, const QString& prjWkt);
+
+    // Appends a shape and starts its record.
+    bool addPoint(double x, double y);
+    bool addArc(const double* x, const double* y, int count);
+
+    void setText(int field, const QString& value);
+    void setInteger(int field, qint64 value);
+    void setDecimal(int field, double value);
+    void setNull(int field);
+
+    // False once any write has failed.
+    bool ok() const { return !ioFailed; }
+    int recordCount() const { return records; }
+
+    // Closes the files; true when every write of the layer succeeded.
+    bool close();
+
+    // The longest prefix of `utf8` of at most `bytes` bytes that ends on a character boundary.
+    static QByteArray cutUtf8(const QByteArray& utf8, int bytes);
+
+private:
+    bool addShape(int shapeType, const double* x, const double* y, int count);
+    bool fieldOk(int field) const;
+    void writeNumberText(int field, const char* text, int length);
+    void logTooWide(int field, const QByteArray& value) const;
+    void release();
+
+    void* shp = nullptr; // SHPHandle
+    void* dbf = nullptr; // DBFHandle
+    QString basePath;
+    QVector<Field> fields;
+    int records = 0;
+    bool ioFailed = false;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+// A workbook of one sheet under the library's default name, written with libxlsxwriter. Every call
+// is checked: `close` answers false when the workbook could not be created or any cell, merge or
+// size could not be set. Cell texts longer than a spreadsheet cell holds are cut on a character
+// boundary.
+class XlsxSheet
+{
+public:
+    struct CellFormat
+    {
+        double fontSize;
+        bool bold;
+        bool centred; // horizontally and vertically
+        bool wrap;
+        int fill;    // RGB, or -1 for none
+        bool border; // thin on all four sides
+        bool bottom; // thin at the bottom only
+    };
+
+    explicit XlsxSheet(const QString& path);
+    ~XlsxSheet();
+    XlsxSheet(const XlsxSheet&) = delete;
+    XlsxSheet& operator=(const XlsxSheet&) = delete;
+
+    lxw_format* addFormat(const CellFormat& look);
+    void setColumn(int first, int last, double width);
+    void setRow(int row, double height);
+    void merge(int firstRow, int firstCol, int lastRow, int lastCol, const QString& text, lxw_format* format);
+    void text(int row, int col, const QString& text, lxw_format* format);
+    void number(int row, int col, double value, lxw_format* format);
+
+    // Writes the file; true when the workbook and every call before reached it.
+    bool close();
+
+private:
+    void check(int error, const char* what);
+
+    QString path;
+    lxw_workbook* workbook = nullptr;
+    lxw_worksheet* sheet = nullptr;
+    bool failed = false;
+};
