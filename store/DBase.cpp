@@ -1,6 +1,8 @@
 #include "DBase.h"
 
 #include "KnownNames.h"
+#include "SqlSavepoint.h"
+#include "SqlSteps.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -276,29 +278,14 @@ bool DBase::setSeed(QString value)
     return ok;
 }
 
-// Replaces the seed row; in one transaction unless the caller has one open already.
+// Replaces the seed row as one unit, inside the caller's transaction when it has one open.
 bool DBase::writeSeed(const QString& value)
 {
-    const bool own = txThread != QThread::currentThread();
-    if (own && !db.transaction())
-        return false;
-    QSqlQuery q(db);
-    bool ok = q.exec("delete from first_run");
-    if (ok) {
-        ok = q.prepare("insert into first_run(install_prefix) values(:1)");
-        if (ok) {
-            q.bindValue(":1", value);
-            ok = q.exec();
-        }
-    }
-    q.finish();
-    if (own) {
-        if (ok)
-            ok = db.commit();
-        if (!ok)
-            db.rollback();
-    }
-    return ok;
+    SqlSavepoint unit(db);
+    SqlSteps s(db, unit.isOpen());
+    s.run("delete from first_run");
+    s.run("insert into first_run(install_prefix) values(:1)", {value});
+    return s.finish(unit, "DBase::setSeed");
 }
 
 // ---------------------------------------------------------------- backup

@@ -25,6 +25,8 @@
 class DBase : public QObject, public kpx::NetworkNotifications
 {
     Q_OBJECT
+    // The scoped write unit opens and ends the store's transaction and holds its gate.
+    friend class SqlSavepoint;
 
 public:
     // serverAddress ("https://host[:port]") replaces the production server, for tests.
