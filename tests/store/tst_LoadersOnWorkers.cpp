@@ -2,7 +2,7 @@
 // thread keeps writing the same database file and rebuilding the spatial index.
 #include "GPoint3d.h"
 #include "GisMapNotifications.h"
-#include "RecordFixture.h"
+#include "ModelFixture.h"
 #include "Source.h"
 #include "SourceBag.h"
 #include "WorkDbContext.h"
@@ -54,7 +54,7 @@ class TestLoadersOnWorkers : public QObject
     Q_OBJECT
 
 private:
-    RecordFixture f;
+    testutils::ModelFixture f;
 
 private slots:
     void init() { QVERIFY(f.setUp()); }

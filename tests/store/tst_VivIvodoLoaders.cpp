@@ -3,7 +3,7 @@
 #include "Feature.h"
 #include "GPoint3d.h"
 #include "GisMapNotifications.h"
-#include "RecordFixture.h"
+#include "ModelFixture.h"
 #include "Source.h"
 #include "SourceBag.h"
 #include "WorkDbContext.h"
@@ -57,7 +57,7 @@ class TestVivIvodoLoaders : public QObject
     Q_OBJECT
 
 private:
-    RecordFixture f;
+    testutils::ModelFixture f;
     geos::geom::GeometryFactory::Ptr factory = geos::geom::GeometryFactory::create();
     kpx::GisMapNotifications owner;
     std::unique_ptr<kpx::SourceBag> bag;
