@@ -58,8 +58,14 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
         return false;
     }
     const QJsonObject root = doc.object();
-    const bool hasRows = root.contains("deco");
-    if (hasRows && !root.value("deco").isArray()) {
+    if (!root.contains("deco")) {
+        // Such a reply says nothing about the table: keep it as it is and record no date, so that
+        // the next update asks for it again. The other tables of the update go on.
+        qDebug() << "DBase::decoInsert"
+                 << "reply without \"deco\" for" << tableName << "- table kept, not marked up to date";
+        return true;
+    }
+    if (!root.value("deco").isArray()) {
         qDebug() << "DBase::decoInsert"
                  << "\"deco\" is not an array";
         return false;
@@ -95,9 +101,8 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
     // The table is replaced whole, with its date, or everything stays as it was.
     SqlSavepoint unit(db);
     QSqlQuery q(db);
-    bool ok = unit.isOpen();
-    if (ok && hasRows)
-        ok = q.prepare(QString("delete from %1").arg(tableName)) && q.exec() && q.prepare(insertSql);
+    bool ok = unit.isOpen() && q.prepare(QString("delete from %1").arg(tableName)) && q.exec() &&
+              q.prepare(insertSql);
     for (int i = 0; ok && i < rows.size(); ++i) {
         if (!rows.at(i).isObject()) {
             qDebug() << "DBase::decoInsert"

@@ -84,12 +84,18 @@ private slots:
                  1);
     }
 
+    // A reply without its rows is no answer: the table stays as it was and is not recorded as up to
+    // date, so the next update asks again; the update itself goes on.
     void replyWithoutRowsKeepsTable()
     {
         QVERIFY(f.model->decoInsert("DECO_ROUTE_POSA", serverDate, R"({"deco":[{"id":1,"descr":"X"}]})"));
         QVERIFY(f.model->decoInsert("DECO_ROUTE_POSA", serverDate.addDays(1), R"({"other":1})"));
         QCOMPARE(descrs(f.model->decoGet("DECO_ROUTE_POSA")), (QStringList{"X"}));
-        QVERIFY(!f.model->decoMustUpdate("DECO_ROUTE_POSA", serverDate.addDays(1)));
+        QVERIFY(f.model->decoMustUpdate("DECO_ROUTE_POSA", serverDate.addDays(1)));
+        QVERIFY(!f.model->decoMustUpdate("DECO_ROUTE_POSA", serverDate));
+        QVERIFY(f.model->decoInsert("DECO_ROUTE_PAVI", serverDate, R"({})"));
+        QVERIFY(f.model->decoMustUpdate("DECO_ROUTE_PAVI", serverDate));
+        QCOMPARE(count("select count(*) from deco_updates where tablename='DECO_ROUTE_PAVI'"), 0);
 
         // An empty list is a list: the table is emptied.
         QVERIFY(f.model->decoInsert("DECO_ROUTE_POSA", serverDate.addDays(2), R"({"deco":[]})"));
