@@ -173,6 +173,8 @@ private:
     mutable QMutex serverMutex;
 
     bool openDbLocked();
+    void useWriteAheadJournal();
+    bool removeDbFiles();
     void endOwnTransactionHold();
     bool writeSeed(const QString& value);
     bool blankPasswordInCopy(const QString& path);

@@ -96,15 +96,21 @@ private slots:
 
     void cleanup() { store.reset(); }
 
+    // The file and its write-ahead journal files are the owner's only.
     void openCreatesPrivateFile()
     {
         const QString path = dataFolder() + "/main.db";
         QCOMPARE(store->getDbFilePath(), path);
         QVERIFY(store->isDbOpened());
-        const QFile::Permissions perms = QFile::permissions(path);
-        QVERIFY(perms & QFile::ReadOwner);
-        QVERIFY(perms & QFile::WriteOwner);
-        QVERIFY(!(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
+        QCOMPARE(scalar(store->handle(), "PRAGMA journal_mode").toString(), QString("wal"));
+        QVERIFY(store->setMetadata("last_user", "mario"));
+        for (const QString& file : {path, path + "-wal", path + "-shm"}) {
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+            const QFile::Permissions perms = QFile::permissions(file);
+            QVERIFY(perms & QFile::ReadOwner);
+            QVERIFY(perms & QFile::WriteOwner);
+            QVERIFY(!(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
+        }
     }
 
     void openFailureLeavesDbClosed()
@@ -239,7 +245,13 @@ private slots:
         QSqlDatabase::removeDatabase("copy");
         QFile raw(made);
         QVERIFY(raw.open(QIODevice::ReadOnly));
-        QVERIFY(!raw.readAll().contains("segreto"));
+        const QByteArray bytes = raw.readAll();
+        QVERIFY(!bytes.contains("segreto"));
+        // One file that stands alone: a rollback-journal header (read and write versions 1) and no
+        // journal beside it.
+        QCOMPARE(bytes.mid(18, 2), QByteArray("\x01\x01", 2));
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            QVERIFY(!QFileInfo::exists(made + suffix));
         QCOMPARE(store->getMetadata("last_pass"), QString("segreto"));
     }
 
