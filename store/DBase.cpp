@@ -358,8 +358,8 @@ bool DBase::backupDb()
         downloads +
         QString("/Backup_Corvan_%1.db").arg(QDateTime::currentDateTime().toString("yyyyMMddHHmmss"));
 
-    // The copy is written by the open connection, which stays open: a copy of the file alone would
-    // miss what the write-ahead journal still holds, and closing would stop the map's loads.
+    // The copy is written from the open connection: a copy of the file alone would miss what the
+    // write-ahead journal still holds. The connection stays open for the other threads throughout.
     StoreLocker lock(this, "DBase::backupDb");
     if (txThread == QThread::currentThread()) {
         // The copy would miss the caller's writes that are not committed yet.
