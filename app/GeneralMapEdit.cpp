@@ -6,6 +6,7 @@
 #include "GeometryText.h"
 #include "SavedView.h"
 #include "Source.h"
+#include "SqlSavepoint.h"
 #include "ThemeStore.h"
 #include "VivIvodo.h"
 
@@ -392,20 +393,24 @@ bool GeneralMap::routeSaveEdited()
             return;
 
         // The segment and its end nodes move together or not at all.
-        if (!model->transaction())
-            return;
-        bool written = model->saveSegmentGeom(pkid, geometry);
-        int a = 0, b = 0;
-        if (written && model->getSegmentNodes(pkid, a, b)) {
-            if (a > 0)
-                written = model->moveNode(a, GPoint3d(points.first().x(), points.first().y(), 0)) && written;
-            if (b > 0)
-                written = model->moveNode(b, GPoint3d(points.last().x(), points.last().y(), 0)) && written;
+        bool written = false;
+        {
+            SqlSavepoint unit(*model);
+            if (!unit.isOpen())
+                return;
+            written = model->saveSegmentGeom(pkid, geometry);
+            int a = 0, b = 0;
+            if (written && model->getSegmentNodes(pkid, a, b)) {
+                if (a > 0)
+                    written =
+                        model->moveNode(a, GPoint3d(points.first().x(), points.first().y(), 0)) && written;
+                if (b > 0)
+                    written =
+                        model->moveNode(b, GPoint3d(points.last().x(), points.last().y(), 0)) && written;
+            }
+            written = written && unit.release();
         }
-        if (written) {
-            written = model->commit();
-        } else {
-            model->rollback();
+        if (!written) {
             // The index followed the writes that were rolled back: rebuild it from the database.
             model->refreshSpatialIndex(0);
         }

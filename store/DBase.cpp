@@ -1,6 +1,9 @@
 #include "DBase.h"
 
 #include "KnownNames.h"
+#include "SqlSavepoint.h"
+#include "SqlSteps.h"
+#include "WorkDbContext.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -66,7 +69,23 @@ bool DBase::openDbLocked()
     }
     if (dbFilePath != path)
         dbFilePath = path;
+    useWriteAheadJournal();
     return true;
+}
+
+// With write-ahead journaling a reader never holds up a writer: a save on the main connection goes
+// through at once while a map load reads a large view through a worker connection in one long read
+// transaction (with a rollback journal the save would wait for the end of the load and fail after
+// the busy time-out). The journal files take the database file's permissions.
+void DBase::useWriteAheadJournal()
+{
+    QSqlQuery q(db);
+    if (!q.exec("PRAGMA journal_mode=WAL") || !q.next() ||
+        q.value(0).toString().compare("wal", Qt::CaseInsensitive) != 0)
+        qDebug() << "DBase::openDb"
+                 << "Db error:"
+                 << "no write-ahead journal:"
+                 << (q.lastError().isValid() ? q.lastError().text() : q.value(0).toString());
 }
 
 void DBase::closeDb()
@@ -94,12 +113,22 @@ bool DBase::isDbOpened()
 
 bool DBase::resetDb()
 {
+    {
+        DbGateLocker locker(gate);
+        // The caller's open transaction ends with the connection, and its hold on the gate with it.
+        endOwnTransactionHold();
+        db.close();
+    }
+    // No connection may be left on the file while it is removed: one left on a removed file goes on
+    // reading the old data, and closing it later would remove the new file's journal. The map
+    // workers' connections stay closed until the new file is in place.
+    WorkDbContext::Pause workers;
     DbGateLocker locker(gate);
-    endOwnTransactionHold();
     db.close();
-    if (!dbFilePath.isEmpty()) {
-        QFile::setPermissions(dbFilePath, ownerOnly);
-        QFile::remove(dbFilePath);
+    if (!dbFilePath.isEmpty() && !removeDbFiles()) {
+        // Whatever is left stays usable; the reset has not happened.
+        openDbLocked();
+        return false;
     }
     if (!openDbLocked())
         return false;
@@ -113,6 +142,23 @@ bool DBase::resetDb()
     const bool ok = writeSeed(seedCache);
     unlockDb("DBase::setSeed");
     return ok;
+}
+
+// The database file and its journal files; the database first, so that a failure leaves a usable set.
+bool DBase::removeDbFiles()
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString file = dbFilePath + QLatin1String(suffix);
+        if (!QFileInfo::exists(file))
+            continue;
+        QFile::setPermissions(file, ownerOnly);
+        if (!QFile::remove(file)) {
+            qDebug() << "DBase::resetDb"
+                     << "cannot remove" << file;
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- transactions and locks
@@ -276,29 +322,14 @@ bool DBase::setSeed(QString value)
     return ok;
 }
 
-// Replaces the seed row; in one transaction unless the caller has one open already.
+// Replaces the seed row as one unit, inside the caller's transaction when it has one open.
 bool DBase::writeSeed(const QString& value)
 {
-    const bool own = txThread != QThread::currentThread();
-    if (own && !db.transaction())
-        return false;
-    QSqlQuery q(db);
-    bool ok = q.exec("delete from first_run");
-    if (ok) {
-        ok = q.prepare("insert into first_run(install_prefix) values(:1)");
-        if (ok) {
-            q.bindValue(":1", value);
-            ok = q.exec();
-        }
-    }
-    q.finish();
-    if (own) {
-        if (ok)
-            ok = db.commit();
-        if (!ok)
-            db.rollback();
-    }
-    return ok;
+    SqlSavepoint unit(db);
+    SqlSteps s(db, unit.isOpen());
+    s.run("delete from first_run");
+    s.run("insert into first_run(install_prefix) values(:1)", {value});
+    return s.finish(unit, "DBase::setSeed");
 }
 
 // ---------------------------------------------------------------- backup
@@ -322,58 +353,66 @@ bool DBase::backupDb()
         return false;
     }
 
-    // The store is held for the whole run: no other thread uses the connection while it is
-    // closed and reopened.
-    lockDb("DBase::backupDb");
-    if (txThread == QThread::currentThread()) {
-        // Closing the connection would silently end the caller's transaction.
-        qDebug() << "DBase::backupDb"
-                 << "refused inside an open transaction";
-        unlockDb("DBase::backupDb");
-        return false;
-    }
-
     QDir().mkpath(downloads);
     const QString dest =
         downloads +
         QString("/Backup_Corvan_%1.db").arg(QDateTime::currentDateTime().toString("yyyyMMddHHmmss"));
-    const QString source = dataFolder + "/main.db";
 
+    // The copy is written from the open connection: a copy of the file alone would miss what the
+    // write-ahead journal still holds. The connection stays open for the other threads throughout.
+    StoreLocker lock(this, "DBase::backupDb");
+    if (txThread == QThread::currentThread()) {
+        // The copy would miss the caller's writes that are not committed yet.
+        qDebug() << "DBase::backupDb"
+                 << "refused inside an open transaction";
+        return false;
+    }
+    if (!db.isOpen()) {
+        qDebug() << "DBase::backupDb"
+                 << "Db error:"
+                 << "database not open";
+        return false;
+    }
+
+    // The name is claimed first, empty and for the owner only: a second backup within the same second
+    // finds it taken, and the copy fills the empty file.
+    {
+        QFile claim(dest);
+        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(dest))
+                qDebug() << "DBase::backupDb"
+                         << "name already taken" << dest;
+            else
+                qDebug() << "DBase::backupDb"
+                         << "!fileDest.exists()" << dest;
+            return false;
+        }
+        QFile::setPermissions(dest, ownerOnly);
+    }
+    qDebug() << "Copy" << dest;
+    bool made = false;
     {
         QSqlQuery q(db);
-        if (!q.exec("VACUUM"))
+        made = q.prepare("VACUUM INTO :1");
+        if (made) {
+            q.bindValue(":1", dest);
+            made = q.exec();
+        }
+        if (!made)
             qDebug() << "DBase::backupDb"
                      << "Db error:" << q.lastError().text();
     }
-    db.close();
-
-    bool made = false;
-    if (!QFileInfo::exists(dest)) {
-        qDebug() << "Copy" << dest;
-        if (QFile::copy(source, dest)) {
-            QFile::setPermissions(dest, ownerOnly);
-            if (QFileInfo(dest).size() == QFileInfo(source).size() && blankPasswordInCopy(dest)) {
-                made = true;
-            } else {
-                qDebug() << "DBase::backupDb"
-                         << "incomplete copy removed" << dest;
-                QFile::remove(dest);
-            }
-        } else {
-            // A partial file is not a backup.
-            if (QFileInfo::exists(dest))
-                QFile::remove(dest);
-        }
-        if (made)
-            lastBackupDbFile = dest;
-    }
-    if (!QFileInfo::exists(dest))
+    made = made && blankPasswordInCopy(dest);
+    if (!made) {
+        // A partial file is not a backup.
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(dest + QLatin1String(suffix));
         qDebug() << "DBase::backupDb"
-                 << "!fileDest.exists()" << dest;
-
-    const bool reopened = openDbLocked();
-    unlockDb("DBase::backupDb");
-    return made && reopened;
+                 << "incomplete copy removed" << dest;
+        return false;
+    }
+    lastBackupDbFile = dest;
+    return true;
 }
 
 // The copy may leave the device: it must not carry the remembered password.
@@ -386,7 +425,10 @@ bool DBase::blankPasswordInCopy(const QString& path)
         copy.setDatabaseName(path);
         if (copy.open()) {
             QSqlQuery q(copy);
-            // Overwrite the old value's bytes too, not only unlink them.
+            // A file of its own, readable without any journal beside it; the change below keeps its
+            // journal in memory, so the old value never lands in a file. Overwrite the old value's
+            // bytes too, not only unlink them.
+            q.exec("PRAGMA journal_mode=MEMORY");
             q.exec("PRAGMA secure_delete=ON");
             if (q.exec("select count(*) from sqlite_master where type='table' and name='sync_metadata'") &&
                 q.next()) {

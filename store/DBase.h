@@ -25,6 +25,8 @@
 class DBase : public QObject, public kpx::NetworkNotifications
 {
     Q_OBJECT
+    // The scoped write unit opens and ends the store's transaction and holds its gate.
+    friend class SqlSavepoint;
 
 public:
     // serverAddress ("https://host[:port]") replaces the production server, for tests.
@@ -171,6 +173,8 @@ private:
     mutable QMutex serverMutex;
 
     bool openDbLocked();
+    void useWriteAheadJournal();
+    bool removeDbFiles();
     void endOwnTransactionHold();
     bool writeSeed(const QString& value);
     bool blankPasswordInCopy(const QString& path);

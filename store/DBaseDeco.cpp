@@ -2,6 +2,7 @@
 #include "DBase.h"
 
 #include "KnownNames.h"
+#include "SqlSavepoint.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -57,8 +58,14 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
         return false;
     }
     const QJsonObject root = doc.object();
-    const bool hasRows = root.contains("deco");
-    if (hasRows && !root.value("deco").isArray()) {
+    if (!root.contains("deco")) {
+        // Such a reply says nothing about the table: keep it as it is and record no date, so that
+        // the next update asks for it again. The other tables of the update go on.
+        qDebug() << "DBase::decoInsert"
+                 << "reply without \"deco\" for" << tableName << "- table kept, not marked up to date";
+        return true;
+    }
+    if (!root.value("deco").isArray()) {
         qDebug() << "DBase::decoInsert"
                  << "\"deco\" is not an array";
         return false;
@@ -90,91 +97,74 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
         insertSql = QString("REPLACE into %1(pkid,descr) values(:1,:2)").arg(tableName);
     }
 
-    lockDb("DBase::decoInsert");
-    bool ok = true;
-    {
-        QSqlQuery q(db);
-        if (hasRows) {
-            // Either the whole table is replaced or it stays as it was; inside a caller's
-            // transaction a savepoint gives the same.
-            const bool own = !inOwnTransaction();
-            QSqlQuery tx(db);
-            ok = own ? db.transaction() : tx.exec("SAVEPOINT deco_insert");
-            if (ok && (!q.prepare(QString("delete from %1").arg(tableName)) || !q.exec()))
-                ok = false;
-            if (ok)
-                ok = q.prepare(insertSql);
-            for (int i = 0; ok && i < rows.size(); ++i) {
-                if (!rows.at(i).isObject()) {
-                    qDebug() << "DBase::decoInsert"
-                             << "row" << i << "is not a JSON object";
-                    ok = false;
-                    break;
-                }
-                const QJsonObject row = rows.at(i).toObject();
-                const int used = row.contains("used") ? jsonInt(row.value("used")) : 1;
-                switch (layout) {
-                case Regions:
-                    q.bindValue(":1", jsonInt(row.value("id")));
-                    q.bindValue(":2", jsonText(row.value("code")));
-                    q.bindValue(":3", jsonText(row.value("descr")));
-                    q.bindValue(":4", used);
-                    break;
-                case Provinces:
-                    q.bindValue(":1", jsonInt(row.value("id")));
-                    q.bindValue(":2", jsonText(row.value("code")));
-                    q.bindValue(":3", jsonText(row.value("descr")));
-                    q.bindValue(":4", jsonInt(row.value("regi")));
-                    q.bindValue(":5", jsonText(row.value("sigla")));
-                    q.bindValue(":6", used);
-                    break;
-                case Groups:
-                    q.bindValue(":1", jsonText(row.value("groupid")));
-                    q.bindValue(":2", jsonText(row.value("descr")));
-                    break;
-                case RouteTypes: {
-                    q.bindValue(":1", jsonInt(row.value("id")));
-                    q.bindValue(":2", jsonText(row.value("descr")));
-                    const QJsonValue attr1 = row.value("attr1");
-                    q.bindValue(":3",
-                                attr1.isString() ? QVariant(attr1.toString()) : QVariant(QVariant::String));
-                    break;
-                }
-                case Plain:
-                    q.bindValue(":1", jsonInt(row.value("id")));
-                    q.bindValue(":2", jsonText(row.value("descr")));
-                    break;
-                }
-                ok = q.exec();
-            }
-            if (q.lastError().isValid())
-                qDebug() << "DBase::decoInsert"
-                         << "Db error:" << q.lastError().text();
-            q.finish();
-            if (own) {
-                if (ok)
-                    ok = db.commit();
-                if (!ok)
-                    db.rollback();
-            } else {
-                if (!ok)
-                    tx.exec("ROLLBACK TO deco_insert");
-                tx.exec("RELEASE deco_insert");
-            }
+    StoreLocker lock(this, "DBase::decoInsert");
+    // The table is replaced whole, with its date, or everything stays as it was.
+    SqlSavepoint unit(db);
+    QSqlQuery q(db);
+    bool ok = unit.isOpen() && q.prepare(QString("delete from %1").arg(tableName)) && q.exec() &&
+              q.prepare(insertSql);
+    for (int i = 0; ok && i < rows.size(); ++i) {
+        if (!rows.at(i).isObject()) {
+            qDebug() << "DBase::decoInsert"
+                     << "row" << i << "is not a JSON object";
+            ok = false;
+            break;
         }
+        const QJsonObject row = rows.at(i).toObject();
+        const int used = row.contains("used") ? jsonInt(row.value("used")) : 1;
+        switch (layout) {
+        case Regions:
+            q.bindValue(":1", jsonInt(row.value("id")));
+            q.bindValue(":2", jsonText(row.value("code")));
+            q.bindValue(":3", jsonText(row.value("descr")));
+            q.bindValue(":4", used);
+            break;
+        case Provinces:
+            q.bindValue(":1", jsonInt(row.value("id")));
+            q.bindValue(":2", jsonText(row.value("code")));
+            q.bindValue(":3", jsonText(row.value("descr")));
+            q.bindValue(":4", jsonInt(row.value("regi")));
+            q.bindValue(":5", jsonText(row.value("sigla")));
+            q.bindValue(":6", used);
+            break;
+        case Groups:
+            q.bindValue(":1", jsonText(row.value("groupid")));
+            q.bindValue(":2", jsonText(row.value("descr")));
+            break;
+        case RouteTypes: {
+            q.bindValue(":1", jsonInt(row.value("id")));
+            q.bindValue(":2", jsonText(row.value("descr")));
+            const QJsonValue attr1 = row.value("attr1");
+            q.bindValue(":3", attr1.isString() ? QVariant(attr1.toString()) : QVariant(QVariant::String));
+            break;
+        }
+        case Plain:
+            q.bindValue(":1", jsonInt(row.value("id")));
+            q.bindValue(":2", jsonText(row.value("descr")));
+            break;
+        }
+        ok = q.exec();
+    }
+    if (ok) {
+        ok = q.prepare("REPLACE into deco_updates(tablename,dt_update) values(:1,:2)");
         if (ok) {
-            ok = q.prepare("REPLACE into deco_updates(tablename,dt_update) values(:1,:2)");
-            if (ok) {
-                q.bindValue(":1", tableName);
-                q.bindValue(":2", serverDate.toString(storedDateFormat));
-                ok = q.exec();
-            }
-            if (!ok)
-                qDebug() << "DBase::decoInsert"
-                         << "Db error:" << q.lastError().text();
+            q.bindValue(":1", tableName);
+            q.bindValue(":2", serverDate.toString(storedDateFormat));
+            ok = q.exec();
         }
     }
-    unlockDb("DBase::decoInsert");
+    if (q.lastError().isValid())
+        qDebug() << "DBase::decoInsert"
+                 << "Db error:" << q.lastError().text();
+    else if (!unit.isOpen())
+        qDebug() << "DBase::decoInsert"
+                 << "Db error:" << unit.lastErrorText();
+    q.finish();
+    if (ok && !unit.release()) {
+        qDebug() << "DBase::decoInsert"
+                 << "Db error:" << unit.lastErrorText();
+        ok = false;
+    }
     return ok;
 }
 

@@ -49,19 +49,19 @@ QString errorOn(const char* loader, const QString& text)
     return QStringLiteral("Error on %1: %2").arg(QLatin1String(loader), text);
 }
 
-// The worker's connection, or an error text when the context is not a usable one.
-QSqlDatabase* workerDb(kpx::WorkerThreadContextBase* context, const char* loader, QString& errorText)
+// The worker's connection, or an error text when the context is not a usable one. The lease keeps the
+// connection as it is for the whole load: declare it before the load's statements.
+QSqlDatabase* workerDb(const WorkDbContext::Lease& lease, const char* loader, QString& errorText)
 {
-    auto* work = dynamic_cast<WorkDbContext*>(context);
-    if (!work) {
+    if (!lease.context()) {
         errorText = errorOn(loader, QStringLiteral("no database context"));
         return nullptr;
     }
-    if (!work->db.isOpen()) {
+    if (!lease.db()) {
         errorText = errorOn(loader, QStringLiteral("database connection not open"));
         return nullptr;
     }
-    return &work->db;
+    return lease.db();
 }
 
 int settingInt(kpx::Source* source, const char* name)
@@ -75,8 +75,8 @@ int settingInt(kpx::Source* source, const char* name)
 // One read transaction on the worker's connection for the whole of a load. A statement run on its
 // own locks and unlocks the database file and looks for a journal each time, which costs more than
 // reading the row itself when a load reads thousands of rows one by one; one transaction also
-// makes the rows of a load a consistent picture while the GUI thread writes. A writer waits for
-// the end of the load at most.
+// makes the rows of a load a consistent picture while the GUI thread writes. The database is
+// write-ahead journaled, so a writer never waits for a load, however long it reads.
 class ReadTransaction
 {
 public:
@@ -192,7 +192,8 @@ bool VivIvodo::loadNodes(kpx::WorkerThreadContextBase* context, kpx::Source* sou
                          QString& errorText)
 {
     const char* const loader = "VivIvodo::loadNodes";
-    QSqlDatabase* db = workerDb(context, loader, errorText);
+    const WorkDbContext::Lease lease(context);
+    QSqlDatabase* db = workerDb(lease, loader, errorText);
     if (!db)
         return false;
     const int theme = themeStore.nodeTheme;
@@ -287,7 +288,8 @@ bool VivIvodo::loadRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* so
                           const Envelope& envelope, QString& errorText)
 {
     const char* const loader = "VivIvodo::loadRoutes";
-    QSqlDatabase* db = workerDb(context, loader, errorText);
+    const WorkDbContext::Lease lease(context);
+    QSqlDatabase* db = workerDb(lease, loader, errorText);
     if (!db)
         return false;
     const int theme = themeStore.routeTheme;
@@ -440,7 +442,8 @@ bool VivIvodo::loadPniRoutes(kpx::WorkerThreadContextBase* context, kpx::Source*
                              const Envelope& envelope, QString& errorText)
 {
     const char* const loader = "VivIvodo::loadPniRoutes";
-    QSqlDatabase* db = workerDb(context, loader, errorText);
+    const WorkDbContext::Lease lease(context);
+    QSqlDatabase* db = workerDb(lease, loader, errorText);
     if (!db)
         return false;
     // The network classes, looked up on this worker's own connection.
@@ -489,7 +492,8 @@ bool VivIvodo::loadPniPlanimetria(kpx::WorkerThreadContextBase* context, kpx::So
                                   const Envelope& envelope, QString& errorText)
 {
     const char* const loader = "VivIvodo::loadPniPlanimetria";
-    QSqlDatabase* db = workerDb(context, loader, errorText);
+    const WorkDbContext::Lease lease(context);
+    QSqlDatabase* db = workerDb(lease, loader, errorText);
     if (!db)
         return false;
     return loadWkbLayer(spatialIndex, 7, *db, source, sourceFactory(source), envelope,
@@ -500,7 +504,8 @@ bool VivIvodo::loadParcels(kpx::WorkerThreadContextBase* context, kpx::Source* s
                            const Envelope& envelope, QString& errorText)
 {
     const char* const loader = "VivIvodo::loadParcels";
-    QSqlDatabase* db = workerDb(context, loader, errorText);
+    const WorkDbContext::Lease lease(context);
+    QSqlDatabase* db = workerDb(lease, loader, errorText);
     if (!db)
         return false;
     return loadWkbLayer(spatialIndex, 8, *db, source, sourceFactory(source), envelope,
@@ -513,7 +518,8 @@ bool VivIvodo::loadPhotos(kpx::WorkerThreadContextBase* context, kpx::Source* so
                           const char* loader, QString& errorText)
 {
     source->clearFeatures(true);
-    QSqlDatabase* db = workerDb(context, loader, errorText);
+    const WorkDbContext::Lease lease(context);
+    QSqlDatabase* db = workerDb(lease, loader, errorText);
     if (!db)
         return false;
     QSqlQuery q(*db);

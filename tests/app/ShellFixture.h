@@ -10,6 +10,7 @@
 #include "DizServices.h"
 #include "FontAwesome.h"
 #include "HttpClient.h"
+#include "ModelFixture.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
 
@@ -38,12 +39,8 @@ inline void prepareShellProcess(const QString& homePath)
     HttpClient::globalInit();
 }
 
-class ShellModel : public VivIvodo
-{
-public:
-    explicit ShellModel(const QString& server) : VivIvodo("VINDO", nullptr, server) {}
-    QSqlDatabase& handle() { return db; }
-};
+// The data model of the tests' own fixture, with its protected parts.
+using ShellModel = TestModel;
 
 class Shell
 {

@@ -1,5 +1,6 @@
 // DBase on a real SQLite file: opening, settings, seed, backup and the serialised connection.
 #include "DBase.h"
+#include "SqlSavepoint.h"
 #include "TestUtils.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QtTest>
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -94,15 +96,21 @@ private slots:
 
     void cleanup() { store.reset(); }
 
+    // The file and its write-ahead journal files are the owner's only.
     void openCreatesPrivateFile()
     {
         const QString path = dataFolder() + "/main.db";
         QCOMPARE(store->getDbFilePath(), path);
         QVERIFY(store->isDbOpened());
-        const QFile::Permissions perms = QFile::permissions(path);
-        QVERIFY(perms & QFile::ReadOwner);
-        QVERIFY(perms & QFile::WriteOwner);
-        QVERIFY(!(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
+        QCOMPARE(scalar(store->handle(), "PRAGMA journal_mode").toString(), QString("wal"));
+        QVERIFY(store->setMetadata("last_user", "mario"));
+        for (const QString& file : {path, path + "-wal", path + "-shm"}) {
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+            const QFile::Permissions perms = QFile::permissions(file);
+            QVERIFY(perms & QFile::ReadOwner);
+            QVERIFY(perms & QFile::WriteOwner);
+            QVERIFY(!(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
+        }
     }
 
     void openFailureLeavesDbClosed()
@@ -237,7 +245,13 @@ private slots:
         QSqlDatabase::removeDatabase("copy");
         QFile raw(made);
         QVERIFY(raw.open(QIODevice::ReadOnly));
-        QVERIFY(!raw.readAll().contains("segreto"));
+        const QByteArray bytes = raw.readAll();
+        QVERIFY(!bytes.contains("segreto"));
+        // One file that stands alone: a rollback-journal header (read and write versions 1) and no
+        // journal beside it.
+        QCOMPARE(bytes.mid(18, 2), QByteArray("\x01\x01", 2));
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            QVERIFY(!QFileInfo::exists(made + suffix));
         QCOMPARE(store->getMetadata("last_pass"), QString("segreto"));
     }
 
@@ -322,6 +336,96 @@ private slots:
         QVERIFY(store->commit());
         QCOMPARE(store->getMetadata("last_user"), QString("committed"));
         QVERIFY(!store->gate().heldByCurrentThread());
+    }
+
+    // The store's write unit: kept by release(), undone on every other way out of its scope; either
+    // way the connection is free for the next thread afterwards.
+    void storeWriteUnit_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("released") << "release" << true;
+        QTest::newRow("rolled back") << "rollback" << false;
+        QTest::newRow("scope left early") << "return" << false;
+        QTest::newRow("exception") << "throw" << false;
+    }
+
+    void storeWriteUnit()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, kept);
+        const auto write = [&] {
+            SqlSavepoint unit(*store);
+            if (!unit.isOpen() || !store->gate().heldByCurrentThread())
+                return false;
+            // A locked store operation and a plain statement, both inside the unit.
+            if (!store->setSeed("UNIT") ||
+                !QSqlQuery(store->handle()).exec("insert into scratch(v) values('u')"))
+                return false;
+            if (end == "release")
+                return unit.release();
+            if (end == "rollback")
+                unit.rollback();
+            if (end == "throw")
+                throw std::runtime_error("write failed");
+            return true;
+        };
+        bool wrote = false;
+        try {
+            wrote = write();
+        } catch (const std::runtime_error&) {
+            wrote = true;
+        }
+        QVERIFY(wrote);
+        QVERIFY(!store->gate().heldByCurrentThread());
+
+        int rows = -1;
+        QThread* other = QThread::create([&] {
+            DBase::StoreLocker lock(store.get(), "other");
+            QSqlQuery q(store->handle());
+            if (q.exec("select (select count(*) from scratch) + (select count(*) from first_run)") &&
+                q.next())
+                rows = q.value(0).toInt();
+        });
+        other->start();
+        QVERIFY(other->wait(30000));
+        delete other;
+        QCOMPARE(rows, kept ? 2 : 0);
+        QVERIFY(store->transaction());
+        QVERIFY(store->rollback());
+    }
+
+    // Inside the thread's own open unit a unit is a savepoint of it, undone alone or kept with the
+    // outer one; the connection stays held until the outer unit ends.
+    void storeWriteUnitNested()
+    {
+        const auto insert = [&](const char* v) {
+            QSqlQuery q(store->handle());
+            q.prepare("insert into scratch(v) values(?)");
+            q.addBindValue(v);
+            return q.exec();
+        };
+        {
+            SqlSavepoint outer(*store);
+            QVERIFY(outer.isOpen());
+            QVERIFY(insert("outer"));
+            {
+                SqlSavepoint inner(*store);
+                QVERIFY(inner.isOpen());
+                QVERIFY(insert("undone"));
+            }
+            {
+                SqlSavepoint inner(*store);
+                QVERIFY(insert("inner"));
+                QVERIFY(inner.release());
+            }
+            QVERIFY(store->gate().heldByCurrentThread());
+            QVERIFY(outer.release());
+        }
+        QVERIFY(!store->gate().heldByCurrentThread());
+        QCOMPARE(scalar(store->handle(), "select group_concat(v) from (select v from scratch order by v)")
+                     .toString(),
+                 QString("inner,outer"));
     }
 
     // A job thread holds a transaction that ends in rollback while the GUI thread writes a

@@ -2,7 +2,7 @@
 // thread keeps writing the same database file and rebuilding the spatial index.
 #include "GPoint3d.h"
 #include "GisMapNotifications.h"
-#include "RecordFixture.h"
+#include "ModelFixture.h"
 #include "Source.h"
 #include "SourceBag.h"
 #include "WorkDbContext.h"
@@ -10,6 +10,8 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QSemaphore>
+#include <QSqlQuery>
 #include <QtTest>
 #include <geos/geom/Envelope.h>
 #include <geos/geom/GeometryFactory.h>
@@ -54,7 +56,7 @@ class TestLoadersOnWorkers : public QObject
     Q_OBJECT
 
 private:
-    RecordFixture f;
+    testutils::ModelFixture f;
 
 private slots:
     void init() { QVERIFY(f.setUp()); }
@@ -167,6 +169,44 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         QVERIFY(loads.loadAcquire() >= 30);
         QCOMPARE(int(owner.contexts), 3);
+    }
+
+    // A worker holds its read transaction open, as a load of a very large view does for as long as it
+    // reads: the surveyor's note saved on the GUI thread meanwhile goes through, and the worker keeps
+    // seeing the view as its load began until the load ends.
+    void saveWhileAWorkerReads()
+    {
+        QVERIFY(f.model->createNode(QString(), GPoint3d(10, 10, 0), 0, QString(), QString()));
+        const QString code = f.scalar("select code from nodes").toString();
+        QSemaphore reading, saved;
+        bool workerOk = false;
+        QStringList seen;
+        QThread* worker = QThread::create([&] {
+            WorkDbContext context(0);
+            context.dbFilePath = f.model->getDbFilePath();
+            const auto notes = [&] {
+                QSqlQuery q(context.db);
+                return q.exec("select notes from nodes") && q.next() ? q.value(0).toString() : QString("?");
+            };
+            workerOk = context.open() && context.db.transaction();
+            seen << notes();
+            reading.release();
+            saved.acquire();
+            seen << notes();
+            workerOk = context.db.commit() && workerOk;
+            seen << notes();
+        });
+        worker->start();
+        reading.acquire();
+        const bool ok = f.model->saveNode(code, 3, 0, 0, 0, 0, 0, 0, "chiusino rotto", "", "", "", -1, 0, 0,
+                                          1, 0, 0, "", 0, "");
+        saved.release();
+        QVERIFY(worker->wait(30000));
+        delete worker;
+        QVERIFY(ok);
+        QVERIFY(workerOk);
+        QCOMPARE(seen, (QStringList{"", "", "chiusino rotto"}));
+        QCOMPARE(f.model->getNodeDetail(code).value("notes").toString(), QString("chiusino rotto"));
     }
 };
 

@@ -1,45 +1,29 @@
 // Life-cycle statements of the editable survey tables, run on a real database.
+#include "ModelFixture.h"
 #include "RecordLifeCycle.h"
-#include "TestUtils.h"
-#include "VivIvodo.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QtTest>
 #include <memory>
-
-namespace {
-
-class TestModel : public VivIvodo
-{
-public:
-    TestModel() : VivIvodo("VINDO") {}
-    QSqlDatabase& handle() { return db; }
-};
-
-} // namespace
 
 class TestRecordLifeCycle : public QObject
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir home;
-    std::unique_ptr<TestModel> model;
+    testutils::ModelFixture f;
 
     QVariant value(const QString& sql)
     {
-        QSqlQuery q(model->handle());
+        QSqlQuery q(f.model->handle());
         if (!q.exec(sql) || !q.next())
             return QString("no row");
         return q.value(0).isNull() ? QVariant() : q.value(0);
     }
     bool exec(const QString& sql)
     {
-        QSqlQuery q(model->handle());
+        QSqlQuery q(f.model->handle());
         const bool ok = q.exec(sql);
         if (!ok)
             qWarning() << q.lastError().text();
@@ -47,19 +31,8 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(home.isValid());
-        testutils::useTemporaryHome(home.path());
-        QCoreApplication::setOrganizationName("morak");
-        QCoreApplication::setApplicationName("vindo");
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
-        model.reset(new TestModel);
-        QVERIFY(model->openDb());
-        QVERIFY(model->createDbStructure());
-    }
-
-    void cleanupTestCase() { model.reset(); }
+    void initTestCase() { QVERIFY(f.setUp(testutils::ModelFixture::Start::Schema)); }
+    void cleanupTestCase() { f.tearDown(); }
 
     void init()
     {
@@ -93,7 +66,7 @@ private slots:
                                        ? "insert into nodes(code,node_type,source) values('C',1,%1)"
                                        : "insert into segment_details(code,source) values('C',%1)";
             QVERIFY(exec(insert.arg(before)));
-            QSqlQuery q(model->handle());
+            QSqlQuery q(f.model->handle());
             QVERIFY(q.prepare(QString("update %1 set source = %2 where code='C'")
                                   .arg(table, RecordLifeCycle::sourceGivenOrChanged(":src"))));
             q.bindValue(":src", RecordLifeCycle::sourceBinding(given));
@@ -116,7 +89,7 @@ private slots:
         QVERIFY(exec(
             "insert into nodes(code,node_type,id_master,dt_local) values('N1',1,77,'2000-01-01 00:00:00')"));
         QCOMPARE(value("select count(*) from nodes where " + RecordLifeCycle::pendingCondition()).toInt(), 0);
-        QVERIFY(RecordLifeCycle::markToUpdate(model->handle(), "nodes", "N1", "test"));
+        QVERIFY(RecordLifeCycle::markToUpdate(f.model->handle(), "nodes", "N1", "test"));
         QVERIFY(value("select id_master from nodes").isNull());
         const QString stamp = value("select dt_local from nodes").toString();
         QVERIFY2(QDateTime::fromString(stamp, "yyyy-MM-dd HH:mm:ss").isValid(), qPrintable(stamp));
@@ -138,33 +111,33 @@ private slots:
     void unknownTablesRefused()
     {
         QFETCH(QString, table);
-        QVERIFY(!RecordLifeCycle::markToUpdate(model->handle(), table, "N1", "test"));
-        QVERIFY(!RecordLifeCycle::tombstone(model->handle(), table, "N1", "test"));
-        QVERIFY(!RecordLifeCycle::markPhotoUploaded(model->handle(), table, 1, "test"));
-        QVERIFY(!RecordLifeCycle::markPhotoDownloaded(model->handle(), table, "P1", "/p.jpg", "test"));
+        QVERIFY(!RecordLifeCycle::markToUpdate(f.model->handle(), table, "N1", "test"));
+        QVERIFY(!RecordLifeCycle::tombstone(f.model->handle(), table, "N1", "test"));
+        QVERIFY(!RecordLifeCycle::markPhotoUploaded(f.model->handle(), table, 1, "test"));
+        QVERIFY(!RecordLifeCycle::markPhotoDownloaded(f.model->handle(), table, "P1", "/p.jpg", "test"));
     }
 
     void tombstones()
     {
         QVERIFY(exec("insert into nodes(code,node_type,source,id_master) values('N1',1,0,5),('N2',1,0,6)"));
         QVERIFY(exec("insert into segment_details(code,source,id_master) values('S1',2,9)"));
-        QVERIFY(RecordLifeCycle::tombstone(model->handle(), "nodes", "N1", "test"));
-        QVERIFY(RecordLifeCycle::tombstone(model->handle(), "segment_details", "S1", "test"));
+        QVERIFY(RecordLifeCycle::tombstone(f.model->handle(), "nodes", "N1", "test"));
+        QVERIFY(RecordLifeCycle::tombstone(f.model->handle(), "segment_details", "S1", "test"));
         QCOMPARE(value("select source from nodes where code='N1'").toInt(), 3);
         QVERIFY(value("select id_master from nodes where code='N1'").isNull());
         QCOMPARE(value("select source from segment_details").toInt(), 3);
         QCOMPARE(value("select count(*) from nodes where " + RecordLifeCycle::liveCondition()).toInt(), 1);
-        QVERIFY(!RecordLifeCycle::tombstone(model->handle(), "poi", "X", "test"));
+        QVERIFY(!RecordLifeCycle::tombstone(f.model->handle(), "poi", "X", "test"));
     }
 
     void photoTransfer()
     {
         QVERIFY(exec("insert into node_photos(pkid,code,dt_exec,code_node,geom,id_master,bin_sent) "
                      "values(4,'P1','2024-01-01','N1','{}',12,0)"));
-        QVERIFY(RecordLifeCycle::markPhotoUploaded(model->handle(), "node_photos", 4, "test"));
+        QVERIFY(RecordLifeCycle::markPhotoUploaded(f.model->handle(), "node_photos", 4, "test"));
         QCOMPARE(value("select bin_sent from node_photos").toInt(), 1);
         QVERIFY(exec("update node_photos set bin_sent=0"));
-        QVERIFY(RecordLifeCycle::markPhotoDownloaded(model->handle(), "NODE_PHOTOS", "P1", "/pics/p1.jpg",
+        QVERIFY(RecordLifeCycle::markPhotoDownloaded(f.model->handle(), "NODE_PHOTOS", "P1", "/pics/p1.jpg",
                                                      "test"));
         QCOMPARE(value("select bin_sent || ' ' || photo_path from node_photos").toString(),
                  QString("1 /pics/p1.jpg"));

@@ -1,24 +1,13 @@
 // Creation and upgrade of the local database by VivIvodo::createDbStructure on real files.
-#include "TestUtils.h"
-#include "VivIvodo.h"
+#include "ModelFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStandardPaths>
 #include <QtTest>
 #include <memory>
 
 namespace {
-
-class TestModel : public VivIvodo
-{
-public:
-    TestModel() : VivIvodo("VINDO") {}
-    QSqlDatabase& handle() { return db; }
-};
 
 // Expected columns, one text per column: name, declared type, then "nn" (NOT NULL),
 // "d=<default as declared>" and "pk" where they apply.
@@ -390,33 +379,16 @@ class TestSchema : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir home;
-    std::unique_ptr<TestModel> model;
-
-    void freshFile()
-    {
-        model.reset();
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
-        model.reset(new TestModel);
-        QVERIFY(model->openDb());
-    }
+    testutils::ModelFixture f;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(home.isValid());
-        testutils::useTemporaryHome(home.path());
-        QCoreApplication::setOrganizationName("morak");
-        QCoreApplication::setApplicationName("vindo");
-    }
-
-    void init() { freshFile(); }
-    void cleanup() { model.reset(); }
+    void init() { QVERIFY(f.setUp(testutils::ModelFixture::Start::Empty)); }
+    void cleanup() { f.tearDown(); }
 
     void newFileGetsTheWholeSchema()
     {
-        QVERIFY(model->createDbStructure());
-        QSqlDatabase& db = model->handle();
+        QVERIFY(f.model->createDbStructure());
+        QSqlDatabase& db = f.model->handle();
         QStringList expectedNames = expectedTables().keys();
         std::sort(expectedNames.begin(), expectedNames.end(),
                   [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
@@ -447,22 +419,22 @@ private slots:
 
     void secondRunChangesNothing()
     {
-        QVERIFY(model->createDbStructure());
-        QVERIFY(execAll(model->handle(),
+        QVERIFY(f.model->createDbStructure());
+        QVERIFY(execAll(f.model->handle(),
                         {"insert into nodes(code,node_type,geom) values('N1',1,'POINT (1 2)')"}));
-        const QStringList before = schemaDump(model->handle());
-        QVERIFY(model->createDbStructure());
-        QCOMPARE(schemaDump(model->handle()), before);
+        const QStringList before = schemaDump(f.model->handle());
+        QVERIFY(f.model->createDbStructure());
+        QCOMPARE(schemaDump(f.model->handle()), before);
         // Non-GeoJSON geometry is a repair case, not a schema one: it was rewritten once.
-        QCOMPARE(row(model->handle(), "select geom from nodes").value(0).toString(),
+        QCOMPARE(row(f.model->handle(), "select geom from nodes").value(0).toString(),
                  QString("{\"type\":\"Point\",\"coordinates\":[1.000000,2.000000]}"));
     }
 
     void oldFileUpgradedInPlace()
     {
-        QSqlDatabase& db = model->handle();
+        QSqlDatabase& db = f.model->handle();
         QVERIFY(execAll(db, oldLayout));
-        QVERIFY(model->createDbStructure());
+        QVERIFY(f.model->createDbStructure());
 
         // Every table and column of the current layout is there with its type, constraint and
         // default; added columns come last, in the order they are added.
@@ -526,7 +498,7 @@ private slots:
         QVERIFY(execAll(db, {"update segment_details set numero_cav=9 where code='S1'",
                              "insert into deco_updates values('REGIONI','2024-01-01 00:00:00')"}));
         const QStringList before = schemaDump(db);
-        QVERIFY(model->createDbStructure());
+        QVERIFY(f.model->createDbStructure());
         QCOMPARE(schemaDump(db), before);
         QCOMPARE(row(db, "select numero_cav, numero_cav_orig from segment_details where code='S1'"),
                  (QVariantList{9, 4}));
@@ -552,14 +524,14 @@ private slots:
     {
         QFETCH(QString, code);
         QFETCH(QVariant, geom);
-        QVERIFY(execAll(model->handle(), oldLayout));
-        QVERIFY(model->createDbStructure());
+        QVERIFY(execAll(f.model->handle(), oldLayout));
+        QVERIFY(f.model->createDbStructure());
         const QVariant actual =
-            row(model->handle(), "select geom from nodes where code='" + code + "'").value(0);
+            row(f.model->handle(), "select geom from nodes where code='" + code + "'").value(0);
         QCOMPARE(actual.isNull(), geom.isNull());
         QCOMPARE(actual.toString(), geom.toString());
         // The box is not touched.
-        QCOMPARE(row(model->handle(), "select xmin from nodes where code='N1'"), (QVariantList{10}));
+        QCOMPARE(row(f.model->handle(), "select xmin from nodes where code='N1'"), (QVariantList{10}));
     }
 
     void annotationOnlyInExactCase_data()
@@ -575,23 +547,24 @@ private slots:
     {
         QFETCH(QString, descr);
         QFETCH(bool, deleted);
-        QVERIFY(model->createDbStructure());
-        QSqlQuery q(model->handle());
+        QVERIFY(f.model->createDbStructure());
+        QSqlQuery q(f.model->handle());
         QVERIFY(q.prepare("insert into deco_node_types(pkid,descr) values(20,:1)"));
         q.bindValue(":1", descr);
         QVERIFY(q.exec());
-        QVERIFY(model->createDbStructure());
-        QCOMPARE(row(model->handle(), "select count(*) from deco_node_types where pkid=20").value(0).toInt(),
-                 deleted ? 0 : 1);
+        QVERIFY(f.model->createDbStructure());
+        QCOMPARE(
+            row(f.model->handle(), "select count(*) from deco_node_types where pkid=20").value(0).toInt(),
+            deleted ? 0 : 1);
     }
 
     // A first-group step that fails skips the rest of its group; the second group still runs,
     // but a file that lacks tables is not reported ready.
     void firstGroupFailure()
     {
-        QVERIFY(execAll(model->handle(), {"create view deco_updates as select 1 as x"}));
-        QVERIFY(!model->createDbStructure());
-        const QStringList names = tableNames(model->handle());
+        QVERIFY(execAll(f.model->handle(), {"create view deco_updates as select 1 as x"}));
+        QVERIFY(!f.model->createDbStructure());
+        const QStringList names = tableNames(f.model->handle());
         QVERIFY(!names.contains("deco_node_types"));
         QVERIFY(!names.contains("nodes"));
         QVERIFY(names.contains("segments"));
@@ -600,9 +573,9 @@ private slots:
 
     void secondGroupFailureStops()
     {
-        QVERIFY(execAll(model->handle(), {"create view segments as select 1 as x"}));
-        QVERIFY(!model->createDbStructure());
-        const QStringList names = tableNames(model->handle());
+        QVERIFY(execAll(f.model->handle(), {"create view segments as select 1 as x"}));
+        QVERIFY(!f.model->createDbStructure());
+        const QStringList names = tableNames(f.model->handle());
         QVERIFY(names.contains("nodes"));
         QVERIFY(names.contains("node_pipes"));
         QVERIFY(!names.contains("segment_details"));
@@ -611,17 +584,17 @@ private slots:
 
     void columnHelpers()
     {
-        QVERIFY(model->createDbStructure());
-        QVERIFY(model->existsColumn("nodes", "ZIV_TYPE"));
-        QVERIFY(!model->existsColumn("nodes", "nope"));
-        QVERIFY(!model->existsColumn("no_table", "code"));
-        QVERIFY(!model->existsColumn("nodes); drop table nodes; --", "code"));
-        QVERIFY(model->addColumn("nodes", "ziv_type", "this type is never used"));
-        QVERIFY(model->addColumn("poi", "extra", "TEXT"));
-        QVERIFY(model->existsColumn("poi", "extra"));
-        QVERIFY(!model->addColumn("poi", "bad", "NOT A TYPE ("));
-        QVERIFY(!model->addColumn("poi", "x; drop table poi", "TEXT"));
-        QVERIFY(tableNames(model->handle()).contains("poi"));
+        QVERIFY(f.model->createDbStructure());
+        QVERIFY(f.model->existsColumn("nodes", "ZIV_TYPE"));
+        QVERIFY(!f.model->existsColumn("nodes", "nope"));
+        QVERIFY(!f.model->existsColumn("no_table", "code"));
+        QVERIFY(!f.model->existsColumn("nodes); drop table nodes; --", "code"));
+        QVERIFY(f.model->addColumn("nodes", "ziv_type", "this type is never used"));
+        QVERIFY(f.model->addColumn("poi", "extra", "TEXT"));
+        QVERIFY(f.model->existsColumn("poi", "extra"));
+        QVERIFY(!f.model->addColumn("poi", "bad", "NOT A TYPE ("));
+        QVERIFY(!f.model->addColumn("poi", "x; drop table poi", "TEXT"));
+        QVERIFY(tableNames(f.model->handle()).contains("poi"));
     }
 };
 

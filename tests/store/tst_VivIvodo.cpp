@@ -1,8 +1,6 @@
 // The data model's shared state, its QML surface, JSON escaping, start-up and reset.
-#include "TestUtils.h"
-#include "VivIvodo.h"
+#include "ModelFixture.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,43 +13,20 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
-
-class TestModel : public VivIvodo
-{
-public:
-    TestModel() : VivIvodo("VINDO") {}
-    QSqlDatabase& handle() { return db; }
-};
-
-QString dataFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-}
-
-} // namespace
-
 class TestVivIvodo : public QObject
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir home;
+    testutils::ModelFixture f;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(home.isValid());
-        testutils::useTemporaryHome(home.path());
-        QCoreApplication::setOrganizationName("morak");
-        QCoreApplication::setApplicationName("vindo");
-    }
-
-    void init() { QDir(dataFolder()).removeRecursively(); }
+    void init() { QVERIFY(f.setUp(testutils::ModelFixture::Start::Closed)); }
+    void cleanup() { f.tearDown(); }
 
     void initialState()
     {
-        TestModel m;
+        testutils::TestModel& m = *f.model;
         QVERIFY(!m.isDbOpened());
         QCOMPARE(m.getCurrentNetProject(), 0);
         QCOMPARE(m.getCurrentEditMode(), 0);
@@ -80,7 +55,7 @@ private slots:
     {
         QFETCH(QString, property);
         QFETCH(bool, hasWork);
-        TestModel m;
+        testutils::TestModel& m = *f.model;
         const QMetaProperty prop =
             m.metaObject()->property(m.metaObject()->indexOfProperty(qPrintable(property)));
         QVERIFY(prop.isValid() && prop.isWritable() && prop.hasNotifySignal());
@@ -99,7 +74,7 @@ private slots:
 
     void pniSelectionHasNoSignal()
     {
-        TestModel m;
+        testutils::TestModel& m = *f.model;
         m.setSelPNIRoute(7);
         m.setSelPNIRoute(0);
         QCOMPARE(m.getSelectedPNIRoute(), 0);
@@ -110,7 +85,7 @@ private slots:
 
     void mapZoomAnsweredOnce()
     {
-        TestModel m;
+        testutils::TestModel& m = *f.model;
         double x = -1, y = -1;
         QVERIFY(!m.processMapZoom(x, y));
         QCOMPARE(x, 0.0);
@@ -140,7 +115,7 @@ private slots:
         QFETCH(double, azimuth);
         QFETCH(double, dx);
         QFETCH(double, dy);
-        TestModel m;
+        testutils::TestModel& m = *f.model;
         const QVariantMap line = m.fixUserPosition(45.0, 10.0, azimuth);
         KPX_COMPARE_FUZZY(line.value("startx").toDouble(), 1113194.9079327357, 1e-3);
         KPX_COMPARE_FUZZY(line.value("starty").toDouble(), 5621521.486192066, 1e-3);
@@ -151,7 +126,7 @@ private slots:
 
     void webMercatorToDegrees()
     {
-        TestModel m;
+        testutils::TestModel& m = *f.model;
         GPoint3d p(1113194.9079327357, 5621521.486192066, 0);
         QVERIFY(m.fromWebMercator(p));
         KPX_COMPARE_FUZZY(p.x, 10.0, 1e-9);
@@ -188,7 +163,7 @@ private slots:
 
     void qmlSurface()
     {
-        TestModel m;
+        testutils::TestModel& m = *f.model;
         QQmlEngine engine;
         engine.rootContext()->setContextProperty("dizDb", &m);
         auto eval = [&](const QString& code) {
@@ -219,8 +194,8 @@ private slots:
     // The start-up goes on when the file cannot be opened; the screens see a closed database.
     void unopenableDatabase()
     {
-        QVERIFY(QDir().mkpath(dataFolder() + "/main.db"));
-        TestModel m;
+        QVERIFY(QDir().mkpath(f.dataFolder() + "/main.db"));
+        testutils::TestModel& m = *f.model;
         QVERIFY(!m.openDb());
         QVERIFY(!m.isDbOpened());
         QCOMPARE(m.getMetadata("last_user"), QString());
@@ -327,7 +302,7 @@ private slots:
     // A reset leaves a new file with every table and the seed that was read before.
     void resetKeepsSeed()
     {
-        TestModel m;
+        testutils::TestModel& m = *f.model;
         QVERIFY(m.openDb());
         QVERIFY(m.createDbStructure());
         QVERIFY(m.setSeed("AB12"));
@@ -349,7 +324,7 @@ private slots:
 
     void resetWithoutSeed()
     {
-        TestModel m;
+        testutils::TestModel& m = *f.model;
         QVERIFY(m.resetDb());
         QVERIFY(m.isDbOpened());
         QVERIFY(m.setMetadata("last_user", "x"));

@@ -1,6 +1,6 @@
 // Descriptions of picked map features on a real survey database: titles, notes, length texts.
 #include "GPoint3d.h"
-#include "RecordFixture.h"
+#include "ModelFixture.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -11,7 +11,7 @@ class TestVivIvodoDescriptions : public QObject
     Q_OBJECT
 
 private:
-    RecordFixture f;
+    testutils::ModelFixture f;
 
     using Describe = void (VivIvodo::*)(int, QString&, QString&);
 

@@ -3,7 +3,7 @@
 #include "Feature.h"
 #include "GPoint3d.h"
 #include "GisMapNotifications.h"
-#include "RecordFixture.h"
+#include "ModelFixture.h"
 #include "Source.h"
 #include "SourceBag.h"
 #include "WorkDbContext.h"
@@ -57,7 +57,7 @@ class TestVivIvodoLoaders : public QObject
     Q_OBJECT
 
 private:
-    RecordFixture f;
+    testutils::ModelFixture f;
     geos::geom::GeometryFactory::Ptr factory = geos::geom::GeometryFactory::create();
     kpx::GisMapNotifications owner;
     std::unique_ptr<kpx::SourceBag> bag;
@@ -464,6 +464,45 @@ private slots:
         kpx::Source* r = source("ph_routes", 1, "code,theme", "loadseq");
         QVERIFY(load(&VivIvodo::loadPhotosRoutes, r));
         QCOMPARE(r->countFeatures(), 0);
+    }
+
+    // A reset while the map is open: the worker's connection goes with the old file and comes back on
+    // the new one at its next load, which no longer finds the old rows; closing it afterwards leaves
+    // the new file whole.
+    void resetWhileTheMapIsOpen()
+    {
+        const int pkid = node("N1", 3, 1);
+        kpx::Source* s = nodes();
+        QVERIFY(load(&VivIvodo::loadNodes, s));
+        QVERIFY(s->getFeatureById(pkid));
+
+        QVERIFY(f.model->resetDb());
+        QVERIFY(!context->db.isOpen());
+        // The index still names the old row.
+        QString error;
+        s->lock(kpx::Source::LockLoader);
+        QVERIFY(f.model->loadNodes(context.get(), s, everywhere, error));
+        s->unlock();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(context->db.isOpen());
+        QCOMPARE(s->countFeatures(), 0);
+
+        context.reset();
+        QVERIFY(f.model->setMetadata("last_user", "after"));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "after_reset");
+            other.setDatabaseName(f.model->getDbFilePath());
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec(
+                "select (select install_prefix from first_run), (select last_user from sync_metadata)"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QString("ab"));
+            QCOMPARE(q.value(1).toString(), QString("after"));
+            q.finish();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("after_reset");
     }
 
     void failuresAreReportedNotThrown()

@@ -1,6 +1,6 @@
 // Nodes on a real survey database: codes, creation, saving, moving, marking and deletion.
 #include "GPoint3d.h"
-#include "RecordFixture.h"
+#include "ModelFixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -13,7 +13,7 @@ class TestVivIvodoNodes : public QObject
     Q_OBJECT
 
 private:
-    RecordFixture f;
+    testutils::ModelFixture f;
 
     int pkidOf(const QString& code)
     {

@@ -1,6 +1,6 @@
 // Points of interest, the look-ups by code and table, and the pipes of nodes and segments.
 #include "GPoint3d.h"
-#include "RecordFixture.h"
+#include "ModelFixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -10,7 +10,7 @@ class TestVivIvodoPoiPipes : public QObject
     Q_OBJECT
 
 private:
-    RecordFixture f;
+    testutils::ModelFixture f;
 
     QStringList poiCodes()
     {
@@ -106,8 +106,8 @@ private slots:
             done = 1;
         }));
         t->start();
-        QTest::qWait(100);
-        QCOMPARE(int(done), 0); // waits for the store
+        QTRY_COMPARE(f.model->gate().waitingCount(), 1); // waits for the store
+        QCOMPARE(int(done), 0);
         f.model->unlockDb("test");
         QVERIFY(t->wait(5000));
         QCOMPARE(int(done), 1);

@@ -1,5 +1,5 @@
 // The rescue list (kept whole or not at all) and the one-time inventory of local picture files.
-#include "RecordFixture.h"
+#include "ModelFixture.h"
 
 #include <QtTest>
 
@@ -8,7 +8,7 @@ class TestVivIvodoRescue : public QObject
     Q_OBJECT
 
 private:
-    RecordFixture f;
+    testutils::ModelFixture f;
 
     QStringList rescueRows()
     {

@@ -1,7 +1,7 @@
 // Segments on a real survey database: drawing, server rows, details, geometry edits,
 // the straight end-to-end line and deletion.
 #include "GPoint3d.h"
-#include "RecordFixture.h"
+#include "ModelFixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -28,7 +28,7 @@ class TestVivIvodoSegments : public QObject
     Q_OBJECT
 
 private:
-    RecordFixture f;
+    testutils::ModelFixture f;
 
     int pkidOf(const QString& code)
     {

@@ -1,5 +1,5 @@
 // Rebuilding the spatial index from a real survey database, and the map's initial centre.
-#include "RecordFixture.h"
+#include "ModelFixture.h"
 
 #include <QtTest>
 #include <geos/geom/Envelope.h>
@@ -11,7 +11,7 @@ class TestVivIvodoSpatialIndex : public QObject
     Q_OBJECT
 
 private:
-    RecordFixture f;
+    testutils::ModelFixture f;
 
     bool node(const QString& code, int xmin, int ymin, int xmax, int ymax, int source = 0)
     {

@@ -2,6 +2,7 @@
 #include "TestUtils.h"
 #include "WorkDbContext.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QSqlQuery>
 #include <QStringList>
@@ -34,6 +35,27 @@ QStringList takeLog()
     return lines;
 }
 
+// A database file whose table t holds the one value v.
+bool makeDb(const QString& path, int v)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "setup");
+        db.setDatabaseName(path);
+        ok = db.open() && QSqlQuery(db).exec("create table t(v integer)") &&
+             QSqlQuery(db).exec(QString("insert into t values(%1)").arg(v));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("setup");
+    return ok;
+}
+
+int valueOf(QSqlDatabase* db)
+{
+    QSqlQuery q(*db);
+    return q.exec("select v from t") && q.next() ? q.value(0).toInt() : -1;
+}
+
 } // namespace
 
 class TestWorkDbContext : public QObject
@@ -49,15 +71,7 @@ private slots:
     {
         QVERIFY(dir.isValid());
         dbPath = dir.filePath("main.db");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "setup");
-            db.setDatabaseName(dbPath);
-            QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec("create table t(v integer)"));
-            QVERIFY(QSqlQuery(db).exec("insert into t values(42)"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase("setup");
+        QVERIFY(makeDb(dbPath, 42));
         previousHandler = qInstallMessageHandler(captureLog);
     }
 
@@ -137,6 +151,35 @@ private slots:
             QVERIFY(QSqlDatabase::contains("WORK_7_1"));
         }
         QVERIFY(!QSqlDatabase::contains("WORK_7_1"));
+    }
+
+    // A pause closes the open worker connections and keeps them closed while the file is replaced; the
+    // next lease opens such a connection again, on the new file. One never opened stays closed.
+    void pauseThenLeaseOnTheNewFile()
+    {
+        const QString path = dir.filePath("replaced.db");
+        QVERIFY(makeDb(path, 1));
+        WorkDbContext used(3, "WORK_PAUSE_3");
+        used.dbFilePath = path;
+        QVERIFY(used.open());
+        WorkDbContext idle(4, "WORK_PAUSE_4");
+        idle.dbFilePath = path;
+        {
+            WorkDbContext::Pause pause;
+            QVERIFY(!used.db.isOpen());
+            QVERIFY(QFile::remove(path));
+            QVERIFY(makeDb(path, 2));
+        }
+        {
+            const WorkDbContext::Lease lease(&used);
+            QVERIFY(lease.db());
+            QCOMPARE(valueOf(lease.db()), 2);
+        }
+        const WorkDbContext::Lease notOpened(&idle);
+        QVERIFY(notOpened.context() == &idle);
+        QVERIFY(!notOpened.db());
+        const WorkDbContext::Lease none(nullptr);
+        QVERIFY(!none.context() && !none.db());
     }
 };
 

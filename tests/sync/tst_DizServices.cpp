@@ -5,9 +5,8 @@
 #include "DesktopOpener.h"
 #include "DizEvents.h"
 #include "DizServices.h"
+#include "ModelFixture.h"
 #include "TestServer.h"
-#include "TestUtils.h"
-#include "VivIvodo.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -95,19 +94,18 @@ class TstDizServices : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir home;
+    testutils::ModelFixture fixture;
+    std::unique_ptr<testutils::TestModel>& model = fixture.model;
     TestServer server;
-    std::unique_ptr<VivIvodo> model;
     DizEvents events;
 
-    QString downloads() const { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
+    QString downloads() const { return fixture.downloads(); }
 
+    // A new database with its tables; the server's certificate authority goes into the new data folder.
     void newModel()
     {
-        model.reset();
-        model.reset(new VivIvodo("VINDO", nullptr, server.address()));
-        QVERIFY(model->openDb());
-        QVERIFY(model->createDbStructure());
+        QVERIFY(fixture.setUp(testutils::ModelFixture::Start::Schema, server.address()));
+        QVERIFY(server.trustForCurl(HttpClient::caBundleFile()));
     }
 
     // Runs a job the way the screens do: step 0, then the next step on every next signal.
@@ -128,29 +126,21 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(home.isValid());
-        testutils::useTemporaryHome(home.path());
+        QVERIFY(fixture.prepare());
         QVERIFY(QDir().mkpath(downloads()));
         HttpClient::globalInit();
         QVERIFY(server.start("server.json"));
-        QVERIFY(server.trustForCurl(HttpClient::caBundleFile()));
         newModel();
     }
     void cleanupTestCase()
     {
-        model.reset();
+        fixture.tearDown();
         HttpClient::globalCleanup();
     }
     void init() { server.reset(); }
 
     // For the tests that look at what was stored: an empty database.
-    void emptyDatabase()
-    {
-        const QString file = model->getDbFilePath();
-        model.reset();
-        QVERIFY(QFile::remove(file));
-        newModel();
-    }
+    void emptyDatabase() { newModel(); }
 
     void discovery_data()
     {
@@ -662,14 +652,14 @@ private slots:
             opened << url.toLocalFile();
             return true;
         });
-        const QString file = home.filePath("report.xlsx");
+        const QString file = fixture.home.filePath("report.xlsx");
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         DizServices services(model.get(), &events);
         services.openFile(file, "xlsx");
         services.openFile(QUrl::fromLocalFile(file).toString(), "");
-        services.openFile(home.filePath("missing.xlsx"), "xlsx");
+        services.openFile(fixture.home.filePath("missing.xlsx"), "xlsx");
         services.openDownloadedUpdate(); // nothing downloaded yet
         DesktopOpener::setHandler({});
         QCOMPARE(opened, (QStringList{file, file}));

@@ -1,10 +1,7 @@
 // Change-set bodies and the pending-changes check on a real database file.
 
-#include "TestUtils.h"
-#include "VivIvodo.h"
+#include "ModelFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlError>
@@ -16,13 +13,6 @@
 
 namespace {
 
-class TestModel : public VivIvodo
-{
-public:
-    TestModel() : VivIvodo("VINDO") {}
-    QSqlDatabase& handle() { return db; }
-};
-
 const char* const kPoint = "{\"type\":\"Point\",\"coordinates\":[1000.5,2000.25]}";
 const char* const kLine = "{\"type\":\"MultiLineString\",\"coordinates\":[[[1,2],[3,4]]]}";
 
@@ -32,12 +22,11 @@ class TstChangeSets : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir home;
-    std::unique_ptr<TestModel> model;
+    testutils::ModelFixture f;
 
     void exec(const QString& sql)
     {
-        QSqlQuery q(model->handle());
+        QSqlQuery q(f.model->handle());
         QVERIFY2(q.exec(sql), qPrintable(sql + ": " + q.lastError().text()));
     }
     void execAll(const QStringList& statements)
@@ -50,7 +39,6 @@ class TstChangeSets : public QObject
     }
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void nodes_data();
@@ -65,25 +53,14 @@ private slots:
     void hasUpdates();
 };
 
-void TstChangeSets::initTestCase()
-{
-    QVERIFY(home.isValid());
-    testutils::useTemporaryHome(home.path());
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
-}
-
 void TstChangeSets::init()
 {
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
-    model = std::make_unique<TestModel>();
-    QVERIFY(model->openDb());
-    QVERIFY(model->createDbStructure());
+    QVERIFY(f.setUp(testutils::ModelFixture::Start::Schema));
 }
 
 void TstChangeSets::cleanup()
 {
-    model.reset();
+    f.tearDown();
 }
 
 void TstChangeSets::nodes_data()
@@ -151,7 +128,7 @@ void TstChangeSets::nodes()
     execAll(rows);
     int gotCount = 0;
     QString gotBody;
-    QVERIFY(model->getModifiedNodes(gotCount, gotBody));
+    QVERIFY(f.model->getModifiedNodes(gotCount, gotBody));
     QCOMPARE(gotBody, body);
     QCOMPARE(gotCount, count);
     QVERIFY(!QJsonDocument::fromJson(gotBody.toUtf8()).isNull());
@@ -187,7 +164,7 @@ void TstChangeSets::routes()
     execAll(rows);
     int gotCount = 0;
     QString gotBody;
-    QVERIFY(model->getModifiedRoutes(gotCount, gotBody));
+    QVERIFY(f.model->getModifiedRoutes(gotCount, gotBody));
     QCOMPARE(gotBody, body);
     QCOMPARE(gotCount, count);
 }
@@ -246,7 +223,7 @@ void TstChangeSets::routeDetails()
     execAll(rows);
     int gotCount = 0;
     QByteArray gotBody;
-    QVERIFY(model->getModifiedRouteDetails(gotCount, gotBody));
+    QVERIFY(f.model->getModifiedRouteDetails(gotCount, gotBody));
     QCOMPARE(gotCount, count);
     // Member order is the writer's; compare as JSON, and check the text is compact.
     const QJsonDocument got = QJsonDocument::fromJson(gotBody);
@@ -264,7 +241,7 @@ void TstChangeSets::localDateKeepsDigitsAcrossClockChange()
     exec("insert into segments (code,dt_local) values ('S_1','2021-03-28 02:30:00')");
     int count = 0;
     QString body;
-    const bool ok = model->getModifiedRoutes(count, body);
+    const bool ok = f.model->getModifiedRoutes(count, body);
     if (oldTz.isNull())
         qunsetenv("TZ");
     else
@@ -281,15 +258,15 @@ void TstChangeSets::failedStatementLeavesOutputs()
     int count = 5;
     QString body = "before";
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::getModifiedNodes Db error: .*nodes"));
-    QVERIFY(!model->getModifiedNodes(count, body));
+    QVERIFY(!f.model->getModifiedNodes(count, body));
     QCOMPARE(count, 5);
     QCOMPARE(body, QString("before"));
     QByteArray bytes = "before";
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::getModifiedRouteDetails Db error: "));
-    QVERIFY(!model->getModifiedRouteDetails(count, bytes));
+    QVERIFY(!f.model->getModifiedRouteDetails(count, bytes));
     QCOMPARE(bytes, QByteArray("before"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::hasUpdates Db error: "));
-    QVERIFY(!model->hasUpdates());
+    QVERIFY(!f.model->hasUpdates());
 }
 
 void TstChangeSets::hasUpdates_data()
@@ -332,7 +309,7 @@ void TstChangeSets::hasUpdates()
     QFETCH(QStringList, rows);
     QFETCH(bool, pending);
     execAll(rows);
-    QCOMPARE(model->hasUpdates(), pending);
+    QCOMPARE(f.model->hasUpdates(), pending);
 }
 
 QTEST_GUILESS_MAIN(TstChangeSets)

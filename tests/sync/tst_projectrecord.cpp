@@ -1,67 +1,37 @@
 // The local record of the current project (net_reference) on a real database file.
 
-#include "TestUtils.h"
-#include "VivIvodo.h"
+#include "ModelFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
-
-namespace {
-
-class TestModel : public VivIvodo
-{
-public:
-    TestModel() : VivIvodo("VINDO") {}
-    QSqlDatabase& handle() { return db; }
-};
-
-} // namespace
 
 class TstProjectRecord : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir home;
-    std::unique_ptr<TestModel> model;
+    testutils::ModelFixture f;
 
     void exec(const QString& sql)
     {
-        QSqlQuery q(model->handle());
+        QSqlQuery q(f.model->handle());
         QVERIFY2(q.exec(sql), qPrintable(sql + ": " + q.lastError().text()));
     }
     QVariantList row()
     {
-        QSqlQuery q(model->handle());
+        QSqlQuery q(f.model->handle());
         if (!q.exec("select descr,status,has_updates,editmode from net_reference") || !q.next())
             return {};
         return {q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()};
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(home.isValid());
-        testutils::useTemporaryHome(home.path());
-        QCoreApplication::setOrganizationName("morak");
-        QCoreApplication::setApplicationName("vindo");
-    }
-
-    void init()
-    {
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
-        model = std::make_unique<TestModel>();
-        QVERIFY(model->openDb());
-        QVERIFY(model->createDbStructure());
-    }
-
-    void cleanup() { model.reset(); }
+    void init() { QVERIFY(f.setUp(testutils::ModelFixture::Start::Schema)); }
+    void cleanup() { f.tearDown(); }
 
     void describeWithoutProject()
     {
-        const QVariantMap map = model->describeCurrentProject();
+        const QVariantMap map = f.model->describeCurrentProject();
         QCOMPARE(map.keys(), (QStringList{"descr", "editmode", "has_updates", "status", "workmode"}));
         for (const QVariant& v : map)
             QCOMPARE(v, QVariant("Non definito"));
@@ -71,7 +41,7 @@ private slots:
     {
         exec("insert into net_reference (pkid,code,descr,dt_load,workmode,status,has_updates,editmode) "
              "values (12,'P12','Via Po','2020-01-01 00:00:00',4,1,1,1)");
-        const QVariantMap map = model->describeCurrentProject();
+        const QVariantMap map = f.model->describeCurrentProject();
         QCOMPARE(map.value("descr"), QVariant("Via Po"));
         QCOMPARE(map.value("workmode"), QVariant(4));
         QCOMPARE(map.value("status"), QVariant(1));
@@ -99,7 +69,7 @@ private slots:
         QFETCH(QVariantList, expected);
         exec("insert into net_reference (pkid,code,descr,dt_load,status,has_updates) "
              "values (12,'P12','Via Po','2020-01-01 00:00:00',2,1)");
-        QVERIFY(model->changeProjectStatus(descr, status, fromServer));
+        QVERIFY(f.model->changeProjectStatus(descr, status, fromServer));
         QCOMPARE(row(), expected);
     }
 
@@ -121,7 +91,7 @@ private slots:
         exec(QString("insert into net_reference (pkid,code,descr,dt_load,status,editmode) "
                      "values (12,'P12','Via Po','2020-01-01 00:00:00',%1,0)")
                  .arg(status));
-        QVERIFY(model->changeProjectEditMode(1, onlyClosed));
+        QVERIFY(f.model->changeProjectEditMode(1, onlyClosed));
         QCOMPARE(row().value(3).toInt(), editmode);
     }
 
@@ -129,11 +99,11 @@ private slots:
     {
         exec("drop table net_reference");
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::changeProjectStatus Db error: "));
-        QVERIFY(!model->changeProjectStatus("x", 1, false));
+        QVERIFY(!f.model->changeProjectStatus("x", 1, false));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::changeProjectEditMode Db error: "));
-        QVERIFY(!model->changeProjectEditMode(1, true));
+        QVERIFY(!f.model->changeProjectEditMode(1, true));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::describeCurrentProject Db error: "));
-        QCOMPARE(model->describeCurrentProject().value("descr"), QVariant("Non definito"));
+        QCOMPARE(f.model->describeCurrentProject().value("descr"), QVariant("Non definito"));
     }
 };
 

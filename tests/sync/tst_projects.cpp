@@ -3,12 +3,9 @@
 #include "DizEvents.h"
 #include "DizServices.h"
 #include "HttpClient.h"
+#include "ModelFixture.h"
 #include "TestServer.h"
-#include "TestUtils.h"
-#include "VivIvodo.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,36 +14,24 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
-
-class TestModel : public VivIvodo
-{
-public:
-    explicit TestModel(const QString& server) : VivIvodo("VINDO", nullptr, server) {}
-    QSqlDatabase& handle() { return db; }
-};
-
-} // namespace
-
 class TstProjects : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir home;
+    testutils::ModelFixture f;
     testutils::TestServer server;
-    std::unique_ptr<TestModel> model;
     DizEvents events;
     std::unique_ptr<DizServices> services;
 
     void exec(const QString& sql)
     {
-        QSqlQuery q(model->handle());
+        QSqlQuery q(f.model->handle());
         QVERIFY2(q.exec(sql), qPrintable(sql + ": " + q.lastError().text()));
     }
     // status, has_updates, editmode of the local record
     QList<int> localRecord()
     {
-        QSqlQuery q(model->handle());
+        QSqlQuery q(f.model->handle());
         if (!q.exec("select status,has_updates,editmode from net_reference") || !q.next())
             return {};
         return {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()};
@@ -83,10 +68,7 @@ private slots:
 
 void TstProjects::initTestCase()
 {
-    QVERIFY(home.isValid());
-    testutils::useTemporaryHome(home.path());
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
+    QVERIFY(f.prepare());
     HttpClient::globalInit();
     QVERIFY(server.start("projects.json"));
     QVERIFY(server.trustForCurl(HttpClient::caBundleFile()));
@@ -95,24 +77,21 @@ void TstProjects::initTestCase()
 void TstProjects::init()
 {
     server.reset();
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+    QVERIFY(f.setUp(testutils::ModelFixture::Start::Schema, server.address()));
     QVERIFY(server.trustForCurl(HttpClient::caBundleFile()));
-    model = std::make_unique<TestModel>(server.address());
-    QVERIFY(model->openDb());
-    QVERIFY(model->createDbStructure());
-    QVERIFY(model->setMetadata("last_user", "mario rossi"));
+    QVERIFY(f.model->setMetadata("last_user", "mario rossi"));
     // The current project, as a download leaves it.
     exec("insert into net_reference (pkid,code,descr,dt_load,workmode,status,has_updates,editmode) "
          "values (12,'PRJ12','Via Po','2020-01-01 00:00:00',4,1,1,0)");
     // What reading the record at start-up sets.
-    model->currentNetProject = 12;
-    services = std::make_unique<DizServices>(model.get(), &events);
+    f.model->currentNetProject = 12;
+    services = std::make_unique<DizServices>(f.model.get(), &events);
 }
 
 void TstProjects::cleanup()
 {
     services.reset();
-    model.reset();
+    f.tearDown();
 }
 
 void TstProjects::cleanupTestCase()
@@ -316,11 +295,11 @@ void TstProjects::downloadReport()
 {
     QVERIFY(services->downloadReport(1));
     QCOMPARE(addresses("report"), QStringList{"/tessa/API/report?what=1&user=mario%20rossi&work_app=VINDO"});
-    const QString kept = model->downloadedReport;
+    const QString kept = f.model->downloadedReport;
     QCOMPARE(QJsonDocument::fromJson(kept.toUtf8()).object().value("projects").toArray().size(), 1);
     server.setReply("report", QJsonObject{{"status", 500}, {"body", "error"}});
     QVERIFY(!services->downloadReport(1));
-    QCOMPARE(model->downloadedReport, kept);
+    QCOMPARE(f.model->downloadedReport, kept);
 }
 
 QTEST_GUILESS_MAIN(TstProjects)
