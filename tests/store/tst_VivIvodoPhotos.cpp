@@ -1,7 +1,7 @@
 // Photo records on a real survey database: codes, saves that replace a row, positions, dates, counts and
 // lists by photo mode, deletion answers, refused table names, the photo transfer list with its rescue
 // entries, and the photo change set.
-#include "RecordFixture.h"
+#include "ModelFixture.h"
 
 #include <QJsonDocument>
 #include <QQmlContext>
@@ -54,7 +54,7 @@ class TestVivIvodoPhotos : public QObject
     Q_OBJECT
 
 private:
-    RecordFixture f;
+    testutils::ModelFixture f;
     QTemporaryDir files;
 
     // A photo as the capture screen saves it (id_master 0) or as the record download does.

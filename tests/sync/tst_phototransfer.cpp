@@ -4,6 +4,7 @@
 // read back exactly by the server.
 #include "DizEvents.h"
 #include "DizServices.h"
+#include "ModelFixture.h"
 #include "TestServer.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
@@ -34,18 +35,13 @@ struct LogCapture
     QtMessageHandler previous;
 };
 
-class PhotoModel : public VivIvodo
+// The photo index entries at one point.
+std::vector<int> indexedAt(testutils::TestModel& model, int layer, double x, double y)
 {
-public:
-    explicit PhotoModel(const QString& server) : VivIvodo("VINDO", nullptr, server) {}
-    QSqlDatabase& handle() { return db; }
-    std::vector<int> indexedAt(int layer, double x, double y)
-    {
-        std::vector<int> ids;
-        spatialIndex.search(layer, geos::geom::Envelope(x, x, y, y), ids);
-        return ids;
-    }
-};
+    std::vector<int> ids;
+    model.index().search(layer, geos::geom::Envelope(x, x, y, y), ids);
+    return ids;
+}
 
 class PhotoServices : public DizServices
 {
@@ -88,40 +84,28 @@ class TstPhotoTransfer : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir home;
+    testutils::ModelFixture f;
+    QTemporaryDir& home = f.home;
     TestServer server;
     DizEvents events;
-    std::unique_ptr<PhotoModel> model;
+    testutils::TestModel* model = nullptr;
     std::unique_ptr<PhotoServices> services;
 
     QString pictures() const { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); }
     QString photoFolder() const { return pictures() + "/corvan/57"; }
 
-    // A new, empty database with its own installation prefix, on project 57. The schema is made once,
-    // then copied.
+    // A new, empty database with its own installation prefix, on project 57.
     void newDatabase(const QString& seed)
     {
         services.reset();
-        model.reset();
-        const QString file =
-            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/main.db";
-        const QString pristine = home.filePath("pristine.db");
-        QFile::remove(file);
-        if (QFile::exists(pristine)) {
-            QVERIFY(QFile::copy(pristine, file));
-            model.reset(new PhotoModel(server.address()));
-            QVERIFY(model->openDb());
-        } else {
-            model.reset(new PhotoModel(server.address()));
-            QVERIFY(model->openDb());
-            QVERIFY(model->createDbStructure());
-            QCOMPARE(model->getDbFilePath(), file);
-            QVERIFY(QFile::copy(file, pristine));
-        }
+        QVERIFY(f.setUp(testutils::ModelFixture::Start::Schema, server.address()));
+        model = f.model.get();
+        // A new database comes with a new data folder: the bundle must trust the test authority again.
+        QVERIFY(server.trustForCurl(HttpClient::caBundleFile()));
         QVERIFY(model->setSeed(seed));
         QCOMPARE(model->getSeed(), seed);
         model->currentNetProject = 57;
-        services.reset(new PhotoServices(model.get(), &events));
+        services.reset(new PhotoServices(model, &events));
     }
 
     QVariant scalar(const QString& sql, const QVariantList& values = {})
@@ -192,10 +176,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(home.isValid());
-        testutils::useTemporaryHome(home.path());
-        QCoreApplication::setOrganizationName("morak");
-        QCoreApplication::setApplicationName("vindo");
+        QVERIFY(f.prepare());
         HttpClient::globalInit();
         QVERIFY(server.start("server.json"));
         QVERIFY(server.trustForCurl(HttpClient::caBundleFile()));
@@ -203,7 +184,8 @@ private slots:
     void cleanupTestCase()
     {
         services.reset();
-        model.reset();
+        f.tearDown();
+        model = nullptr;
         HttpClient::globalCleanup();
     }
     void init()
@@ -391,8 +373,8 @@ private slots:
             QCOMPARE(scalar("select pkid from node_photos where code='ab_P8'").toInt(), devicePkid);
             QCOMPARE(scalar("select count(*) from node_photos").toInt(), 1);
             // The index holds what the tables hold after the rollback.
-            QCOMPARE(model->indexedAt(3, 5, 5), std::vector<int>{devicePkid});
-            QVERIFY(model->indexedAt(3, 1000.5, 2000.25).empty());
+            QCOMPARE(indexedAt(*model, 3, 5, 5), std::vector<int>{devicePkid});
+            QVERIFY(indexedAt(*model, 3, 1000.5, 2000.25).empty());
         }
     }
 

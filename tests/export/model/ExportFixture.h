@@ -1,12 +1,12 @@
 #pragma once
-// A small survey project for the export and statistics tests, on the data model of RecordFixture:
+// A small survey project for the export and statistics tests, on the data model of the shared model fixture:
 // texts with "&", "<" and accented letters, a node with twelve photos, a segment of more than 4,000
 // vertices, segments without geometry, a segment of two parts, and rows marked deleted.
 //
 // Points are given in longitude and latitude and stored in EPSG:3857 through the spherical Mercator
 // formulas, so the tests know the exported degrees without asking the program's projection service.
 
-#include "store/RecordFixture.h"
+#include "ModelFixture.h"
 
 #include <QStringList>
 #include <cmath>
@@ -67,7 +67,7 @@ inline QVector<QPointF> bow()
     return points;
 }
 
-// The functions below fill any fixture that runs statements with exec(sql, values), as RecordFixture does.
+// The functions below fill any fixture that runs statements with exec(sql, values), as the shared model fixture does.
 template <class Fixture>
 bool addNode(Fixture& f, const QString& code, int type, int source, int zivType, const QString& nome,
              const QString& notes, const QVariant& geom)

@@ -15,7 +15,7 @@ class TstExportDispatcher : public QObject
 {
     Q_OBJECT
 
-    RecordFixture f;
+    testutils::ModelFixture f;
 
     static QStringList tree(const QString& folder)
     {

@@ -15,7 +15,7 @@ class TstExportKml : public QObject
 {
     Q_OBJECT
 
-    RecordFixture f;
+    testutils::ModelFixture f;
     QTemporaryDir out;
 
     // Exports with the dispatcher into a fresh folder and answers the code and the file's path.

@@ -30,7 +30,7 @@ class TstExportShp : public QObject
 {
     Q_OBJECT
 
-    RecordFixture f;
+    testutils::ModelFixture f;
     QTemporaryDir out;
     int exports = 0;
 

@@ -30,7 +30,7 @@ class TstExportWorkbooks : public QObject
 {
     Q_OBJECT
 
-    RecordFixture f;
+    testutils::ModelFixture f;
     QTemporaryDir out;
     int exports = 0;
 

@@ -4,7 +4,7 @@
 
 #include "ExportReading.h"
 #include "Proj.h"
-#include "store/RecordFixture.h"
+#include "ModelFixture.h"
 
 #include <QtTest>
 
@@ -12,7 +12,7 @@ class TstStatistics : public QObject
 {
     Q_OBJECT
 
-    RecordFixture f;
+    testutils::ModelFixture f;
     kpx::Proj proj;
     int next = 0;
 
