@@ -13,6 +13,7 @@ with one JSON line on standard output:
   {"cmd": "reset"}                    drop the replies set with "reply", the recorded requests and
                                       what the clients uploaded
   {"cmd": "fixture", "path": file}    serve another fixture file from now on
+  {"cmd": "generate", ...}            a large generated project (see project_records.py)
   {"cmd": "quit"}
 
 The server stops when its standard input closes, so a test that dies leaves nothing running.
@@ -41,7 +42,8 @@ with a pause, to split the body), "location" (a redirect target, with status 302
 "default": reply} to answer by the value of one query parameter, or by the verb with "by": ":method".
 
 A reply is looked for, in this order: one set with the "reply" command, the fixture's "endpoints"
-entry, the project handlers (PROJECT_HANDLERS) on the fixture's "project", else 404.
+entry, the project handlers (PROJECT_HANDLERS) on the fixture's "project", else 404. The records and
+the network plan are kept per project by project_records.py, which serves them.
 
 The project, every member optional; rows are served as they stand:
 
@@ -81,6 +83,8 @@ import time
 import traceback
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import project_records
 
 
 def make_certificates(folder):
@@ -126,10 +130,12 @@ class State:
         """What the clients sent that later replies use: uploaded photos, load ids."""
         self.photos = {}
         self.loads = 0
+        self.records = None  # the project records, made again from the fixture (project_records)
 
     def load(self, path):
         with open(path, encoding="utf-8") as f:
             self.fixture = json.load(f)
+        self.records = None
 
 
 def endpoint_of(path):
@@ -302,6 +308,8 @@ PROJECT_HANDLERS = {
     "uploadPni": lambda project, request, state: ok(),
     "loadPni": lambda project, request, state: ok(),
 }
+# The project's records and network plan, kept per project (project_records.py).
+PROJECT_HANDLERS.update(project_records.HANDLERS)
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -424,6 +432,9 @@ class Handler(BaseHTTPRequestHandler):
         if "json" in reply:
             data = json.dumps(reply["json"], ensure_ascii=False).replace("{server}", self.server.address).encode("utf-8")
             ctype = "application/json"
+        elif "raw" in reply:
+            data = reply["raw"]
+            ctype = "application/json"
         elif "body_b64" in reply:
             data = base64.b64decode(reply["body_b64"])
             ctype = "application/octet-stream"
@@ -514,7 +525,7 @@ def serve_commands(state, server):
                 elif name == "quit":
                     break
                 else:
-                    answer = {"error": "unknown command"}
+                    answer = project_records.command(state, cmd) or {"error": "unknown command"}
         except (ValueError, KeyError, OSError) as e:
             answer = {"error": str(e)}
         out.write(json.dumps(answer) + "\n")
