@@ -4,6 +4,7 @@
 #include "GPoint3d.h"
 #include "ThemeStore.h"
 
+#include <QDateTime>
 #include <QMutex>
 #include <QPointF>
 #include <QString>
@@ -65,6 +66,18 @@ public:
     bool getModifiedRoutes(int& count, QString& body);
     bool getModifiedRouteDetails(int& count, QByteArray& body);
     Q_INVOKABLE bool hasUpdates();
+
+    // Downloads into the store (sync/model/VivIvodoSyncDate.cpp, sync/model/VivIvodoNetworkPlan.cpp;
+    // the records through ServerRecordWriter).
+    Q_INVOKABLE QDateTime getDtSync();
+    bool pniHasUpdates(int projectPkid, QString loadDate, bool& changed);
+    bool pniInsertHead(int projectPkid, int pniPkid, QString loadDate);
+    bool pniInsertGrafo(QString reply);
+    bool pniInsertArea(QString reply);
+    bool pniInsertCivici(QString reply);
+    bool pniInsertPlanimetria(QString reply);
+    bool insertParcels(QString reply);
+    friend class ServerRecordWriter;
 
     // The current project's record, the single row of net_reference.
     Q_INVOKABLE bool changeProjectStatus(QString descr, int newStatus, bool cameFromServer);
