@@ -134,9 +134,6 @@ public:
                                          return false;
                                      }),
                       entries.end());
-        freeTree(m_root);
-        m_root = nullptr;
-
         std::vector<Branch> level(entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
             for (int d = 0; d < NUMDIMS; ++d) {
@@ -148,15 +145,25 @@ public:
         entries.clear();
         entries.shrink_to_fit();
 
+        // The old tree stays until the new one stands; a failed allocation leaves it as it was.
         int height = 0;
-        while (level.size() > std::size_t(MAXNODES)) {
-            tileOrder(level.begin(), level.end(), 0, nodesFor(level.size()));
-            level = packLevel(level, height++);
+        try {
+            while (level.size() > std::size_t(MAXNODES)) {
+                tileOrder(level.begin(), level.end(), 0, nodesFor(level.size()));
+                std::vector<Branch> above = packLevel(level, height);
+                level.swap(above);
+                ++height;
+            }
+            // What is left fits one node: the root.
+            Node* root = newNode(height);
+            for (const Branch& b : level)
+                addBranch(b, root, nullptr);
+            freeTree(m_root);
+            m_root = root;
+        } catch (...) {
+            freeBranches(level, height);
+            throw;
         }
-        // What is left fits one node: the root.
-        m_root = newNode(height);
-        for (const Branch& b : level)
-            addBranch(b, m_root, nullptr);
     }
 
 private:
@@ -621,17 +628,36 @@ private:
         const std::size_t nodes = nodesFor(branches.size());
         const std::size_t base = branches.size() / nodes;
         const std::size_t larger = branches.size() % nodes;
-        std::vector<Branch> above(nodes);
-        std::size_t at = 0;
-        for (std::size_t n = 0; n < nodes; ++n) {
-            Node* node = newNode(level);
-            const std::size_t take = base + (n < larger ? 1 : 0);
-            for (std::size_t i = 0; i < take; ++i)
-                addBranch(branches[at++], node, nullptr);
-            above[n].child = node;
-            above[n].rect = nodeCover(node);
+        std::vector<Branch> above;
+        above.reserve(nodes);
+        try {
+            std::size_t at = 0;
+            for (std::size_t n = 0; n < nodes; ++n) {
+                Node* node = newNode(level);
+                const std::size_t take = base + (n < larger ? 1 : 0);
+                for (std::size_t i = 0; i < take; ++i)
+                    addBranch(branches[at++], node, nullptr);
+                Branch b;
+                b.child = node;
+                b.rect = nodeCover(node);
+                above.push_back(b);
+            }
+        } catch (...) {
+            // The nodes made so far point into the level below, which the caller frees.
+            for (const Branch& b : above)
+                delete b.child;
+            throw;
         }
         return above;
+    }
+
+    // Frees the subtrees that the branches of a level being packed hold (none at the leaves).
+    static void freeBranches(const std::vector<Branch>& branches, int level)
+    {
+        if (level == 0)
+            return;
+        for (const Branch& b : branches)
+            freeTree(b.child);
     }
 
     static void disconnectBranch(Node* node, int index)
