@@ -113,6 +113,23 @@ ServerRecordWriter::~ServerRecordWriter()
     savepoint.rollback();
 }
 
+bool ServerRecordWriter::mayHold(KnownCodes& known, const char* table, const QString& code)
+{
+    if (known.table == KnownCodes::Unknown) {
+        QSqlQuery q(db);
+        const bool empty = q.exec(QString("select exists(select 1 from %1)").arg(QLatin1String(table))) &&
+                           q.next() && q.value(0).toInt() == 0;
+        known.table = empty ? KnownCodes::Empty : KnownCodes::Filled;
+    }
+    return known.table == KnownCodes::Filled || known.written.contains(code);
+}
+
+void ServerRecordWriter::wrote(KnownCodes& known, const QString& code)
+{
+    if (known.table == KnownCodes::Empty)
+        known.written.insert(code);
+}
+
 bool ServerRecordWriter::pendingHere(const QVariant& idMaster) const
 {
     return keepLocalChanges && (idMaster.isNull() || idMaster.toLongLong() == 0);
@@ -129,16 +146,18 @@ ServerRecordWriter::Outcome ServerRecordWriter::writeNode(const ServerNode& node
     if (!isOpen())
         return Failed;
     Statements& s = *statements;
-    Statement& find = s.get(s.nodeFind, "select pkid,id_master from nodes where code=?");
-    if (!find.run({node.code}))
-        return fail("VivIvodo::createNode", find.error());
     int oldPkid = 0;
     QVariant oldIdMaster;
-    if (find.q.next()) {
-        oldPkid = find.q.value(0).toInt();
-        oldIdMaster = find.q.value(1);
+    if (mayHold(nodeCodes, "nodes", node.code)) {
+        Statement& find = s.get(s.nodeFind, "select pkid,id_master from nodes where code=?");
+        if (!find.run({node.code}))
+            return fail("VivIvodo::createNode", find.error());
+        if (find.q.next()) {
+            oldPkid = find.q.value(0).toInt();
+            oldIdMaster = find.q.value(1);
+        }
+        find.done();
     }
-    find.done();
     if (oldPkid > 0 && pendingHere(oldIdMaster)) {
         qDebug().noquote() << caller << "kept the local change of node" << node.code;
         return Kept;
@@ -239,6 +258,7 @@ ServerRecordWriter::Outcome ServerRecordWriter::writeNode(const ServerNode& node
             return fail("VivIvodo::saveNodeTubi", pipe.error());
     }
 
+    wrote(nodeCodes, node.code);
     if (oldPkid > 0)
         nodeIndex.replace(oldPkid);
     if (newPkid > 0)
@@ -253,16 +273,18 @@ ServerRecordWriter::Outcome ServerRecordWriter::writeSegment(const ServerSegment
     if (!isOpen())
         return Failed;
     Statements& s = *statements;
-    Statement& find = s.get(s.segmentFind, "select pkid,id_master from segments where code=?");
-    if (!find.run({segment.code}))
-        return fail("VivIvodo::createSegment", find.error());
     int oldPkid = 0;
     QVariant oldIdMaster;
-    if (find.q.next()) {
-        oldPkid = find.q.value(0).toInt();
-        oldIdMaster = find.q.value(1);
+    if (mayHold(segmentCodes, "segments", segment.code)) {
+        Statement& find = s.get(s.segmentFind, "select pkid,id_master from segments where code=?");
+        if (!find.run({segment.code}))
+            return fail("VivIvodo::createSegment", find.error());
+        if (find.q.next()) {
+            oldPkid = find.q.value(0).toInt();
+            oldIdMaster = find.q.value(1);
+        }
+        find.done();
     }
-    find.done();
     if (oldPkid > 0 && pendingHere(oldIdMaster)) {
         qDebug().noquote() << caller << "kept the local change of segment" << segment.code;
         return Kept;
@@ -274,7 +296,10 @@ ServerRecordWriter::Outcome ServerRecordWriter::writeSegment(const ServerSegment
     }
 
     const QString now = segment.idMaster == 0 ? RecordSql::localNow() : QString();
-    const RecordLifeCycle::IntBox box = lineBox(segment.geom);
+    const RecordLifeCycle::IntBox box =
+        segment.boxKnown
+            ? RecordLifeCycle::rectBox(segment.box.xmin, segment.box.ymin, segment.box.xmax, segment.box.ymax)
+            : lineBox(segment.geom);
     Statement& insert =
         s.get(s.segmentInsert, "insert into segments(code,geom,xmin,ymin,xmax,ymax,dt_local,"
                                "dt_master,id_master,node_a,node_b) values(?,?,?,?,?,?,?,?,?,?,?)");
@@ -292,6 +317,7 @@ ServerRecordWriter::Outcome ServerRecordWriter::writeSegment(const ServerSegment
     if (!details.run({segment.code}))
         return fail("VivIvodo::createSegment", details.error());
 
+    wrote(segmentCodes, segment.code);
     if (oldPkid > 0)
         segmentIndex.replace(oldPkid);
     if (newPkid > 0)
@@ -405,16 +431,28 @@ bool ServerRecordWriter::commit()
     }
     committed = true;
 
-    // The index follows the committed rows, in the order they were written.
+    // The index follows the committed rows, in the order they were written. A layer that was empty
+    // (a project's first download) takes them all at once, which packs its tree.
     {
         VivIvodo::StoreLocker lock(&model, caller);
         for (int layer : {0, 1}) {
             const IndexChanges& changes = layer == 0 ? nodeIndex : segmentIndex;
+            SpatialIndex& index = model.spatialIndex;
+            if (changes.removed.empty() && index.layerCount(layer) == 0 && !changes.added.empty()) {
+                std::vector<SpatialIndex::Item> items;
+                items.reserve(changes.added.size());
+                for (const IndexBox& b : changes.added) {
+                    if (b.id != 0)
+                        items.push_back(SpatialIndex::Item{b.id, b.xmin, b.ymin, b.xmax, b.ymax});
+                }
+                index.loadLayer(layer, items);
+                continue;
+            }
             for (int id : changes.removed)
-                model.spatialIndex.remove(layer, id);
+                index.remove(layer, id);
             for (const IndexBox& b : changes.added) {
                 if (b.id != 0)
-                    model.spatialIndex.insert(layer, b.id, b.xmin, b.ymin, b.xmax, b.ymax);
+                    index.insert(layer, b.id, b.xmin, b.ymin, b.xmax, b.ymax);
             }
         }
     }

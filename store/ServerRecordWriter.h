@@ -19,6 +19,7 @@
 #include "SqlSavepoint.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
@@ -72,6 +73,21 @@ private:
         void add(const IndexBox& box);
     };
 
+    // Whether a table may hold a row of the code. A table found empty when first asked holds only the
+    // codes written since: a project's first download then looks up no stored row.
+    struct KnownCodes
+    {
+        enum
+        {
+            Unknown,
+            Empty,
+            Filled
+        } table = Unknown;
+        QSet<QString> written;
+    };
+    bool mayHold(KnownCodes& known, const char* table, const QString& code);
+    static void wrote(KnownCodes& known, const QString& code);
+
     bool pendingHere(const QVariant& idMaster) const;
     Outcome fail(const char* operation, const QString& error);
 
@@ -82,6 +98,8 @@ private:
     QSqlDatabase db;
     SqlSavepoint savepoint;
     std::unique_ptr<Statements> statements;
+    KnownCodes nodeCodes;
+    KnownCodes segmentCodes;
     IndexChanges nodeIndex;
     IndexChanges segmentIndex;
     bool nodesWritten = false;

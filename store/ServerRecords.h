@@ -3,6 +3,7 @@
 // and written into the survey tables by ServerRecordWriter. Times are the server's "yyyyMMddHHmmss".
 
 #include "GPoint3d.h"
+#include "GRect2d.h"
 
 #include <QString>
 #include <QVector>
@@ -57,6 +58,9 @@ struct ServerSegment
     QString nodeA{QLatin1String("")};
     QString nodeB{QLatin1String("")};
     QString geom; // GeoJSON MultiLineString text
+    // The extent of every vertex of geom, when the reader has it already; else it is read from geom.
+    bool boxKnown = false;
+    GRect2d box;
 };
 
 struct ServerSegmentPipe

@@ -5,6 +5,7 @@
 #include "ServerRecordWriter.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -31,6 +32,38 @@ const jsonfields::Members<RouteField>& routeMembers()
                                                          {"nodeb", RouteField::NodeB},
                                                          {"g", RouteField::G}};
     return members;
+}
+
+// The extent of a GeoJSON MultiLineString as the stored text gives it: every vertex of two numbers
+// of every line of "coordinates". False when there is none.
+bool lineExtent(const rapidjson::Value& g, GRect2d& box)
+{
+    if (!g.IsObject())
+        return false;
+    const auto coordinates = g.FindMember("coordinates");
+    if (coordinates == g.MemberEnd() || !coordinates->value.IsArray())
+        return false;
+    bool first = true;
+    for (const rapidjson::Value& line : coordinates->value.GetArray()) {
+        if (!line.IsArray())
+            continue;
+        for (const rapidjson::Value& p : line.GetArray()) {
+            if (!p.IsArray() || p.Size() < 2 || !p[0].IsNumber() || !p[1].IsNumber())
+                continue;
+            const double x = p[0].GetDouble();
+            const double y = p[1].GetDouble();
+            if (first) {
+                box = GRect2d(x, y, x, y);
+                first = false;
+                continue;
+            }
+            box.xmin = std::min(box.xmin, x);
+            box.xmax = std::max(box.xmax, x);
+            box.ymin = std::min(box.ymin, y);
+            box.ymax = std::max(box.ymax, y);
+        }
+    }
+    return !first;
 }
 
 // Any JSON value as compact text: no blanks, members in their order, integers as integers, other
@@ -99,8 +132,13 @@ bool RouteDownload::read(const rapidjson::Value& element, ServerSegment& segment
             segment.nodeB = text(v);
             break;
         case RouteField::G:
-            if (!v.IsNull())
+            if (!v.IsNull()) {
                 segment.geom = compact(v);
+                // What the stored text gives, read once here instead of again from the text.
+                segment.boxKnown = true;
+                if (!lineExtent(v, segment.box))
+                    segment.box = GRect2d();
+            }
             break;
         }
     });

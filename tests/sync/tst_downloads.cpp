@@ -331,6 +331,38 @@ private slots:
         QVERIFY(nodePipes("ab_N1").last().startsWith("side 3: 4 tubes"));
     }
 
+    void codeRepeatedInOneReply_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("nodes") << "nodes";
+        QTest::newRow("segments") << "routes";
+    }
+    void codeRepeatedInOneReply()
+    {
+        // Into empty tables: the second row of a code replaces the first, in the table and the index.
+        QFETCH(QString, kind);
+        const bool nodes = kind == "nodes";
+        QJsonArray rows;
+        for (int i = 1; i <= 2; ++i)
+            rows.append(QJsonObject{
+                {"code", nodes ? "ab_N1" : "ab_S1"},
+                {"pkid", 100 + i},
+                {"g", nodes
+                          ? QJsonValue(QString("POINT(%1 %1)").arg(i * 10))
+                          : QJsonValue(QJsonObject{
+                                {"type", "MultiLineString"},
+                                {"coordinates", QJsonArray{QJsonArray{QJsonArray{i * 10, i * 10},
+                                                                      QJsonArray{i * 10 + 1, i * 10}}}}})}});
+        replyRows(kind, rows);
+        QVERIFY(download(kind));
+        const QString table = nodes ? "nodes" : "segments";
+        compareRow(table, nodes ? "ab_N1" : "ab_S1", {{"id_master", 102}, {"xmin", 20}});
+        QCOMPARE(indexed(nodes ? 0 : 1), pkids(table));
+        std::vector<int> ids;
+        f.model->index().search(nodes ? 0 : 1, geos::geom::Envelope(10, 10, 10, 10), ids);
+        QVERIFY(ids.empty()); // the first row's place is gone with it
+    }
+
     void replyIsWrittenWholeOrNotAtAll_data()
     {
         QTest::addColumn<QString>("kind");
