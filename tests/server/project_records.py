@@ -46,8 +46,7 @@ class Rows:
     def put(self, row):
         code = row.get("code") if isinstance(row, dict) else None
         key = code if isinstance(code, str) else ("#row", len(self.by_key))
-        self.by_key.pop(key, None)  # a replaced row moves to the end, as the newest change
-        self.by_key[key] = row
+        self.by_key[key] = row  # a row of a known code keeps its place
 
     def since(self, dt_update):
         def changed(row):
