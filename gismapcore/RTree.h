@@ -1,9 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <type_traits>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -105,6 +109,61 @@ public:
     {
         freeTree(m_root);
         m_root = newNode(0);
+    }
+
+    // One entry for load(): its box and its id.
+    struct Entry
+    {
+        ELEMTYPE min[NUMDIMS];
+        ELEMTYPE max[NUMDIMS];
+        DATATYPE id;
+    };
+
+    // Replaces the whole content by the entries, packed level by level (sort-tile-recursive): boxes
+    // near each other share a node and the nodes come out nearly full. Much quicker than inserting
+    // the entries one by one, and no slower to search; insert() and remove() work on the result as
+    // on any other tree. Entries with an empty box are left out, as insert() leaves them out.
+    void load(std::vector<Entry> entries)
+    {
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const Entry& e) {
+                                         for (int d = 0; d < NUMDIMS; ++d) {
+                                             if (!(e.min[d] <= e.max[d]))
+                                                 return true;
+                                         }
+                                         return false;
+                                     }),
+                      entries.end());
+        std::vector<Branch> level(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            for (int d = 0; d < NUMDIMS; ++d) {
+                level[i].rect.min[d] = entries[i].min[d];
+                level[i].rect.max[d] = entries[i].max[d];
+            }
+            level[i].data = entries[i].id;
+        }
+        entries.clear();
+        entries.shrink_to_fit();
+
+        // The old tree stays until the new one stands; a failed allocation leaves it as it was.
+        int height = 0;
+        try {
+            while (level.size() > std::size_t(MAXNODES)) {
+                tileOrder(level.begin(), level.end(), 0, nodesFor(level.size()));
+                std::vector<Branch> above = packLevel(level, height);
+                level.swap(above);
+                ++height;
+            }
+            // What is left fits one node: the root.
+            Node* root = newNode(height);
+            for (const Branch& b : level)
+                addBranch(b, root, nullptr);
+            freeTree(m_root);
+            m_root = root;
+        } catch (...) {
+            freeBranches(level, height);
+            throw;
+        }
     }
 
 private:
@@ -531,6 +590,74 @@ private:
             }
         }
         return true;
+    }
+
+    // ---------------------------------------------------------------- packing for load()
+
+    static std::size_t nodesFor(std::size_t branches)
+    {
+        return (branches + MAXNODES - 1) / MAXNODES;
+    }
+
+    static ELEMTYPEREAL centre(const Branch& b, int d)
+    {
+        return (static_cast<ELEMTYPEREAL>(b.rect.min[d]) + static_cast<ELEMTYPEREAL>(b.rect.max[d])) / 2;
+    }
+
+    // Orders the branches so that each run of MAXNODES lies close together: sorted along dimension
+    // d, cut into slabs of whole nodes, each slab ordered the same way along the next dimensions.
+    template <class It> static void tileOrder(It begin, It end, int d, std::size_t nodes)
+    {
+        std::sort(begin, end, [d](const Branch& a, const Branch& b) { return centre(a, d) < centre(b, d); });
+        if (d + 1 >= NUMDIMS || nodes <= 1)
+            return;
+        const std::size_t slabs =
+            static_cast<std::size_t>(std::ceil(std::pow(double(nodes), 1.0 / (NUMDIMS - d))));
+        const std::size_t perSlab = (nodes + slabs - 1) / slabs * MAXNODES;
+        for (It from = begin; from < end;) {
+            const It to = std::distance(from, end) > std::ptrdiff_t(perSlab) ? from + perSlab : end;
+            tileOrder(from, to, d + 1, nodesFor(std::size_t(std::distance(from, to))));
+            from = to;
+        }
+    }
+
+    // Cuts the ordered branches into nodes of one level and answers the branches of the level above.
+    // The branches are shared out evenly, so that no node holds fewer than MINNODES.
+    std::vector<Branch> packLevel(const std::vector<Branch>& branches, int level)
+    {
+        const std::size_t nodes = nodesFor(branches.size());
+        const std::size_t base = branches.size() / nodes;
+        const std::size_t larger = branches.size() % nodes;
+        std::vector<Branch> above;
+        above.reserve(nodes);
+        try {
+            std::size_t at = 0;
+            for (std::size_t n = 0; n < nodes; ++n) {
+                Node* node = newNode(level);
+                const std::size_t take = base + (n < larger ? 1 : 0);
+                for (std::size_t i = 0; i < take; ++i)
+                    addBranch(branches[at++], node, nullptr);
+                Branch b;
+                b.child = node;
+                b.rect = nodeCover(node);
+                above.push_back(b);
+            }
+        } catch (...) {
+            // The nodes made so far point into the level below, which the caller frees.
+            for (const Branch& b : above)
+                delete b.child;
+            throw;
+        }
+        return above;
+    }
+
+    // Frees the subtrees that the branches of a level being packed hold (none at the leaves).
+    static void freeBranches(const std::vector<Branch>& branches, int level)
+    {
+        if (level == 0)
+            return;
+        for (const Branch& b : branches)
+            freeTree(b.child);
     }
 
     static void disconnectBranch(Node* node, int index)

@@ -36,15 +36,36 @@ inline bool readWireTime(const QString& text, QDate& date, QTime& time)
     return date.isValid() && time.isValid();
 }
 
-// A server time stamp "yyyyMMddHHmmss" in the stored form; NULL when it does not parse.
+// A server time stamp "yyyyMMddHHmmss" in the stored form "yyyy-MM-dd HH:mm:ss"; NULL when it is
+// not such a time. Read as plain digits of a calendar date and a time of day: they carry no zone, and
+// a reading in local time would refuse the hour that a clock change skips.
 inline QVariant storedStamp(const QString& serverStamp)
 {
-    QDate date;
-    QTime time;
-    if (!readWireTime(serverStamp, date, time))
+    if (serverStamp.size() != 14)
         return QVariant(QVariant::String);
-    return QVariant(date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
-                    time.toString(QStringLiteral("HH:mm:ss")));
+    int digits[14];
+    for (int i = 0; i < 14; ++i) {
+        const ushort c = serverStamp.at(i).unicode();
+        if (c < '0' || c > '9')
+            return QVariant(QVariant::String);
+        digits[i] = c - '0';
+    }
+    const auto number = [&digits](int at, int count) {
+        int value = 0;
+        for (int i = at; i < at + count; ++i)
+            value = value * 10 + digits[i];
+        return value;
+    };
+    if (!QDate::isValid(number(0, 4), number(4, 2), number(6, 2)) ||
+        !QTime::isValid(number(8, 2), number(10, 2), number(12, 2)))
+        return QVariant(QVariant::String);
+    QString stored;
+    stored.reserve(19);
+    stored.append(serverStamp.midRef(0, 4)).append(QLatin1Char('-')).append(serverStamp.midRef(4, 2));
+    stored.append(QLatin1Char('-')).append(serverStamp.midRef(6, 2)).append(QLatin1Char(' '));
+    stored.append(serverStamp.midRef(8, 2)).append(QLatin1Char(':')).append(serverStamp.midRef(10, 2));
+    stored.append(QLatin1Char(':')).append(serverStamp.midRef(12, 2));
+    return QVariant(stored);
 }
 
 // The device's current local time in the stored form.

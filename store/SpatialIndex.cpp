@@ -56,6 +56,35 @@ void SpatialIndex::clearLayer(int layer)
     l.count = 0;
 }
 
+void SpatialIndex::loadLayer(int layer, const std::vector<Item>& items)
+{
+    if (!validLayer(layer))
+        return;
+    using Tree = decltype(Layer::tree);
+    std::vector<Tree::Entry> entries;
+    entries.reserve(items.size());
+    QHash<int, Boxes> boxes;
+    boxes.reserve(int(items.size()));
+    for (const Item& item : items) {
+        const Box box{{item.xmin, item.ymin}, {item.xmax, item.ymax}};
+        entries.push_back(Tree::Entry{{box.min[0], box.min[1]}, {box.max[0], box.max[1]}, item.id});
+        auto it = boxes.find(item.id);
+        if (it == boxes.end())
+            boxes.insert(item.id, Boxes{box, {}});
+        else
+            it->more.append(box);
+    }
+    QWriteLocker locker(&lock);
+    Layer& l = layers[layer];
+    l.tree.load(std::move(entries));
+    l.boxes.swap(boxes);
+    l.count = int(items.size());
+    if (!items.empty()) {
+        const Item& first = items.front();
+        l.centre = QPointF((first.xmin + first.xmax) / 2.0, (first.ymin + first.ymax) / 2.0);
+    }
+}
+
 void SpatialIndex::remove(int layer, int id)
 {
     if (!validLayer(layer))

@@ -40,6 +40,15 @@ public:
     void insertPoint(int layer, int id, const GPoint3d& point);
     void insertRect(int layer, int id, const GRect2d& rect);
     void clearLayer(int layer);
+    // One row for loadLayer: its id and box.
+    struct Item
+    {
+        int id;
+        double xmin, ymin, xmax, ymax;
+    };
+    // Replaces a layer's entries by the items, as clearLayer followed by an insert of each item in
+    // order would (count and centre included), but packs the tree at once: the rebuilds use it.
+    void loadLayer(int layer, const std::vector<Item>& items);
     void remove(int layer, int id);
     bool findCentre(int layer, int id, QPointF& centre) const;
     int search(int layer, const geos::geom::Envelope& envelope, std::vector<int>& ids) const;

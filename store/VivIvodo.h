@@ -70,6 +70,18 @@ public:
     bool getModifiedRouteDetails(int& count, QByteArray& body);
     Q_INVOKABLE bool hasUpdates();
 
+    // Downloads into the store (sync/model/VivIvodoSyncDate.cpp, sync/model/VivIvodoNetworkPlan.cpp;
+    // the records through ServerRecordWriter).
+    Q_INVOKABLE QDateTime getDtSync();
+    bool pniHasUpdates(int projectPkid, QString loadDate, bool& changed);
+    bool pniInsertHead(int projectPkid, int pniPkid, QString loadDate);
+    bool pniInsertGrafo(QString reply);
+    bool pniInsertArea(QString reply);
+    bool pniInsertCivici(QString reply);
+    bool pniInsertPlanimetria(QString reply);
+    bool insertParcels(QString reply);
+    friend class ServerRecordWriter;
+
     // The current project's record, the single row of net_reference.
     Q_INVOKABLE bool changeProjectStatus(QString descr, int newStatus, bool cameFromServer);
     bool changeProjectEditMode(int editmode, bool onlyClosed);
@@ -136,8 +148,6 @@ public:
     // The photo change set (sync/model/VivIvodoChangeSets.cpp): the table's rows the server does not
     // know yet as the upload body; false when the table is unknown or a statement failed.
     bool getModifiedPhotos(QString table, int& count, QString& json);
-    // The reference time of the downloads: setting "dt_sync", 1970-01-01 00:00:00 when unset.
-    Q_INVOKABLE QDateTime getDtSync();
 
     // Spatial index (VivIvodoSpatialIndex.cpp).
     void refreshSpatialIndexNodeSegments();

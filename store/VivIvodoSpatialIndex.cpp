@@ -12,15 +12,19 @@
 
 namespace {
 
-// Inserts every row (xmin, ymin, xmax, ymax, pkid[, source]) of the statement into the layer.
-void indexBoxes(SpatialIndex& index, int layer, QSqlQuery& q, const char* caller, bool skipTombstones)
+// The rebuilds read a layer's rows into a list and load the layer from it at once, which packs its tree.
+using Items = std::vector<SpatialIndex::Item>;
+
+// Appends every row (xmin, ymin, xmax, ymax, pkid[, source]) of the statement.
+void readBoxes(Items& items, QSqlQuery& q, const char* caller, bool skipTombstones)
 {
     if (q.exec()) {
         while (q.next()) {
             if (skipTombstones && q.value(5).toInt() == 3)
                 continue;
-            index.insert(layer, q.value(4).toInt(), q.value(0).toInt(), q.value(1).toInt(),
-                         q.value(2).toInt(), q.value(3).toInt());
+            items.push_back(SpatialIndex::Item{q.value(4).toInt(), double(q.value(0).toInt()),
+                                               double(q.value(1).toInt()), double(q.value(2).toInt()),
+                                               double(q.value(3).toInt())});
         }
     }
     if (q.lastError().isValid())
@@ -29,18 +33,20 @@ void indexBoxes(SpatialIndex& index, int layer, QSqlQuery& q, const char* caller
 
 void indexPhotos(SpatialIndex& index, int layer, QSqlDatabase& db, const char* sql)
 {
+    Items items;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (q.exec(sql)) {
         while (q.next()) {
             GPoint3d p(0, 0, 0);
             p.fromGeoJsonPoint(q.value(1).toString());
-            index.insert(layer, q.value(0).toInt(), std::floor(p.x), std::floor(p.y), std::ceil(p.x),
-                         std::ceil(p.y));
+            items.push_back(SpatialIndex::Item{q.value(0).toInt(), std::floor(p.x), std::floor(p.y),
+                                               std::ceil(p.x), std::ceil(p.y)});
         }
     }
     if (q.lastError().isValid())
         RecordSql::logDbError("VivIvodo::refreshSpatialIndexPhotos", q);
+    index.loadLayer(layer, items);
 }
 
 const char* const kSegmentsByNodes =
@@ -69,8 +75,6 @@ void VivIvodo::refreshSpatialIndex(int filterLayer)
 void VivIvodo::refreshSpatialIndexNodeSegments()
 {
     StoreLocker lock(this, "VivIvodo::refreshSpatialIndexNodeSegments");
-    spatialIndex.clearLayer(0);
-    spatialIndex.clearLayer(1);
 
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -95,20 +99,22 @@ void VivIvodo::refreshSpatialIndexNodeSegments()
     if (getIsObsolete())
         currentEditMode = 1;
 
+    Items items;
     q.prepare("select xmin,ymin,xmax,ymax,pkid,source from nodes");
-    indexBoxes(spatialIndex, 0, q, "VivIvodo::refreshSpatialIndexNodeSegments", true);
+    readBoxes(items, q, "VivIvodo::refreshSpatialIndexNodeSegments", true);
+    spatialIndex.loadLayer(0, items);
+    items.clear();
     q.prepare("select xmin,ymin,xmax,ymax,pkid from segments where geom is not null");
-    indexBoxes(spatialIndex, 1, q, "VivIvodo::refreshSpatialIndexNodeSegments", false);
+    readBoxes(items, q, "VivIvodo::refreshSpatialIndexNodeSegments", false);
     q.prepare(QString(kSegmentsByNodes) +
               " and a.node_a is not null and a.node_b is not null and a.geom is null");
-    indexBoxes(spatialIndex, 1, q, "VivIvodo::refreshSpatialIndexNodeSegments", false);
+    readBoxes(items, q, "VivIvodo::refreshSpatialIndexNodeSegments", false);
+    spatialIndex.loadLayer(1, items);
 }
 
 void VivIvodo::refreshSpatialIndexPhotos()
 {
     StoreLocker lock(this, "VivIvodo::refreshSpatialIndexPhotos");
-    spatialIndex.clearLayer(3);
-    spatialIndex.clearLayer(2);
     indexPhotos(spatialIndex, 3, db, "select a.pkid,a.geom from node_photos a");
     indexPhotos(spatialIndex, 2, db, "select a.pkid,a.geom from segment_photos a");
 }
@@ -123,15 +129,18 @@ void VivIvodo::refreshSpatialIndexPni()
     } layers[] = {{"pni", 4}, {"pni_area", 5}, {"pni_civici", 6}, {"pni_planimetria", 7}, {"parcels", 8}};
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    Items items;
     for (const auto& l : layers) {
-        spatialIndex.clearLayer(l.layer);
+        items.clear();
         if (q.exec(QString("select pkid,xmin,ymin,xmax,ymax from %1").arg(l.table))) {
             while (q.next())
-                spatialIndex.insert(l.layer, q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
-                                    q.value(3).toInt(), q.value(4).toInt());
+                items.push_back(SpatialIndex::Item{q.value(0).toInt(), double(q.value(1).toInt()),
+                                                   double(q.value(2).toInt()), double(q.value(3).toInt()),
+                                                   double(q.value(4).toInt())});
         }
         if (q.lastError().isValid())
             RecordSql::logDbError("VivIvodo::refreshSpatialIndexPni", q);
+        spatialIndex.loadLayer(l.layer, items);
     }
 }
 

@@ -84,6 +84,20 @@ public:
     Q_INVOKABLE bool downloadSinglePhoto(QString tableName, QString photoCode);
     static double readJsonNumber(const QJsonObject& object, const QString& name, double defaultValue);
 
+    // Downloads into the store (DizServicesDownloads.cpp).
+    bool downloadNodes(int newdwn);
+    bool downloadRoutes(int newdwn);
+    bool downloadRouteDetails(int newdwn);
+    bool downloadCheckPNI();
+    bool downloadPniGrafo();
+    bool downloadPniArea();
+    bool downloadPniCivici();
+    bool downloadPniPlanimetria();
+    // On for the downloads that come before the upload of a synchronisation: they then leave every
+    // local row whose change has not reached the server as it is.
+    void setKeepLocalChanges(bool on) { keepLocalChanges = on; }
+    bool getKeepLocalChanges() const { return keepLocalChanges; }
+
     QString getApiUrl() const;
     QString getServicesUrl() const;
     QDateTime getServerTime() const;
@@ -157,6 +171,10 @@ protected:
     bool syncProjectStatusUpdated = false;
 
 private:
+    // Downloads into the store (DizServicesDownloads.cpp).
+    bool downloadPniLayer(int layer);
+    std::atomic<bool> keepLocalChanges{false};
+
     // Deletes the thread of the step that has just ended.
     void endStep();
     // The current project was closed on the server: close and lock the local record too.

@@ -107,6 +107,17 @@ public:
     }
     void clear() { command(QJsonObject{{"cmd", "clear"}}); }
     void reset() { command(QJsonObject{{"cmd", "reset"}}); }
+    // Serves a generated project of this size as project pkid until the next reset (see
+    // project_records.py); making a large one takes a while.
+    bool generateProject(int pkid, int nodes, int segments, int details)
+    {
+        const QJsonObject cmd{{"cmd", "generate"},
+                              {"pkid", pkid},
+                              {"nodes", nodes},
+                              {"segments", segments},
+                              {"details", details}};
+        return command(cmd, 600000).value("ok").toBool();
+    }
 
     // Answers the endpoint (or plain path) with this reply from now on; see the server script for
     // the reply's members. times < 0: always.
@@ -155,11 +166,11 @@ private:
                    : qEnvironmentVariable("KPX_SOURCE_DIR") + "/tests/server/fixtures/" + fixture;
     }
 
-    QJsonObject command(const QJsonObject& cmd)
+    QJsonObject command(const QJsonObject& cmd, int timeoutMs = 10000)
     {
         proc.write(QJsonDocument(cmd).toJson(QJsonDocument::Compact) + "\n");
         proc.waitForBytesWritten(5000);
-        const QByteArray line = readLine(10000);
+        const QByteArray line = readLine(timeoutMs);
         const QJsonObject answer = QJsonDocument::fromJson(line).object();
         if (answer.contains("error") || answer.isEmpty())
             qWarning() << "TestServer: command failed:" << cmd << line;

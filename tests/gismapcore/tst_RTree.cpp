@@ -140,6 +140,8 @@ private slots:
     void removeAllStartsAgain();
     void emptyBoxesAreNotInserted_data();
     void emptyBoxesAreNotInserted();
+    void loadPacksTheEntries_data();
+    void loadPacksTheEntries();
 };
 
 void TestRTree::emptyTree()
@@ -367,6 +369,63 @@ void TestRTree::emptyBoxesAreNotInserted()
     insertBox(tree, {box[0], box[1], box[2], box[3], 2});
     QCOMPARE(searchIds(tree, -kInf, -kInf, kInf, kInf), QVector<int>{1});
     QCOMPARE(searchIds(tree, -5, -5, 5, 5), QVector<int>{1});
+}
+
+void TestRTree::loadPacksTheEntries_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("rootLevel"); // the least height that holds them: the nodes come out full
+
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("one leaf") << 8 << 0;
+    QTest::newRow("one more than a leaf") << 9 << 1;
+    QTest::newRow("uneven last node") << 65 << 2;
+    QTest::newRow("deep") << 3000 << 3;
+}
+
+void TestRTree::loadPacksTheEntries()
+{
+    QFETCH(int, entries);
+    QFETCH(int, rootLevel);
+
+    QRandomGenerator rng(20240612);
+    std::vector<Box> boxes;
+    std::vector<Tree::Entry> load;
+    for (int i = 0; i < entries; ++i) {
+        const double x = rng.bounded(1000.0), y = rng.bounded(1000.0);
+        // Some point boxes and, every fiftieth, the box of an earlier id again.
+        const Box b{x, y, x + (i % 4 == 0 ? 0.0 : rng.bounded(30.0)), y + rng.bounded(30.0),
+                    i % 50 == 49 ? i - 7 : i};
+        boxes.push_back(b);
+        load.push_back(Tree::Entry{{b.minX, b.minY}, {b.maxX, b.maxY}, b.id});
+    }
+    // An empty box is left out, as insert() leaves it out.
+    load.push_back(Tree::Entry{{5, 5}, {4, 4}, -1});
+
+    Tree tree;
+    insertBox(tree, {-100, -100, -99, -99, -2}); // replaced by the load
+    tree.load(load);
+    QCOMPARE(RTreeInspector::check(tree), QString());
+    QCOMPARE(RTreeInspector::shape(tree).rootLevel, rootLevel);
+    QCOMPARE(searchIds(tree, -kInf, -kInf, kInf, kInf), bruteForce(boxes, -kInf, -kInf, kInf, kInf));
+    for (int q = 0; q < 100; ++q) {
+        const double x = rng.bounded(1100.0) - 50, y = rng.bounded(1100.0) - 50;
+        const double w = rng.bounded(200.0), h = rng.bounded(200.0);
+        QCOMPARE(searchIds(tree, x, y, x + w, y + h), bruteForce(boxes, x, y, x + w, y + h));
+    }
+
+    // A packed tree takes later edits like any other.
+    for (int round = 0; round < entries / 2; ++round) {
+        const int at = int(rng.bounded(quint32(boxes.size())));
+        QCOMPARE(removeBox(tree, boxes[at]), false);
+        boxes.erase(boxes.begin() + at);
+        if (round % 2 == 0) {
+            boxes.push_back(Box{double(round), 500, round + 1.0, 501, 100000 + round});
+            insertBox(tree, boxes.back());
+        }
+    }
+    QCOMPARE(RTreeInspector::check(tree), QString());
+    QCOMPARE(searchIds(tree, -kInf, -kInf, kInf, kInf), bruteForce(boxes, -kInf, -kInf, kInf, kInf));
 }
 
 QTEST_GUILESS_MAIN(TestRTree)

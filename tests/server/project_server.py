@@ -13,6 +13,7 @@ with one JSON line on standard output:
   {"cmd": "reset"}                    drop the replies set with "reply", the recorded requests and
                                       what the clients uploaded
   {"cmd": "fixture", "path": file}    serve another fixture file from now on
+  {"cmd": "generate", ...}            a large generated project (see project_records.py)
   {"cmd": "quit"}
 
 The server stops when its standard input closes, so a test that dies leaves nothing running.
@@ -42,7 +43,8 @@ are described in hostile_replies.py. An entry may also be {"by": param, "replies
 "default": reply} to answer by the value of one query parameter, or by the verb with "by": ":method".
 
 A reply is looked for, in this order: one set with the "reply" command, the fixture's "endpoints"
-entry, the project handlers (PROJECT_HANDLERS) on the fixture's "project", else 404.
+entry, the project handlers (PROJECT_HANDLERS) on the fixture's "project", else 404. The records and
+the network plan are kept per project by project_records.py, which serves them.
 
 The project, every member optional; rows are served as they stand:
 
@@ -92,6 +94,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import hostile_replies
 import photo_store
+import project_records
 
 # Request bodies up to this size are recorded whole; larger ones (photo files) by size and digest.
 RECORDED_BODY = 1 << 20
@@ -141,10 +144,12 @@ class State:
         """What the clients sent that later replies use: uploaded photos, load ids."""
         self.photos = photo_store.PhotoStore(os.path.join(self.workdir, "photos"))
         self.loads = 0
+        self.records = None  # the project records, made again from the fixture (project_records)
 
     def load(self, path):
         with open(path, encoding="utf-8") as f:
             self.fixture = json.load(f)
+        self.records = None
 
 
 def endpoint_of(path):
@@ -285,6 +290,9 @@ PROJECT_HANDLERS = {
     "uploadPni": lambda project, request, state: ok(),
     "loadPni": lambda project, request, state: ok(),
 }
+# The project's records and network plan, kept per project (project_records.py), and the photo
+# records and files (photo_store.py).
+PROJECT_HANDLERS.update(project_records.HANDLERS)
 PROJECT_HANDLERS.update(photo_store.handlers(is_project, rows_since, ok))
 
 
@@ -415,6 +423,9 @@ class Handler(BaseHTTPRequestHandler):
         if "json" in reply:
             data = json.dumps(reply["json"], ensure_ascii=False).replace("{server}", self.server.address).encode("utf-8")
             ctype = "application/json"
+        elif "raw" in reply:
+            data = reply["raw"]
+            ctype = "application/json"
         elif "body_b64" in reply:
             data = base64.b64decode(reply["body_b64"])
             ctype = "application/octet-stream"
@@ -513,7 +524,7 @@ def serve_commands(state, server):
                 elif name in hostile_replies.COMMANDS:
                     answer = hostile_replies.COMMANDS[name](state, server)
                 else:
-                    answer = {"error": "unknown command"}
+                    answer = project_records.command(state, cmd) or {"error": "unknown command"}
         except (ValueError, KeyError, OSError) as e:
             answer = {"error": str(e)}
         out.write(json.dumps(answer) + "\n")

@@ -112,6 +112,44 @@ private slots:
         QCOMPARE(searchAll(index, 0), (std::vector<int>{1}));
     }
 
+    void loadLayerActsAsClearAndInserts()
+    {
+        // Two indexes given the same rows, one inserting them, the other loading them.
+        const std::vector<SpatialIndex::Item> items{
+            {4, 100, 200, 102, 202}, {9, 0, 0, 10, 10}, {4, 50, 50, 51, 51}, {6, 7, 8, 6, 8}};
+        SpatialIndex inserted;
+        SpatialIndex loaded;
+        for (SpatialIndex* index : {&inserted, &loaded}) {
+            index->insert(8, 1, 0, 0, 1, 1); // an older entry, gone with the rebuild
+            index->insert(7, 2, 3, 3, 4, 4); // another layer, untouched
+        }
+        inserted.clearLayer(8);
+        for (const SpatialIndex::Item& i : items)
+            inserted.insert(8, i.id, i.xmin, i.ymin, i.xmax, i.ymax);
+        loaded.loadLayer(8, items);
+
+        for (const SpatialIndex* index : {&inserted, &loaded}) {
+            QCOMPARE(index->layerCount(8), 4); // the empty box counts, as an insert counts it
+            QCOMPARE(index->layerCentre(8), QPointF(101, 201));
+            QCOMPARE(searchAll(*index, 8), (std::vector<int>{4, 4, 9}));
+            QCOMPARE(searchAll(*index, 7), (std::vector<int>{2}));
+            QPointF c;
+            QVERIFY(index->findCentre(8, 4, c));
+            QCOMPARE(c, QPointF(101, 201)); // the first box of a repeated id
+        }
+        loaded.remove(8, 4);
+        QCOMPARE(loaded.layerCount(8), 3);
+        std::vector<int> ids;
+        loaded.search(8, Envelope(100, 102, 200, 202), ids);
+        QVERIFY(ids.empty()); // its first box went; the second stays
+        QCOMPARE(searchAll(loaded, 8), (std::vector<int>{4, 9}));
+
+        loaded.loadLayer(8, {});
+        QCOMPARE(loaded.layerCount(8), 0);
+        QCOMPARE(loaded.layerCentre(8), QPointF(101, 201)); // kept until the next insert, as after a clear
+        QVERIFY(searchAll(loaded, 8).empty());
+    }
+
     void manyRemovalsKeepTheTreeConsistent()
     {
         // Removal goes by each id's own box: after removing a random half of a large

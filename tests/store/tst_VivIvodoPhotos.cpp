@@ -612,7 +612,7 @@ private slots:
         QTest::newRow("last synchronisation") << "2024-01-31 23:59:59" << QByteArray() << "20240131235959";
         QTest::newRow("time in a daylight-saving gap")
             << "2021-03-28 02:30:00" << QByteArray("Europe/Rome") << "20210328023000";
-        QTest::newRow("unreadable") << "31/01/2024" << QByteArray() << "19700101000000";
+        QTest::newRow("unreadable: no lower bound") << "31/01/2024" << QByteArray() << QString();
     }
     void syncReferenceTime()
     {
@@ -623,7 +623,7 @@ private slots:
             QVERIFY(f.model->setMetadata("dt_sync", stored));
         TimeZone tz(zone);
         const QDateTime since = f.model->getDtSync();
-        QVERIFY(since.isValid());
+        QCOMPARE(since.isValid(), !wire.isEmpty());
         QCOMPARE(since.toString("yyyyMMddHHmmss"), wire);
     }
 

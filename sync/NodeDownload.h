@@ -1,0 +1,30 @@
+#pragma once
+// The node download: its request, and its reply {"nodes": [node, ...]} written into the nodes and
+// their pipe sides as one unit.
+
+#include "ServerRecords.h"
+
+#include <QByteArray>
+#include <QString>
+#include <rapidjson/document.h>
+
+class VivIvodo;
+
+class NodeDownload
+{
+public:
+    static constexpr const char* operation = "DizServices::downloadNodes";
+
+    // "<api>/relNodes?pkid=<project>&dt_update=<since>&newdwn=<newdwn>"
+    static QString address(const QString& apiBase, int project, const QString& since, int newdwn);
+
+    // Writes every node of the reply, or nothing: true when the whole reply was read and committed.
+    static bool store(const QByteArray& reply, VivIvodo& model, bool keepLocalChanges);
+
+    // One element of "nodes"; false (logged) when it is not an object with a text code.
+    static bool read(const rapidjson::Value& element, ServerNode& node);
+
+    // The position of WKT point text: the numbers between the first "(" and the first ")",
+    // separated by blanks; (0, 0, 0) with fewer than two.
+    static GPoint3d wktPoint(const rapidjson::Value& g);
+};
