@@ -42,7 +42,8 @@ are described in hostile_replies.py. An entry may also be {"by": param, "replies
 "default": reply} to answer by the value of one query parameter, or by the verb with "by": ":method".
 
 A reply is looked for, in this order: one set with the "reply" command, the fixture's "endpoints"
-entry, the project handlers (PROJECT_HANDLERS) on the fixture's "project", else 404.
+entry, the handlers of accounts.py on the fixture's "accounts" and "projects", the project handlers
+(PROJECT_HANDLERS) on the fixture's "project", else 404.
 
 The project, every member optional; rows are served as they stand:
 
@@ -83,6 +84,7 @@ import traceback
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+import accounts
 import hostile_replies
 
 
@@ -129,6 +131,7 @@ class State:
         """What the clients sent that later replies use: uploaded photos, load ids."""
         self.photos = {}
         self.loads = 0
+        accounts.forget(self)
 
     def load(self, path):
         with open(path, encoding="utf-8") as f:
@@ -370,7 +373,7 @@ class Handler(BaseHTTPRequestHandler):
                 name = where[3]
                 reply = static_reply(fixture.get("endpoints", {}).get(name), request)
                 if reply is None:
-                    handler = PROJECT_HANDLERS.get(name)
+                    handler = accounts.handler_for(fixture, name) or PROJECT_HANDLERS.get(name)
             elif reply is None:
                 reply = fixture.get("files", {}).get(url.path)
 
