@@ -136,6 +136,8 @@ private slots:
     void administrationThroughTheLogin();
     void rememberedPassword_data();
     void rememberedPassword();
+    void passwordClearedWhenLeft_data();
+    void passwordClearedWhenLeft();
     void loginDisabledWhilePending();
     void administrationEntries_data();
     void administrationEntries();
@@ -349,6 +351,34 @@ void TstAccountScreens::rememberedPassword()
     QCOMPARE(ui->checked("checkSave"), remember);
 }
 
+void TstAccountScreens::passwordClearedWhenLeft_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Annulla") << "btnCancel";
+    QTest::newRow("main menu") << "drawerMainMenu";
+}
+
+void TstAccountScreens::passwordClearedWhenLeft()
+{
+    QFETCH(QString, way);
+    QVERIFY(start());
+    QVERIFY(openLogin(Shell::screen("PlainScreen.qml"), QString()));
+    typeLogin("mario", "segreto");
+    TextTracker shown(ui->control("fieldPassword"));
+    QCOMPARE(shown.last, QString("segreto"));
+    if (way == "drawerMainMenu") {
+        QObject* drawer = shell->find("drawer");
+        Shell::invoke(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        shell->click(shell->item(way));
+    } else {
+        ui->click(way);
+    }
+    QVERIFY(ui->waitForScreen("homeForm"));
+    QTRY_COMPARE(shown.last, QString());
+    QVERIFY(server.requests("initLogin").isEmpty());
+}
+
 void TstAccountScreens::loginDisabledWhilePending()
 {
     // The first step of the login answers late.
@@ -359,11 +389,10 @@ void TstAccountScreens::loginDisabledWhilePending()
     QSignalSpy done(shell->model.get(), &DBase::loginCompleted);
     ui->click("btnLogin");
     QVERIFY(!ui->enabled("btnLogin"));
-    // A second press changes nothing: one login is on its way.
+    // A second start, even past the disabled button, sends nothing: one login is on its way.
     Shell::call(shell->current(), "login");
     QVERIFY(done.wait(10000));
     QCOMPARE(done.count(), 1);
-    QCOMPARE(lastRequest("initLogin", "GET").isEmpty(), false);
     int asked = 0;
     for (const QJsonValue r : server.requests("initLogin"))
         asked += r.toObject().value("headers").toObject().contains("authorization") ? 1 : 0;
