@@ -169,6 +169,9 @@ private:
     bool onGetGroups(QNetworkReply* reply);
     bool onSetUser(QNetworkReply* reply);
     bool onGetUpdate(QNetworkReply* reply);
+    // Ends one login with its signal; the password is dropped once no login waits for it.
+    void finishLogin(bool isOk, const QString& errorMessage);
+    int pendingLogins = 0;
 
     mutable QMutex serverMutex;
 

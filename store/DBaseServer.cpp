@@ -221,6 +221,7 @@ bool DBase::doLogin(QString user, QString pass, QString role)
     userName = user;
     userPass = pass;
     reqRole = role;
+    ++pendingLogins;
     downloadManager.download(serviceRequestUrl("/initLogin", {{"userid", userName}}), VerbGet, 0, "initlogin",
                              0, 0, 0, 0, 0);
     return true;
@@ -334,7 +335,7 @@ bool DBase::onInitLogin(QNetworkReply* reply)
     QJsonObject obj;
     if (isNetworkError(reply) || httpStatus(reply) != 200 || !readObject(reply, "DBase::onInitLogin", obj) ||
         !obj.contains("seed")) {
-        emit loginCompleted(false, unknownError);
+        finishLogin(false, unknownError);
         return true;
     }
     const QJsonValue seedValue = obj.value("seed");
@@ -352,13 +353,13 @@ bool DBase::onInitLogin(QNetworkReply* reply)
 bool DBase::onDoLogin(QNetworkReply* reply)
 {
     if (isNetworkError(reply)) {
-        emit loginCompleted(false, unknownError);
+        finishLogin(false, unknownError);
         return true;
     }
     QJsonObject obj;
     if (httpStatus(reply) != 200 || !readObject(reply, "DBase::onDoLogin", obj) ||
         !obj.value("status").isString()) {
-        emit loginCompleted(false, QString());
+        finishLogin(false, QString());
         return true;
     }
     const QString status = obj.value("status").toString();
@@ -366,17 +367,27 @@ bool DBase::onDoLogin(QNetworkReply* reply)
         const QJsonValue role = obj.value("role");
         lastUserRole = role.isString() ? role.toString() : QStringLiteral("VIEW");
         setMetadata("last_role", lastUserRole);
-        emit loginCompleted(true, QString());
+        finishLogin(true, QString());
     } else if (status == "PASS") {
-        emit loginCompleted(false, QStringLiteral("Nome utente o password errati"));
+        finishLogin(false, QStringLiteral("Nome utente o password errati"));
     } else if (status == "ROLE") {
-        emit loginCompleted(false, QStringLiteral("L'utente non ha il ruolo richiesto"));
+        finishLogin(false, QStringLiteral("L'utente non ha il ruolo richiesto"));
     } else if (status == "INACTIVE") {
-        emit loginCompleted(false, QString::fromUtf8("L'utente non è più attivo"));
+        finishLogin(false, QString::fromUtf8("L'utente non è più attivo"));
     } else {
-        emit loginCompleted(false, QString());
+        finishLogin(false, QString());
     }
     return true;
+}
+
+void DBase::finishLogin(bool isOk, const QString& errorMessage)
+{
+    if (pendingLogins > 0)
+        --pendingLogins;
+    emit loginCompleted(isOk, errorMessage);
+    // A login started meanwhile (also from a handler of the signal) still needs it.
+    if (pendingLogins == 0)
+        userPass.clear();
 }
 
 bool DBase::onGetUsers(QNetworkReply* reply)

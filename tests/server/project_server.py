@@ -43,8 +43,9 @@ are described in hostile_replies.py. An entry may also be {"by": param, "replies
 "default": reply} to answer by the value of one query parameter, or by the verb with "by": ":method".
 
 A reply is looked for, in this order: one set with the "reply" command, the fixture's "endpoints"
-entry, the project handlers (PROJECT_HANDLERS) on the fixture's "project", else 404. The records and
-the network plan are kept per project by project_records.py, which serves them.
+entry, the handlers of accounts.py on the fixture's "accounts" and "projects", the project handlers
+(PROJECT_HANDLERS) on the fixture's "project", else 404. The records and the network plan are kept
+per project by project_records.py, which serves them.
 
 The project, every member optional; rows are served as they stand:
 
@@ -92,6 +93,7 @@ import traceback
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+import accounts
 import hostile_replies
 import photo_store
 import project_records
@@ -145,6 +147,7 @@ class State:
         self.photos = photo_store.PhotoStore(os.path.join(self.workdir, "photos"))
         self.loads = 0
         self.records = None  # the project records, made again from the fixture (project_records)
+        accounts.forget(self)
 
     def load(self, path):
         with open(path, encoding="utf-8") as f:
@@ -364,7 +367,7 @@ class Handler(BaseHTTPRequestHandler):
                 name = where[3]
                 reply = static_reply(fixture.get("endpoints", {}).get(name), request)
                 if reply is None:
-                    handler = PROJECT_HANDLERS.get(name)
+                    handler = accounts.handler_for(fixture, name) or PROJECT_HANDLERS.get(name)
             elif reply is None:
                 reply = fixture.get("files", {}).get(url.path)
 

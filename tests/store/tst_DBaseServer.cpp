@@ -54,6 +54,7 @@ class TestedDBase : public DBase
 public:
     using DBase::DBase;
     kpx::DownloadManager& manager() { return downloadManager; }
+    const QString& keptPassword() const { return userPass; }
 };
 
 } // namespace
@@ -237,6 +238,8 @@ private slots:
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), ok);
         QCOMPARE(done.at(0).at(1).toString(), message);
+        // Once the login has ended, the store keeps no copy of the password.
+        QVERIFY(db->keptPassword().isEmpty());
 
         QCOMPARE(paramsOf(lastOf(server, "initLogin")), (QList<QStringList>{{"userid", "mario rossi"}}));
         const QJsonObject second = lastOf(server, "doLogin");
@@ -258,6 +261,24 @@ private slots:
             QCOMPARE(db->getMetadata("last_role"), granted);
         } else {
             QCOMPARE(db->getMetadata("last_role"), QString("none"));
+        }
+    }
+
+    // A login started while another runs: both ask with the newer password, which is dropped only
+    // after the last one has ended.
+    void overlappingLogins()
+    {
+        QSignalSpy done(db.get(), &DBase::loginCompleted);
+        db->doLogin("mario", "first", "");
+        db->doLogin("mario", "second", "");
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, 10000);
+        QVERIFY(db->keptPassword().isEmpty());
+        const QJsonArray logins = server.requests("doLogin");
+        QVERIFY(!logins.isEmpty());
+        for (const QJsonValue r : logins) {
+            const QList<QStringList> params = paramsOf(r.toObject());
+            if (params.size() > 1)
+                QCOMPARE(params.at(1).at(1), md5(md5("second") + "42"));
         }
     }
 
