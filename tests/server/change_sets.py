@@ -102,7 +102,8 @@ def check_value(kind, value, where):
     elif kind == NUMBER:
         ok = is_number(value)
     elif kind == WIRE_DATE:
-        ok = isinstance(value, str) and (value == "" or (len(value) == 14 and value.isascii() and value.isdigit()))
+        ok = isinstance(value, str) and (value == "" or (len(value) == 14 and value.isascii()
+                                                         and value.isdigit()))
     elif kind == POINT:
         ok = isinstance(value, dict) and value.get("type") == "Point" and set(value) == {"type", "coordinates"}
         if ok:
@@ -186,7 +187,8 @@ def stamped(p, member, row, stamp):
     """The row as the server keeps it: code, server id (kept for a known code), master time, the rest."""
     old = p.row(member, row["code"])
     known = old.get("pkid") if old else None
-    out = {"code": row["code"], "pkid": known if is_int(known) and known > 0 else p.new_id(), "dt_master": stamp}
+    pkid = known if is_int(known) and known > 0 else p.new_id()
+    out = {"code": row["code"], "pkid": pkid, "dt_master": stamp}
     out.update((k, v) for k, v in row.items() if k not in out)
     out.setdefault("active", 1)
     return out

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Project server for the tests: HTTPS on 127.0.0.1, a peer that keeps the projects' state, records every request.
+"""Project server for the tests: HTTPS on 127.0.0.1, a peer that keeps the projects' state, records every
+request.
 
 Started by the tests (see tests/TestServer.h). It makes its own certificate authority and server
 certificate with openssl in its work folder, listens on a free port and prints "READY <port>".

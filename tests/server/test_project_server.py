@@ -112,8 +112,9 @@ class ProjectServerTest(unittest.TestCase):
             ("nodes", {"nodes": [
                 {"code": "ab_N1", "nome": "Pozzetto \"1\"\nbis", "adr": "", "dt_local": "20240201101112",
                  "tipo": 3, "src": 2, "g": {"type": "Point", "coordinates": [845001.125, 5565002.0]},
-                 "dp": "60x60", "pipes": [{"side": 0, "ntub": 0, "occ2": 1, "dia1": 110, "note": "n", "sat9": 1},
-                                          {"side": 1}]},
+                 "dp": "60x60",
+                 "pipes": [{"side": 0, "ntub": 0, "occ2": 1, "dia1": 110, "note": "n", "sat9": 1},
+                           {"side": 1}]},
                 {"code": "t1_N1", "dt_local": "20240201101500", "src": 1,
                  "g": {"type": "Point", "coordinates": [845010, 5565020]}},
                 {"code": "ab_N2", "dt_local": "20240201101600", "tipo": 2, "src": 3,
@@ -128,7 +129,8 @@ class ProjectServerTest(unittest.TestCase):
                         "g": "POINT(845040 5565030)", "active": 0}}),
             ("routes", {"routes": [
                 {"code": "t1_S1", "dt_local": "20240201101700", "nodea": "ab_N1", "nodeb": "t1_N1",
-                 "g": {"type": "MultiLineString", "coordinates": [[[845001.125, 5565002.0], [845010, 5565020]]]}},
+                 "g": {"type": "MultiLineString",
+                       "coordinates": [[[845001.125, 5565002.0], [845010, 5565020]]]}},
                 {"code": "t1_S2", "dt_local": ""}]},
              {"t1_S1": {"code": "t1_S1", "pkid": None, "dt_local": "20240201101700", "nodea": "ab_N1",
                         "nodeb": "t1_N1", "g": {"type": "MultiLineString",
@@ -146,10 +148,10 @@ class ProjectServerTest(unittest.TestCase):
             ("node_photos", {"photos": [
                 {"code": "t1_P1", "dt_local": "20240201102000", "dt_exec": "20240201000000", "ncode": "ab_N1",
                  "hacc": 3.5, "azi": 271.5, "g": {"type": "Point", "coordinates": [845001.5, 5565002.25]},
-                 "m_x": 21.0, "a_c": 12.5, "p_path": "/home/rilievo/IMG_1.jpg"}]},
-             {"t1_P1": {"code": "t1_P1", "pkid": None, "dt_local": "20240201102000", "dt_exec": "20240201000000",
-                        "ncode": "ab_N1", "hacc": 3.5, "azi": 271.5, "g": "POINT(845001.5 5565002.25)",
-                        "m_x": 21.0, "a_c": 12.5, "active": 1}}),
+                 "m_x": 21.0, "a_c": 12.5, "p_path": "DCIM/IMG_1.jpg"}]},
+             {"t1_P1": {"code": "t1_P1", "pkid": None, "dt_local": "20240201102000",
+                        "dt_exec": "20240201000000", "ncode": "ab_N1", "hacc": 3.5, "azi": 271.5,
+                        "g": "POINT(845001.5 5565002.25)", "m_x": 21.0, "a_c": 12.5, "active": 1}}),
             ("segment_photos", {"photos": [
                 {"code": "ab_P2", "dt_local": "20240201102100", "dt_exec": "20240110000000", "ncode": "ab_S1",
                  "g": None}]},
@@ -246,7 +248,8 @@ class ProjectServerTest(unittest.TestCase):
         self.assertEqual(s.request("GET", API + "/netProject?pkid=57")[1]["project"]["status"], 0)
         # The project named must be a project id.
         for project in ("057", "x", ""):
-            status, _ = s.request("POST", API + "/uploadEdit?project=%s&what=nodes" % project, {"nodes": [good]})
+            path = API + "/uploadEdit?project=%s&what=nodes" % project
+            status, _ = s.request("POST", path, {"nodes": [good]})
             self.assertEqual(status, 400, project)
 
     def test_endpoints_answer_only_on_their_base(self):
@@ -273,7 +276,8 @@ class ProjectServerTest(unittest.TestCase):
     def test_change_on_request_is_seen_by_the_next_download(self):
         s = self.server
         synced = s.time()
-        edited = s.command(cmd="change", pkid=57, what="nodes", code="ab_N1", row={"nome": "Rinominato", "civ": None})
+        edited = s.command(cmd="change", pkid=57, what="nodes", code="ab_N1",
+                           row={"nome": "Rinominato", "civ": None})
         added = s.command(cmd="change", pkid=57, what="nodes", code="srv_N7",
                           row={"g": "POINT(845100 5565100)", "tipo": 1, "dt_local": "20240201120000"})
         deleted = s.command(cmd="change", pkid=57, what="routes", code="ab_S1", delete=True)

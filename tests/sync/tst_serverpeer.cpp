@@ -140,9 +140,10 @@ private slots:
         QVERIFY(f.model->saveNode(added, 1, 0, 0, 0, 0, 0, 0, QString(), "Nuovo", QString(), "3", -1, 0, 0, 0,
                                   0, 0, QString(), 0, QString()));
         QString segment;
-        QVERIFY(f.model->addNewSegmentGeom(
-            R"({"type":"MultiLineString","coordinates":[[[845000.25,5565000.5],[845005,5565010],[845010.5,5565020.25]]]})",
-            f.model->getNttId(0, "ab_N1"), f.model->getNttId(0, added), segment));
+        QVERIFY(
+            f.model->addNewSegmentGeom(R"({"type":"MultiLineString","coordinates":)"
+                                       R"([[[845000.25,5565000.5],[845005,5565010],[845010.5,5565020.25]]]})",
+                                       f.model->getNttId(0, "ab_N1"), f.model->getNttId(0, added), segment));
         QVERIFY(f.model->saveSegmentDetails(segment, 2, 50, 30, 1, 0, "nuova", 1, 0, 0, 3, "Tratta nuova", -1,
                                             1, 2, 2, 1, "libera", 0, 1));
         QVERIFY(f.model->saveSegmentPipe(segment, 0, 50, 10));
