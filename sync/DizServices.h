@@ -98,6 +98,15 @@ public:
     void setKeepLocalChanges(bool on) { keepLocalChanges = on; }
     bool getKeepLocalChanges() const { return keepLocalChanges; }
 
+    // ---- Jobs and uploads. Each job: its count, its start-one-step operation (refused while any
+    // job's step runs) and its runner, which runs on the step's thread.
+    // Upload of the local changes (DizServicesUploads.cpp), job steps only.
+    bool sendModifiedNodes();
+    bool sendModifiedRoutes();
+    bool sendModifiedRouteDetails();
+    bool sendModifiedProject();
+    // ---- end of jobs and uploads
+
     QString getApiUrl() const;
     QString getServicesUrl() const;
     QDateTime getServerTime() const;
@@ -174,6 +183,10 @@ private:
     // Downloads into the store (DizServicesDownloads.cpp).
     bool downloadPniLayer(int layer);
     std::atomic<bool> keepLocalChanges{false};
+
+    // ---- Jobs and uploads: starting a step as the screens ask, and what the steps share.
+    bool uploadChangeSet(const QString& what, const QByteArray& body, const char* where);
+    // ---- end of jobs and uploads
 
     // Deletes the thread of the step that has just ended.
     void endStep();
