@@ -181,6 +181,13 @@ private slots:
     void wholeRun()
     {
         localChanges();
+        // Meanwhile another device changed on the server a node and a photo record changed here too,
+        // and a node not changed here.
+        QVERIFY(
+            f.server.changeRow(57, "nodes", "ab_N1", {{"nome", "Pozzetto 1 altrove"}}).value("ok").toBool());
+        QVERIFY(f.server.changeRow(57, "node_photos", "ab_P1", {{"hacc", 9.5}}).value("ok").toBool());
+        QVERIFY(
+            f.server.changeRow(57, "nodes", "ab_N2", {{"nome", "Pozzetto 2 altrove"}}).value("ok").toBool());
 
         const jobs::Run run = jobs::run(*f.services, jobs::sync(), f.services->syncCount());
         QVERIFY(run.finished);
@@ -201,7 +208,8 @@ private slots:
         QCOMPARE(pendingRows(), QStringList());
         QCOMPARE(f.scalar("select nome||' '||id_master from nodes where code='ab_N1'").toString(),
                  QString("Pozzetto 1 rifatto 101"));
-        QCOMPARE(f.scalar("select id_master from nodes where code='ab_N2'").toInt(), 102);
+        QCOMPARE(f.scalar("select nome||' '||id_master from nodes where code='ab_N2'").toString(),
+                 QString("Pozzetto 2 altrove 102"));
         QVERIFY(f.scalar("select id_master from nodes where code='ab_N9'").toInt() > 102);
         // The photo taken here under a code the server also sent was kept, went up, and came back
         // with the server's id and the values taken here.
