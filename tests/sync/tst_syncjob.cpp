@@ -342,8 +342,8 @@ private slots:
         QCOMPARE(f.model->getMetadata("dt_sync"), serverClock());
     }
 
-    // A start while a step runs is refused without a text; the step beyond the last announces nothing
-    // and changes nothing.
+    // A start while a step runs is refused without a text, whichever job it belongs to; the step beyond the
+    // last announces nothing and changes nothing.
     void startsOutsideTheJob()
     {
         f.server.setReply("ver",
@@ -352,8 +352,14 @@ private slots:
         QSignalSpy next(f.services.get(), &DizServices::syncNext);
         QVERIFY(f.services->syncDo(0));
         QVERIFY(!f.services->syncDo(1));
+        // Nor may another job start, or the project set-up empty the tables under the step.
+        QVERIFY(!f.services->downloadDo(0));
+        QVERIFY(!f.services->bakDo(0));
+        QVERIFY(!f.services->downloadProjectSetParameters(58, "PRJ58", "Altro", QDateTime::currentDateTime(),
+                                                          4, 0, 0));
         QVERIFY(next.wait(10000));
         QCOMPARE(events.count(), 1);
+        QCOMPARE(f.scalar("select pkid from net_reference").toInt(), 57);
         QVERIFY(f.services->getSyncCanGo());
 
         QVERIFY(f.services->syncDo(37));
