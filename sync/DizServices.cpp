@@ -73,8 +73,16 @@ bool DizServices::startJobStep(WorkerThread::eJobKind kind, int step, void (DizS
 void DizServices::runStep(WorkerThread::eJobKind kind, int step)
 {
     // The runners of the jobs come with the jobs; a kind without one does nothing.
-    Q_UNUSED(kind)
-    Q_UNUSED(step)
+    switch (kind) {
+    case WorkerThread::JobLoad:
+        loadRun(step);
+        break;
+    case WorkerThread::JobLoadPNI:
+        loadPNIRun(step);
+        break;
+    default:
+        break;
+    }
 }
 
 void DizServices::endStep()
