@@ -9,6 +9,7 @@
 #include "ShapefileParts.h"
 #include "TestServer.h"
 
+#include <QCryptographicHash>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QUrl>
@@ -170,6 +171,7 @@ private slots:
     void existingProjectNotice_data();
     void existingProjectNotice();
     void wholeProjectLoad();
+    void partsSentAreThoseChecked();
     void loadCodeAndProject_data();
     void loadCodeAndProject();
     void wholeNetworkPlanLoad_data();
@@ -375,6 +377,43 @@ void TstShapefileLoad::wholeProjectLoad()
     // The server's count of each kind, as logged.
     QVERIFY2(log.all().contains("Import nodes 2 Recrods"), qPrintable(log.all()));
     QVERIFY(log.all().contains("Import routes 1 Recrods"));
+}
+
+void TstShapefileLoad::partsSentAreThoseChecked()
+{
+    // The check took the underground_route set; a stray ebw_route part beside it is not sent in its
+    // place. A large part goes as it is on disk.
+    QVERIFY(testutils::makeShapefileParts(folder(),
+                                          projectFolder("underground_route") + QStringList{"EBW_ROUTE.DBF"}));
+    QFile large(QDir(folder()).filePath("underground_route.shp"));
+    QVERIFY(large.open(QIODevice::Append));
+    QByteArray block(64 * 1024, '\0');
+    for (int i = 0; i < 48; ++i) {
+        for (int j = 0; j < block.size(); ++j)
+            block[j] = char((i * 131 + j * 7) & 0xff);
+        QCOMPARE(large.write(block), qint64(block.size()));
+    }
+    large.close();
+    QCOMPARE(services->loadProjectCheckFormat(folder()), QString("Ok"));
+    services->loadProjectSetParameters(folder(), "Prova", 7, "g1", 32632);
+    QVERIFY(runJob(false).ok);
+    QMap<QString, QByteArray> sent;
+    QByteArray largeDigest;
+    for (const QJsonValue v : server.requests("uploadNet")) {
+        const QJsonObject r = v.toObject();
+        sent.insert(param(r, "file"), TestServer::bodyOf(r));
+        if (param(r, "file") == "ebw_route.shp") {
+            QCOMPARE(r.value("body_size").toInt(), int(large.size()));
+            largeDigest = r.value("body_sha256").toString().toLatin1();
+        }
+    }
+    QCOMPARE(sent.value("ebw_route.dbf"),
+             testutils::fileBytes(QDir(folder()).filePath("underground_route.dbf")));
+    QCOMPARE(sent.value("ebw_route.shx"),
+             testutils::fileBytes(QDir(folder()).filePath("underground_route.shx")));
+    QCOMPARE(
+        largeDigest,
+        QCryptographicHash::hash(testutils::fileBytes(large.fileName()), QCryptographicHash::Sha256).toHex());
 }
 
 void TstShapefileLoad::loadCodeAndProject_data()
