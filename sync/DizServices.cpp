@@ -93,6 +93,12 @@ void DizServices::runStep(WorkerThread::eJobKind kind, int step)
     case WorkerThread::JobBakSend:
         bakSendRun(step);
         break;
+    case WorkerThread::JobLoad:
+        loadRun(step);
+        break;
+    case WorkerThread::JobLoadPNI:
+        loadPNIRun(step);
+        break;
     default:
         break;
     }

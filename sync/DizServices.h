@@ -132,6 +132,29 @@ public:
     void bakSendRun(int step);
     // ---- end of jobs and uploads
 
+    // Projects and network plans loaded from shapefiles: the project load (DizServicesProjectLoad.cpp)
+    // and the network-plan load (DizServicesPniLoad.cpp), with their job steps.
+    Q_INVOKABLE QString loadProjectCheckFormat(QString folder);
+    Q_INVOKABLE QString loadProjectSuggestDescr(QString folder);
+    Q_INVOKABLE QString loadProjectCheckDescr(QString projectDescription, int idProv);
+    // Ignored while a step runs: the step reads them.
+    Q_INVOKABLE void loadProjectSetParameters(QString folder, QString descr, int province, QString groupid,
+                                              int epsg);
+    Q_INVOKABLE int loadCount();
+    Q_INVOKABLE bool loadDo(int step);
+    Q_INVOKABLE QString loadPniCheckFormat(QString folder, int tipoFornitura);
+    Q_INVOKABLE int loadPNICount(int tipoFornitura);
+    Q_INVOKABLE bool loadPNIDo(int step);
+    void loadRun(int step);
+    bool loadProjectInit();
+    bool loadProjectSendFile(QString fileName);
+    bool loadProjectDo();
+    bool importProject(QString what);
+    void loadPNIRun(int step);
+    bool loadProjectPniInit();
+    bool loadProjectPniSendFile(QString fileName);
+    bool loadProjectPniCommit();
+
     QString getApiUrl() const;
     QString getServicesUrl() const;
     QDateTime getServerTime() const;

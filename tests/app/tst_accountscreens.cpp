@@ -407,7 +407,9 @@ void TstAccountScreens::administrationEntries_data()
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("screen"); // empty: the event only
     QTest::addColumn<QString>("signal");
-    QTest::newRow("project load") << "rowProjectLoad" << QString() << "openProjectLoad()";
+    QTest::newRow("project load") << "rowProjectLoad"
+                                  << "projectLoadForm"
+                                  << "openProjectLoad()";
     QTest::newRow("project administration") << "rowManageProject"
                                             << "projectManageChooseForm"
                                             << "openManageProjectChoose()";
