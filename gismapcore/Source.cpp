@@ -15,6 +15,7 @@
 #include <geos/geom/Point.h>
 #include <geos/geom/Polygon.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace kpx {
@@ -175,6 +176,7 @@ void Source::removeTiles(const QSet<TileKey>& keys)
         if (tile && keys.contains(tile->tileKey()))
             ids.append(it.key());
     }
+    std::sort(ids.begin(), ids.end()); // removed in id order, whatever the table's order
     removeFeatures(ids);
 }
 

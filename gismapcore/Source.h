@@ -4,7 +4,7 @@
 #include "RTree.h"
 #include "TileKey.h"
 
-#include <QMap>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QString>
@@ -155,7 +155,8 @@ private:
     void destroyFeature(Feature* feature);
     void clearAll();
 
-    QMap<int, Feature*> m_features;
+    // Hashed: the painter looks up every feature in view by id, in the index's order.
+    QHash<int, Feature*> m_features;
     QString m_name;
     std::atomic<int> m_lockWord{0};
     std::atomic<bool> m_notifyPending{false};
