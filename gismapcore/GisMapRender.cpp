@@ -208,8 +208,8 @@ template <typename Draw> void GisMap::paintLayerFeatures(QPainter* painter, Laye
         return feature;
     };
     // A layer that may take the pass past its label limit is counted first, so that a crowded view
-    // registers no label only to drop it.
-    // The count stops at the first label past the limit: a dense layer is not walked twice.
+    // registers no label only to drop it. The count stops at the first label past the limit, so a
+    // dense layer is not walked twice.
     if (!m_passOverLabelLimit && m_passLabels + ids.size() > m_labelLimit) {
         int labelled = m_passLabels;
         for (int id : ids) {
