@@ -17,9 +17,11 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
+#include <QPainterPath>
 #include <QPair>
 #include <QPen>
 #include <QPointF>
+#include <QPolygonF>
 #include <QQuickPaintedItem>
 #include <QSizeF>
 #include <QTimer>
@@ -388,6 +390,10 @@ protected:
     // Labelled features of the pass being painted, and whether they went over the limit.
     int m_passLabels = 0;
     bool m_passOverLabelLimit = false;
+    // Screen points of the line or ring being drawn and the polygon's path, kept from one feature to
+    // the next so that a dense view does not allocate per feature.
+    QPolygonF m_screenPoints;
+    QPainterPath m_screenPath;
 
     bool m_complete = false;
 

@@ -140,7 +140,8 @@ void GisMap::paintLineString(QPainter* painter, const VectorStyle& style, const 
     if (n == 0)
         return;
     const bool arrows = n >= 2 && (penSet(style.penArrow) || brushSet(style.brushArrow));
-    QPolygonF points(n);
+    QPolygonF& points = m_screenPoints;
+    points.resize(n);
     for (int i = 0; i < n; ++i) {
         const geos::geom::Coordinate& c = coords->getAt(std::size_t(i));
         points[i] = toScreen(c.x, c.y);
@@ -193,13 +194,15 @@ void GisMap::paintPolygon(QPainter* painter, const VectorStyle& style, const geo
     const bool markers = penSet(style.penVertexes);
     painter->setBrush(style.brushVertexes);
     painter->setPen(style.penVertexes);
-    QPainterPath path; // odd-even fill: holes stay empty
+    QPainterPath& path = m_screenPath; // odd-even fill: holes stay empty
+    path.clear();
     auto addRing = [&](const geos::geom::LineString* ring) {
         const geos::geom::CoordinateSequence* coords = ring->getCoordinatesRO();
         const int n = int(coords->getSize());
         if (n == 0)
             return;
-        QPolygonF points(n);
+        QPolygonF& points = m_screenPoints;
+        points.resize(n);
         for (int i = 0; i < n; ++i) {
             const geos::geom::Coordinate& c = coords->getAt(std::size_t(i));
             points[i] = toScreen(c.x, c.y);

@@ -208,18 +208,20 @@ template <typename Draw> void GisMap::paintLayerFeatures(QPainter* painter, Laye
         return feature;
     };
     // A layer that may take the pass past its label limit is counted first, so that a crowded view
-    // registers no label only to drop it.
+    // registers no label only to drop it. The count stops at the first label past the limit, so a
+    // dense layer is not walked twice.
     if (!m_passOverLabelLimit && m_passLabels + ids.size() > m_labelLimit) {
-        int labelled = 0;
+        int labelled = m_passLabels;
         for (int id : ids) {
             const Feature* feature = drawable(id);
             const VectorStyle* style =
                 feature ? chooseStyle(layer, feature, source->isSelected(id)) : nullptr;
-            if (style && !style->labelFixed && !labelText(*style, feature).isEmpty())
-                ++labelled;
+            if (style && !style->labelFixed && !labelText(*style, feature).isEmpty() &&
+                ++labelled > m_labelLimit) {
+                leaveOutPassLabels();
+                break;
+            }
         }
-        if (m_passLabels + labelled > m_labelLimit)
-            leaveOutPassLabels();
     }
     for (int id : ids) {
         const Feature* feature = drawable(id);

@@ -15,6 +15,7 @@
 #include <geos/geom/Point.h>
 #include <geos/geom/Polygon.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace kpx {
@@ -137,8 +138,7 @@ void Source::removeFeatures(const QVector<int>& ids)
 void Source::clearAll()
 {
     m_index.removeAll();
-    for (Feature* feature : qAsConst(m_features))
-        destroyFeature(feature);
+    m_features.forEach([this](int, Feature* feature) { destroyFeature(feature); });
     m_features.clear();
 }
 
@@ -160,27 +160,28 @@ void Source::clearFeatures(bool notify)
 
 int Source::tileKeys(QSet<TileKey>& keys) const
 {
-    for (Feature* feature : m_features) {
+    m_features.forEach([&keys](int, Feature* feature) {
         if (auto* tile = dynamic_cast<FeatureRaster*>(feature))
             keys.insert(tile->tileKey());
-    }
+    });
     return keys.size();
 }
 
 void Source::removeTiles(const QSet<TileKey>& keys)
 {
     QVector<int> ids;
-    for (auto it = m_features.cbegin(); it != m_features.cend(); ++it) {
-        auto* tile = dynamic_cast<FeatureRaster*>(it.value());
+    m_features.forEach([&](int id, Feature* feature) {
+        auto* tile = dynamic_cast<FeatureRaster*>(feature);
         if (tile && keys.contains(tile->tileKey()))
-            ids.append(it.key());
-    }
+            ids.append(id);
+    });
+    std::sort(ids.begin(), ids.end()); // removed in id order, whatever the table's order
     removeFeatures(ids);
 }
 
 Feature* Source::getFeatureById(int id) const
 {
-    return m_features.value(id, nullptr);
+    return m_features.value(id);
 }
 
 FeatureRaster* Source::getFeatureRasterById(int id) const
@@ -188,7 +189,7 @@ FeatureRaster* Source::getFeatureRasterById(int id) const
     if (!m_raster)
         throw KpxException(QStringLiteral("Error on %1: operation not allowed if this is not a raster layer")
                                .arg(QStringLiteral("kpx::Source::getFeatureRasterById")));
-    return dynamic_cast<FeatureRaster*>(m_features.value(id, nullptr));
+    return dynamic_cast<FeatureRaster*>(m_features.value(id));
 }
 
 int Source::search(const geos::geom::Envelope& envelope, QVector<int>& out, Layer* layer) const
@@ -223,7 +224,7 @@ int Source::selectAt(double x, double y, double tolerance, bool toggle, bool nea
     const auto pickBox = envelopePolygon(box);
     QVector<Feature*> counting;
     for (int id : qAsConst(hits)) {
-        Feature* feature = m_features.value(id, nullptr);
+        Feature* feature = m_features.value(id);
         if (feature && feature->geometry && feature->geometry->intersects(pickBox.get()))
             counting.append(feature);
     }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "FeatureTable.h"
 #include "MetadataDescriptor.h"
 #include "RTree.h"
 #include "TileKey.h"
 
-#include <QMap>
 #include <QMutex>
 #include <QSet>
 #include <QString>
@@ -155,7 +155,7 @@ private:
     void destroyFeature(Feature* feature);
     void clearAll();
 
-    QMap<int, Feature*> m_features;
+    FeatureTable m_features;
     QString m_name;
     std::atomic<int> m_lockWord{0};
     std::atomic<bool> m_notifyPending{false};

@@ -190,6 +190,41 @@ private slots:
         QVERIFY2(near(image.pixelColor(150, 150), kIvory, 5), qPrintable(describe(image, {150, 150})));
     }
 
+    // Lines and rings are built in buffers kept from one feature to the next: a short line after a
+    // longer one, and a polygon after another, draw only their own points.
+    void featuresKeepTheirOwnShapes()
+    {
+        Fixture f;
+        kpx::VectorStyle red;
+        red.pen = QPen(Qt::red, 2);
+        red.brush = QBrush(Qt::red);
+        kpx::VectorStyle blue;
+        blue.pen = QPen(Qt::blue, 2);
+        blue.brush = QBrush(Qt::blue);
+        const auto byId = [&red, &blue](kpx::LayerVector*, const kpx::Feature* feature) {
+            return feature->id == 1 ? &red : &blue;
+        };
+        kpx::LayerVector* lines = f.layer(QStringLiteral("routes"), geos::geom::GEOS_LINESTRING);
+        lines->styleFunction = byId;
+        f.addLine(lines, 1, {{20, 20}, {90, 20}, {90, 60}});
+        f.addLine(lines, 2, {{20, 150}, {60, 150}});
+        kpx::LayerVector* parcels = f.layer(QStringLiteral("parcels"), geos::geom::GEOS_POLYGON);
+        parcels->styleFunction = byId;
+        f.addPolygon(parcels, 1, QRectF(120, 20, 60, 40));
+        f.addPolygon(parcels, 2, QRectF(120, 120, 60, 40));
+
+        const QImage image = renderMap(*f.map);
+        const struct
+        {
+            QPoint at;
+            QColor colour;
+        } probes[] = {{{40, 20}, Qt::red}, {{90, 40}, Qt::red},  {{40, 150}, Qt::blue},
+                      {{75, 105}, kIvory}, {{150, 40}, Qt::red}, {{150, 140}, Qt::blue},
+                      {{150, 90}, kIvory}};
+        for (const auto& probe : probes)
+            QVERIFY2(near(image.pixelColor(probe.at), probe.colour), qPrintable(describe(image, probe.at)));
+    }
+
     void lineArrows_data()
     {
         QTest::addColumn<int>("flags");
