@@ -48,7 +48,8 @@ Page {
     property bool capturing: false
     readonly property bool mayShoot: !capturing && !readOnly && photoMode > 0 && photoDialogNum < maxPhotos
 
-    readonly property var camera: cameraLoader.item
+    // The camera the screen drives: the device's, when the platform has one (a test may hand in its own).
+    property var camera: cameraLoader.item
     readonly property bool cameraReady: camera !== null && camera.availability === Camera.Available
                                         && camera.imageCapture.ready
     property bool flashShown: false

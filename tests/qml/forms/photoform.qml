@@ -3,6 +3,7 @@ import QtQuick.Controls 2.12
 import QtTest 1.2
 import QtPositioning 5.12
 import QtSensors 5.12
+import QtMultimedia 5.12
 import "qrc:/kelto/font-awesome-qml"
 import "qrc:/kelto/PhotoHeading.js" as Heading
 import "qrc:/kelto/PhotoCamera.js" as CameraChoice
@@ -38,6 +39,44 @@ Item {
     FontAwesome {
         id: awesome
         resource: "qrc:/kelto/font-awesome-qml/fontawesome-webfont.ttf"
+    }
+
+    // A camera as the screen sees one: what it was told, and how it answers.
+    QtObject {
+        id: fakeCamera
+        property int availability: Camera.Available
+        property string displayName: "Posteriore"
+        property string deviceId: "back"
+        property int starts: 0
+        property int stops: 0
+        function start() { starts += 1 }
+        function stop() { stops += 1 }
+        property QtObject imageCapture: QtObject {
+            property bool ready: true
+            property int captures: 0
+            function capture() { captures += 1 }
+        }
+        property QtObject flash: QtObject {
+            property var supportedModes: []
+            property int mode: 0
+            property bool ready: true
+        }
+        property QtObject focus: QtObject {
+            property int focusMode: 0
+            property int focusPointMode: 0
+            function isFocusModeSupported(mode) { return true }
+            function isFocusPointModeSupported(mode) { return true }
+        }
+        property QtObject imageProcessing: QtObject {
+            property int whiteBalanceMode: 0
+        }
+        property QtObject metaData: QtObject {
+            property var gpsProcessingMethod
+            property var gpsLatitude
+            property var gpsLongitude
+            property var gpsAltitude
+            property var gpsTimeStamp
+        }
     }
 
     SignalSpy {
@@ -155,15 +194,19 @@ Item {
             var axes = deviceAxes(data.heading, data.pitch, data.held)
             var choice = Heading.forOrientation(orientationOf(data.held))
             compare(choice.compass, false)
-            var heading = Heading.fromMagnetometer(inDevice(field, axes), inDevice(gravity, axes), choice.pointing)
+            var heading = Heading.fromMagnetometer(inDevice(field, axes), inDevice(gravity, axes),
+                                                   choice.pointing)
             fuzzyCompare(heading, data.expected, 1e-6)
         }
 
         function test_headingWithoutDirection_data() {
             return [
-                { tag: "zero field", magnetic: { x: 0, y: 0, z: 0 }, acceleration: { x: 0, y: 9.81, z: 0 } },
-                { tag: "zero acceleration", magnetic: { x: 0, y: -40, z: -20 }, acceleration: { x: 0, y: 0, z: 0 } },
-                { tag: "field along gravity", magnetic: { x: 0, y: 30, z: 0 }, acceleration: { x: 0, y: 9.81, z: 0 } },
+                { tag: "zero field", magnetic: { x: 0, y: 0, z: 0 },
+                  acceleration: { x: 0, y: 9.81, z: 0 } },
+                { tag: "zero acceleration", magnetic: { x: 0, y: -40, z: -20 },
+                  acceleration: { x: 0, y: 0, z: 0 } },
+                { tag: "field along gravity", magnetic: { x: 0, y: 30, z: 0 },
+                  acceleration: { x: 0, y: 9.81, z: 0 } },
                 { tag: "field not a number", magnetic: { x: NaN, y: -40, z: -20 },
                   acceleration: { x: 0, y: 9.81, z: 0 } },
                 { tag: "infinite acceleration", magnetic: { x: 0, y: -40, z: -20 },
@@ -194,7 +237,8 @@ Item {
 
         function test_compassWhileLyingFlat_data() {
             return [
-                { tag: "face up, west of north", orientation: OrientationReading.FaceUp, azimuth: -10, heading: 350 },
+                { tag: "face up, west of north", orientation: OrientationReading.FaceUp, azimuth: -10,
+                  heading: 350 },
                 { tag: "face down, east", orientation: OrientationReading.FaceDown, azimuth: 80, heading: 80 },
                 { tag: "face up, north", orientation: OrientationReading.FaceUp, azimuth: 0, heading: 0 }
             ]
@@ -368,6 +412,108 @@ Item {
             compare(control("btnShutter").text, "\uf030")
         }
 
+        // ------------------------------------------------------------ with a camera
+
+        function useCamera(modes) {
+            fakeCamera.starts = 0
+            fakeCamera.stops = 0
+            fakeCamera.imageCapture.ready = true
+            fakeCamera.imageCapture.captures = 0
+            fakeCamera.flash.supportedModes = modes
+            fakeCamera.flash.mode = 0
+            fakeCamera.flash.ready = true
+            fakeCamera.imageProcessing.whiteBalanceMode = CameraImageProcessing.WhiteBalanceAuto
+            fakeCamera.metaData.gpsLatitude = undefined
+            form.camera = fakeCamera
+            form.setupFlash()
+        }
+
+        function test_shutterWaitsForTheStoredPicture() {
+            open(1, "N_PRJ")
+            useCamera([])
+            var shutter = control("btnShutter")
+            verify(shutter.enabled)
+            mouseClick(shutter)
+            compare(fakeCamera.imageCapture.captures, 1)
+            verify(!shutter.enabled)
+            mouseClick(shutter)
+            compare(fakeCamera.imageCapture.captures, 1)
+            // Stored: the camera stops for the preview and starts again when the screen is on top.
+            verify(form.pictureSaved(photoHelper.picture("scatto.jpg", 16, 12)))
+            compare(fakeCamera.stops, 1)
+            verify(shutter.enabled)
+            form.loadData()
+            compare(fakeCamera.starts, 1)
+            // A camera that is not ready takes nothing.
+            fakeCamera.imageCapture.ready = false
+            verify(!shutter.enabled)
+            verify(!form.shoot())
+        }
+
+        function test_positionGoesIntoThePicture() {
+            open(1, "N_PRJ")
+            useCamera([])
+            var when = new Date(2024, 1, 3, 10, 30, 0)
+            form.positionUpdate({
+                coordinate: QtPositioning.coordinate(45.5, 9.25, 120), latitudeValid: true, longitudeValid: true,
+                altitudeValid: true, horizontalAccuracyValid: false, horizontalAccuracy: NaN,
+                verticalAccuracyValid: false, verticalAccuracy: NaN, timestamp: when
+            })
+            compare(fakeCamera.metaData.gpsProcessingMethod, "GPS")
+            compare(fakeCamera.metaData.gpsLatitude, 45.5)
+            compare(fakeCamera.metaData.gpsLongitude, 9.25)
+            compare(fakeCamera.metaData.gpsAltitude, 120)
+            compare(fakeCamera.metaData.gpsTimeStamp, when)
+            compare(form.hAccuracy, 1000)
+            compare(form.vAccuracy, 1000)
+        }
+
+        function test_flashButtonCycles_data() {
+            var balanceFlash = CameraImageProcessing.WhiteBalanceFlash
+            return [
+                { tag: "all three", modes: [Camera.FlashAuto, Camera.FlashOn, Camera.FlashOff],
+                  first: Camera.FlashAuto, status: "Flash: Auto (Pronto)", firstGlyph: "\uf0d0",
+                  next: Camera.FlashOn, nextStatus: "Flash: On (Pronto)", glyph: "\uf0e7", balance: balanceFlash },
+                { tag: "without auto", modes: [Camera.FlashOn, Camera.FlashOff],
+                  first: Camera.FlashOff, status: "Flash: Off (Pronto)", firstGlyph: "\uf05e",
+                  next: Camera.FlashOn, nextStatus: "Flash: On (Pronto)", glyph: "\uf0e7", balance: balanceFlash },
+                { tag: "without on", modes: [Camera.FlashAuto, Camera.FlashOff],
+                  first: Camera.FlashAuto, status: "Flash: Auto (Pronto)", firstGlyph: "\uf0d0",
+                  next: Camera.FlashOff, nextStatus: "Flash: Off (Pronto)", glyph: "\uf05e",
+                  balance: CameraImageProcessing.WhiteBalanceAuto }
+            ]
+        }
+
+        function test_flashButtonCycles(data) {
+            open(2, "S_PRJ")
+            useCamera(data.modes)
+            var button = control("btnFlash")
+            verify(button.visible)
+            verify(control("flashStatus").visible)
+            compare(fakeCamera.flash.mode, data.first)
+            compare(control("flashStatus").text, data.status)
+            compare(fakeCamera.imageProcessing.whiteBalanceMode, data.balance)
+            tryCompare(awesome, "loaded", true)
+            compare(button.text, data.firstGlyph)
+            mouseClick(button)
+            // The camera is stopped for the change and started again.
+            compare(fakeCamera.stops, 1)
+            compare(fakeCamera.starts, 1)
+            compare(fakeCamera.flash.mode, data.next)
+            compare(control("flashStatus").text, data.nextStatus)
+            compare(button.text, data.glyph)
+            fakeCamera.flash.ready = false
+            verify(/\(In carica\)$/.test(control("flashStatus").text))
+        }
+
+        function test_singleFlashModeHidesTheButton() {
+            open(1, "N_PRJ")
+            useCamera([Camera.FlashOff])
+            verify(!control("btnFlash").visible)
+            verify(!control("flashStatus").visible)
+            compare(fakeCamera.flash.mode, 0)
+        }
+
         // ------------------------------------------------------------ flash rules
 
         function test_flashSetup_data() {
@@ -404,19 +550,6 @@ Item {
                 seen.push(mode)
             }
             compare(seen, data.cycle)
-        }
-
-        function test_flashStatusAndGlyph_data() {
-            return [
-                { tag: "auto ready", mode: "auto", ready: true, text: "Flash: Auto (Pronto)", glyph: "\uf0d0" },
-                { tag: "on charging", mode: "on", ready: false, text: "Flash: On (In carica)", glyph: "\uf0e7" },
-                { tag: "off ready", mode: "off", ready: true, text: "Flash: Off (Pronto)", glyph: "\uf05e" }
-            ]
-        }
-
-        function test_flashStatusAndGlyph(data) {
-            compare(CameraChoice.flashStatus(data.mode, data.ready), data.text)
-            compare(awesome.icons[CameraChoice.flashGlyph(data.mode)], data.glyph)
         }
 
         function test_otherCamera() {
