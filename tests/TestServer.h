@@ -1,6 +1,7 @@
 #pragma once
 // Starts and drives the test project server (tests/server/project_server.py): HTTPS on 127.0.0.1
-// with a certificate authority made for the run, replies from a fixture file, every request recorded.
+// with a certificate authority made for the run, replies from a fixture file, every request recorded;
+// it keeps each project's records as the clients upload them and the tests change them.
 
 #include <QDir>
 #include <QFile>
@@ -118,6 +119,25 @@ public:
                               {"details", details}};
         return command(cmd, 600000).value("ok").toBool();
     }
+
+    // Changes a row of a project on the server between two synchronisations (see change_sets.py):
+    // the members, in the download form, are written over the row of that code (null removes one),
+    // or make a new row. what is "nodes", "routes", "route_details", "node_photos" or
+    // "segment_photos". Answers {"ok": true, "pkid": server id, "dt_master": its new master time}.
+    QJsonObject changeRow(int pkid, const QString& what, const QString& code, const QJsonObject& row)
+    {
+        return command(
+            QJsonObject{{"cmd", "change"}, {"pkid", pkid}, {"what", what}, {"code", code}, {"row", row}});
+    }
+    // Deletes a node ("nodes") or a segment ("routes" or "route_details") on the server as an
+    // uploaded deletion does: the row stays, with "src" 3, and comes with the next download.
+    QJsonObject deleteRow(int pkid, const QString& what, const QString& code)
+    {
+        return command(
+            QJsonObject{{"cmd", "change"}, {"pkid", pkid}, {"what", what}, {"code", code}, {"delete", true}});
+    }
+    // The server's time, as its syncTime endpoint answers it now ("yyyyMMddHHmmss").
+    QString clock() { return command(QJsonObject{{"cmd", "clock"}}).value("now").toString(); }
 
     // Answers the endpoint (or plain path) with this reply from now on; see the server script for
     // the reply's members. times < 0: always.

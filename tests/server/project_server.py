@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Project server for the tests: HTTPS on 127.0.0.1, answers from a fixture, records every request.
+"""Project server for the tests: HTTPS on 127.0.0.1, a peer that keeps the projects' state, records every
+request.
 
 Started by the tests (see tests/TestServer.h). It makes its own certificate authority and server
 certificate with openssl in its work folder, listens on a free port and prints "READY <port>".
@@ -11,9 +12,13 @@ with one JSON line on standard output:
   {"cmd": "reply", "endpoint": name, "reply": {...}[, "match": {param: value}][, "times": n]}
                                       answer this endpoint so from now on (n times, when given)
   {"cmd": "reset"}                    drop the replies set with "reply", the recorded requests and
-                                      what the clients uploaded
-  {"cmd": "fixture", "path": file}    serve another fixture file from now on
+                                      what the clients uploaded or the tests changed: the projects
+                                      start again from the fixture, and so does the clock
+  {"cmd": "fixture", "path": file}    serve another fixture file from now on (its projects and clock)
   {"cmd": "generate", ...}            a large generated project (see project_records.py)
+  {"cmd": "change", ...}              change a project's row between two synchronisations, with a new
+                                      master time (see change_sets.py)
+  {"cmd": "clock"}                    -> {"now": time}, the time syncTime answers (server_clock.py)
   {"cmd": "quit"}
 
 The server stops when its standard input closes, so a test that dies leaves nothing running.
@@ -22,6 +27,7 @@ Fixture (one JSON file; a whole project can be served from it):
 
   {
     "account": {"user": "...", "password": "..."},   Basic credentials every service call needs
+    "clock": "yyyyMMddHHmmss",                        where the server's clock starts (else now)
     "endpoints": {name: reply, ...},                  fixed replies, keyed by the endpoint's name
     "project": {...},                                 one whole project (below)
     "files": {"/some/path": reply, ...}               plain paths outside the service bases
@@ -30,7 +36,10 @@ Fixture (one JSON file; a whole project can be served from it):
 An endpoint is the last path element under "/<system>/services/<app>/" or "/<system>/API/"; the
 rescue list "/<system>/rescue/rescue.json" is the endpoint "rescue". <system> is "tessa" or
 "tessadev" and <app> the application segment ("vindo", "sister"); both are recorded, so a test
-sees which server a client chose.
+sees which server a client chose. Each endpoint of the server's index answers only on its own base
+(ENDPOINT_BASES: the services base ".../services/vindo", the API base ".../API", the cadastre base
+".../services/sister" for fetchPropBatch); asked on another it is not found (404), whatever reply is
+set for it. Other names answer on any base.
 
 A reply is an object: "status" (200), "json" (sent as JSON), "body" (text), "body_b64" (bytes),
 "content_type", "headers", "delay" (seconds before answering), "stall" (send the headers and a
@@ -44,23 +53,22 @@ are described in hostile_replies.py. An entry may also be {"by": param, "replies
 
 A reply is looked for, in this order: one set with the "reply" command, the fixture's "endpoints"
 entry, the handlers of accounts.py on the fixture's "accounts" and "projects", the project handlers
-(PROJECT_HANDLERS) on the fixture's "project", else 404. The records and the network plan are kept
-per project by project_records.py, which serves them.
+(PROJECT_HANDLERS), else 404. A fixed reply replaces the handler: a fixture that fixes "syncTime" or
+"relNodes" is not answered from the clock or the kept records.
 
-The project, every member optional; rows are served as they stand:
+The project, every member optional:
 
-  "pkid": 57                         the project the requests name ("pkid", or "prj" for pniHead);
-                                     another pkid gets empty lists
-  "project": {...}                   netProject and descrProject: {"project": ...}
-  "nodes", "routes", "route_details" relNodes, getRoutes, getRoutes&what=details: {"<member>": rows};
-                                     rows are objects, and a row with "dt_master" is sent only when
+  "pkid": 57                         the project the requests name ("pkid", "prj" for pniHead,
+                                     "project" for uploadEdit); another pkid gets empty lists
+  "project": {...}                   netProject and descrProject: {"project": ...}, its "status"
+                                     as last uploaded
+  "nodes", "routes", "route_details" relNodes, getRoutes, getRoutes&what=details: {"<member>": rows}
+                                     in the download form; a row with "dt_master" is sent only when
                                      it is later than the request's dt_update
-  "node_photos", "segment_photos"    relPhotos&what=<table>: {"photos": rows}, filtered the same way;
-                                     the records uploaded with uploadEdit&what=<table> join them
-                                     (photo_store.py)
+  "node_photos", "segment_photos"    relPhotos&what=<table>: {"photos": rows}, filtered the same way
   "photo_files": {"node/<code>": base64, "segment/<code>": base64}
                                      getPhoto&what=node|segment&code=...; the files uploaded with
-                                     uploadPhoto come first
+                                     uploadPhoto come first (photo_store.py)
   "pni": {"pkid": 9, "dt_load": "yyyyMMddHHmmss", "route": [...], "area": [...], "civici": [...],
           "planimetria": [...]}      pniHead&prj=: {"pni": [pkid, dt_load]} ({} without a plan);
                                      pniRoute, pniArea, pniCivici, pniPlanimetria with the plan's pkid
@@ -69,14 +77,20 @@ The project, every member optional; rows are served as they stand:
                                      askOwners: {"todo": 0}; getOwners: {"owners": [{"id", "data"}]}
                                      for the asked parcels that have owners
 
+The server keeps each project's state across requests (project_records.py): uploadEdit applies the
+uploaded nodes, segments, segment details, photo records and project status, giving new rows a
+server id and every changed row a master time from the server's clock (server_clock.py), which is
+also what syncTime reports; later downloads send them back in the download form; a malformed body
+is refused with HTTP 400 and nothing of it is applied (change_sets.py).
+
 A request body larger than RECORDED_BODY bytes is recorded by its size and SHA-256 ("body_sha256")
 only. A reply may also be {"file": path}: a file of the server's work folder, sent in blocks.
 
-The uploads and loads (uploadEdit, uploadPhoto, doBackup, initNet, uploadNet, loadNet, importNet,
-initPni, uploadPni, loadPni, fetchPropBatch, editProject, closeProject, deleteProject) answer
-{"status": "ok"}; initNet {"id": "L<n>", "pk": n} and initPni {"pk": n} with a new n each time;
-importNet adds "records", the number of the project's rows of that kind. What a client sent is in
-the recorded requests ("body", and "body_b64" for the exact bytes).
+The other uploads and loads (uploadPhoto, doBackup, initNet, uploadNet, loadNet, importNet, initPni,
+uploadPni, loadPni, fetchPropBatch, editProject, closeProject, deleteProject) answer {"status": "ok"};
+initNet {"id": "L<n>", "pk": n} and initPni {"pk": n} with a new n each time; importNet adds
+"records", the number of the fixture project's rows of that kind. What a client sent is in the
+recorded requests ("body", and "body_b64" for the exact bytes).
 """
 
 import argparse
@@ -94,9 +108,11 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import accounts
+import change_sets
 import hostile_replies
 import photo_store
 import project_records
+import server_clock
 
 # Request bodies up to this size are recorded whole; larger ones (photo files) by size and digest.
 RECORDED_BODY = 1 << 20
@@ -143,16 +159,19 @@ class State:
         self.load(fixture_path)
 
     def forget(self):
-        """What the clients sent that later replies use: uploaded photos, load ids."""
+        """What the clients sent that later replies use: the projects' records, uploaded photos, load
+        ids, accounts; the clock starts again."""
         self.photos = photo_store.PhotoStore(os.path.join(self.workdir, "photos"))
         self.loads = 0
-        self.records = None  # the project records, made again from the fixture (project_records)
+        project_records.forget(self)  # made again from the fixture when next needed
+        server_clock.forget(self)
         accounts.forget(self)
 
     def load(self, path):
         with open(path, encoding="utf-8") as f:
             self.fixture = json.load(f)
-        self.records = None
+        project_records.forget(self)
+        server_clock.forget(self)
 
 
 def endpoint_of(path):
@@ -186,59 +205,6 @@ def ok(**extra):
     return {"json": dict({"status": "ok"}, **extra)}
 
 
-def is_project(project, request, *names):
-    """Whether the request names the fixture's project in one of these parameters."""
-    pkid = project.get("pkid")
-    return pkid is not None and any(request["params"].get(n) == str(pkid) for n in names)
-
-
-def rows_since(rows, request):
-    """The rows changed after the request's dt_update ("yyyyMMddHHmmss" compares as text)."""
-    since = request["params"].get("dt_update", "")
-
-    def changed(row):
-        if not since or not isinstance(row, dict) or "dt_master" not in row:
-            return True
-        return str(row["dt_master"]) > since
-
-    return [r for r in rows if changed(r)]
-
-
-def project_rows(member, reply_member=None):
-    def handler(project, request, state):
-        rows = project.get(member, []) if is_project(project, request, "pkid") else []
-        return {"json": {reply_member or member: rows_since(rows, request)}}
-    return handler
-
-
-def get_routes(project, request, state):
-    if request["params"].get("what") == "details":
-        return project_rows("route_details")(project, request, state)
-    return project_rows("routes")(project, request, state)
-
-
-def the_project(project, request, state):
-    if not is_project(project, request, "pkid"):
-        return {"json": {}}
-    return {"json": {"project": project.get("project", {})}}
-
-
-def pni_head(project, request, state):
-    pni = project.get("pni")
-    if not pni or not is_project(project, request, "prj"):
-        return {"json": {}}
-    return {"json": {"pni": [pni.get("pkid", 0), pni.get("dt_load", "")]}}
-
-
-def pni_layer(member):
-    def handler(project, request, state):
-        pni = project.get("pni") or {}
-        asked = request["params"].get("pkid")
-        rows = pni.get(member, []) if "pkid" in pni and asked == str(pni["pkid"]) else []
-        return {"json": {member: rows}}
-    return handler
-
-
 def asked_parcels(request):
     try:
         return [str(p) for p in json.loads(request["body"].decode("utf-8")).get("parcels", [])]
@@ -268,16 +234,6 @@ def import_net(project, request, state):
 
 
 PROJECT_HANDLERS = {
-    "netProject": the_project,
-    "descrProject": the_project,
-    "relNodes": project_rows("nodes"),
-    "getRoutes": get_routes,
-    "pniHead": pni_head,
-    "pniRoute": pni_layer("route"),
-    "pniArea": pni_layer("area"),
-    "pniCivici": pni_layer("civici"),
-    "pniPlanimetria": pni_layer("planimetria"),
-    "getParcels": project_rows("parcels"),
     "askOwners": lambda project, request, state: {"json": {"todo": 0}},
     "fetchPropBatch": lambda project, request, state: ok(),
     "getOwners": get_owners,
@@ -293,10 +249,35 @@ PROJECT_HANDLERS = {
     "uploadPni": lambda project, request, state: ok(),
     "loadPni": lambda project, request, state: ok(),
 }
-# The project's records and network plan, kept per project (project_records.py), and the photo
-# records and files (photo_store.py).
-PROJECT_HANDLERS.update(project_records.HANDLERS)
-PROJECT_HANDLERS.update(photo_store.handlers(is_project, rows_since, ok))
+# The projects with their records and network plans (project_records.py), the uploads applied to them
+# (change_sets.py), the server's clock (server_clock.py) and the photo files (photo_store.py).
+for module in (project_records, change_sets, server_clock, photo_store):
+    PROJECT_HANDLERS.update(module.HANDLERS)
+
+# The base each endpoint answers on: S the services base ("/<system>/services/vindo"), A the API base
+# ("/<system>/API"), C the cadastre base ("/<system>/services/sister"). On another base it is not found.
+ENDPOINT_BASES = dict(
+    {name: "S" for name in (
+        "ver", "syncTime", "decoUpdates", "listProjects", "descrProject", "editProject", "getRoutes",
+        "pniHead", "pniRoute", "pniArea", "pniCivici", "pniPlanimetria", "getParcels", "initPni", "uploadPni",
+        "loadPni", "askOwners", "getOwners", "initLogin", "doLogin", "users", "groups")},
+    **{name: "A" for name in (
+        "firstRun", "getDeco", "closeProject", "deleteProject", "report", "netProject", "relNodes",
+        "relPhotos", "getPhoto", "uploadEdit", "uploadPhoto", "doBackup", "initNet", "uploadNet", "loadNet",
+        "importNet")},
+    fetchPropBatch="C", rescue="R")
+
+
+def on_its_base(where):
+    """Whether a service address names an endpoint on the base it belongs to (any other name passes)."""
+    system, base, app, name = where
+    wanted = ENDPOINT_BASES.get(name)
+    got = {("services", "vindo"): "S", ("services", "sister"): "C", ("API", ""): "A",
+           ("rescue", ""): "R"}.get((base, app))
+    return wanted is None or wanted == got
+
+
+NOT_FOUND = {"status": 404, "body": "<html><body>Not found</body></html>", "content_type": "text/html"}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -362,7 +343,10 @@ class Handler(BaseHTTPRequestHandler):
         with state.lock:
             state.requests.append(record)
             fixture = state.fixture
-            reply = self.pick_override(state, record["endpoint"] or url.path, params)
+            if where and not on_its_base(where):
+                reply = NOT_FOUND
+            else:
+                reply = self.pick_override(state, record["endpoint"] or url.path, params)
             if reply is None and where:
                 name = where[3]
                 reply = static_reply(fixture.get("endpoints", {}).get(name), request)
@@ -383,7 +367,7 @@ class Handler(BaseHTTPRequestHandler):
                 except Exception:  # a fixture the handler cannot read: say so to the test
                     reply = {"status": 500, "body": traceback.format_exc()}
         if reply is None:
-            reply = {"status": 404, "body": "<html><body>Not found</body></html>", "content_type": "text/html"}
+            reply = NOT_FOUND
         self.reply(reply)
 
     def pick_override(self, state, endpoint, params):
@@ -527,7 +511,8 @@ def serve_commands(state, server):
                 elif name in hostile_replies.COMMANDS:
                     answer = hostile_replies.COMMANDS[name](state, server)
                 else:
-                    answer = project_records.command(state, cmd) or {"error": "unknown command"}
+                    answer = (project_records.command(state, cmd) or change_sets.command(state, cmd)
+                              or server_clock.command(state, cmd) or {"error": "unknown command"})
         except (ValueError, KeyError, OSError) as e:
             answer = {"error": str(e)}
         out.write(json.dumps(answer) + "\n")
