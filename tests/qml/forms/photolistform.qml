@@ -132,6 +132,22 @@ Item {
                                  + record + "'")
         }
 
+        // Whether the chooser's file table has its folder listing yet.
+        function chooserListing(item) {
+            if (item === null || item === undefined)
+                return false
+            if (item.sortIndicatorColumn !== undefined && item.model !== undefined)
+                return item.model !== null
+            if (item.contentItem !== undefined && item.contentItem !== item && chooserListing(item.contentItem))
+                return true
+            var children = item.children !== undefined ? item.children : []
+            for (var i = 0; i < children.length; ++i) {
+                if (chooserListing(children[i]))
+                    return true
+            }
+            return false
+        }
+
         // The address loads as a picture.
         function loads(address) {
             probe.source = ""
@@ -280,6 +296,9 @@ Item {
             compare(dialog.title, "Please choose a file")
             compare(dialog.nameFilters, ["Image files (*.jpg *.jpeg)"])
             compare(photoHelper.localPath(dialog.folder), form.chooserFolder)
+            // The chooser lists the folder through a model it makes in the background; closed before
+            // that model exists, the chooser would leave it behind.
+            tryVerify(function() { return chooserListing(dialog) }, 10000)
             dialog.close()
         }
 
