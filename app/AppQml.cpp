@@ -5,6 +5,7 @@
 #include "FontAwesome.h"
 #include "GeneralMap.h"
 #include "KpxGisRegistration.h"
+#include "LocalFileUrl.h"
 #include "OfflineMap.h"
 #include "VivIvodo.h"
 
@@ -23,7 +24,7 @@ namespace appqml {
 
 namespace {
 
-void registerMapTypes()
+void registerTypes()
 {
     // The map item types join "KpxGis" 1.0 in this order: "GisMap" (kpx::GisMap), "GeneralMap"
     // (kpx::GeneralMap), "OfflineMap" (kpx::OfflineMap). Types are registered for the whole
@@ -32,6 +33,10 @@ void registerMapTypes()
         kpx::registerKpxGisTypes();
         qmlRegisterType<kpx::GeneralMap>("KpxGis", 1, 0, "GeneralMap");
         qmlRegisterType<kpx::OfflineMap>("KpxGis", 1, 0, "OfflineMap");
+        // The screens' file addresses: one instance per engine, owned by it.
+        qmlRegisterSingletonType<LocalFileUrl>(
+            "KpxApp", 1, 0, "LocalFileUrl",
+            [](QQmlEngine*, QJSEngine*) -> QObject* { return new LocalFileUrl; });
         return true;
     }();
     Q_UNUSED(registered)
@@ -46,7 +51,7 @@ void initResources()
 
 void registerQml(QQmlEngine* engine, const ContextObjects& objects)
 {
-    registerMapTypes();
+    registerTypes();
     engine->addImportPath(QStringLiteral("qrc:/"));
     QQmlContext* context = engine->rootContext();
     if (objects.fonts)

@@ -98,7 +98,7 @@ Page {
             return false
         if (diasableFormChecks || deletedNtt || !found || projectReadOnly())
             return true
-        if (!isAnnotation && !isBuilding && loaded.source > 0 && photoCount() === 0) {
+        if (!isAnnotation && !isBuilding && loaded.source > 0 && dizDb.countNodePhotos(nodeCode) === 0) {
             refuse("Devi fotografare il nodo")
             return false
         }
@@ -277,13 +277,6 @@ Page {
         loadData()
         dizEvents.fireGisReload()
         return true
-    }
-
-    // The node's photos, once the data model counts them; -1 while it cannot.
-    function photoCount() {
-        if (typeof dizDb.countNodePhotos !== "function")
-            return -1
-        return dizDb.countNodePhotos(nodeCode)
     }
 
     function deleteNode() {

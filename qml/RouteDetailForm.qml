@@ -126,7 +126,7 @@ Page {
             return false
         if (diasableFormChecks || deletedNtt || !found || projectReadOnly())
             return true
-        if (loaded.source > 0 && photoCount() === 0) {
+        if (loaded.source > 0 && dizDb.countSegmentPhotos(segmentCode) === 0) {
             refuse("Devi fotografare la tratta")
             return false
         }
@@ -365,13 +365,6 @@ Page {
         loadData()
         dizEvents.fireGisReload()
         return true
-    }
-
-    // The segment's photos, once the data model counts them; -1 while it cannot.
-    function photoCount() {
-        if (typeof dizDb.countSegmentPhotos !== "function")
-            return -1
-        return dizDb.countSegmentPhotos(segmentCode)
     }
 
     function deleteSegment() {

@@ -164,8 +164,13 @@ void DizServices::loadThreadFinished()
 
 void DizServices::fireNewPhotoChoosen(QString photoPath)
 {
-    if (photoPath.startsWith("file:///"))
-        photoPath.remove(0, 8);
+    // A file chooser hands over a percent-encoded file URL: its path is what the photo record keeps.
+    // A plain path passes as given, so a name with "#", "?" or "%" is never read as part of a URL.
+    if (photoPath.startsWith("file:", Qt::CaseInsensitive)) {
+        const QUrl url(photoPath);
+        if (url.isLocalFile() && url.host().isEmpty())
+            photoPath = url.toLocalFile();
+    }
     emit newPhotoChoosen(photoPath);
 }
 

@@ -7,7 +7,7 @@
 #include "TestUtils.h"
 #include "app/MapFixture.h"
 
-#include <QFile>
+#include <QPainter>
 #include <QQmlContext>
 #include <QQuickItemGrabResult>
 #include <QtTest>
@@ -113,6 +113,45 @@ class TstSurveyForms : public QObject
 
     void back() { shell->click(shell->item("backButton")); }
 
+    // A survey picture: a manhole cover on asphalt, as a JPEG in the test's folder.
+    QString picture(const QString& name, const QColor& ground = QColor(95, 95, 100))
+    {
+        const QString path = home.filePath("pictures/" + name);
+        QDir().mkpath(home.filePath("pictures"));
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(ground);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(40, 40, 40), 10));
+        painter.setBrush(QColor(70, 70, 72));
+        painter.drawRect(190, 110, 260, 260);
+        painter.setPen(QPen(QColor(55, 55, 58), 6));
+        for (int x = 215; x < 440; x += 30)
+            painter.drawLine(x, 130, x, 350);
+        painter.end();
+        return image.save(path, "JPG") ? path : QString();
+    }
+
+    // A node photo written straight into the table; an empty path is a photo only the server has.
+    bool addNodePhoto(const QString& node, const QString& code, const QString& day, const QString& path,
+                      int idMaster = 0)
+    {
+        QSqlQuery q(shell->model->handle());
+        q.prepare("insert into node_photos (code, code_node, dt_exec, geom, photo_path, id_master) "
+                  "values (?, ?, ?, '{}', ?, ?)");
+        q.addBindValue(code);
+        q.addBindValue(node);
+        q.addBindValue(day);
+        q.addBindValue(path.isEmpty() ? QVariant() : QVariant(path));
+        q.addBindValue(idMaster);
+        return q.exec();
+    }
+
+    int listedPhotos() const
+    {
+        return shell->current()->findChild<QObject*>("photoList")->property("count").toInt();
+    }
+
     bool grab(const QString& file)
     {
         QSharedPointer<QQuickItemGrabResult> result = shell->window->contentItem()->grabToImage();
@@ -134,6 +173,8 @@ private slots:
     void segmentFormSavedOnBack();
     void cameraButtonSavesAndOpensThePhotos();
     void pointsOfInterestFromTheMap();
+    void photosFromTheMapToTheCamera();
+    void selectedPhotoOfTheMap();
     void screenshots();
 };
 
@@ -219,13 +260,9 @@ void TstSurveyForms::cameraButtonSavesAndOpensThePhotos()
     QCOMPARE(value("select notes from nodes where code='N_6_4'").toString(), QString("prima della foto"));
     QVERIFY(value("select id_master from nodes where code='N_6_4'").isNull());
     QCOMPARE(shell->model->getCurrentPhotoMode(), 1);
-    // The photo list opens once it is part of the build.
-    if (QFile::exists(":/kelto/PhotosListForm.qml")) {
-        QCOMPARE(shell->depth(), 4);
-        QCOMPARE(qmlContext(shell->current())->baseUrl(), QUrl("qrc:/kelto/PhotosListForm.qml"));
-    } else {
-        QCOMPARE(shell->current()->objectName(), QString("nodeForm"));
-    }
+    QCOMPARE(shell->depth(), 4);
+    QCOMPARE(qmlContext(shell->current())->baseUrl(), QUrl("qrc:/kelto/PhotosListForm.qml"));
+    QCOMPARE(shell->find("headerTitle")->property("text").toString(), QString("Rilievi: N_6_4"));
 }
 
 void TstSurveyForms::pointsOfInterestFromTheMap()
@@ -271,6 +308,87 @@ void TstSurveyForms::pointsOfInterestFromTheMap()
     KPX_COMPARE_FUZZY(after.y(), centre.y(), 0.01);
 }
 
+// Eight photos listed: the camera takes two more, each shown in the preview, and closes itself when the
+// second preview is left; the list then holds ten and refuses more.
+void TstSurveyForms::photosFromTheMapToTheCamera()
+{
+    QVERIFY(start());
+    // N_2_1 has one photo that only the server has; seven more were taken on the device.
+    for (int i = 1; i <= 7; ++i)
+        QVERIFY(addNodePhoto("N_2_1", QString("AB12_P%1").arg(i), "2024-02-0" + QString::number(i),
+                             picture(QString("scavo %1.jpg").arg(i))));
+    QQuickItem* map = openMap();
+    QVERIFY(map);
+    shell->model->setSelNode(MapFixture::nodeId(2, 1));
+    command(map, 1, 5);
+    QCOMPARE(shell->depth(), 3);
+    QCOMPARE(shell->current()->objectName(), QString("photosListForm"));
+    QCOMPARE(shell->find("headerTitle")->property("text").toString(), QString("Rilievi: N_2_1"));
+    QVERIFY(!shell->item("optionsButton")->isVisible());
+    QCOMPARE(listedPhotos(), 8);
+
+    shell->click(control("btnCamera"));
+    settled();
+    QCOMPARE(shell->depth(), 4);
+    QQuickItem* camera = shell->current();
+    QCOMPARE(camera->objectName(), QString("photoForm"));
+    QCOMPARE(shell->find("headerTitle")->property("text").toString(), QString("Foto: N_2_1"));
+    QCOMPARE(shell->window->property("photoDialogNum").toInt(), 8);
+
+    for (int shot = 9; shot <= 10; ++shot) {
+        const QString path = picture(QString("foto #%1.jpg").arg(shot));
+        QVERIFY(Shell::call(camera, "pictureSaved", {path}).toBool());
+        settled();
+        QCOMPARE(shell->depth(), 5);
+        QCOMPARE(shell->current()->objectName(), QString("photoPreviewForm"));
+        QCOMPARE(shell->find("headerTitle")->property("text").toString(), QString("Preview"));
+        QQuickItem* image = shell->current()->findChild<QQuickItem*>("previewImage");
+        QVERIFY(image);
+        QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
+        QCOMPARE(image->property("source").toUrl().toLocalFile(), path);
+        back();
+        settled();
+        QCOMPARE(shell->window->property("photoDialogNum").toInt(), shot);
+    }
+    // Back on the list, which shows the ten photos and takes no more.
+    QTRY_COMPARE(shell->depth(), 3);
+    settled();
+    QCOMPARE(shell->current()->objectName(), QString("photosListForm"));
+    QCOMPARE(listedPhotos(), 10);
+    QCOMPARE(value("select count(*) from node_photos where code_node='N_2_1'").toInt(), 10);
+    QCOMPARE(value("select photo_path from node_photos where code='AB12_P8'").toString(),
+             home.filePath("pictures/foto #9.jpg"));
+    shell->click(control("btnCamera"));
+    QCOMPARE(shell->find("msgDlg")->property("title").toString(), QString("Troppe foto"));
+    QCOMPARE(shell->depth(), 3);
+}
+
+// The map's node-photo mode opens the list of the photo's node with that photo highlighted.
+void TstSurveyForms::selectedPhotoOfTheMap()
+{
+    QVERIFY(start());
+    QVERIFY(addNodePhoto("N_4_1", "AB12_P1", "2024-02-01", picture("prima.jpg")));
+    QQuickItem* map = openMap();
+    QVERIFY(map);
+    // The fixture's photo of node N_4_1 (the fifth photo row).
+    shell->model->setSelPhotoNode(5);
+    command(map, 4, 0);
+    QCOMPARE(shell->depth(), 3);
+    QCOMPARE(shell->find("headerTitle")->property("text").toString(), QString("Rilievi: N_4_1"));
+    QCOMPARE(listedPhotos(), 2);
+    // The rows by date taken; a list's rows are found through the list.
+    QQuickItem* other = nullptr;
+    QQuickItem* highlighted = nullptr;
+    QObject* list = control("photoList");
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, highlighted), Q_ARG(int, 0));
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, other), Q_ARG(int, 1));
+    QVERIFY(highlighted && other);
+    QCOMPARE(highlighted->objectName(), QString("photo_PN_4"));
+    QCOMPARE(other->objectName(), QString("photo_AB12_P1"));
+    QCOMPARE(highlighted->property("color").value<QColor>(), QColor("yellow"));
+    QVERIFY(other->property("color").value<QColor>() != QColor("yellow"));
+}
+
 // The two forms as the documentation shows them, in the window's own size.
 void TstSurveyForms::screenshots()
 {
@@ -299,6 +417,22 @@ void TstSurveyForms::screenshots()
     QCOMPARE(shell->current()->objectName(), QString("routeDetailForm"));
     QTRY_COMPARE(shell->current()->property("shownPipes").toInt(), 3);
     QVERIFY(grab("segment-form.png"));
+    shell->call("popStackView");
+    QTRY_COMPARE(shell->depth(), 2);
+    settled();
+
+    // The node's photos behind the form's camera button: three taken here, one still on the server.
+    QVERIFY(addNodePhoto("N_3_0", "AB12_P1", "2024-03-04", picture("chiusino.jpg")));
+    QVERIFY(addNodePhoto("N_3_0", "AB12_P2", "2024-03-04", picture("pozzetto.jpg", QColor(120, 104, 84))));
+    QVERIFY(addNodePhoto("N_3_0", "AB12_P3", "2024-03-05", picture("strada.jpg", QColor(70, 90, 70))));
+    QVERIFY(addNodePhoto("N_3_0", "AB12_P4", "2024-03-01", QString(), 4401));
+    shell->model->setSelNode(MapFixture::nodeId(3, 0));
+    command(map, 1, 0);
+    shell->click(shell->item("optionsButton"));
+    settled();
+    QCOMPARE(shell->current()->objectName(), QString("photosListForm"));
+    QCOMPARE(listedPhotos(), 4);
+    QVERIFY(grab("photo-list.png"));
 }
 
 QTEST_MAIN(TstSurveyForms)

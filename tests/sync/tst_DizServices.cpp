@@ -607,14 +607,22 @@ private slots:
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("emitted");
-        QTest::newRow("file url") << "file:///C:/foto/a.jpg"
-                                  << "C:/foto/a.jpg";
+        QTest::newRow("file url") << "file:///home/u/foto/a.jpg"
+                                  << "/home/u/foto/a.jpg";
+        QTest::newRow("encoded space") << "file:///home/u/foto/a%20b.jpg"
+                                       << "/home/u/foto/a b.jpg";
+        QTest::newRow("hash, question mark and percent") << "file:///home/u/f%20%231%3F100%25.jpg"
+                                                         << "/home/u/f #1?100%.jpg";
+        QTest::newRow("space left unencoded") << "file:///home/u/foto/a b.jpg"
+                                              << "/home/u/foto/a b.jpg";
+        QTest::newRow("capital scheme") << "FILE:///home/u/a.jpg"
+                                        << "/home/u/a.jpg";
         QTest::newRow("plain path") << "/home/u/a.jpg"
                                     << "/home/u/a.jpg";
-        QTest::newRow("capital prefix") << "FILE:///C:/a.jpg"
-                                        << "FILE:///C:/a.jpg";
-        QTest::newRow("two slashes only") << "file://host/a.jpg"
-                                          << "file://host/a.jpg";
+        QTest::newRow("plain path with url characters") << "/home/u/a%20#1?.jpg"
+                                                        << "/home/u/a%20#1?.jpg";
+        QTest::newRow("file url of another host") << "file://host/a.jpg"
+                                                  << "file://host/a.jpg";
     }
     void newPhotoPath()
     {

@@ -355,8 +355,6 @@ Item {
         }
 
         function test_photoNeededWhenChecked() {
-            if (typeof dizDb.countNodePhotos !== "function")
-                skip("the data model does not count photos in this build")
             diasableFormChecks = false
             open("N_DEV")
             compare(form.saveData(), false)

@@ -402,8 +402,6 @@ Item {
         }
 
         function test_photoNeededWhenChecked() {
-            if (typeof dizDb.countSegmentPhotos !== "function")
-                skip("the data model does not count photos in this build")
             diasableFormChecks = false
             open("S_FOUR")
             compare(form.saveData(), false)

@@ -1,0 +1,108 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.12
+
+// One picture on black, zoomed by pinching or the mouse wheel around the fingers or the pointer,
+// dragged, and set back to its first zoom by a double click. The picture is the data model's current
+// preview image.
+Page {
+    id: previewForm
+    objectName: "photoPreviewForm"
+    title: "Preview"
+
+    readonly property real startZoom: 0.25
+    readonly property real minZoom: 0.125
+    readonly property real maxZoom: 4
+    // One wheel step (120 eighths of a degree) changes the zoom by this much.
+    readonly property real wheelZoomStep: 0.1
+
+    property real zoom: startZoom
+    property string imageSource: ""
+
+    // The zoom becomes newZoom with the point (cx, cy) of the view kept where it is.
+    function zoomAround(newZoom, cx, cy) {
+        var factor = newZoom / zoom
+        picture.x = cx - (cx - picture.x) * factor
+        picture.y = cy - (cy - picture.y) * factor
+        zoom = newZoom
+    }
+
+    // A pinch step scaled by factor around (cx, cy); refused when the zoom would leave its limits.
+    function pinchBy(factor, cx, cy) {
+        var newZoom = zoom * factor
+        if (!isFinite(newZoom) || newZoom < minZoom || newZoom > maxZoom)
+            return false
+        zoomAround(newZoom, cx, cy)
+        return true
+    }
+
+    // A wheel turn (angleDelta, positive away from the user) at (cx, cy), within the zoom's limits.
+    function wheelBy(angleDelta, cx, cy) {
+        if (!isFinite(angleDelta) || angleDelta === 0)
+            return
+        var newZoom = Math.max(minZoom, Math.min(maxZoom, zoom + wheelZoomStep * angleDelta / 120))
+        zoomAround(newZoom, cx, cy)
+    }
+
+    // The first zoom, with the picture in the middle of the view.
+    function resetZoom() {
+        zoom = startZoom
+        centrePicture()
+    }
+
+    function centrePicture() {
+        picture.x = (viewport.width - picture.width * zoom) / 2
+        picture.y = (viewport.height - picture.height * zoom) / 2
+    }
+
+    Component.onCompleted: imageSource = dizDb.getCurrentImagePreview()
+
+    background: Rectangle {
+        color: "black"
+    }
+
+    Item {
+        id: viewport
+        objectName: "previewViewport"
+        anchors.fill: parent
+        clip: true
+        onWidthChanged: centrePicture()
+        onHeightChanged: centrePicture()
+
+        Image {
+            id: picture
+            objectName: "previewImage"
+            source: imageSource
+            // Turned as the camera recorded it.
+            autoTransform: true
+            transformOrigin: Item.TopLeft
+            scale: zoom
+            smooth: true
+            onStatusChanged: {
+                if (status === Image.Ready)
+                    centrePicture()
+            }
+        }
+
+        PinchArea {
+            anchors.fill: parent
+            onPinchUpdated: pinchBy(pinch.scale / pinch.previousScale, pinch.center.x, pinch.center.y)
+
+            MouseArea {
+                objectName: "previewMouse"
+                anchors.fill: parent
+                drag.target: picture
+                onWheel: wheelBy(wheel.angleDelta.y, wheel.x, wheel.y)
+                onDoubleClicked: resetZoom()
+            }
+        }
+    }
+
+    Label {
+        objectName: "zoomLabel"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        color: "white"
+        text: Math.round(zoom * 100) + "%"
+    }
+}

@@ -1,0 +1,297 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.12
+import QtQuick.Controls.Material 2.12
+import QtQuick.Dialogs 1.3
+import QtQuick.Layouts 1.12
+import KpxApp 1.0
+
+// The photos of the current node or segment (the data model's photo mode and current record): shown as
+// thumbnails by the day they were taken, opened in the preview, fetched from the server when only the
+// server has the file, deleted while unsent, and added from a file or the camera, up to ten.
+Page {
+    id: photosForm
+    objectName: "photosListForm"
+    title: "Rilievi" + ": " + recordCode
+
+    readonly property int maxPhotos: 10
+    readonly property string notSyncImage: "assets/images/image_not_sync.png"
+    readonly property string loadingImage: "assets/images/image_loading.png"
+
+    // 1 a node's photos, 2 a segment's.
+    property int photoMode: 0
+    property string recordCode: ""
+    property bool readOnly: false
+    // The photo to highlight (the map screen opens the list for a selected photo).
+    property int selectedPkid: 0
+    // The data model's photo-change counter at the last load; the list is rebuilt only when it moved.
+    property bool loadedOnce: false
+    property int loadedChanges: 0
+    // The folder the file chooser starts in.
+    property string chooserFolder: ""
+    // The photo whose file is being fetched from the server.
+    property string fetchCode: ""
+
+    // ---------------------------------------------------------------- root window contract
+
+    function loadDataId(photoPkid) {
+        selectedPkid = photoPkid
+        loadedOnce = false
+        loadData()
+    }
+
+    function loadData() {
+        if (loadedOnce && dizDb.getPhotosChanged() === loadedChanges)
+            return
+        photoMode = dizDb.getCurrentPhotoMode()
+        recordCode = photoMode === 1 ? dizDb.getCurrentNode() : photoMode === 2 ? dizDb.getCurrentSegment() : ""
+        loadedChanges = dizDb.getPhotosChanged()
+        loadedOnce = true
+        readOnly = projectReadOnly()
+        var folder = dizDb.getMetadata("photo_folder")
+        chooserFolder = folder !== "" ? folder : picturesFolder()
+        photoModel.clear()
+        var photos = dizDb.getPhotoList(segmentCode(), "", nodeCode())
+        for (var i = 0; i < photos.length; ++i) {
+            var photo = photos[i]
+            var hasFile = photo.photo_path !== ""
+            photoModel.append({
+                fileUrl: hasFile ? LocalFileUrl.fromLocalFile(photo.photo_path) : notSyncImage,
+                dt_exec: dateText(photo.dt_exec),
+                existsFile: hasFile,
+                code: photo.code,
+                is_sel: selectedPkid > 0 && photo.pkid === selectedPkid
+            })
+        }
+    }
+
+    // ---------------------------------------------------------------- helpers
+
+    function nodeCode() {
+        return photoMode === 1 ? recordCode : ""
+    }
+    function segmentCode() {
+        return photoMode === 2 ? recordCode : ""
+    }
+    function photoTable() {
+        return photoMode === 1 ? "node_photos" : photoMode === 2 ? "segment_photos" : ""
+    }
+
+    // Read-only by the home screen's decision, the project's edit mode or an obsolete version.
+    function projectReadOnly() {
+        return prjIsReadOnly === true || dizDb.getCurrentEditMode() === 1 || dizDb.getIsObsolete()
+    }
+
+    function dateText(value) {
+        return value instanceof Date && !isNaN(value.getTime()) ? Qt.formatDate(value, "dd/MM/yyyy") : ""
+    }
+
+    function picturesFolder() {
+        return LocalFileUrl.toLocalFile(String(fileDialog.shortcuts.pictures))
+    }
+
+    function refuseTooMany() {
+        if (photoModel.count < maxPhotos)
+            return false
+        msgDlg.displayDlg("Troppe foto", "Non puoi fare più di 10 foto", false, "")
+        return true
+    }
+
+    // ---------------------------------------------------------------- actions
+
+    function deletePhoto(index) {
+        if (readOnly || index < 0 || index >= photoModel.count)
+            return
+        var answer = dizDb.deletePhoto(photoTable(), photoModel.get(index).code)
+        if (answer === "NOT_CREATED")
+            msgDlg.displayDlg("Cancella foto", "Impossibile continuare\nLa foto è già stata mandata al server",
+                              false, "")
+        loadData()
+    }
+
+    // A photo pressed: its file in the preview, or first fetched from the server.
+    function openPhoto(index) {
+        if (index < 0 || index >= photoModel.count)
+            return
+        var photo = photoModel.get(index)
+        if (photo.existsFile) {
+            dizDb.setCurrentImagePreview(photo.fileUrl)
+            dizEvents.fireOpenPreview(photo.fileUrl)
+            return
+        }
+        if (fetchTimer.running)
+            return
+        photoModel.setProperty(index, "fileUrl", loadingImage)
+        fetchCode = photo.code
+        // The placeholder is drawn before the fetch holds the window.
+        fetchTimer.start()
+    }
+
+    function fetchPhoto() {
+        dizServices.downloadSinglePhoto(photoTable(), fetchCode)
+        fetchCode = ""
+        loadData()
+    }
+
+    function openChooser() {
+        if (readOnly || refuseTooMany())
+            return
+        fileDialog.folder = LocalFileUrl.fromLocalFile(chooserFolder)
+        fileDialog.open()
+    }
+
+    function openCamera() {
+        if (readOnly || refuseTooMany())
+            return
+        photoDialogNum = photoModel.count
+        dizEvents.fireOpenPhoto(segmentCode(), "", nodeCode())
+    }
+
+    // A file accepted in the chooser (its address): remembered as the next start folder, then stored
+    // as a photo of the record. False when nothing is stored.
+    function fileChosen(fileUrl) {
+        if (readOnly || refuseTooMany())
+            return false
+        var path = LocalFileUrl.toLocalFile(String(fileUrl))
+        if (path === "")
+            return false
+        dizDb.setMetadata("photo_folder", LocalFileUrl.folderOf(path))
+        dizServices.fireNewPhotoChoosen(String(fileUrl))
+        return true
+    }
+
+    // A chosen picture (its local path) recorded without position or sensor readings.
+    function storeChosenPhoto(photoPath) {
+        if (readOnly || photoPath === "" || refuseTooMany())
+            return false
+        var saved = false
+        if (photoMode === 1)
+            saved = dizDb.saveNodePhoto("", recordCode, photoPath, "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", "", "",
+                                        0, 0, 0, 0)
+        else if (photoMode === 2)
+            saved = dizDb.saveSegmentPhoto("", recordCode, photoPath, "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", "",
+                                           "", 0, 0, 0, 0)
+        if (!saved)
+            msgDlg.displayDlg("Lavorazione", "Impossibile continuare\nErrore interno", false, "")
+        loadData()
+        return saved
+    }
+
+    Connections {
+        target: dizServices
+        function onNewPhotoChoosen(photoPath) {
+            storeChosenPhoto(photoPath)
+        }
+    }
+
+    Timer {
+        id: fetchTimer
+        interval: 500
+        repeat: false
+        onTriggered: fetchPhoto()
+    }
+
+    FileDialog {
+        id: fileDialog
+        objectName: "fileDialog"
+        title: "Please choose a file"
+        nameFilters: ["Image files (*.jpg *.jpeg)"]
+        selectExisting: true
+        selectMultiple: false
+        onAccepted: fileChosen(fileUrl)
+    }
+
+    ListModel {
+        id: photoModel
+    }
+
+    // ---------------------------------------------------------------- layout
+
+    ListView {
+        id: photoList
+        objectName: "photoList"
+        anchors.fill: parent
+        anchors.margins: 12
+        clip: true
+        spacing: 6
+        model: photoModel
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: Rectangle {
+            objectName: "photo_" + model.code
+            width: photoList.width
+            height: 132
+            radius: 3
+            color: model.is_sel ? "yellow" : "#d8f5d8"
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 6
+                spacing: 12
+
+                Image {
+                    objectName: "thumbnail"
+                    Layout.preferredWidth: 120
+                    Layout.preferredHeight: 120
+                    source: model.fileUrl
+                    sourceSize.width: 240
+                    sourceSize.height: 240
+                    fillMode: Image.PreserveAspectFit
+                    // Turned as the camera recorded it.
+                    autoTransform: true
+
+                    MouseArea {
+                        objectName: "thumbnailArea"
+                        anchors.fill: parent
+                        onClicked: openPhoto(index)
+                    }
+                }
+                Label {
+                    objectName: "photoDate"
+                    text: model.dt_exec
+                    Layout.fillWidth: true
+                }
+                ToolButton {
+                    objectName: "photoDelete"
+                    visible: !readOnly
+                    font.family: awesome.family
+                    font.pixelSize: 22
+                    text: awesome.loaded ? awesome.icons.fa_trash : ""
+                    Material.foreground: Material.primary
+                    onClicked: deletePhoto(index)
+                }
+            }
+        }
+    }
+
+    footer: ToolBar {
+        // Flat: the raised look needs shader effects that software rendering lacks.
+        Material.elevation: 0
+        visible: !readOnly
+
+        RowLayout {
+            anchors.fill: parent
+
+            Item {
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "btnFile"
+                visible: !readOnly
+                font.family: awesome.family
+                font.pixelSize: 22
+                text: awesome.loaded ? awesome.icons.fa_folder_open : ""
+                Material.foreground: "white"
+                onClicked: openChooser()
+            }
+            ToolButton {
+                objectName: "btnCamera"
+                visible: !readOnly
+                font.family: awesome.family
+                font.pixelSize: 22
+                text: awesome.loaded ? awesome.icons.fa_plus : ""
+                Material.foreground: "white"
+                onClicked: openCamera()
+            }
+        }
+    }
+}

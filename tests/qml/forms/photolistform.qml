@@ -1,0 +1,389 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.12
+import QtTest 1.2
+import "qrc:/kelto/font-awesome-qml"
+
+// The photo list on the fixture project, with the root window's members it uses: the message dialog,
+// the read-only flag and the photo counter of the camera. Pictures are real JPEG files; the server-only
+// photos come from the test project server.
+Item {
+    id: root
+    width: 800
+    height: 1000
+
+    property bool prjIsReadOnly: false
+    property int photoDialogNum: 0
+
+    QtObject {
+        id: msgDlg
+        property string title: ""
+        property string text: ""
+        property int count: 0
+        function displayDlg(pTitle, pText, pWithYn, pOperation) {
+            title = pTitle
+            text = pText
+            count += 1
+        }
+    }
+
+    FontAwesome {
+        id: awesome
+        resource: "qrc:/kelto/font-awesome-qml/fontawesome-webfont.ttf"
+    }
+
+    SignalSpy {
+        id: cameraSpy
+        target: dizEvents
+        signalName: "openPhoto"
+    }
+
+    SignalSpy {
+        id: previewSpy
+        target: dizEvents
+        signalName: "openPreview"
+    }
+
+    // A picture the way a screen shows it, to tell whether an address really loads.
+    Image {
+        id: probe
+        visible: false
+    }
+
+    TestCase {
+        id: listCase
+        name: "PhotosListForm"
+        when: windowShown
+
+        property var form: null
+        readonly property string notSync: "qrc:/kelto/assets/images/image_not_sync.png"
+        readonly property string loading: "qrc:/kelto/assets/images/image_loading.png"
+
+        function init() {
+            verify(fixture.reset())
+            photoHelper.resetServer()
+            prjIsReadOnly = false
+            photoDialogNum = 0
+            msgDlg.count = 0
+            msgDlg.text = ""
+            msgDlg.title = ""
+            cameraSpy.clear()
+            previewSpy.clear()
+            dizDb.setCurrentImagePreview("")
+            form = null
+        }
+
+        // The list as the node form (mode 1) or the segment form (mode 2) opens it.
+        function open(mode, code, photoPkid) {
+            dizDb.setCurrentPhotoMode(mode)
+            if (mode === 1)
+                dizDb.setCurrentNode(code)
+            else
+                dizDb.setCurrentSegment(code)
+            var component = Qt.createComponent("qrc:/kelto/PhotosListForm.qml")
+            if (component.status !== Component.Ready)
+                console.warn(component.errorString())
+            form = createTemporaryObject(component, root, { width: root.width, height: root.height })
+            verify(form !== null)
+            if (photoPkid !== undefined)
+                form.loadDataId(photoPkid)
+            else
+                form.loadData()
+            waitForRendering(form)
+            return form
+        }
+
+        function table(mode) {
+            return mode === 1 ? "node_photos" : "segment_photos"
+        }
+
+        function owner(mode) {
+            return mode === 1 ? "code_node" : "code_segment"
+        }
+
+        // A photo row written straight into the table; a path of null is a photo only the server has.
+        function addPhoto(mode, record, code, day, path, idMaster) {
+            verify(fixture.exec("insert into " + table(mode) + " (code, " + owner(mode) + ", dt_exec, geom, "
+                                + "photo_path, id_master) values ('" + code + "', '" + record + "', '" + day
+                                + "', '{}', " + (path === null ? "NULL" : "'" + path.replace(/'/g, "''") + "'")
+                                + ", " + idMaster + ")"))
+            return fixture.value("select pkid from " + table(mode) + " where code='" + code + "'")
+        }
+
+        function control(name) {
+            var item = findChild(form, name)
+            verify(item !== null, name)
+            return item
+        }
+
+        function rowItem(index) {
+            var list = control("photoList")
+            list.positionViewAtIndex(index, ListView.Contain)
+            var item = list.itemAtIndex(index)
+            verify(item !== null, "row " + index)
+            return item
+        }
+
+        function thumbnail(index) {
+            return findChild(rowItem(index), "thumbnail")
+        }
+
+        function photos(mode, record) {
+            return fixture.value("select count(*) from " + table(mode) + " where " + owner(mode) + "='"
+                                 + record + "'")
+        }
+
+        // Whether the chooser's file table has its folder listing yet.
+        function chooserListing(item) {
+            if (item === null || item === undefined)
+                return false
+            if (item.sortIndicatorColumn !== undefined && item.model !== undefined)
+                return item.model !== null
+            if (item.contentItem !== undefined && item.contentItem !== item && chooserListing(item.contentItem))
+                return true
+            var children = item.children !== undefined ? item.children : []
+            for (var i = 0; i < children.length; ++i) {
+                if (chooserListing(children[i]))
+                    return true
+            }
+            return false
+        }
+
+        // The address loads as a picture.
+        function loads(address) {
+            probe.source = ""
+            probe.source = address
+            tryVerify(function() { return probe.status !== Image.Loading })
+            return probe.status === Image.Ready
+        }
+
+        function test_listsTheRecordsPhotos_data() {
+            return [
+                { tag: "node photos", mode: 1, record: "N_PRJ", title: "Rilievi: N_PRJ" },
+                { tag: "segment photos", mode: 2, record: "S_PRJ", title: "Rilievi: S_PRJ" }
+            ]
+        }
+
+        function test_listsTheRecordsPhotos(data) {
+            var picture = photoHelper.picture("rilievo.jpg", 320, 240)
+            addPhoto(data.mode, data.record, "ab_P2", "2024-02-03", picture, 0)
+            addPhoto(data.mode, data.record, "ab_P1", "2024-02-01", null, 7)
+            // Another record's photo stays out.
+            addPhoto(data.mode, "OTHER", "ab_P3", "2024-02-02", picture, 0)
+            open(data.mode, data.record)
+            compare(form.title, data.title)
+            compare(form.hasOption, undefined)
+            compare(control("photoList").count, 2)
+            // Oldest first; a photo without a file shows the server-only image.
+            compare(String(thumbnail(0).source), notSync)
+            compare(findChild(rowItem(0), "photoDate").text, "01/02/2024")
+            compare(photoHelper.localPath(thumbnail(1).source), picture)
+            compare(findChild(rowItem(1), "photoDate").text, "03/02/2024")
+            tryCompare(thumbnail(1), "status", Image.Ready)
+            tryCompare(thumbnail(0), "status", Image.Ready)
+            verify(control("btnFile").visible)
+            verify(control("btnCamera").visible)
+            verify(findChild(rowItem(0), "photoDelete").visible)
+            tryCompare(awesome, "loaded", true)
+            compare(control("btnFile").text, "\uf07c")
+            compare(control("btnCamera").text, "\uf067")
+            compare(findChild(rowItem(0), "photoDelete").text, "\uf1f8")
+        }
+
+        function test_selectedPhotoHighlighted() {
+            addPhoto(1, "N_PRJ", "ab_P1", "2024-02-01", null, 7)
+            var pkid = addPhoto(1, "N_PRJ", "ab_P2", "2024-02-02", null, 8)
+            open(1, "N_PRJ", pkid)
+            verify(Qt.colorEqual(rowItem(1).color, "yellow"))
+            verify(!Qt.colorEqual(rowItem(0).color, "yellow"))
+        }
+
+        function test_pressedPhotoOpensThePreview() {
+            var picture = photoHelper.picture("scavo 3 #2?.jpg", 64, 48)
+            addPhoto(1, "N_PRJ", "ab_P1", "2024-02-01", picture, 0)
+            open(1, "N_PRJ")
+            mouseClick(thumbnail(0))
+            compare(previewSpy.count, 1)
+            compare(photoHelper.localPath(previewSpy.signalArguments[0][0]), picture)
+            compare(dizDb.getCurrentImagePreview(), previewSpy.signalArguments[0][0])
+            verify(loads(dizDb.getCurrentImagePreview()))
+        }
+
+        function test_tenPhotosRefuseFileAndCamera_data() {
+            return [
+                { tag: "file button", button: "btnFile" },
+                { tag: "camera button", button: "btnCamera" }
+            ]
+        }
+
+        function test_tenPhotosRefuseFileAndCamera(data) {
+            for (var i = 1; i <= 10; ++i)
+                addPhoto(1, "N_PRJ", "ab_P" + i, "2024-02-01", null, i)
+            open(1, "N_PRJ")
+            mouseClick(control(data.button))
+            compare(msgDlg.title, "Troppe foto")
+            compare(msgDlg.text, "Non puoi fare più di 10 foto")
+            compare(cameraSpy.count, 0)
+            compare(photoDialogNum, 0)
+            verify(!findChild(form, "fileDialog").visible)
+            // A file chosen all the same is not stored.
+            verify(!form.fileChosen(photoHelper.fileUrl(photoHelper.picture("troppe.jpg", 8, 8))))
+            compare(photos(1, "N_PRJ"), 10)
+        }
+
+        function test_cameraStartsFromTheListedCount_data() {
+            return [
+                { tag: "node", mode: 1, record: "N_PRJ", args: ["", "", "N_PRJ"] },
+                { tag: "segment", mode: 2, record: "S_PRJ", args: ["S_PRJ", "", ""] }
+            ]
+        }
+
+        function test_cameraStartsFromTheListedCount(data) {
+            for (var i = 1; i <= 9; ++i)
+                addPhoto(data.mode, data.record, "ab_P" + i, "2024-02-01", null, i)
+            open(data.mode, data.record)
+            mouseClick(control("btnCamera"))
+            compare(msgDlg.count, 0)
+            compare(photoDialogNum, 9)
+            compare(cameraSpy.count, 1)
+            compare(cameraSpy.signalArguments[0][0], data.args[0])
+            compare(cameraSpy.signalArguments[0][1], data.args[1])
+            compare(cameraSpy.signalArguments[0][2], data.args[2])
+        }
+
+        // Names that a pasted address would cut or misread.
+        function test_fileChosenIsStored_data() {
+            return [
+                { tag: "plain name", name: "pozzetto.jpg" },
+                { tag: "spaces", name: "foto del pozzetto.jpeg" },
+                { tag: "hash", name: "pozzetto #12.jpg" },
+                { tag: "question mark", name: "chi?.jpg" },
+                { tag: "percent", name: "pieno 100%.jpg" },
+                { tag: "encoded-looking percent", name: "a%20b.jpg" }
+            ]
+        }
+
+        function test_fileChosenIsStored(data) {
+            var picture = photoHelper.picture(data.name, 40, 30)
+            var folder = picture.substring(0, picture.lastIndexOf("/"))
+            open(1, "N_PRJ")
+            verify(form.fileChosen(photoHelper.fileUrl(picture)))
+            compare(msgDlg.count, 0)
+            var stored = fixture.row("select * from node_photos where code_node='N_PRJ'")
+            compare(stored.code, "ab_P1")
+            compare(stored.photo_path, picture)
+            compare(stored.id_master, 0)
+            compare(stored.h_accuracy, 0)
+            compare(stored.angleCalc, 0)
+            var point = JSON.parse(stored.geom).coordinates
+            fuzzyCompare(point[0], 0, 0.001)
+            fuzzyCompare(point[1], 0, 0.001)
+            compare(dizDb.getMetadata("photo_folder"), folder)
+            // The list shows the new photo, and its address loads.
+            compare(control("photoList").count, 1)
+            compare(photoHelper.localPath(thumbnail(0).source), picture)
+            tryCompare(thumbnail(0), "status", Image.Ready)
+            // The chooser starts in that folder next time.
+            open(1, "N_PRJ")
+            compare(form.chooserFolder, folder)
+        }
+
+        function test_chooserStartsInThePictures() {
+            open(2, "S_PRJ")
+            verify(form.chooserFolder !== "")
+            compare(form.chooserFolder.indexOf("file:"), -1)
+            mouseClick(control("btnFile"))
+            var dialog = findChild(form, "fileDialog")
+            compare(dialog.title, "Please choose a file")
+            compare(dialog.nameFilters, ["Image files (*.jpg *.jpeg)"])
+            compare(photoHelper.localPath(dialog.folder), form.chooserFolder)
+            // The chooser lists the folder through a model it makes in the background; closed before
+            // that model exists, the chooser would leave it behind.
+            tryVerify(function() { return chooserListing(dialog) }, 10000)
+            dialog.close()
+        }
+
+        function test_failedSaveIsReportedAndNotListed() {
+            verify(fixture.exec("create trigger refuse_photo before insert on node_photos "
+                                + "begin select raise(abort, 'refused'); end"))
+            open(1, "N_PRJ")
+            verify(form.fileChosen(photoHelper.fileUrl(photoHelper.picture("rifiutata.jpg", 8, 8))))
+            compare(msgDlg.title, "Lavorazione")
+            compare(msgDlg.text, "Impossibile continuare\nErrore interno")
+            compare(control("photoList").count, 0)
+        }
+
+        function test_deleteOnlyUnsentPhotos() {
+            addPhoto(1, "N_PRJ", "ab_P1", "2024-02-01", null, 0)
+            addPhoto(1, "N_PRJ", "ab_P2", "2024-02-02", null, 9)
+            open(1, "N_PRJ")
+            mouseClick(findChild(rowItem(1), "photoDelete"))
+            compare(msgDlg.title, "Cancella foto")
+            compare(msgDlg.text, "Impossibile continuare\nLa foto è già stata mandata al server")
+            compare(photos(1, "N_PRJ"), 2)
+            mouseClick(findChild(rowItem(0), "photoDelete"))
+            compare(msgDlg.count, 1)
+            compare(photos(1, "N_PRJ"), 1)
+            compare(control("photoList").count, 1)
+            compare(fixture.value("select code from node_photos"), "ab_P2")
+        }
+
+        function test_serverOnlyPhotoFetchedWhenPressed() {
+            addPhoto(1, "N_PRJ", "ab_P1", "2024-02-01", null, 5)
+            photoHelper.servePhoto("ab_P1", 80, 60)
+            open(1, "N_PRJ")
+            mouseClick(thumbnail(0))
+            // The placeholder first, then the photo itself.
+            compare(String(thumbnail(0).source), loading)
+            compare(previewSpy.count, 0)
+            tryVerify(function() { return String(thumbnail(0).source).indexOf("file:") === 0 }, 10000)
+            var path = fixture.value("select photo_path from node_photos where code='ab_P1'")
+            verify(/\/Pictures\/corvan\/31\/n_ab_P1\.jpg$/.test(path), path)
+            verify(photoHelper.exists(path))
+            compare(photoHelper.localPath(thumbnail(0).source), path)
+            tryCompare(thumbnail(0), "status", Image.Ready)
+            // Pressed again, it opens in the preview without another request.
+            mouseClick(thumbnail(0))
+            compare(previewSpy.count, 1)
+            compare(photoHelper.photoRequests(), 1)
+        }
+
+        function test_failedFetchKeepsThePlaceholderUntilTheNextReload() {
+            addPhoto(1, "N_PRJ", "ab_P1", "2024-02-01", null, 5)
+            open(1, "N_PRJ")
+            mouseClick(thumbnail(0))
+            tryVerify(function() { return photoHelper.photoRequests() === 1 }, 10000)
+            compare(String(thumbnail(0).source), loading)
+            compare(fixture.value("select photo_path from node_photos where code='ab_P1'"), null)
+            // Another photo arrives: the reload shows the server-only image again.
+            verify(form.fileChosen(photoHelper.fileUrl(photoHelper.picture("nuova.jpg", 8, 8))))
+            compare(control("photoList").count, 2)
+            compare(String(thumbnail(0).source), notSync)
+        }
+
+        function test_readOnlyProjectWritesNothing_data() {
+            return [
+                { tag: "edit mode 1", editMode: 1, flag: false },
+                { tag: "read-only flag of the window", editMode: 0, flag: true }
+            ]
+        }
+
+        function test_readOnlyProjectWritesNothing(data) {
+            verify(fixture.setEditMode(data.editMode))
+            prjIsReadOnly = data.flag
+            addPhoto(1, "N_PRJ", "ab_P1", "2024-02-01", null, 0)
+            open(1, "N_PRJ")
+            verify(!control("btnFile").visible)
+            verify(!control("btnCamera").visible)
+            verify(!findChild(rowItem(0), "photoDelete").visible)
+            form.deletePhoto(0)
+            form.openCamera()
+            var picture = photoHelper.picture("sola lettura.jpg", 8, 8)
+            verify(!form.fileChosen(photoHelper.fileUrl(picture)))
+            // Nor does a chosen file reported by the service.
+            dizServices.fireNewPhotoChoosen(photoHelper.fileUrl(picture))
+            compare(photos(1, "N_PRJ"), 1)
+            compare(cameraSpy.count, 0)
+            compare(dizDb.getMetadata("photo_folder"), "")
+        }
+    }
+}

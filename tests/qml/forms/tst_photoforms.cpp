@@ -1,0 +1,153 @@
+// Runs one photo screen's QML tests (the file FORMS_TEST_INPUT, chosen by the build) in a real Qt Quick
+// engine, with the real data model on the forms' fixture project (see FormFixture.h), the event hub, and
+// the synchronisation service talking to the test project server, which serves the photo files. The
+// object "photoHelper" writes fixture pictures and makes the server answer a photo request with one.
+
+#include "AppQml.h"
+#include "ApplicationModel.h"
+#include "DizEvents.h"
+#include "DizServices.h"
+#include "FormFixture.h"
+#include "HttpClient.h"
+#include "TestServer.h"
+#include "TestUtils.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQuickTest>
+#include <memory>
+
+class PhotoHelper : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PhotoHelper(testutils::TestServer* server) : server(server) {}
+
+    // A JPEG picture of this size with this file name in a scratch folder of its own; its path.
+    Q_INVOKABLE QString picture(const QString& fileName, int width, int height)
+    {
+        const QString folder = scratch.filePath(QString("pictures%1").arg(++folders));
+        const QString path = folder + "/" + fileName;
+        if (!QDir().mkpath(folder) || !jpeg(width, height).save(path, "JPG"))
+            return QString();
+        return path;
+    }
+
+    // The file address of a path, as a file chooser gives it.
+    Q_INVOKABLE QString fileUrl(const QString& path) const { return QUrl::fromLocalFile(path).toString(); }
+
+    // The local path of a file address, read by Qt itself.
+    Q_INVOKABLE QString localPath(const QUrl& address) const { return address.toLocalFile(); }
+
+    Q_INVOKABLE bool exists(const QString& path) const { return QFileInfo::exists(path); }
+
+    // The server answers the file request of this photo code with a JPEG of this size.
+    Q_INVOKABLE void servePhoto(const QString& code, int width, int height)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        jpeg(width, height).save(&buffer, "JPG");
+        server->setReply(
+            "getPhoto",
+            QJsonObject{{"body_b64", QString::fromLatin1(bytes.toBase64())}, {"content_type", "image/jpeg"}},
+            QJsonObject{{"code", code}});
+    }
+
+    // The file requests the server has seen since the last reset.
+    Q_INVOKABLE int photoRequests() { return server->requests("getPhoto").size(); }
+
+    Q_INVOKABLE void resetServer() { server->reset(); }
+
+private:
+    static QImage jpeg(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(40, 110, 60));
+        QPainter painter(&image);
+        painter.fillRect(width / 4, height / 4, width / 2, height / 2, QColor(230, 200, 40));
+        return image;
+    }
+
+    testutils::TestServer* server;
+    QTemporaryDir scratch;
+    int folders = 0;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public:
+    ~Setup() override
+    {
+        helper.reset();
+        fixture.reset();
+        services.reset();
+        events.reset();
+        setApplicationModel(nullptr);
+        model.reset();
+        server.stop();
+        HttpClient::globalCleanup();
+    }
+
+public slots:
+    void applicationAvailable()
+    {
+        testutils::useTemporaryHome(home.path());
+        QCoreApplication::setOrganizationName("morak");
+        QCoreApplication::setApplicationName("vindo");
+        // A desktop has a pictures folder; the fetched photos go there.
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+        appqml::initResources();
+        // The screens' own style and colours, from the controls configuration of the resources.
+        qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
+        HttpClient::globalInit();
+        if (!server.start("server.json") || !server.trustForCurl(HttpClient::caBundleFile()))
+            qFatal("photo screen tests: the test server could not be started");
+        model = std::make_unique<FormModel>(server.address());
+        fixture = std::make_unique<FormFixture>(model.get());
+        events = std::make_unique<DizEvents>();
+        if (!model->openDb() || !model->createDbStructure() || !model->setSeed("ab") ||
+            model->getSeed() != "ab" || !fixture->reset())
+            qFatal("photo screen tests: the fixture project could not be made");
+        services = std::make_unique<DizServices>(model.get(), events.get());
+        helper = std::make_unique<PhotoHelper>(&server);
+        setApplicationModel(model.get());
+    }
+
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        appqml::ContextObjects objects;
+        objects.model = model.get();
+        objects.services = services.get();
+        objects.events = events.get();
+        appqml::registerQml(engine, objects);
+        engine->rootContext()->setContextProperty("fixture", fixture.get());
+        engine->rootContext()->setContextProperty("photoHelper", helper.get());
+    }
+
+private:
+    QTemporaryDir home;
+    testutils::TestServer server;
+    std::unique_ptr<FormModel> model;
+    std::unique_ptr<FormFixture> fixture;
+    std::unique_ptr<DizEvents> events;
+    std::unique_ptr<DizServices> services;
+    std::unique_ptr<PhotoHelper> helper;
+};
+
+int main(int argc, char** argv)
+{
+    QTEST_SET_MAIN_SOURCE_PATH
+    Setup setup;
+    QVector<char*> args(argv, argv + argc);
+    QByteArray input = QByteArray(FORMS_TEST_DIR) + "/" + FORMS_TEST_INPUT;
+    QByteArray inputFlag = "-input";
+    args << inputFlag.data() << input.data();
+    return quick_test_main_with_setup(args.size(), args.data(), FORMS_TEST_NAME, nullptr, &setup);
+}
+
+#include "tst_photoforms.moc"
