@@ -9,6 +9,7 @@
 #include "WorkerThread.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -98,6 +99,20 @@ public:
     void setKeepLocalChanges(bool on) { keepLocalChanges = on; }
     bool getKeepLocalChanges() const { return keepLocalChanges; }
 
+    // ---- Jobs and uploads. Each job: its count, its start-one-step operation (refused while any
+    // job's step runs) and its runner, which runs on the step's thread.
+    // The synchronisation (DizServicesSyncJob.cpp).
+    Q_INVOKABLE int syncCount() { return 37; }
+    Q_INVOKABLE bool syncDo(int step);
+    void syncRun(int step);
+    bool downloadProjectUpdates();
+    // Upload of the local changes (DizServicesUploads.cpp), job steps only.
+    bool sendModifiedNodes();
+    bool sendModifiedRoutes();
+    bool sendModifiedRouteDetails();
+    bool sendModifiedProject();
+    // ---- end of jobs and uploads
+
     QString getApiUrl() const;
     QString getServicesUrl() const;
     QDateTime getServerTime() const;
@@ -146,8 +161,8 @@ protected:
     QList<GPoint3d> averagePoints;
     int pniSupplyType = 0;
     QString lastSinglePhotoPath;
-    int pniHeadPkid = 0;
-    QString pniHeadLoadDate;
+    std::atomic<int> pniHeadPkid{0};
+    QString pniHeadLoadDate; // guarded by addressMutex
     WorkerThread* currentThread = nullptr;
     VivIvodo* model;
     DizEvents* events;
@@ -174,6 +189,22 @@ private:
     // Downloads into the store (DizServicesDownloads.cpp).
     bool downloadPniLayer(int layer);
     std::atomic<bool> keepLocalChanges{false};
+
+    // ---- Jobs and uploads: starting a step as the screens ask, and what the steps share.
+    // Refused while a step runs; otherwise the progress text goes out (none when empty), the
+    // settings the step reads are made, and the step starts.
+    bool startStep(WorkerThread::eJobKind kind, int step, const QString& text,
+                   void (DizServices::*progress)(QString), void (DizServices::*finishedSlot)());
+    bool uploadChangeSet(const QString& what, const QByteArray& body, const char* where);
+    // Stores the last server time read as the reference time "dt_sync".
+    bool writeDtSync();
+    // Waits until this long after the running step was started.
+    void waitSinceStepStart(qint64 ms);
+    void setPniHead(int pkid, const QString& loadDate);
+    QString getPniHeadLoadDate() const;
+    QElapsedTimer stepClock;
+    std::atomic<qint64> stepStartedAt{0};
+    // ---- end of jobs and uploads
 
     // Deletes the thread of the step that has just ended.
     void endStep();

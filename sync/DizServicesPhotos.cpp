@@ -35,7 +35,7 @@ bool DizServices::downloadPhotos(QString table, int newdwn)
                                                      model->getDtSync(), table, newdwn);
     if (apiGet(url, reply) != 200)
         return false;
-    return PhotoRecordDownload::store(*model, table, reply);
+    return PhotoRecordDownload::store(*model, table, reply, keepLocalChanges);
 }
 
 bool DizServices::sendSinglePhoto(const PhotoToSend& photo)
