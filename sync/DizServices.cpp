@@ -78,6 +78,21 @@ void DizServices::runStep(WorkerThread::eJobKind kind, int step)
     case WorkerThread::JobSync:
         syncRun(step);
         break;
+    case WorkerThread::JobDownload:
+        downloadRun(step);
+        break;
+    case WorkerThread::JobSyncPhoto:
+        syncPhotoRun(step);
+        break;
+    case WorkerThread::JobBak:
+        bakRun(step);
+        break;
+    case WorkerThread::JobDownloadPhotos:
+        downloadPhotosRun(step);
+        break;
+    case WorkerThread::JobBakSend:
+        bakSendRun(step);
+        break;
     default:
         break;
     }

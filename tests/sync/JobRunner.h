@@ -21,6 +21,27 @@ inline Job sync()
 {
     return {&DizServices::syncDo, &DizServices::syncEvent, &DizServices::syncNext};
 }
+inline Job projectDownload()
+{
+    return {&DizServices::downloadDo, &DizServices::downloadEvent, &DizServices::downloadNext};
+}
+inline Job photoUpload()
+{
+    return {&DizServices::syncPhotoDo, &DizServices::syncEvent, &DizServices::syncPhotoNext};
+}
+inline Job photoDownload()
+{
+    return {&DizServices::downloadPhotosDo, &DizServices::downloadEvent, &DizServices::downloadNext};
+}
+inline Job backup()
+{
+    return {&DizServices::bakDo, &DizServices::syncEvent, &DizServices::syncNext};
+}
+inline Job backupSend()
+{
+    return {&DizServices::bakSendDo, &DizServices::syncEventBackupSend, &DizServices::syncNextBackupSend};
+}
+
 struct Run
 {
     bool finished = false;  // every step ended with its next signal
