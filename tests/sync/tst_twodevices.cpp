@@ -15,6 +15,14 @@ const char* const apiPassword = "qvt418_rp";
 
 } // namespace
 
+// A helper's failure ends the test there.
+#define CHECKED(call)                                                                                        \
+    do {                                                                                                     \
+        call;                                                                                                \
+        if (QTest::currentTestFailed())                                                                      \
+            return;                                                                                          \
+    } while (false)
+
 class TstTwoDevices : public QObject
 {
     Q_OBJECT
@@ -45,12 +53,11 @@ class TstTwoDevices : public QObject
         const jobs::Run run = jobs::run(*f.services, jobs::photoUpload(), count);
         QVERIFY(run.finished);
         QVERIFY(f.services->getSyncCanGo());
-        QCOMPARE(
-            f.scalar("select count(*) from node_photos where photo_path is not null and bin_sent=0").toInt() +
-                f.scalar("select count(*) from segment_photos where photo_path is not null and "
-                         "bin_sent=0")
-                    .toInt(),
-            0);
+        QCOMPARE(f.scalar("select count(*) from (select code from node_photos where photo_path is not null "
+                          "and bin_sent=0 union all select code from segment_photos where photo_path is not "
+                          "null and bin_sent=0)")
+                     .toInt(),
+                 0);
         QVERIFY(!f.model->hasUpdates());
     }
 
@@ -104,10 +111,10 @@ private slots:
     {
         // Both devices start from the server's project.
         QVERIFY(f.use("A", "ab"));
-        synchronise(false);
+        CHECKED(synchronise(false));
         QCOMPARE(f.scalar("select count(*) from nodes").toInt(), 4);
         QVERIFY(f.use("B", "cd"));
-        synchronise(false);
+        CHECKED(synchronise(false));
         const QStringList startB = f.survey(devices::localColumns);
         QCOMPARE(startB, f.serverSurvey());
 
@@ -151,17 +158,17 @@ private slots:
 
         // A, then B, then A again synchronise; each sends its photo files once its records are known.
         QVERIFY(f.use("A"));
-        synchronise(true);
-        sendPhotos(1);
+        CHECKED(synchronise(true));
+        CHECKED(sendPhotos(1));
         QVERIFY(f.use("B"));
-        synchronise(true);
+        CHECKED(synchronise(true));
         // B kept its own change of ab_N1 over A's, which had reached the server meanwhile, and sent it.
         QCOMPARE(
             f.survey(devices::serverColumns).filter(QRegularExpression("^nodes: .*\\bcode=(ab_N1|ab_N3),")),
             surveyedB.filter(QRegularExpression("^nodes: .*\\bcode=(ab_N1|ab_N3),")));
-        sendPhotos(1);
+        CHECKED(sendPhotos(1));
         QVERIFY(f.use("A"));
-        synchronise(false);
+        CHECKED(synchronise(false));
         const QStringList deviceA = f.survey(devices::localColumns);
 
         // Both devices hold the server's rows, with the server's ids and times.
@@ -172,10 +179,14 @@ private slots:
         QVERIFY2(deviceB == server, qPrintable(devices::difference(deviceB, server)));
         QCOMPARE(f.model->getMetadata("dt_sync"), devices::Fixture::storedTime(f.server.clock()));
 
-        // Who did what: the last change of ab_N1, made on B, went up last and holds the whole row; each
-        // side's new rows and deletions are there.
+        // Who did what: B's change of ab_N1 went up last and its values stand, beside the pipe side
+        // that only A had surveyed; each side's new rows and deletions are there.
         QCOMPARE(f.scalar("select nome||' '||node_type from nodes where code='ab_N1'").toString(),
                  QString("Pozzetto 1 di B 9"));
+        QCOMPARE(f.scalar("select group_concat(side||':'||ifnull(notes,'')) from (select side,notes from "
+                          "node_pipes where code='ab_N1' order by side)")
+                     .toString(),
+                 QString("0:lato A,1:lato strada"));
         for (const QString& code : {nodeA, nodeB})
             QVERIFY2(f.scalar("select id_master from nodes where code=?", {code}).toInt() > 0,
                      qPrintable(code));
