@@ -23,18 +23,44 @@ QString jsonText(const QString& text)
     return QLatin1Char('"') + VivIvodo::strJsonEscape(text) + QLatin1Char('"');
 }
 
+// The number written with count digits at pos, or -1. Read by hand: the format parser of
+// QDate and QTime checks each value against the local time zone, which costs a look at the zone
+// file per row.
+int digitsAt(const QString& text, int pos, int count)
+{
+    int value = 0;
+    for (int i = pos; i < pos + count; ++i) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+// "yyyy-MM-dd" at the text's start -> "yyyyMMdd", the same digits; empty when it is no date.
+QString storedDay(const QString& text)
+{
+    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return QString();
+    const int year = digitsAt(text, 0, 4);
+    if (year < 0 || !QDate::isValid(year, digitsAt(text, 5, 2), digitsAt(text, 8, 2)))
+        return QString();
+    return text.left(4) + text.mid(5, 2) + text.mid(8, 2);
+}
+
 // "yyyy-MM-dd HH:mm:ss" as stored -> "yyyyMMddHHmmss", the same digits; empty when the text
 // does not match. Read as plain date and time so no time-zone rule can move the digits.
 QString localDate(const QVariant& value)
 {
     const QString text = value.toString();
-    if (value.isNull() || text.size() != 19 || text.at(10) != QLatin1Char(' '))
+    if (value.isNull() || text.size() != 19 || text.at(10) != QLatin1Char(' ') ||
+        text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
         return QString();
-    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"));
-    if (!date.isValid() || !time.isValid())
+    const QString day = storedDay(text);
+    if (day.isEmpty() || !QTime::isValid(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2)))
         return QString();
-    return date.toString(QStringLiteral("yyyyMMdd")) + time.toString(QStringLiteral("HHmmss"));
+    return day + text.mid(11, 2) + text.mid(14, 2) + text.mid(17, 2);
 }
 
 // Appends the members of one record to a text body, each but the first after a comma.
@@ -331,9 +357,9 @@ QString photoExecDate(const QVariant& value)
 {
     const QString text = value.toString();
     if (!value.isNull() && text.size() == 10) {
-        const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-        if (date.isValid())
-            return date.toString(QStringLiteral("yyyyMMdd")) + QLatin1String("000000");
+        const QString day = storedDay(text);
+        if (!day.isEmpty())
+            return day + QLatin1String("000000");
     }
     return localDate(value);
 }

@@ -20,7 +20,8 @@ device had: the server id "pkid" (kept for a known code) and "dt_master" (one ne
 clock for the whole body, later than any time the clock reported before) are added; a node's or
 photo's "g" becomes WKT text ("POINT(x y)"); a photo's local "p_path" is dropped; a segment detail
 keeps the server's "ch" and "nco", which the upload does not carry; "active" is 1, and 0 for a deleted
-node or segment detail ("src" 3). A deletion so stays on the server as a deleted row and comes back
+node or segment detail ("src" 3); the pipes of a node (by side) or of a detail (by number) that a row
+does not list stay as the server held them. A deletion so stays on the server as a deleted row and comes back
 in the downloads with "src" 3, which ends the device's pending tombstone and tells the other devices.
 The project's status is written into its description (netProject). An upload for a project the server
 did not hold starts that project, with no description.
@@ -204,6 +205,27 @@ def download_form(p, member, sent):
         row.update((k, old[k]) for k in SERVER_DETAIL if k in old)
     if member in ("nodes", "route_details"):
         row["active"] = 0 if row.get("src") == DELETED else 1
+        row = with_kept_pipes(p, member, row)
+    return row
+
+
+def pipe_key(member, pipe):
+    if member == "nodes":
+        return pipe.get("side") if isinstance(pipe, dict) else None
+    return pipe[0] if isinstance(pipe, list) and pipe else None
+
+
+def with_kept_pipes(p, member, row):
+    """A device's download writes the pipes a row lists and never removes the others, so the server
+    keeps the others too: every device then ends with the pipes the server holds."""
+    old = (p.row(member, row["code"]) or {}).get("pipes")
+    if not isinstance(old, list):
+        return row
+    sent = row.get("pipes") if isinstance(row.get("pipes"), list) else []
+    listed = {pipe_key(member, pipe) for pipe in sent}
+    kept = [pipe for pipe in old if pipe_key(member, pipe) not in listed]
+    if kept:
+        row["pipes"] = sorted(kept + sent, key=lambda pipe: pipe_key(member, pipe))
     return row
 
 

@@ -79,6 +79,13 @@ void TstChangeSets::nodes_data()
     QTest::newRow("id_master 0 is pending, null date is empty")
         << QStringList{node + "('N_2',0,null,null,0)"} << 1
         << "{\"nodes\":[{\"code\":\"N_2\",\"dt_local\":\"\"}]}";
+    QTest::newRow("a stored day that does not exist is sent empty")
+        << QStringList{node + "('N_6',0,'2021-02-30 10:11:12',null,null)"} << 1
+        << "{\"nodes\":[{\"code\":\"N_6\",\"dt_local\":\"\"}]}";
+    QTest::newRow("a stored time with a sign or a letter is sent empty")
+        << QStringList{node + "('N_7',0,'-021-01-02 10:11:12',null,null)",
+                       node + "('N_8',0,'2021-01-02 1x:11:12',null,null)"}
+        << 2 << "{\"nodes\":[{\"code\":\"N_7\",\"dt_local\":\"\"},{\"code\":\"N_8\",\"dt_local\":\"\"}]}";
     QTest::newRow("every member in order")
         << QStringList{QString(
                            "insert into nodes (code,nome,indirizzo,civico,dt_local,node_type,node_schema,"
