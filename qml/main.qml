@@ -92,6 +92,15 @@ ApplicationWindow {
             stackView.currentItem.loadData()
     }
 
+    // Whether a stacked screen is running a job.
+    function jobScreenOnStack() {
+        for (var i = 0; i < stackView.depth; ++i) {
+            if (hasTrue(stackView.get(i, StackView.DontLoad), "jobRunning"))
+                return true
+        }
+        return false
+    }
+
     function makeLogin(qmlToOpen, roleNeeded) {
         loginRouteTo = qmlToOpen
         loginRoleNeeded = roleNeeded
@@ -175,8 +184,10 @@ ApplicationWindow {
                 text: "Menù principale"
                 width: parent.width
                 onClicked: {
-                    // Straight back to the home screen: no form is saved, nothing reloaded.
-                    stackView.pop(null)
+                    // Straight back to the home screen: no form is saved, nothing reloaded. Not while
+                    // a screen runs a job: only that screen starts the job's remaining steps.
+                    if (!jobScreenOnStack())
+                        stackView.pop(null)
                     drawer.close()
                 }
             }

@@ -1,6 +1,7 @@
 #include "ServerRecordWriter.h"
 
 #include "GRect2d.h"
+#include "KnownNames.h"
 #include "RecordLifeCycle.h"
 #include "RecordSql.h"
 #include "VivIvodo.h"
@@ -417,6 +418,31 @@ QString ServerRecordWriter::nodeGeom(const QString& code)
     }
     find.done();
     return geom;
+}
+
+bool ServerRecordWriter::pendingPhotoCodes(VivIvodo& model, const QString& table, QSet<QString>& codes)
+{
+    static const char* const operation = "ServerRecordWriter::pendingPhotoCodes";
+    const QString known = KnownNames::photoTable(table);
+    if (known.isEmpty()) {
+        qDebug() << operation << "unknown table" << table;
+        return false;
+    }
+    VivIvodo::StoreLocker lock(&model, operation);
+    QSqlQuery q(model.db);
+    q.setForwardOnly(true);
+    if (!q.exec(QString("select code from %1 where %2").arg(known, RecordLifeCycle::pendingCondition()))) {
+        qDebug() << operation << "Db error:" << q.lastError().text();
+        return false;
+    }
+    codes.clear();
+    while (q.next())
+        codes.insert(q.value(0).toString());
+    if (q.lastError().isValid()) {
+        qDebug() << operation << "Db error:" << q.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 bool ServerRecordWriter::commit()

@@ -56,6 +56,11 @@ public:
     // Keeps what was written; false (and everything undone) when that fails.
     bool commit();
 
+    // The codes of a photo table's rows whose record the server does not know yet: the photo record
+    // download leaves them as they are while local changes are kept. False (logged) for another
+    // table or when they cannot be read.
+    static bool pendingPhotoCodes(VivIvodo& model, const QString& table, QSet<QString>& codes);
+
 private:
     struct Statements;
     struct IndexBox

@@ -86,6 +86,10 @@ public:
     Q_INVOKABLE bool changeProjectStatus(QString descr, int newStatus, bool cameFromServer);
     bool changeProjectEditMode(int editmode, bool onlyClosed);
     Q_INVOKABLE QVariantMap describeCurrentProject();
+    // Empties the working tables and writes the project's record as one unit
+    // (sync/model/VivIvodoNewProject.cpp); false, with nothing changed, when that fails.
+    bool newProject(int pkid, QString code, QString descr, QDateTime dtLoad, int workmode, int editmode,
+                    int status);
     // EPSG:3857 to EPSG:4326 (degrees, x the longitude) in place; false when it cannot be done.
     bool fromWebMercator(GPoint3d& p);
 

@@ -39,6 +39,7 @@ const int maxSeedLength = 32;
 DizServices::DizServices(VivIvodo* model_, DizEvents* events_, QObject* parent)
     : QObject(parent), model(model_), events(events_)
 {
+    stepClock.start();
     apiUser = model->getApiUser();
     apiPassword = model->getApiPassword();
     QString host;
@@ -72,9 +73,46 @@ bool DizServices::startJobStep(WorkerThread::eJobKind kind, int step, void (DizS
 
 void DizServices::runStep(WorkerThread::eJobKind kind, int step)
 {
-    // The runners of the jobs come with the jobs; a kind without one does nothing.
-    Q_UNUSED(kind)
-    Q_UNUSED(step)
+    // Each job's runner; a kind without one does nothing.
+    switch (kind) {
+    case WorkerThread::JobSync:
+        syncRun(step);
+        break;
+    case WorkerThread::JobDownload:
+        downloadRun(step);
+        break;
+    case WorkerThread::JobSyncPhoto:
+        syncPhotoRun(step);
+        break;
+    case WorkerThread::JobBak:
+        bakRun(step);
+        break;
+    case WorkerThread::JobDownloadPhotos:
+        downloadPhotosRun(step);
+        break;
+    case WorkerThread::JobBakSend:
+        bakSendRun(step);
+        break;
+    default:
+        break;
+    }
+}
+
+bool DizServices::startStep(WorkerThread::eJobKind kind, int step, const QString& text,
+                            void (DizServices::*progress)(QString), void (DizServices::*finishedSlot)())
+{
+    if (currentThread) {
+        qDebug() << "DizServices: step" << step << "of job" << int(kind)
+                 << "refused, a step is still running";
+        return false;
+    }
+    if (!text.isEmpty())
+        emit(this->*progress)(text);
+    // Set here, before the thread exists, so that the step reads what its start decided. The
+    // downloads before a synchronisation's uploads leave the local changes not yet on the server.
+    keepLocalChanges = kind == WorkerThread::JobSync && step >= 2 && step <= 8;
+    stepStartedAt = stepClock.elapsed();
+    return startJobStep(kind, step, finishedSlot);
 }
 
 void DizServices::endStep()

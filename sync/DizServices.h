@@ -9,6 +9,7 @@
 #include "WorkerThread.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -98,6 +99,39 @@ public:
     void setKeepLocalChanges(bool on) { keepLocalChanges = on; }
     bool getKeepLocalChanges() const { return keepLocalChanges; }
 
+    // ---- Jobs and uploads. Each job: its count, its start-one-step operation (refused while any
+    // job's step runs) and its runner, which runs on the step's thread.
+    // The synchronisation (DizServicesSyncJob.cpp).
+    Q_INVOKABLE int syncCount() { return 37; }
+    Q_INVOKABLE bool syncDo(int step);
+    void syncRun(int step);
+    bool downloadProjectUpdates();
+    // Upload of the local changes (DizServicesUploads.cpp), job steps only.
+    bool sendModifiedNodes();
+    bool sendModifiedRoutes();
+    bool sendModifiedRouteDetails();
+    bool sendModifiedProject();
+    // The project download and its set-up (DizServicesProjectDownload.cpp).
+    Q_INVOKABLE bool downloadProjectSetParameters(int pkid, QString code, QString descr, QDateTime dtLoad,
+                                                  int workmode, int editmode, int status);
+    Q_INVOKABLE int downloadCount() { return 18; }
+    Q_INVOKABLE bool downloadDo(int step);
+    void downloadRun(int step);
+    // The photo upload and the photo download for the local export (DizServicesPhotoJobs.cpp).
+    Q_INVOKABLE int syncPhotoCount();
+    Q_INVOKABLE bool syncPhotoDo(int step);
+    void syncPhotoRun(int step);
+    Q_INVOKABLE int downloadPhotosCount();
+    Q_INVOKABLE bool downloadPhotosDo(int step);
+    void downloadPhotosRun(int step);
+    // The local backup and the backup send (DizServicesBackupJobs.cpp).
+    Q_INVOKABLE int bakCount() { return 1; }
+    Q_INVOKABLE bool bakDo(int step);
+    Q_INVOKABLE int bakSendCount();
+    Q_INVOKABLE bool bakSendDo(int step);
+    void bakSendRun(int step);
+    // ---- end of jobs and uploads
+
     QString getApiUrl() const;
     QString getServicesUrl() const;
     QDateTime getServerTime() const;
@@ -145,9 +179,9 @@ protected:
     bool gpsPointPicked = false;
     QList<GPoint3d> averagePoints;
     int pniSupplyType = 0;
-    QString lastSinglePhotoPath;
-    int pniHeadPkid = 0;
-    QString pniHeadLoadDate;
+    QString lastSinglePhotoPath; // guarded by addressMutex
+    std::atomic<int> pniHeadPkid{0};
+    QString pniHeadLoadDate; // guarded by addressMutex
     WorkerThread* currentThread = nullptr;
     VivIvodo* model;
     DizEvents* events;
@@ -174,6 +208,29 @@ private:
     // Downloads into the store (DizServicesDownloads.cpp).
     bool downloadPniLayer(int layer);
     std::atomic<bool> keepLocalChanges{false};
+
+    // ---- Jobs and uploads: starting a step as the screens ask, and what the steps share.
+    // Refused while a step runs; otherwise the progress text goes out (none when empty), the
+    // settings the step reads are made, and the step starts.
+    bool startStep(WorkerThread::eJobKind kind, int step, const QString& text,
+                   void (DizServices::*progress)(QString), void (DizServices::*finishedSlot)());
+    bool uploadChangeSet(const QString& what, const QByteArray& body, const char* where);
+    // The local backup's step.
+    void bakRun(int step);
+    // Stores the last server time read as the reference time "dt_sync".
+    bool writeDtSync();
+    // Waits until this long after the running step was started.
+    void waitSinceStepStart(qint64 ms);
+    // The photo file of a record into the pictures folder; path: where it was written.
+    bool fetchSinglePhoto(const QString& tableName, const QString& photoCode, QString& path);
+    void setPniHead(int pkid, const QString& loadDate);
+    QString getPniHeadLoadDate() const;
+    // Whether a count may rebuild what a job's steps read (the photo list, the flag).
+    bool countMayStart(const char* where) const;
+    QElapsedTimer stepClock;
+    std::atomic<qint64> stepStartedAt{0};
+    std::atomic<int> photoCopyFailures{0};
+    // ---- end of jobs and uploads
 
     // Deletes the thread of the step that has just ended.
     void endStep();

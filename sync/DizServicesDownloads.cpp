@@ -93,10 +93,8 @@ bool DizServices::downloadCheckPNI()
         case NetworkPlanDownload::Plan:
             if (!model->pniHasUpdates(project, loadDate, changed))
                 return false;
-            if (changed) {
-                pniHeadPkid = pkid;
-                pniHeadLoadDate = loadDate;
-            }
+            if (changed)
+                setPniHead(pkid, loadDate);
             return true;
         case NetworkPlanDownload::Failed:
             break;

@@ -8,6 +8,8 @@
 #include "PhotoUpload.h"
 #include "VivIvodo.h"
 
+#include <QMutexLocker>
+
 bool DizServices::sendModifiedPhotos(QString table)
 {
     int count = 0;
@@ -35,7 +37,7 @@ bool DizServices::downloadPhotos(QString table, int newdwn)
                                                      model->getDtSync(), table, newdwn);
     if (apiGet(url, reply) != 200)
         return false;
-    return PhotoRecordDownload::store(*model, table, reply);
+    return PhotoRecordDownload::store(*model, table, reply, keepLocalChanges);
 }
 
 bool DizServices::sendSinglePhoto(const PhotoToSend& photo)
@@ -53,7 +55,20 @@ bool DizServices::sendSinglePhotoRescue(const PhotoToSend& photo)
 
 bool DizServices::downloadSinglePhoto(QString tableName, QString photoCode)
 {
-    lastSinglePhotoPath.clear();
+    {
+        QMutexLocker lock(&addressMutex);
+        lastSinglePhotoPath.clear();
+    }
+    QString path;
+    if (!fetchSinglePhoto(tableName, photoCode, path))
+        return false;
+    QMutexLocker lock(&addressMutex);
+    lastSinglePhotoPath = path;
+    return true;
+}
+
+bool DizServices::fetchSinglePhoto(const QString& tableName, const QString& photoCode, QString& path)
+{
     QString what, prefix;
     if (!PhotoFileDownload::forTable(tableName, what, prefix))
         return false;
@@ -71,7 +86,7 @@ bool DizServices::downloadSinglePhoto(QString tableName, QString photoCode)
         return false;
     if (!model->updatePhotoPath(photoCode, tableName, target))
         return false;
-    lastSinglePhotoPath = target;
+    path = target;
     return true;
 }
 

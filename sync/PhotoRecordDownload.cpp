@@ -3,10 +3,12 @@
 #include "GPoint3d.h"
 #include "JsonMember.h"
 #include "ServerProtocol.h"
+#include "ServerRecordWriter.h"
 #include "VivIvodo.h"
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QSet>
 #include <limits>
 
 namespace {
@@ -67,7 +69,8 @@ QString PhotoRecordDownload::address(const QString& apiBase, int project, const 
         .arg(newdwn);
 }
 
-bool PhotoRecordDownload::store(VivIvodo& model, const QString& table, const QString& reply)
+bool PhotoRecordDownload::store(VivIvodo& model, const QString& table, const QString& reply,
+                                bool keepLocalChanges)
 {
     const bool nodePhotos = table == QLatin1String("node_photos");
     if (!nodePhotos && table != QLatin1String("segment_photos"))
@@ -82,9 +85,18 @@ bool PhotoRecordDownload::store(VivIvodo& model, const QString& table, const QSt
 
     if (!model.transaction())
         return false;
-    bool stored = true;
-    for (int i = 0; stored && i < records.size(); ++i)
-        stored = storeRecord(model, nodePhotos, records.at(i), i);
+    // Read inside the transaction, so that no photo taken meanwhile escapes the rule.
+    QSet<QString> pending;
+    bool stored = !keepLocalChanges || ServerRecordWriter::pendingPhotoCodes(model, table, pending);
+    for (int i = 0; stored && i < records.size(); ++i) {
+        const QJsonValue record = records.at(i);
+        const QString code = jsonmember::text(record.toObject(), "code");
+        if (!code.isEmpty() && pending.contains(code)) {
+            qDebug().noquote() << kWhere << "kept the local change of photo" << code;
+            continue;
+        }
+        stored = storeRecord(model, nodePhotos, record, i);
+    }
     if (stored)
         stored = model.commit(); // a failed commit has rolled back
     else

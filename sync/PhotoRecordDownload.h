@@ -16,6 +16,7 @@ public:
 
     // Stores every record of the reply in one transaction: all of them or none. False for a reply
     // that does not parse or has no "photos" array, and for a record that is not an object with a
-    // text "code" or that cannot be stored (logged).
-    static bool store(VivIvodo& model, const QString& table, const QString& reply);
+    // text "code" or that cannot be stored (logged). With keepLocalChanges a record whose local row
+    // the server does not know yet leaves that row as it is.
+    static bool store(VivIvodo& model, const QString& table, const QString& reply, bool keepLocalChanges);
 };

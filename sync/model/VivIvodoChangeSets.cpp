@@ -297,6 +297,9 @@ bool VivIvodo::hasUpdates()
         QSqlQuery q(db);
         if (!q.exec(QLatin1String(sql)) || !q.next()) {
             reportError(operation, q);
+            // Unknown is not "nothing to upload": the screens must not offer to replace the
+            // database as if no change were waiting.
+            pending = true;
             break;
         }
         if (q.value(0).toInt() > 0) {

@@ -19,6 +19,7 @@
 #include <QQmlEngine>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QtQuickTest>
 #include <memory>
 
@@ -96,8 +97,27 @@ public:
         server->setJson("report", QJsonDocument::fromJson(json.toUtf8()).object());
     }
     Q_INVOKABLE void resetServer() { server->reset(); }
+    // A picture file of the device's, outside the export folders; its path.
+    Q_INVOKABLE QString writePhoto(const QString& name)
+    {
+        const QString path = folders.filePath(name + ".jpg");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg(name)) < 0)
+            return QString();
+        return path;
+    }
+    // The server answers the photo's download with a picture; the folder fetched photos go to exists.
+    Q_INVOKABLE void servePhoto(const QString& code)
+    {
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+        server->setReply("getPhoto", QJsonObject{{"body_b64", QString::fromLatin1(jpeg(code).toBase64())}},
+                         QJsonObject{{"code", code}});
+    }
 
 private:
+    // The JPEG signature, then the name.
+    static QByteArray jpeg(const QString& name) { return QByteArray("\xFF\xD8\xFF\xE0 ") + name.toUtf8(); }
+
     StatsModel* model;
     testutils::TestServer* server;
     QTemporaryDir folders;

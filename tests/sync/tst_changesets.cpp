@@ -265,8 +265,9 @@ void TstChangeSets::failedStatementLeavesOutputs()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::getModifiedRouteDetails Db error: "));
     QVERIFY(!f.model->getModifiedRouteDetails(count, bytes));
     QCOMPARE(bytes, QByteArray("before"));
+    // A check that cannot be made answers that changes may wait, never that none do.
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::hasUpdates Db error: "));
-    QVERIFY(!f.model->hasUpdates());
+    QVERIFY(f.model->hasUpdates());
 }
 
 void TstChangeSets::hasUpdates_data()

@@ -261,7 +261,14 @@ Item {
         function test_exports(data) {
             var folder = chooseNewFolder()
             control("subdirCheck").checked = data.subfolder
-            compare(startExport(data.format), "Export eseguito con successo")
+            var outcome = startExport(data.format)
+            if (data.format === 2) {
+                // The photo folder is made; the service's photo download job then fills it.
+                compare(outcome, "Contatto il server")
+                tryCompare(control("outcomeLabel"), "text", "Completato con successo", 20000)
+            } else {
+                compare(outcome, "Export eseguito con successo")
+            }
             var files = testHelper.files(folder)
             verify(files.some(function(f) { return data.pattern.test(f) }), files.join(", "))
             compare(control("startButton").enabled, true)
@@ -306,6 +313,32 @@ Item {
             var before = testHelper.files(folder)
             compare(startExport(data.format), data.outcome)
             compare(testHelper.files(folder), before)
+        }
+
+        // The photo export end to end with the service's job: a photo taken on the device and one
+        // fetched from the server land in the folder under the names the shapefile tables use.
+        function test_photoExport() {
+            var folder = chooseNewFolder()
+            control("subdirCheck").checked = false
+            var local = testHelper.writePhoto("LOC1")
+            testHelper.servePhoto("SRV1")
+            testHelper.exec("insert into node_photos(code,code_node,geom,dt_exec,id_master,photo_path) "
+                            + "values('LOC1','N1','{\"type\":\"Point\",\"coordinates\":[0,0]}','2020-06-23',0,'"
+                            + local + "')")
+            testHelper.exec("insert into node_photos(code,code_node,geom,dt_exec,id_master) "
+                            + "values('SRV1','N2','{\"type\":\"Point\",\"coordinates\":[0,0]}','2020-06-23',9)")
+            compare(startExport(2), "Contatto il server")
+            compare(control("busyIndicator").running, true)
+            compare(control("startButton").enabled, false)
+            tryCompare(control("outcomeLabel"), "text", "Completato con successo", 20000)
+            compare(control("progressBar").value, control("progressBar").to)
+            verify(control("progressBar").to >= 3)
+            compare(control("busyIndicator").running, false)
+            compare(control("startButton").enabled, true)
+            var files = testHelper.files(folder)
+            verify(files.indexOf("DCIM/nodi_N1_LOC1.jpg") >= 0, files.join(", "))
+            verify(files.indexOf("DCIM/nodi_N2_SRV1.jpg") >= 0, files.join(", "))
+            testHelper.exec("delete from node_photos where code in ('LOC1','SRV1')")
         }
 
         function test_projectsReport() {

@@ -1,0 +1,129 @@
+// The photo jobs: the upload of the photo files the server does not have yet, and the download of
+// the project's photos for the local export, which fetches the missing files and copies every photo
+// into the export photo folder. Step n (from 1) works on entry n-1 of the data model's photo transfer
+// list, which the job's count rebuilds.
+
+#include "DizServices.h"
+#include "VivIvodo.h"
+
+#include <QDebug>
+
+namespace {
+
+// The photo table of a list entry's kind; empty for any other kind.
+QString photoTable(int kind)
+{
+    switch (kind) {
+    case 0:
+        return QStringLiteral("node_photos");
+    case 1:
+        return QStringLiteral("segment_photos");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+bool DizServices::countMayStart(const char* where) const
+{
+    if (!currentThread)
+        return true;
+    // A running step reads the list and the flag: neither may change under it.
+    qDebug() << where << "refused, a step is still running";
+    return false;
+}
+
+// ---------------------------------------------------------------- photo upload
+
+int DizServices::syncPhotoCount()
+{
+    if (!countMayStart("DizServices::syncPhotoCount"))
+        return 0;
+    syncCanGo = fetchAPIServer() && fetchRescue();
+    model->getToSendPhotos(true);
+    return model->photosToSend.size() + 1;
+}
+
+bool DizServices::syncPhotoDo(int step)
+{
+    QString text = QStringLiteral("Errore");
+    if (step == 0 || syncCanGo)
+        text = step == 0 ? QStringLiteral("Contatto il server") : QString("Send photo %1").arg(step);
+    return startStep(WorkerThread::JobSyncPhoto, step, text, &DizServices::syncEvent,
+                     &DizServices::syncPhotoThreadFinished);
+}
+
+void DizServices::syncPhotoRun(int step)
+{
+    if (step < 0 || !stepMayRun(step))
+        return;
+    if (step == 0) {
+        syncCanGo = fetchAPIServer();
+        return;
+    }
+    if (step > model->photosToSend.size())
+        return;
+    const PhotoToSend photo = model->photosToSend.at(step - 1);
+    // The photos before a failed one stay marked: a broken run resumes where it stopped.
+    if (photo.isRescue) {
+        syncCanGo = sendSinglePhotoRescue(photo) && model->markPhotoAsUploadedRescue(photo.pkid);
+        return;
+    }
+    bool ok = sendSinglePhoto(photo);
+    const QString table = photoTable(photo.tableKind);
+    if (ok && !table.isEmpty())
+        ok = model->markPhotoAsUploaded(table, photo.pkid);
+    syncCanGo = ok;
+}
+
+// ---------------------------------------------------------------- photo download for the export
+
+int DizServices::downloadPhotosCount()
+{
+    if (!countMayStart("DizServices::downloadPhotosCount"))
+        return 0;
+    photoCopyFailures = 0;
+    model->getToSendPhotos(false);
+    return model->photosToSend.size() + 1;
+}
+
+bool DizServices::downloadPhotosDo(int step)
+{
+    QString text = QStringLiteral("Errore");
+    if (step == 0 || syncCanGo)
+        text = step == 0 ? QStringLiteral("Contatto il server") : QString("Download photo %1").arg(step);
+    return startStep(WorkerThread::JobDownloadPhotos, step, text, &DizServices::downloadEvent,
+                     &DizServices::downloadThreadFinished);
+}
+
+void DizServices::downloadPhotosRun(int step)
+{
+    if (step < 0 || !stepMayRun(step))
+        return;
+    if (step == 0) {
+        syncCanGo = fetchAPIServer() && fetchRescue();
+        return;
+    }
+    const int count = model->photosToSend.size();
+    if (step > count)
+        return;
+    PhotoToSend photo = model->photosToSend.at(step - 1);
+    if (photo.photoPath.isEmpty()) {
+        // A photo that cannot be fetched is skipped; the job goes on.
+        const QString table = photoTable(photo.tableKind);
+        QString path;
+        if (!table.isEmpty() && fetchSinglePhoto(table, photo.photoCode, path)) {
+            photo.photoPath = path;
+            model->photosToSend[step - 1].photoPath = path;
+        }
+    }
+    // One photo that cannot be copied does not keep the others out of the folder: the job goes on
+    // and its last step reports the failure.
+    if (!photo.photoPath.isEmpty() && !model->copyPhotoToDest(photo)) {
+        qDebug() << "DizServices::downloadPhotosRun"
+                 << "photo not copied into the export folder:" << photo.photoCode;
+        ++photoCopyFailures;
+    }
+    syncCanGo = step < count || photoCopyFailures == 0;
+}

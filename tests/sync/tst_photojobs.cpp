@@ -1,0 +1,265 @@
+// The photo jobs against the test project server over real TLS, on a real database file: the photo
+// upload (what goes up, byte for byte, what is marked, where a refusal stops the job, rescued
+// files), and the photo download for the local export (missing files fetched through the checked
+// file writing, what the server cannot give skipped, every other photo copied into the export
+// folder even when one copy fails, which the job then reports).
+#include "DownloadFixture.h"
+#include "JobRunner.h"
+
+#include <QCryptographicHash>
+#include <QtTest>
+
+using downloads::Fixture;
+using downloads::LogCapture;
+
+namespace {
+
+// A picture's bytes: the JPEG signature, then content that differs from photo to photo.
+QByteArray jpeg(int size, char seed)
+{
+    QByteArray bytes(size, seed);
+    bytes[0] = char(0xFF);
+    bytes[1] = char(0xD8);
+    bytes[2] = char(0xFF);
+    for (int i = 3; i < size; ++i)
+        bytes[i] = char((i * 31 + seed) & 0xFF);
+    return bytes;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The photo the fixture's server holds for ab_P1 and ab_P2.
+const QByteArray serverPhoto = QByteArray::fromBase64("/9j/4CBmaXh0dXJlIHBob3RvIP/Z");
+
+const char* const point = "{\"type\":\"Point\",\"coordinates\":[845000.25,5565000.5]}";
+
+} // namespace
+
+class TstPhotoJobs : public QObject
+{
+    Q_OBJECT
+
+    Fixture f;
+    QTemporaryDir files;
+
+    QString pictures() const { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); }
+
+    // A photo row; a file of its own when seed is not 0.
+    QString photo(const QString& table, const QString& code, const QString& owner, int idMaster, char seed,
+                  int binSent = 0)
+    {
+        QString path;
+        if (seed != 0) {
+            path = files.filePath(code + ".jpg");
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(jpeg(3000 + seed, seed)) < 0)
+                return QString();
+        }
+        const QString ownerColumn = table == "node_photos" ? "code_node" : "code_segment";
+        f.exec(QString("insert into %1(code,%2,geom,dt_exec,id_master,photo_path,bin_sent) values(?,?,?,"
+                       "'2024-01-10',?,?,?)")
+                   .arg(table, ownerColumn),
+               {code, owner, point, idMaster, path.isEmpty() ? QVariant(QVariant::String) : path, binSent});
+        return path;
+    }
+
+    // The export page's photo export: the "DCIM" folder in a new destination.
+    QString exportFolder()
+    {
+        const QString destination = files.filePath("export");
+        QDir(destination).removeRecursively();
+        if (!QDir().mkpath(destination) || !f.model->exportData(2, 0, destination, false, 3857).isEmpty())
+            return QString();
+        return destination + "/DCIM";
+    }
+
+    static QStringList entries(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(f.start()); }
+    void cleanupTestCase() { f.stop(); }
+    void init()
+    {
+        QVERIFY(f.freshDatabase());
+        QVERIFY(QDir(pictures()).removeRecursively() || !QDir(pictures()).exists());
+        QVERIFY(QDir().mkpath(pictures()));
+    }
+
+    void upload_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("every photo goes up")
+            << QString() << QStringList{"Contatto il server", "Send photo 1", "Send photo 2"}
+            << QStringList{"what=0&code=ab_P1&ntt=ab_N1", "what=1&code=ab_P2&ntt=ab_S1"}
+            << QStringList{"ab_P1", "ab_P2"};
+        QTest::newRow("the first refused: the job stops there")
+            << "ab_P1" << QStringList{"Contatto il server", "Send photo 1", "Errore"}
+            << QStringList{"what=0&code=ab_P1&ntt=ab_N1"} << QStringList{};
+        QTest::newRow("the second refused: the first stays marked")
+            << "ab_P2" << QStringList{"Contatto il server", "Send photo 1", "Send photo 2"}
+            << QStringList{"what=0&code=ab_P1&ntt=ab_N1", "what=1&code=ab_P2&ntt=ab_S1"}
+            << QStringList{"ab_P1"};
+    }
+    void upload()
+    {
+        QFETCH(QString, refused);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, marked);
+        const QString first = photo("node_photos", "ab_P1", "ab_N1", 401, 'a');
+        const QString second = photo("segment_photos", "ab_P2", "ab_S1", 402, 'b');
+        // Not in the list: a file already sent, a record the server does not know yet.
+        photo("node_photos", "ab_P3", "ab_N1", 403, 'c', 1);
+        photo("node_photos", "ab_P4", "ab_N1", 0, 'd');
+        if (!refused.isEmpty())
+            f.server.setReply("uploadPhoto", QJsonObject{{"status", 500}, {"body", "errore"}},
+                              QJsonObject{{"code", refused}});
+
+        const int count = f.services->syncPhotoCount();
+        QCOMPARE(count, 3);
+        const jobs::Run run = jobs::run(*f.services, jobs::photoUpload(), count);
+        QVERIFY(run.finished);
+        QCOMPARE(run.texts, texts);
+        QCOMPARE(f.services->getSyncCanGo(), refused.isEmpty());
+
+        const QJsonArray requests = f.server.requests("uploadPhoto");
+        QStringList queries;
+        for (const QJsonValue r : requests)
+            queries << r.toObject().value("query").toString().remove("pkid=57&");
+        QCOMPARE(queries, sent);
+        // Each file goes up as it is on disk.
+        QCOMPARE(testutils::TestServer::bodyOf(requests.at(0).toObject()), fileBytes(first));
+        if (requests.size() > 1)
+            QCOMPARE(testutils::TestServer::bodyOf(requests.at(1).toObject()), fileBytes(second));
+        QStringList done;
+        for (const QVariantMap& row :
+             f.rows("select code from node_photos where bin_sent=1 and code!='ab_P3' "
+                    "union all select code from segment_photos where bin_sent=1"))
+            done << row.value("code").toString();
+        QCOMPARE(done, marked);
+    }
+
+    void uploadWithNothingToSend()
+    {
+        photo("node_photos", "ab_P3", "ab_N1", 403, 'c', 1);
+        f.server.clear();
+        QCOMPARE(f.services->syncPhotoCount(), 1);
+        const jobs::Run run = jobs::run(*f.services, jobs::photoUpload(), 1);
+        QVERIFY(run.finished);
+        QCOMPARE(run.texts, QStringList{"Contatto il server"});
+        QVERIFY(f.services->getSyncCanGo());
+        QVERIFY(f.server.requests("uploadPhoto").isEmpty());
+    }
+
+    void rescuedPhoto()
+    {
+        const QString path = files.filePath("IMG_0001.jpg");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(jpeg(1000, 'r')) == 1000);
+        }
+        QVERIFY(f.exec("insert into rescue(project,tbl,code,ntt,dt_exec,filesize) "
+                       "values(57,0,'ab_P7','ab_N1','20240110',1000)"));
+        QVERIFY(f.exec("insert into loc_rescue(fpath,fname,filesize,dt1,dt2,done) "
+                       "values(?,'IMG_0001.jpg',1000,'20240111','',0)",
+                       {path}));
+        QCOMPARE(f.services->syncPhotoCount(), 2);
+        const jobs::Run run = jobs::run(*f.services, jobs::photoUpload(), 2);
+        QVERIFY(run.finished);
+        QVERIFY(f.services->getSyncCanGo());
+        const QJsonArray requests = f.server.requests("uploadPhoto");
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.at(0).toObject().value("query").toString(),
+                 "pkid=57&tbl=0&code=ab_P7&ntt=ab_N1&dt_exec=20240110&fsize=1000&path=" +
+                     QString::fromLatin1(QUrl::toPercentEncoding(path)) +
+                     "&dt1=20240111&dt2=19700101&rescue=1");
+        QCOMPARE(testutils::TestServer::bodyOf(requests.at(0).toObject()), fileBytes(path));
+        QCOMPARE(f.scalar("select done from loc_rescue").toInt(), 1);
+    }
+
+    // The edge cases of the export's photo download: a photo the server holds is fetched, one it
+    // misses and one whose reply is no picture are skipped, the job goes on and succeeds.
+    void downloadForExport()
+    {
+        photo("node_photos", "ab_P1", "ab_N1", 401, 0);
+        photo("node_photos", "ab_P3", "ab_N1", 403, 0);
+        photo("node_photos", "ab_P4", "ab_N2", 404, 0);
+        const QString local = photo("node_photos", "ab_P5", "ab_N2", 0, 'e');
+        photo("segment_photos", "ab_P2", "ab_S1", 402, 0);
+        f.server.setReply("getPhoto", QJsonObject{{"body", "<html>non una foto</html>"}},
+                          QJsonObject{{"code", "ab_P4"}});
+        const QString dcim = exportFolder();
+        QVERIFY(!dcim.isEmpty());
+
+        const int count = f.services->downloadPhotosCount();
+        QCOMPARE(count, 6);
+        const jobs::Run run = jobs::run(*f.services, jobs::photoDownload(), count);
+        QVERIFY(run.finished);
+        QCOMPARE(run.texts, (QStringList{"Contatto il server", "Download photo 1", "Download photo 2",
+                                         "Download photo 3", "Download photo 4", "Download photo 5"}));
+        QVERIFY(f.services->getSyncCanGo());
+
+        QCOMPARE(entries(dcim),
+                 (QStringList{"nodi_ab_N1_ab_P1.jpg", "nodi_ab_N2_ab_P5.jpg", "tratte_ab_S1_ab_P2.jpg"}));
+        QCOMPARE(fileBytes(dcim + "/nodi_ab_N1_ab_P1.jpg"), serverPhoto);
+        QCOMPARE(fileBytes(dcim + "/nodi_ab_N2_ab_P5.jpg"), fileBytes(local));
+        // The fetched files are in the pictures folder and recorded; nothing else was left there.
+        const QString fetched = pictures() + "/corvan/57";
+        QCOMPARE(entries(fetched), (QStringList{"n_ab_P1.jpg", "t_ab_P2.jpg"}));
+        QCOMPARE(f.scalar("select photo_path||' '||bin_sent from node_photos where code='ab_P1'").toString(),
+                 fetched + "/n_ab_P1.jpg 1");
+        QVERIFY(f.scalar("select photo_path from node_photos where code='ab_P4'").isNull());
+        QCOMPARE(f.server.requests("getPhoto").size(), 4);
+    }
+
+    void failedCopyIsReported()
+    {
+        photo("node_photos", "ab_P5", "ab_N2", 0, 'e');
+        const QString lost = photo("node_photos", "ab_P6", "ab_N2", 0, 'f');
+        photo("node_photos", "ab_P7", "ab_N2", 0, 'g');
+        const QString dcim = exportFolder();
+        QCOMPARE(f.services->downloadPhotosCount(), 4);
+        // Gone between the count and its step.
+        QVERIFY(QFile::remove(lost));
+
+        LogCapture log;
+        const jobs::Run run = jobs::run(*f.services, jobs::photoDownload(), 4);
+        QVERIFY(run.finished);
+        QCOMPARE(run.texts, (QStringList{"Contatto il server", "Download photo 1", "Download photo 2",
+                                         "Download photo 3"}));
+        QVERIFY(!f.services->getSyncCanGo());
+        QCOMPARE(entries(dcim), (QStringList{"nodi_ab_N2_ab_P5.jpg", "nodi_ab_N2_ab_P7.jpg"}));
+        QVERIFY2(log.all().contains("photo not copied into the export folder: \"ab_P6\""),
+                 qPrintable(log.all()));
+    }
+
+    // A count while a step of a job runs would change what the step reads: it is refused.
+    void countRefusedWhileAStepRuns()
+    {
+        photo("node_photos", "ab_P5", "ab_N2", 0, 'e');
+        exportFolder();
+        QCOMPARE(f.services->downloadPhotosCount(), 2);
+        f.server.setReply("ver", QJsonObject{{"delay", 1.0}, {"json", QJsonObject{{"ver_win", 1}}}});
+        QSignalSpy next(f.services.get(), &DizServices::downloadNext);
+        QVERIFY(f.services->downloadPhotosDo(0));
+        QCOMPARE(f.services->downloadPhotosCount(), 0);
+        QCOMPARE(f.services->syncPhotoCount(), 0);
+        QCOMPARE(f.model->photosToSend.size(), 1);
+        QVERIFY(next.wait(10000));
+        QVERIFY(f.services->getSyncCanGo());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPhotoJobs)
+#include "tst_photojobs.moc"

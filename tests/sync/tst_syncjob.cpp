@@ -1,0 +1,362 @@
+// The synchronisation job against the test project server over real TLS, on a real database file:
+// every step's text and work in order, the local changes kept by the downloads before the uploads
+// and replaced by the server's copies after them, the reference time, the wait before the second
+// clock reading, the failure table, a read-only project and refused starts.
+#include "DownloadFixture.h"
+#include "JobRunner.h"
+
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QtTest>
+
+using downloads::Fixture;
+
+namespace {
+
+const QStringList syncTexts{"Contatto il server",
+                            "Sincronizzo data",
+                            "Controllo nodi",
+                            "Controllo segmenti 1/4",
+                            "Controllo segmenti 2/4",
+                            "Controllo segmenti 3/4",
+                            "Controllo segmenti 4/4",
+                            "Controllo foto 1/3",
+                            "Controllo foto 2/3",
+                            "Controllo foto 3/3",
+                            "Finalizzo controllo",
+                            "Carico nodi",
+                            "Carico segmenti 1/4",
+                            "Carico segmenti 2/4",
+                            "Carico segmenti 3/4",
+                            "Carico segmenti 4/4",
+                            "Carico metadati foto 1/3",
+                            "Carico metadati foto 2/3",
+                            "Carico metadati foto 3/3",
+                            "Aggiorno il progetto",
+                            "Sincronizzo data",
+                            "Aggiorno nodi",
+                            "Aggiorno segmenti 1/4",
+                            "Aggiorno segmenti 2/4",
+                            "Aggiorno segmenti 3/4",
+                            "Aggiorno segmenti 4/4",
+                            "Aggiorno metadati foto 1/3",
+                            "Aggiorno metadati foto 2/3",
+                            "Aggiorno metadati foto 3/3",
+                            "Aggiorno progetto",
+                            "Controllo grafo PNI",
+                            "Scarico grafo PNI",
+                            "Scarico area PNI",
+                            "Scarico civici PNI",
+                            "Scarico planimetria PNI",
+                            "Aggiorno metadati PNI",
+                            "Chiudo operazione"};
+
+// The server's clock: the first reading (step 1), then every later one (step 20).
+const char* const firstTime = "20240131120000";
+const char* const laterTime = "20240131235959"; // the fixture's
+
+// The calls a run made, by endpoint (with its "what" or "table" where it has one), without the
+// discovery's.
+QStringList calls(testutils::TestServer& server)
+{
+    QStringList out;
+    for (const QJsonValue v : server.requests()) {
+        const QJsonObject r = v.toObject();
+        const QString endpoint = r.value("endpoint").toString();
+        if (endpoint == "ver")
+            continue;
+        QString detail;
+        for (const QJsonValue pair : r.value("params").toArray()) {
+            const QString name = pair.toArray().at(0).toString();
+            if (name == "what" || name == "table")
+                detail = pair.toArray().at(1).toString();
+        }
+        out << (detail.isEmpty() ? endpoint : endpoint + ":" + detail);
+    }
+    return out;
+}
+
+// The whole run of calls when every step has something to do.
+const QStringList allCalls{"decoUpdates",
+                           "getDeco:DECO_NODE_TYPES",
+                           "getDeco:DECO_ROUTE_TYPES",
+                           "rescue",
+                           "syncTime",
+                           "relNodes",
+                           "getRoutes",
+                           "getRoutes:details",
+                           "relPhotos:node_photos",
+                           "relPhotos:segment_photos",
+                           "uploadEdit:nodes",
+                           "uploadEdit:routes",
+                           "uploadEdit:route_details",
+                           "uploadEdit:node_photos",
+                           "uploadEdit:segment_photos",
+                           "uploadEdit:project",
+                           "syncTime",
+                           "relNodes",
+                           "getRoutes",
+                           "getRoutes:details",
+                           "relPhotos:node_photos",
+                           "relPhotos:segment_photos",
+                           "netProject",
+                           "pniHead",
+                           "pniRoute",
+                           "pniArea",
+                           "pniCivici",
+                           "pniPlanimetria"};
+
+const char* const point = "{\"type\":\"Point\",\"coordinates\":[845100.5,5565100.5]}";
+
+} // namespace
+
+class TstSyncJob : public QObject
+{
+    Q_OBJECT
+
+    Fixture f;
+
+    // Local changes of every kind: a node and a segment made on the device, a server node changed
+    // here, photos taken here (one under a code the server also holds), the project's state.
+    void localChanges()
+    {
+        QVERIFY(f.exec("insert into nodes(code,nome,node_type,source,dt_local,geom,xmin,ymin,xmax,ymax) "
+                       "values('ab_N9','Nuovo',3,1,'2024-01-31 10:00:00',?,845100,5565100,845101,5565101)",
+                       {point}));
+        QVERIFY(f.exec("insert into nodes(code,nome,node_type,source,dt_local,geom,xmin,ymin,xmax,ymax) "
+                       "values('ab_N1','Pozzetto 1 rifatto',1,2,'2024-01-31 10:05:00',?,845100,5565100,"
+                       "845101,5565101)",
+                       {point}));
+        QVERIFY(
+            f.exec("insert into segments(code,node_a,node_b,dt_local,xmin,ymin,xmax,ymax) "
+                   "values('ab_S9','ab_N1','ab_N9','2024-01-31 10:06:00',845000,5565000,845101,5565101)"));
+        QVERIFY(f.exec("insert into segment_details(code,nome,segment_type,source,dt_local) "
+                       "values('ab_S9','Nuova',1,1,'2024-01-31 10:06:00')"));
+        const QString photo = "insert into %1(code,%2,geom,dt_exec,dt_local,h_accuracy,id_master) "
+                              "values(?,?,?,'2024-01-31','2024-01-31 10:07:00',1.25,0)";
+        QVERIFY(f.exec(photo.arg("node_photos", "code_node"), {"ab_P1", "ab_N9", point}));
+        QVERIFY(f.exec(photo.arg("segment_photos", "code_segment"), {"ab_P8", "ab_S9", point}));
+        QVERIFY(f.exec("update net_reference set status=1, has_updates=1"));
+    }
+
+    // "table:code" of every row that waits for upload.
+    QStringList pendingRows()
+    {
+        QStringList out;
+        for (const char* table : {"nodes", "segments", "segment_details", "node_photos", "segment_photos"}) {
+            for (const QVariantMap& row :
+                 f.rows(QString("select code from %1 where id_master is null or id_master=0").arg(table)))
+                out << QString("%1:%2").arg(table, row.value("code").toString());
+        }
+        out.sort();
+        return out;
+    }
+
+    // A port on this machine where nothing listens.
+    static int closedPort()
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost))
+            return 0;
+        const int port = probe.serverPort();
+        probe.close();
+        return port;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(f.start()); }
+    void cleanupTestCase() { f.stop(); }
+    void init()
+    {
+        QVERIFY(f.freshDatabase());
+        f.server.setReply("syncTime", QJsonObject{{"json", QJsonObject{{"dt_local", firstTime}}}}, {}, 1);
+    }
+
+    void wholeRun()
+    {
+        localChanges();
+        // After the uploads the server returns the device's new node with its id.
+        f.server.setJson("relNodes",
+                         QJsonObject{{"nodes", QJsonArray{QJsonObject{{"code", "ab_N9"},
+                                                                      {"pkid", 909},
+                                                                      {"dt_master", "20240131130000"},
+                                                                      {"dt_local", "20240131100000"},
+                                                                      {"g", "POINT(845100.5 5565100.5)"},
+                                                                      {"tipo", 3},
+                                                                      {"nome", "Nuovo"},
+                                                                      {"src", 1}}}}},
+                         QJsonObject{{"dt_update", firstTime}});
+
+        const jobs::Run run = jobs::run(*f.services, jobs::sync(), f.services->syncCount());
+        QVERIFY(run.finished);
+        QCOMPARE(run.texts, syncTexts);
+        QVERIFY(f.services->getSyncCanGo());
+        QCOMPARE(calls(f.server), allCalls);
+
+        // The downloads before the uploads ask for everything since the start and keep the local
+        // changes; those after them ask since the first clock reading and take the server's copies.
+        const QJsonArray nodeDownloads = f.server.requests("relNodes");
+        QCOMPARE(nodeDownloads.size(), 2);
+        QCOMPARE(nodeDownloads.at(0).toObject().value("query").toString(),
+                 QString("pkid=57&dt_update=19700101000000&newdwn=0"));
+        QCOMPARE(nodeDownloads.at(1).toObject().value("query").toString(),
+                 QString("pkid=57&dt_update=%1&newdwn=0").arg(firstTime));
+        QCOMPARE(f.scalar("select nome from nodes where code='ab_N1'").toString(),
+                 QString("Pozzetto 1 rifatto"));
+        QVERIFY(f.scalar("select id_master from nodes where code='ab_N1'").isNull());
+        QCOMPARE(f.scalar("select id_master from nodes where code='ab_N2'").toInt(), 102);
+        QCOMPARE(f.scalar("select id_master from nodes where code='ab_N9'").toInt(), 909);
+        // The photo taken here under a code the server also sent was kept, went up, and came back
+        // with the server's id and the values taken here.
+        QCOMPARE(f.scalar("select h_accuracy from node_photos where code='ab_P1'").toDouble(), 1.25);
+        QVERIFY(f.scalar("select id_master from node_photos where code='ab_P1'").toInt() > 401);
+        QVERIFY(f.scalar("select id_master from segment_photos where code='ab_P8'").toInt() > 0);
+        QCOMPARE(f.scalar("select id_master from segment_photos where code='ab_P2'").toInt(), 402);
+
+        // What went up: the kept changes, whole.
+        const QJsonObject nodes =
+            QJsonDocument::fromJson(
+                testutils::TestServer::bodyOf(f.server.requests("uploadEdit").at(0).toObject()))
+                .object();
+        QStringList sentCodes;
+        for (const QJsonValue n : nodes.value("nodes").toArray())
+            sentCodes << n.toObject().value("code").toString() + "=" + n.toObject().value("nome").toString();
+        sentCodes.sort();
+        QCOMPARE(sentCodes, (QStringList{"ab_N1=Pozzetto 1 rifatto", "ab_N9=Nuovo"}));
+        const QJsonObject photos =
+            QJsonDocument::fromJson(
+                testutils::TestServer::bodyOf(f.server.requests("uploadEdit").at(3).toObject()))
+                .object();
+        QCOMPARE(photos.value("photos").toArray().first().toObject().value("code").toString(),
+                 QString("ab_P1"));
+        QCOMPARE(QJsonDocument::fromJson(
+                     testutils::TestServer::bodyOf(f.server.requests("uploadEdit").at(5).toObject()))
+                     .object(),
+                 (QJsonObject{{"project", QJsonObject{{"status", 1}}}}));
+
+        // The reference time is the server's second reading; the project and its plan are the server's.
+        QCOMPARE(f.model->getMetadata("dt_sync"), QString("2024-01-31 23:59:59"));
+        QCOMPARE(f.scalar("select status||' '||has_updates||' '||editmode||' '||descr from net_reference")
+                     .toString(),
+                 QString("0 0 0 Via Roma – Cuneo"));
+        QCOMPARE(f.scalar("select pkid||' '||dt_load from pni_head").toString(), QString("9 20240101090000"));
+        QCOMPARE(f.scalar("select count(*) from pni").toInt(), 1);
+        // The second clock reading came a whole second after its step started.
+        QVERIFY2(run.stepMs.at(20) >= 1000, qPrintable(QString::number(run.stepMs.at(20))));
+        QVERIFY(f.model->storeFree());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QJsonObject>("match");
+        QTest::addColumn<int>("failedStep");
+        QTest::addColumn<QString>("lastCall");
+        QTest::addColumn<QString>("dtSync");
+        QTest::addColumn<bool>("photosBack");
+
+        const QJsonObject serverError{{"status", 500}, {"body", "errore"}};
+        QTest::newRow("server unreachable at step 0")
+            << QString() << QJsonObject() << QJsonObject() << 0 << QString() << QString() << false;
+        QTest::newRow("node download fails")
+            << "relNodes" << serverError << QJsonObject() << 2 << "relNodes" << QString() << false;
+        QTest::newRow("segment upload refused")
+            << "uploadEdit" << QJsonObject{{"json", QJsonObject{{"status", "ko"}}}}
+            << QJsonObject{{"what", "routes"}} << 12 << "uploadEdit:routes"
+            << "2024-01-31 12:00:00" << false;
+        QTest::newRow("project refresh without status")
+            << "netProject" << QJsonObject{{"json", QJsonObject{{"project", QJsonObject{{"descr", "x"}}}}}}
+            << QJsonObject() << 29 << "netProject"
+            << "2024-01-31 12:00:00" << true;
+    }
+    void failures()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QJsonObject, reply);
+        QFETCH(QJsonObject, match);
+        QFETCH(int, failedStep);
+        QFETCH(QString, lastCall);
+        QFETCH(QString, dtSync);
+        QFETCH(bool, photosBack);
+
+        if (endpoint.isEmpty()) {
+            // The same database, on a server address where nothing answers.
+            f.services.reset();
+            const QString dead = QString("https://127.0.0.1:%1").arg(closedPort());
+            QVERIFY(f.setUp(testutils::ModelFixture::Start::Seeded, dead));
+            QVERIFY(f.server.trustForCurl(HttpClient::caBundleFile()));
+            QVERIFY(f.exec("insert into net_reference(pkid,code,descr,dt_load) values(57,'PRJ57','Via Roma',"
+                           "'2024-01-05 08:00:00')"));
+            f.model->refreshSpatialIndex(0);
+            f.services.reset(new downloads::Services(f.model.get(), &f.events));
+        } else {
+            f.server.setReply(endpoint, reply, match);
+        }
+        localChanges();
+        QStringList pending = pendingRows();
+
+        const jobs::Run run = jobs::run(*f.services, jobs::sync(), 37);
+        QVERIFY(run.finished);
+        QStringList expected = syncTexts.mid(0, failedStep + 1);
+        while (expected.size() < 37)
+            expected << "Errore";
+        QCOMPARE(run.texts, expected);
+        QVERIFY(!f.services->getSyncCanGo());
+
+        // Nothing after the failed step reached the server.
+        const QStringList made = calls(f.server);
+        QCOMPARE(made, allCalls.mid(0, lastCall.isEmpty() ? 0 : allCalls.indexOf(lastCall) + 1));
+        QCOMPARE(f.model->getMetadata("dt_sync"), dtSync);
+        // Only what the server returned after the uploads is no longer pending: here the photo records,
+        // which the test server keeps.
+        if (photosBack)
+            pending = pending.filter(QRegularExpression("^(nodes|segments|segment_details):"));
+        QCOMPARE(pendingRows(), pending);
+        QVERIFY(f.model->hasUpdates());
+        QCOMPARE(f.scalar("select has_updates from net_reference").toInt(), 1);
+    }
+
+    // A read-only project (here because the version is too old to send) only downloads: its changes
+    // stay pending, and a project closed on the server becomes read-only on the device too.
+    void readOnlyProject()
+    {
+        localChanges();
+        QVERIFY(f.exec("update net_reference set status=2, editmode=0"));
+        f.model->currentEditMode = 1;
+        const QStringList pending = pendingRows();
+
+        const jobs::Run run = jobs::run(*f.services, jobs::sync(), 37);
+        QVERIFY(run.finished);
+        QCOMPARE(run.texts, syncTexts);
+        QVERIFY(f.services->getSyncCanGo());
+        QVERIFY(f.server.requests("uploadEdit").isEmpty());
+        QCOMPARE(pendingRows(), pending);
+        QCOMPARE(f.scalar("select editmode from net_reference").toInt(), 1);
+        QCOMPARE(f.model->getMetadata("dt_sync"), QString("2024-01-31 23:59:59"));
+    }
+
+    // A start while a step runs is refused without a text; the step beyond the last announces nothing
+    // and changes nothing.
+    void startsOutsideTheJob()
+    {
+        f.server.setReply("ver",
+                          QJsonObject{{"delay", 1.0}, {"json", QJsonObject{{"ver_win", 1}, {"min_win", 1}}}});
+        QSignalSpy events(f.services.get(), &DizServices::syncEvent);
+        QSignalSpy next(f.services.get(), &DizServices::syncNext);
+        QVERIFY(f.services->syncDo(0));
+        QVERIFY(!f.services->syncDo(1));
+        QVERIFY(next.wait(10000));
+        QCOMPARE(events.count(), 1);
+        QVERIFY(f.services->getSyncCanGo());
+
+        QVERIFY(f.services->syncDo(37));
+        QVERIFY(next.wait(10000));
+        QCOMPARE(events.count(), 1);
+        QVERIFY(f.services->getSyncCanGo());
+        QCOMPARE(f.server.requests("decoUpdates").size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSyncJob)
+#include "tst_syncjob.moc"
