@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -70,6 +71,16 @@ public:
     {
         QFile f(work.filePath("run/sample.json"));
         return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    }
+
+    // The requests the server answered, oldest first (its "requests" command).
+    QJsonArray requests()
+    {
+        proc.write("{\"cmd\": \"requests\"}\n");
+        QDeadlineTimer deadline(10000);
+        while (!proc.canReadLine() && !deadline.hasExpired() && proc.state() != QProcess::NotRunning)
+            proc.waitForReadyRead(1000);
+        return QJsonDocument::fromJson(proc.readLine()).object().value("requests").toArray();
     }
 
     QString user;

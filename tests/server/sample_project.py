@@ -108,7 +108,8 @@ def jpeg(width, height, pixel):
     def segment(marker, payload):
         return struct.pack(">HH", marker, len(payload) + 2) + payload
 
-    frame = struct.pack(">BHHB", 8, height, width, 3) + b"".join(struct.pack(">BBB", c, 0x11, 0) for c in (1, 2, 3))
+    components = b"".join(struct.pack(">BBB", c, 0x11, 0) for c in (1, 2, 3))  # 4:4:4, one quantiser
+    frame = struct.pack(">BHHB", 8, height, width, 3) + components
     tables = (bytes([0x00]) + bytes(dc_bits) + bytes(range(12))
               + bytes([0x10]) + bytes([1] + [0] * 15) + bytes([0x00]))
     scan = bytes([3]) + b"".join(bytes([c, 0x00]) for c in (1, 2, 3)) + bytes([0, 63, 0])
@@ -227,8 +228,10 @@ def sample_project():
         return "POINT(%.2f %.2f)" % (x, y)
 
     def ring(x0, y0, x1, y1):
-        return "POLYGON((%.2f %.2f,%.2f %.2f,%.2f %.2f,%.2f %.2f,%.2f %.2f))" % (
-            x0, y0, x1, y0, x1, y1, x0, y1, x0, y0)
+        return "(%.2f %.2f,%.2f %.2f,%.2f %.2f,%.2f %.2f,%.2f %.2f)" % (x0, y0, x1, y0, x1, y1, x0, y1, x0, y0)
+
+    def line(x0, y0, x1, y1):
+        return "MULTILINESTRING((%.2f %.2f,%.2f %.2f))" % (x0, y0, x1, y1)
 
     # The network plan: planned fibre routes a few metres beside the ducts of some streets, the area it
     # serves, house numbers along the first street and the kerb lines of the central square.
@@ -236,10 +239,10 @@ def sample_project():
     pni_routes = []
     for j in range(1, GRID, 3):
         pni_routes.append([60000 + j, 1 + j % 2, "R%d" % j, None, 1 + j % 2,
-                           "LINESTRING(%.2f %.2f,%.2f %.2f)" % (ox, oy + j * step + shift,
-                                                                ox + (GRID - 1) * step, oy + j * step + shift),
+                           line(ox, oy + j * step + shift, ox + (GRID - 1) * step, oy + j * step + shift),
                            "2024-02-01"])
-    area = [[61000, "Area centro", ring(ox - 20, oy - 20, ox + (GRID - 1) * step + 20, oy + (GRID - 1) * step + 20)]]
+    far = (GRID - 1) * step + 20
+    area = [[61000, "Area centro", "POLYGON(%s)" % ring(ox - 20, oy - 20, ox + far, oy + far)]]
     civici = []
     for i in range(GRID):
         number = 1 + 2 * i
@@ -247,9 +250,9 @@ def sample_project():
                        "", "", "", "Piemonte", number, ROWS[0], "", "civico", "CN", str(number), 2 + i % 4,
                        "", "", "", "", "", 1 + i % 6])
     c = (GRID - 1) / 2
-    planimetria = [[63000 + k, "LINESTRING(%.2f %.2f,%.2f %.2f)" % (ox + (c - 0.4) * step, oy + (c + d) * step,
-                                                                    ox + (c + 0.4) * step, oy + (c + d) * step),
-                    "marciapiede", "bordo piazza"] for k, d in enumerate((-0.35, 0.35))]
+    planimetria = [[63000 + k, line(ox + (c - 0.4) * step, oy + (c + d) * step, ox + (c + 0.4) * step,
+                                    oy + (c + d) * step), "marciapiede", "bordo piazza"]
+                   for k, d in enumerate((-0.35, 0.35))]
 
     # Parcels: the blocks between the streets, in sheet 12.
     parcels, owners = [], {}
@@ -257,7 +260,8 @@ def sample_project():
         for i in range(GRID - 1):
             pkid = 70000 + j * GRID + i
             x0, y0 = ox + i * step + 12, oy + j * step + 12
-            parcels.append([pkid, TOWN, "A", "12", str(100 + j * GRID + i), ring(x0, y0, x0 + step - 24, y0 + step - 24)])
+            outline = "MULTIPOLYGON((%s))" % ring(x0, y0, x0 + step - 24, y0 + step - 24)
+            parcels.append([pkid, TOWN, "A", "12", str(100 + j * GRID + i), outline])
             if (i + j) % 5 == 0:
                 owners[str(pkid)] = [[80000 + pkid, 100.0, "RSSMRA70A01A124X", "Rossi Maria", "", "proprietario"]]
 
