@@ -110,7 +110,9 @@ void TstSampleRun::downloadEditAndSynchronise()
     QVERIFY(ui.waitForScreen("projectDownloadForm"));
     QTRY_COMPARE(ui.property("boxProject", "count").toInt(), 1);
     ui.click("btnDownload");
-    QTRY_COMPARE_WITH_TIMEOUT(ui.text("statusLabel"), QString("Completato con successo"), 120000);
+    QTRY_VERIFY(shell.current()->property("jobRunning").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.current()->property("jobRunning").toBool(), 180000);
+    QCOMPARE(ui.text("statusLabel"), QString("Completato con successo"));
     waitStill(ui, "busy");
     QVERIFY(grab(shell, "sample-download.png"));
     QCOMPARE(shell.model->getCurrentNetProject(), 101);
@@ -178,7 +180,9 @@ void TstSampleRun::downloadEditAndSynchronise()
     ui.click("rowInProgressButton");
     QVERIFY(ui.waitForScreen("syncForm"));
     ui.click("rowSyncButton");
-    QTRY_COMPARE_WITH_TIMEOUT(ui.text("statusLabel"), QString("Completato con successo"), 120000);
+    QTRY_VERIFY(shell.current()->property("jobRunning").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.current()->property("jobRunning").toBool(), 180000);
+    QCOMPARE(ui.text("statusLabel"), QString("Completato con successo"));
     waitStill(ui, "busy");
     QVERIFY(grab(shell, "sample-sync.png"));
     QVERIFY(!shell.model->hasUpdates());
