@@ -152,6 +152,12 @@ class TstSyncJob : public QObject
         return out;
     }
 
+    // What the test server's clock reads now, as "dt_sync" holds it.
+    QString serverClock()
+    {
+        return QDateTime::fromString(f.server.clock(), "yyyyMMddHHmmss").toString("yyyy-MM-dd HH:mm:ss");
+    }
+
     // A port on this machine where nothing listens.
     static int closedPort()
     {
@@ -175,17 +181,6 @@ private slots:
     void wholeRun()
     {
         localChanges();
-        // After the uploads the server returns the device's new node with its id.
-        f.server.setJson("relNodes",
-                         QJsonObject{{"nodes", QJsonArray{QJsonObject{{"code", "ab_N9"},
-                                                                      {"pkid", 909},
-                                                                      {"dt_master", "20240131130000"},
-                                                                      {"dt_local", "20240131100000"},
-                                                                      {"g", "POINT(845100.5 5565100.5)"},
-                                                                      {"tipo", 3},
-                                                                      {"nome", "Nuovo"},
-                                                                      {"src", 1}}}}},
-                         QJsonObject{{"dt_update", firstTime}});
 
         const jobs::Run run = jobs::run(*f.services, jobs::sync(), f.services->syncCount());
         QVERIFY(run.finished);
@@ -201,16 +196,18 @@ private slots:
                  QString("pkid=57&dt_update=19700101000000&newdwn=0"));
         QCOMPARE(nodeDownloads.at(1).toObject().value("query").toString(),
                  QString("pkid=57&dt_update=%1&newdwn=0").arg(firstTime));
-        QCOMPARE(f.scalar("select nome from nodes where code='ab_N1'").toString(),
-                 QString("Pozzetto 1 rifatto"));
-        QVERIFY(f.scalar("select id_master from nodes where code='ab_N1'").isNull());
+        // Every local change went up and came back with its server id and the values made here: a
+        // server row changed here keeps its id, a new one gets one.
+        QCOMPARE(pendingRows(), QStringList());
+        QCOMPARE(f.scalar("select nome||' '||id_master from nodes where code='ab_N1'").toString(),
+                 QString("Pozzetto 1 rifatto 101"));
         QCOMPARE(f.scalar("select id_master from nodes where code='ab_N2'").toInt(), 102);
-        QCOMPARE(f.scalar("select id_master from nodes where code='ab_N9'").toInt(), 909);
+        QVERIFY(f.scalar("select id_master from nodes where code='ab_N9'").toInt() > 102);
         // The photo taken here under a code the server also sent was kept, went up, and came back
         // with the server's id and the values taken here.
         QCOMPARE(f.scalar("select h_accuracy from node_photos where code='ab_P1'").toDouble(), 1.25);
-        QVERIFY(f.scalar("select id_master from node_photos where code='ab_P1'").toInt() > 401);
-        QVERIFY(f.scalar("select id_master from segment_photos where code='ab_P8'").toInt() > 0);
+        QCOMPARE(f.scalar("select id_master from node_photos where code='ab_P1'").toInt(), 401);
+        QVERIFY(f.scalar("select id_master from segment_photos where code='ab_P8'").toInt() > 402);
         QCOMPARE(f.scalar("select id_master from segment_photos where code='ab_P2'").toInt(), 402);
 
         // What went up: the kept changes, whole.
@@ -234,11 +231,13 @@ private slots:
                      .object(),
                  (QJsonObject{{"project", QJsonObject{{"status", 1}}}}));
 
-        // The reference time is the server's second reading; the project and its plan are the server's.
-        QCOMPARE(f.model->getMetadata("dt_sync"), QString("2024-01-31 23:59:59"));
+        // The reference time is the server's second reading, later than every upload it applied; the
+        // project and its plan are the server's.
+        QCOMPARE(f.model->getMetadata("dt_sync"), serverClock());
+        QVERIFY(serverClock() > QString("2024-01-31 23:59:59"));
         QCOMPARE(f.scalar("select status||' '||has_updates||' '||editmode||' '||descr from net_reference")
                      .toString(),
-                 QString("0 0 0 Via Roma – Cuneo"));
+                 QString("1 0 0 Via Roma – Cuneo"));
         QCOMPARE(f.scalar("select pkid||' '||dt_load from pni_head").toString(), QString("9 20240101090000"));
         QCOMPARE(f.scalar("select count(*) from pni").toInt(), 1);
         // The second clock reading came a whole second after its step started.
@@ -254,7 +253,7 @@ private slots:
         QTest::addColumn<int>("failedStep");
         QTest::addColumn<QString>("lastCall");
         QTest::addColumn<QString>("dtSync");
-        QTest::addColumn<bool>("photosBack");
+        QTest::addColumn<bool>("uploadsBack");
 
         const QJsonObject serverError{{"status", 500}, {"body", "errore"}};
         QTest::newRow("server unreachable at step 0")
@@ -278,7 +277,7 @@ private slots:
         QFETCH(int, failedStep);
         QFETCH(QString, lastCall);
         QFETCH(QString, dtSync);
-        QFETCH(bool, photosBack);
+        QFETCH(bool, uploadsBack);
 
         if (endpoint.isEmpty()) {
             // The same database, on a server address where nothing answers.
@@ -308,13 +307,12 @@ private slots:
         const QStringList made = calls(f.server);
         QCOMPARE(made, allCalls.mid(0, lastCall.isEmpty() ? 0 : allCalls.indexOf(lastCall) + 1));
         QCOMPARE(f.model->getMetadata("dt_sync"), dtSync);
-        // Only what the server returned after the uploads is no longer pending: here the photo records,
-        // which the test server keeps.
-        if (photosBack)
-            pending = pending.filter(QRegularExpression("^(nodes|segments|segment_details):"));
-        QCOMPARE(pendingRows(), pending);
-        QVERIFY(f.model->hasUpdates());
-        QCOMPARE(f.scalar("select has_updates from net_reference").toInt(), 1);
+        // Only what the server sent back after the uploads is no longer pending.
+        QCOMPARE(pendingRows(), uploadsBack ? QStringList() : pending);
+        if (!uploadsBack) {
+            QVERIFY(f.model->hasUpdates());
+            QCOMPARE(f.scalar("select has_updates from net_reference").toInt(), 1);
+        }
     }
 
     // A read-only project (here because the version is too old to send) only downloads: its changes
@@ -333,7 +331,7 @@ private slots:
         QVERIFY(f.server.requests("uploadEdit").isEmpty());
         QCOMPARE(pendingRows(), pending);
         QCOMPARE(f.scalar("select editmode from net_reference").toInt(), 1);
-        QCOMPARE(f.model->getMetadata("dt_sync"), QString("2024-01-31 23:59:59"));
+        QCOMPARE(f.model->getMetadata("dt_sync"), serverClock());
     }
 
     // A start while a step runs is refused without a text; the step beyond the last announces nothing
