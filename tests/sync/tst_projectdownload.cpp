@@ -170,7 +170,8 @@ private slots:
             QVERIFY2(rowCount(c.first) == c.second, qPrintable(c.first));
         QCOMPARE(f.scalar("select id_master from nodes where code='ab_N2'").toInt(), 102);
         // The reference time is the server's clock when the download began.
-        QCOMPARE(f.model->getMetadata("dt_sync"), QString("2024-01-31 23:59:59"));
+        QCOMPARE(f.model->getMetadata("dt_sync"),
+                 QDateTime::fromString(f.server.clock(), "yyyyMMddHHmmss").toString("yyyy-MM-dd HH:mm:ss"));
         QVERIFY(!f.model->hasUpdates());
 
         // The map's loaders draw it, as the screen's index rebuild lets them.

@@ -181,6 +181,13 @@ private slots:
     void wholeRun()
     {
         localChanges();
+        // Meanwhile another device changed on the server a node and a photo record changed here too,
+        // and a node not changed here.
+        QVERIFY(
+            f.server.changeRow(57, "nodes", "ab_N1", {{"nome", "Pozzetto 1 altrove"}}).value("ok").toBool());
+        QVERIFY(f.server.changeRow(57, "node_photos", "ab_P1", {{"hacc", 9.5}}).value("ok").toBool());
+        QVERIFY(
+            f.server.changeRow(57, "nodes", "ab_N2", {{"nome", "Pozzetto 2 altrove"}}).value("ok").toBool());
 
         const jobs::Run run = jobs::run(*f.services, jobs::sync(), f.services->syncCount());
         QVERIFY(run.finished);
@@ -201,7 +208,8 @@ private slots:
         QCOMPARE(pendingRows(), QStringList());
         QCOMPARE(f.scalar("select nome||' '||id_master from nodes where code='ab_N1'").toString(),
                  QString("Pozzetto 1 rifatto 101"));
-        QCOMPARE(f.scalar("select id_master from nodes where code='ab_N2'").toInt(), 102);
+        QCOMPARE(f.scalar("select nome||' '||id_master from nodes where code='ab_N2'").toString(),
+                 QString("Pozzetto 2 altrove 102"));
         QVERIFY(f.scalar("select id_master from nodes where code='ab_N9'").toInt() > 102);
         // The photo taken here under a code the server also sent was kept, went up, and came back
         // with the server's id and the values taken here.
@@ -334,8 +342,8 @@ private slots:
         QCOMPARE(f.model->getMetadata("dt_sync"), serverClock());
     }
 
-    // A start while a step runs is refused without a text; the step beyond the last announces nothing
-    // and changes nothing.
+    // A start while a step runs is refused without a text, whichever job it belongs to; the step beyond the
+    // last announces nothing and changes nothing.
     void startsOutsideTheJob()
     {
         f.server.setReply("ver",
@@ -344,8 +352,14 @@ private slots:
         QSignalSpy next(f.services.get(), &DizServices::syncNext);
         QVERIFY(f.services->syncDo(0));
         QVERIFY(!f.services->syncDo(1));
+        // Nor may another job start, or the project set-up empty the tables under the step.
+        QVERIFY(!f.services->downloadDo(0));
+        QVERIFY(!f.services->bakDo(0));
+        QVERIFY(!f.services->downloadProjectSetParameters(58, "PRJ58", "Altro", QDateTime::currentDateTime(),
+                                                          4, 0, 0));
         QVERIFY(next.wait(10000));
         QCOMPARE(events.count(), 1);
+        QCOMPARE(f.scalar("select pkid from net_reference").toInt(), 57);
         QVERIFY(f.services->getSyncCanGo());
 
         QVERIFY(f.services->syncDo(37));
