@@ -21,7 +21,8 @@ authority="$sample/authority/ca.pem"
 # that did not know this machine's sample authority is dropped, so that the application copies the
 # bundle of this build again.
 bundle="${XDG_DATA_HOME:-$HOME/.local/share}/morak/vindo/curl-ca-bundle.crt"
-if [ -f "$bundle" ] && ! tr -d '\n' <"$bundle" | grep -qF "$(grep -v -- '-----' "$authority" | tr -d '\n')"; then
+authority_body=$(grep -v -- '-----' "$authority" | tr -d '\n')
+if [ -f "$bundle" ] && ! tr -d '\n' <"$bundle" | grep -qF "$authority_body"; then
     rm -f "$bundle"
 fi
 

@@ -263,7 +263,8 @@ def sample_project():
             outline = "MULTIPOLYGON((%s))" % ring(x0, y0, x0 + step - 24, y0 + step - 24)
             parcels.append([pkid, TOWN, "A", "12", str(100 + j * GRID + i), outline])
             if (i + j) % 5 == 0:
-                owners[str(pkid)] = [[80000 + pkid, 100.0, "RSSMRA70A01A124X", "Rossi Maria", "", "proprietario"]]
+                owner = [80000 + pkid, 100.0, "RSSMRA70A01A124X", "Rossi Maria", "", "proprietario"]
+                owners[str(pkid)] = [owner]
 
     description = {"pkid": PROJECT, "code": "ALBA01", "descr": "Alba centro – rilievo cavidotti",
                    "dt_load": STAMP, "id_regi": 1, "id_prov": 4, "status": 0, "groupid": "g1"}
