@@ -8,6 +8,7 @@
 #include "HttpClient.h"
 #include "MessageHandler.h"
 #include "QuitOnSignal.h"
+#include "SampleServer.h"
 #include "VivIvodo.h"
 
 #include <QGuiApplication>
@@ -34,9 +35,18 @@ int main(int argc, char* argv[])
         appqml::initResources();
         HttpClient::globalInit();
         {
-            auto model = std::make_unique<VivIvodo>(QStringLiteral("VINDO"));
+#ifdef KPX_SAMPLE_SERVER
+            // Only a build without a production server: the sample server that run.sh started.
+            const QString sampleServer = sampleserver::addressFromEnvironment();
+#else
+            const QString sampleServer;
+#endif
+            auto model = std::make_unique<VivIvodo>(QStringLiteral("VINDO"), nullptr, sampleServer);
             auto events = std::make_unique<DizEvents>();
             auto services = std::make_unique<DizServices>(model.get(), events.get());
+            // The service has copied the bundle into place: the Qt client trusts the same authorities.
+            if (!sampleServer.isEmpty())
+                sampleserver::trustBundleForQt(HttpClient::caBundleFile());
 
             if (model->openDb() && !model->createDbStructure())
                 model->closeDb();

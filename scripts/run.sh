@@ -1,11 +1,45 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures, builds and starts the application.
+# Installs what is missing, configures, builds and starts the application. A build without a production
+# server host also starts the sample server (a sample project on 127.0.0.1) and points the application
+# at it; both stop together.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/scripts/common.sh"
 kpx_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKPX_SANITIZE=OFF -DKPX_BUILD_TESTS=OFF
-if [ ! -x "$top/build/app/vindo" ]; then
+app="$top/build/app/vindo"
+if [ ! -x "$app" ]; then
     echo "run.sh: the application executable is not part of this build yet" >&2
     exit 1
 fi
-exec "$top/build/app/vindo" "$@"
+if ! grep -qx 'KPX_SAMPLE_SERVER:INTERNAL=ON' "$top/build/CMakeCache.txt"; then
+    exec "$app" "$@"
+fi
+
+sample="$top/build/sample-server"
+authority="$sample/authority/ca.pem"
+# The application copies its certificate bundle into its data folder once. A copy made by a build
+# that did not know this machine's sample authority is dropped, so that the application copies the
+# bundle of this build again.
+bundle="${XDG_DATA_HOME:-$HOME/.local/share}/morak/vindo/curl-ca-bundle.crt"
+authority_body=$(grep -v -- '-----' "$authority" | tr -d '\n')
+if [ -f "$bundle" ] && ! tr -d '\n' <"$bundle" | grep -qF "$authority_body"; then
+    rm -f "$bundle"
+fi
+
+coproc SERVER { exec python3 "$top/tests/server/sample_project.py" serve \
+    --ca "$sample/authority" --workdir "$sample/run"; }
+server_pid=$SERVER_PID
+server_in=${SERVER[1]}
+stop_server() {
+    # The server stops when its standard input closes.
+    exec {server_in}>&-
+    wait "$server_pid" 2>/dev/null || true
+}
+trap stop_server EXIT
+read -r ready port <&"${SERVER[0]}" || true
+if [ "${ready:-}" != READY ]; then
+    echo "run.sh: the sample server did not start" >&2
+    exit 1
+fi
+echo "Sample server on https://127.0.0.1:$port: log in with the user and password above."
+VINDO_SAMPLE_SERVER="https://127.0.0.1:$port" "$app" "$@"

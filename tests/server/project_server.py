@@ -118,10 +118,11 @@ import server_clock
 RECORDED_BODY = 1 << 20
 
 
-def make_certificates(folder):
-    """A certificate authority for this run and a certificate for 127.0.0.1 and localhost."""
-    ca_key = os.path.join(folder, "ca.key")
-    ca_pem = os.path.join(folder, "ca.pem")
+def make_certificates(folder, ca_folder=None):
+    """A certificate for 127.0.0.1 and localhost, signed by the authority of ca_folder (its "ca.pem" and
+    "ca.key") or else by an authority made for this run."""
+    ca_key = os.path.join(ca_folder or folder, "ca.key")
+    ca_pem = os.path.join(ca_folder or folder, "ca.pem")
     key = os.path.join(folder, "server.key")
     csr = os.path.join(folder, "server.csr")
     pem = os.path.join(folder, "server.pem")
@@ -133,17 +134,19 @@ def make_certificates(folder):
         subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
     ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-    run("req", "-x509", *ec, "-keyout", ca_key, "-out", ca_pem, "-days", "2",
-        "-subj", "/CN=Test authority %d" % os.getpid(),
-        "-addext", "basicConstraints=critical,CA:TRUE",
-        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    if ca_folder is None:
+        run("req", "-x509", *ec, "-keyout", ca_key, "-out", ca_pem, "-days", "2",
+            "-subj", "/CN=Test authority %d" % os.getpid(),
+            "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     run("req", *ec, "-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1")
     with open(ext, "w") as f:
         f.write("basicConstraints=CA:FALSE\n"
                 "keyUsage=critical,digitalSignature,keyEncipherment\n"
                 "extendedKeyUsage=serverAuth\n"
                 "subjectAltName=IP:127.0.0.1,DNS:localhost\n")
-    run("x509", "-req", "-in", csr, "-CA", ca_pem, "-CAkey", ca_key, "-CAcreateserial",
+    serial = str(int.from_bytes(os.urandom(8), "big"))  # nothing written beside a kept authority
+    run("x509", "-req", "-in", csr, "-CA", ca_pem, "-CAkey", ca_key, "-set_serial", serial,
         "-out", pem, "-days", "2", "-extfile", ext)
     return pem, key
 
@@ -521,19 +524,13 @@ def serve_commands(state, server):
     server.shutdown()
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--fixture", required=True)
-    parser.add_argument("--workdir", required=True)
-    parser.add_argument("--port", type=int, default=0)
-    args = parser.parse_args()
-
-    cert, key = make_certificates(args.workdir)
+def serve(fixture, workdir, port=0, ca_folder=None):
+    cert, key = make_certificates(workdir, ca_folder)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
 
-    state = State(args.fixture, args.workdir)
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    state = State(fixture, workdir)
+    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
     server.state = state
     server.address = "https://127.0.0.1:%d" % server.server_address[1]
@@ -544,6 +541,15 @@ def main():
     sys.stdout.write("READY %d\n" % server.server_address[1])
     sys.stdout.flush()
     server.serve_forever(poll_interval=0.1)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--fixture", required=True)
+    parser.add_argument("--workdir", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+    serve(args.fixture, args.workdir, args.port)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,95 @@
+#pragma once
+// Starts the sample server (tests/server/sample_project.py) as scripts/run.sh does: the sample project on
+// 127.0.0.1 with a certificate signed by this build's sample authority, the sample user and password
+// kept beside its work folder. It stops when this object goes.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace testutils {
+
+class SampleServerRun
+{
+public:
+    SampleServerRun() = default;
+    SampleServerRun(const SampleServerRun&) = delete;
+    SampleServerRun& operator=(const SampleServerRun&) = delete;
+    ~SampleServerRun()
+    {
+        if (proc.state() == QProcess::NotRunning)
+            return;
+        // The server stops when its standard input closes, as at the end of run.sh.
+        proc.closeWriteChannel();
+        if (!proc.waitForFinished(5000)) {
+            proc.kill();
+            proc.waitForFinished(5000);
+        }
+    }
+
+    // authority: the folder of the build's sample authority.
+    bool start(const QString& authority)
+    {
+        const QString script = qEnvironmentVariable("KPX_SOURCE_DIR") + "/tests/server/sample_project.py";
+        QString python = QStandardPaths::findExecutable("python3");
+        if (python.isEmpty())
+            python = "python3";
+        proc.setProcessChannelMode(QProcess::SeparateChannels);
+        proc.setReadChannel(QProcess::StandardOutput);
+        proc.start(python, {script, "serve", "--ca", authority, "--workdir", work.filePath("run")});
+        if (!proc.waitForStarted(10000))
+            return false;
+        QDeadlineTimer deadline(60000);
+        while (!proc.canReadLine() && !deadline.hasExpired() && proc.state() != QProcess::NotRunning)
+            proc.waitForReadyRead(1000);
+        const QByteArray line = proc.readLine();
+        if (!line.startsWith("READY ")) {
+            qWarning() << "sample server did not start:" << line << proc.readAllStandardError();
+            return false;
+        }
+        serverPort = line.mid(6).trimmed().toInt();
+        QFile f(work.filePath("account.json"));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QJsonObject account = QJsonDocument::fromJson(f.readAll()).object();
+        user = account.value("user").toString();
+        password = account.value("password").toString();
+        return serverPort > 0 && !user.isEmpty() && !password.isEmpty();
+    }
+
+    QString address() const { return QString("https://127.0.0.1:%1").arg(serverPort); }
+    // What the server printed for the person who started it.
+    QByteArray printed() { return proc.readAllStandardError(); }
+    // The fixture the server made and serves.
+    QJsonObject fixture() const
+    {
+        QFile f(work.filePath("run/sample.json"));
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    }
+
+    // The requests the server answered, oldest first (its "requests" command).
+    QJsonArray requests()
+    {
+        proc.write("{\"cmd\": \"requests\"}\n");
+        QDeadlineTimer deadline(10000);
+        while (!proc.canReadLine() && !deadline.hasExpired() && proc.state() != QProcess::NotRunning)
+            proc.waitForReadyRead(1000);
+        return QJsonDocument::fromJson(proc.readLine()).object().value("requests").toArray();
+    }
+
+    QString user;
+    QString password;
+
+private:
+    QProcess proc;
+    QTemporaryDir work;
+    int serverPort = 0;
+};
+
+} // namespace testutils
