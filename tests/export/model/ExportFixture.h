@@ -67,7 +67,8 @@ inline QVector<QPointF> bow()
     return points;
 }
 
-// The functions below fill any fixture that runs statements with exec(sql, values), as the shared model fixture does.
+// The functions below fill any fixture that runs statements with exec(sql, values), as the shared model
+// fixture does.
 template <class Fixture>
 bool addNode(Fixture& f, const QString& code, int type, int source, int zivType, const QString& nome,
              const QString& notes, const QVariant& geom)

@@ -3,8 +3,8 @@
 // operator's ducts and manholes, and zero figures with every key after a database error.
 
 #include "ExportReading.h"
-#include "Proj.h"
 #include "ModelFixture.h"
+#include "Proj.h"
 
 #include <QtTest>
 
