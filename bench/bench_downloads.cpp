@@ -10,6 +10,7 @@
 #include "DizServices.h"
 #include "HttpClient.h"
 #include "TestServer.h"
+#include "TestUtils.h"
 #include "VivIvodo.h"
 
 #include "RatioReporter.h"
@@ -78,11 +79,7 @@ struct Bench
     {
         if (!home.isValid())
             return;
-        qputenv("HOME", home.path().toLocal8Bit());
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_CACHE_HOME");
-        QStandardPaths::setTestModeEnabled(true);
+        testutils::useTemporaryHome(home.path());
         qputenv("KPX_SOURCE_DIR", KPX_SOURCE_DIR);
         HttpClient::globalInit();
         std::printf("starting the test server and generating the project...\n");

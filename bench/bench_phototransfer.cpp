@@ -18,6 +18,7 @@
 #include "HttpClient.h"
 #include "PhotoFileDownload.h"
 #include "TestServer.h"
+#include "TestUtils.h"
 #include "VivIvodo.h"
 
 #include <QCoreApplication>
@@ -226,11 +227,7 @@ int main(int argc, char** argv)
     if (!home.isValid())
         return 1;
     // Never the real home folder.
-    qputenv("HOME", home.path().toLocal8Bit());
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_CACHE_HOME");
-    QStandardPaths::setTestModeEnabled(true);
+    testutils::useTemporaryHome(home.path());
     if (qEnvironmentVariableIsEmpty("KPX_SOURCE_DIR"))
         qputenv("KPX_SOURCE_DIR", KPX_SOURCE_DIR);
     // The service logs every discovery; only the figures matter here.
