@@ -4,6 +4,7 @@
 // screen that cannot be left while its job runs.
 
 #include "HttpClient.h"
+#include "JobStepTexts.h"
 #include "ScreenDriver.h"
 #include "ShellFixture.h"
 #include "TestServer.h"
@@ -17,53 +18,11 @@
 using testutils::ScreenDriver;
 using testutils::Shell;
 
+using testutils::syncTexts;
+
+using testutils::downloadTexts;
+
 namespace {
-
-const QStringList syncTexts{"Contatto il server",
-                            "Sincronizzo data",
-                            "Controllo nodi",
-                            "Controllo segmenti 1/4",
-                            "Controllo segmenti 2/4",
-                            "Controllo segmenti 3/4",
-                            "Controllo segmenti 4/4",
-                            "Controllo foto 1/3",
-                            "Controllo foto 2/3",
-                            "Controllo foto 3/3",
-                            "Finalizzo controllo",
-                            "Carico nodi",
-                            "Carico segmenti 1/4",
-                            "Carico segmenti 2/4",
-                            "Carico segmenti 3/4",
-                            "Carico segmenti 4/4",
-                            "Carico metadati foto 1/3",
-                            "Carico metadati foto 2/3",
-                            "Carico metadati foto 3/3",
-                            "Aggiorno il progetto",
-                            "Sincronizzo data",
-                            "Aggiorno nodi",
-                            "Aggiorno segmenti 1/4",
-                            "Aggiorno segmenti 2/4",
-                            "Aggiorno segmenti 3/4",
-                            "Aggiorno segmenti 4/4",
-                            "Aggiorno metadati foto 1/3",
-                            "Aggiorno metadati foto 2/3",
-                            "Aggiorno metadati foto 3/3",
-                            "Aggiorno progetto",
-                            "Controllo grafo PNI",
-                            "Scarico grafo PNI",
-                            "Scarico area PNI",
-                            "Scarico civici PNI",
-                            "Scarico planimetria PNI",
-                            "Aggiorno metadati PNI",
-                            "Chiudo operazione"};
-
-const QStringList downloadTexts{
-    "Contatto il server",        "Scarico metadati",          "Scarico nodi",
-    "Scarico header tratte",     "Scarico dettagli tratte",   "Scarico regole tratte",
-    "Scarico controlli tratte",  "Scarico metadati foto 1/3", "Scarico metadati foto 2/3",
-    "Scarico metadati foto 3/3", "Controllo grafo PNI",       "Scarico grafo PNI",
-    "Scarico area PNI",          "Scarico civici PNI",        "Scarico planimetria PNI",
-    "Aggiorno metadati PNI",     "Scarico particelle",        "Aggiorno metadati progetto"};
 
 const char* const point = "{\"type\":\"Point\",\"coordinates\":[845100.5,5565100.5]}";
 

@@ -4,6 +4,7 @@
 #include "DownloadFixture.h"
 #include "GisMapNotifications.h"
 #include "JobRunner.h"
+#include "JobStepTexts.h"
 #include "Source.h"
 #include "SourceBag.h"
 #include "WorkDbContext.h"
@@ -14,15 +15,9 @@
 
 using downloads::Fixture;
 
-namespace {
+using testutils::downloadTexts;
 
-const QStringList downloadTexts{
-    "Contatto il server",        "Scarico metadati",          "Scarico nodi",
-    "Scarico header tratte",     "Scarico dettagli tratte",   "Scarico regole tratte",
-    "Scarico controlli tratte",  "Scarico metadati foto 1/3", "Scarico metadati foto 2/3",
-    "Scarico metadati foto 3/3", "Controllo grafo PNI",       "Scarico grafo PNI",
-    "Scarico area PNI",          "Scarico civici PNI",        "Scarico planimetria PNI",
-    "Aggiorno metadati PNI",     "Scarico particelle",        "Aggiorno metadati progetto"};
+namespace {
 
 const QStringList workingTables{"segment_pipes", "segment_photos", "segment_details", "segments",
                                 "node_photos",   "nodes",          "node_pipes",      "pni",

@@ -4,6 +4,7 @@
 // clock reading, the failure table, a read-only project and refused starts.
 #include "DownloadFixture.h"
 #include "JobRunner.h"
+#include "JobStepTexts.h"
 
 #include <QJsonDocument>
 #include <QTcpServer>
@@ -11,45 +12,9 @@
 
 using downloads::Fixture;
 
-namespace {
+using testutils::syncTexts;
 
-const QStringList syncTexts{"Contatto il server",
-                            "Sincronizzo data",
-                            "Controllo nodi",
-                            "Controllo segmenti 1/4",
-                            "Controllo segmenti 2/4",
-                            "Controllo segmenti 3/4",
-                            "Controllo segmenti 4/4",
-                            "Controllo foto 1/3",
-                            "Controllo foto 2/3",
-                            "Controllo foto 3/3",
-                            "Finalizzo controllo",
-                            "Carico nodi",
-                            "Carico segmenti 1/4",
-                            "Carico segmenti 2/4",
-                            "Carico segmenti 3/4",
-                            "Carico segmenti 4/4",
-                            "Carico metadati foto 1/3",
-                            "Carico metadati foto 2/3",
-                            "Carico metadati foto 3/3",
-                            "Aggiorno il progetto",
-                            "Sincronizzo data",
-                            "Aggiorno nodi",
-                            "Aggiorno segmenti 1/4",
-                            "Aggiorno segmenti 2/4",
-                            "Aggiorno segmenti 3/4",
-                            "Aggiorno segmenti 4/4",
-                            "Aggiorno metadati foto 1/3",
-                            "Aggiorno metadati foto 2/3",
-                            "Aggiorno metadati foto 3/3",
-                            "Aggiorno progetto",
-                            "Controllo grafo PNI",
-                            "Scarico grafo PNI",
-                            "Scarico area PNI",
-                            "Scarico civici PNI",
-                            "Scarico planimetria PNI",
-                            "Aggiorno metadati PNI",
-                            "Chiudo operazione"};
+namespace {
 
 // The server's clock: the first reading (step 1), then every later one (step 20).
 const char* const firstTime = "20240131120000";
