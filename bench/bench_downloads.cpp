@@ -9,11 +9,10 @@
 #include "DizEvents.h"
 #include "DizServices.h"
 #include "HttpClient.h"
-#include "TestServer.h"
-#include "TestUtils.h"
 #include "VivIvodo.h"
 
 #include "RatioReporter.h"
+#include "ServerBench.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,19 +34,8 @@ constexpr int kProject = 57;
 constexpr int kRows = 50000;
 const char* const kTables[] = {"nodes", "node_pipes", "segments", "segment_details", "segment_pipes"};
 
-class BenchModel : public VivIvodo
-{
-public:
-    explicit BenchModel(const QString& server) : VivIvodo("VINDO", nullptr, server) {}
-    QSqlDatabase& handle() { return db; }
-};
-
-// A table's rows as the download leaves them, pkid left out, ready for the reference's inserts.
-struct TableRows
-{
-    QString insert;
-    std::vector<QVariantList> rows;
-};
+using serverbench::BenchModel;
+using serverbench::TableRows;
 
 long kilobytes(const char* field)
 {
@@ -77,14 +65,7 @@ struct Bench
 
     Bench()
     {
-        if (!home.isValid())
-            return;
-        testutils::useTemporaryHome(home.path());
-        qputenv("KPX_SOURCE_DIR", KPX_SOURCE_DIR);
-        HttpClient::globalInit();
-        std::printf("starting the test server and generating the project...\n");
-        if (!server.start("server.json") || !server.trustForCurl(HttpClient::caBundleFile()) ||
-            !server.generateProject(kProject, kRows, kRows, kRows))
+        if (!serverbench::startServer(home, server, kProject, kRows))
             return;
         folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
         pristine = home.filePath("pristine.db");
@@ -112,25 +93,8 @@ struct Bench
             return;
         for (const char* table : kTables) {
             TableRows t;
-            QSqlQuery q(model->handle());
-            q.setForwardOnly(true);
-            if (!q.exec(QString("select * from %1").arg(table)))
+            if (!serverbench::readRows(model->handle(), table, t))
                 return;
-            QStringList names;
-            for (int i = 0; i < q.record().count(); ++i) {
-                if (q.record().fieldName(i) != "pkid")
-                    names << q.record().fieldName(i);
-            }
-            QStringList marks;
-            for (int i = 0; i < names.size(); ++i)
-                marks << "?";
-            t.insert = QString("insert into %1(%2) values(%3)").arg(table, names.join(','), marks.join(','));
-            while (q.next()) {
-                QVariantList row;
-                for (const QString& n : names)
-                    row << q.value(n);
-                t.rows.push_back(row);
-            }
             tables.push_back(std::move(t));
         }
         closeModel();
@@ -233,20 +197,9 @@ void BM_Reference(benchmark::State& state)
                     state.SkipWithError("the fetch failed");
                 benchmark::DoNotOptimize(reply.data());
             }
-            db.transaction();
-            for (const TableRows& t : b.tables) {
-                QSqlQuery q(db);
-                q.prepare(t.insert);
-                for (const QVariantList& row : t.rows) {
-                    for (int i = 0; i < row.size(); ++i)
-                        q.bindValue(i, row.at(i));
-                    if (!q.exec()) {
-                        state.SkipWithError(qPrintable(q.lastError().text()));
-                        break;
-                    }
-                }
-            }
-            db.commit();
+            const QString failed = serverbench::insertRows(db, b.tables);
+            if (!failed.isEmpty())
+                state.SkipWithError(qPrintable(failed));
             state.PauseTiming();
             db.close();
         }

@@ -9,11 +9,10 @@
 #include "DizEvents.h"
 #include "DizServices.h"
 #include "HttpClient.h"
-#include "TestServer.h"
-#include "TestUtils.h"
 #include "VivIvodo.h"
 
 #include "RatioReporter.h"
+#include "ServerBench.h"
 #include "sync/JobRunner.h"
 
 #include <QCoreApplication>
@@ -39,25 +38,14 @@ const char* const kUser = "ignvcQVP";
 const char* const kPassword = "qvt418_rp";
 const char* const kTables[] = {"nodes", "node_pipes", "segments", "segment_details", "segment_pipes"};
 
-class BenchModel : public VivIvodo
-{
-public:
-    explicit BenchModel(const QString& server) : VivIvodo("VINDO", nullptr, server) {}
-    QSqlDatabase& handle() { return db; }
-};
+using serverbench::BenchModel;
+using serverbench::TableRows;
 
 struct Request
 {
     QString method;
     QString url;
     QByteArray body;
-};
-
-// A table's rows as the synchronisation left them, pkid left out, ready for the reference's inserts.
-struct TableRows
-{
-    QString insert;
-    std::vector<QVariantList> rows;
 };
 
 struct Bench
@@ -78,14 +66,7 @@ struct Bench
 
     Bench()
     {
-        if (!home.isValid())
-            return;
-        testutils::useTemporaryHome(home.path());
-        qputenv("KPX_SOURCE_DIR", KPX_SOURCE_DIR);
-        HttpClient::globalInit();
-        std::printf("starting the test server and generating the project...\n");
-        if (!server.start("server.json") || !server.trustForCurl(HttpClient::caBundleFile()) ||
-            !server.generateProject(kProject, kRows, kRows, kRows))
+        if (!serverbench::startServer(home, server, kProject, kRows))
             return;
         folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
         edited = home.filePath("edited.db");
@@ -217,30 +198,13 @@ struct Bench
     // The rows of the edited codes as the synchronisation left them.
     bool collectRows()
     {
+        const QSet<QString> wanted(codes.cbegin(), codes.cend());
         for (const char* table : kTables) {
             TableRows t;
-            QSqlQuery q(model->handle());
-            q.setForwardOnly(true);
-            if (!q.exec(QString("select * from %1").arg(table)))
+            if (!serverbench::readRows(model->handle(), table, t, [&](const QSqlQuery& q) {
+                    return wanted.contains(q.value("code").toString());
+                }))
                 return false;
-            QStringList names;
-            for (int i = 0; i < q.record().count(); ++i) {
-                if (q.record().fieldName(i) != "pkid")
-                    names << q.record().fieldName(i);
-            }
-            QStringList marks;
-            for (int i = 0; i < names.size(); ++i)
-                marks << "?";
-            t.insert = QString("insert into %1(%2) values(%3)").arg(table, names.join(','), marks.join(','));
-            const QSet<QString> wanted(codes.cbegin(), codes.cend());
-            while (q.next()) {
-                if (!wanted.contains(q.value("code").toString()))
-                    continue;
-                QVariantList row;
-                for (const QString& n : names)
-                    row << q.value(n);
-                t.rows.push_back(row);
-            }
             tables.push_back(std::move(t));
         }
         return true;
@@ -335,18 +299,7 @@ void BM_Reference(benchmark::State& state)
                 state.SkipWithError(qPrintable("a request failed: " + failed));
                 break;
             }
-            db.transaction();
-            for (const TableRows& t : b.tables) {
-                QSqlQuery q(db);
-                q.prepare(t.insert);
-                for (const QVariantList& row : t.rows) {
-                    for (int i = 0; i < row.size(); ++i)
-                        q.bindValue(i, row.at(i));
-                    if (!q.exec())
-                        failed = q.lastError().text();
-                }
-            }
-            db.commit();
+            failed = serverbench::insertRows(db, b.tables);
             if (!failed.isEmpty()) {
                 state.SkipWithError(qPrintable(failed));
                 break;
