@@ -5,6 +5,7 @@
 
 #include "DizEvents.h"
 #include "DizServices.h"
+#include "LogCapture.h"
 #include "ModelFixture.h"
 #include "TestServer.h"
 #include "TestUtils.h"
@@ -20,6 +21,8 @@
 
 namespace downloads {
 
+using testutils::LogCapture;
+
 using Model = testutils::TestModel;
 
 class Services : public DizServices
@@ -28,30 +31,6 @@ public:
     using DizServices::DizServices;
     int headPkid() const { return pniHeadPkid; }
     QString headLoadDate() const { return pniHeadLoadDate; }
-};
-
-inline QStringList& logLines()
-{
-    static QStringList lines;
-    return lines;
-}
-
-// Collects the program's log lines while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        logLines().clear();
-        previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { logLines().append(text); });
-    }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    bool contains(const QString& line) const { return logLines().contains(line); }
-    QString all() const { return logLines().join('\n'); }
-
-private:
-    QtMessageHandler previous;
 };
 
 class Fixture : public testutils::ModelFixture

@@ -5,6 +5,7 @@
 #include "DesktopOpener.h"
 #include "DizEvents.h"
 #include "DizServices.h"
+#include "LogCapture.h"
 #include "ModelFixture.h"
 #include "TestServer.h"
 
@@ -15,24 +16,9 @@
 
 using testutils::TestServer;
 
+using testutils::LogCapture;
+
 namespace {
-
-QStringList logLines;
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    logLines.append(text);
-}
-
-struct LogCapture
-{
-    LogCapture()
-    {
-        logLines.clear();
-        previous = qInstallMessageHandler(captureLog);
-    }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    QtMessageHandler previous;
-};
 
 QJsonObject json(const QJsonObject& o)
 {
@@ -202,9 +188,9 @@ private slots:
             LogCapture log;
             QCOMPARE(services.fetchAPIServer(), ok);
             const QString api = ok ? server.address() + "/tessa/API" : QString();
-            QVERIFY2(logLines.contains("APIServer is " + api), qPrintable(logLines.join('\n')));
+            QVERIFY2(log.contains("APIServer is " + api), qPrintable(log.all()));
             if (!logged.isEmpty())
-                QVERIFY2(logLines.contains(logged), qPrintable(logLines.join('\n')));
+                QVERIFY2(log.contains(logged), qPrintable(log.all()));
         }
         QCOMPARE(services.getApiUrl(), ok ? server.address() + "/tessa/API" : QString());
         QCOMPARE(services.getServicesUrl(), ok ? server.address() + "/tessa/services/vindo" : QString());
@@ -299,7 +285,7 @@ private slots:
             LogCapture log;
             QVERIFY(services.prepareSeed());
             // The reply is logged as a short excerpt, never whole.
-            const QStringList lines = logLines.filter("DizServices::prepareSeed");
+            const QStringList lines = log.lines().filter("DizServices::prepareSeed");
             QCOMPARE(lines.size(), 1);
             QVERIFY2(lines.first().size() < 400, qPrintable(lines.first()));
             QVERIFY2(lines.first().contains("characters)"), qPrintable(lines.first()));

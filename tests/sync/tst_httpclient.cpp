@@ -2,6 +2,7 @@
 // credentials, redirects, POST then GET on one handle, certificate checks, stalls and one request
 // at a time; huge, dripping, silent and downgrading servers, each failing its request alone.
 #include "HttpClient.h"
+#include "LogCapture.h"
 #include "TestServer.h"
 #include "TestUtils.h"
 
@@ -10,24 +11,9 @@
 
 using testutils::TestServer;
 
+using testutils::LogCapture;
+
 namespace {
-
-QStringList logLines;
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    logLines.append(text);
-}
-
-struct LogCapture
-{
-    LogCapture()
-    {
-        logLines.clear();
-        previous = qInstallMessageHandler(captureLog);
-    }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    QtMessageHandler previous;
-};
 
 enum class Call
 {
@@ -299,7 +285,7 @@ private slots:
         {
             LogCapture log;
             QCOMPARE(call(http, kind, url("/plain/huge?key=s3cret"), body), status);
-            const QStringList said = logLines.filter("larger than 1048576 bytes");
+            const QStringList said = log.lines().filter("larger than 1048576 bytes");
             QCOMPARE(said.size(), status == 0 ? 1 : 0);
             if (status == 0)
                 QVERIFY2(said.first().contains("/plain/huge") && !said.first().contains("s3cret"),
@@ -356,7 +342,7 @@ private slots:
         {
             LogCapture log;
             QCOMPARE(http.get(address, body, QString(), QString()), 0);
-            QVERIFY2(!logLines.filter(logged).isEmpty(), qPrintable(logLines.join('\n')));
+            QVERIFY2(!log.lines().filter(logged).isEmpty(), qPrintable(log.all()));
         }
         nextRequestWorks(http);
     }

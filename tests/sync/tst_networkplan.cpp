@@ -226,8 +226,9 @@ private slots:
         QVERIFY(!f.services->downloadCheckPNI());
         QCOMPARE(f.services->headPkid(), 0);
         QCOMPARE(f.snapshot(planTables), before);
+        const QStringList lines = log.lines();
         if (!logged.isEmpty())
-            QVERIFY2(std::any_of(downloads::logLines().begin(), downloads::logLines().end(),
+            QVERIFY2(std::any_of(lines.begin(), lines.end(),
                                  [&](const QString& line) { return line.startsWith(logged); }),
                      qPrintable(log.all()));
     }
@@ -393,8 +394,9 @@ private slots:
         LogCapture log;
         QCOMPARE(import(importer, reply), ok);
         QCOMPARE(f.snapshot(tables), before);
+        const QStringList lines = log.lines();
         if (!logged.isEmpty())
-            QVERIFY2(std::any_of(downloads::logLines().begin(), downloads::logLines().end(),
+            QVERIFY2(std::any_of(lines.begin(), lines.end(),
                                  [&](const QString& line) { return line.startsWith(logged); }),
                      qPrintable(log.all()));
         QVERIFY(f.model->storeFree());

@@ -4,6 +4,7 @@
 // read back exactly by the server.
 #include "DizEvents.h"
 #include "DizServices.h"
+#include "LogCapture.h"
 #include "ModelFixture.h"
 #include "TestServer.h"
 #include "TestUtils.h"
@@ -16,24 +17,9 @@
 
 using testutils::TestServer;
 
+using testutils::LogCapture;
+
 namespace {
-
-QStringList logLines;
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    logLines.append(text);
-}
-
-struct LogCapture
-{
-    LogCapture()
-    {
-        logLines.clear();
-        previous = qInstallMessageHandler(captureLog);
-    }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    QtMessageHandler previous;
-};
 
 // The photo index entries at one point.
 std::vector<int> indexedAt(testutils::TestModel& model, int layer, double x, double y)
@@ -346,9 +332,9 @@ private slots:
         {
             LogCapture log;
             const bool got = services->downloadPhotos("node_photos", 1);
-            QVERIFY2(got == ok, qPrintable(logLines.join("\n")));
+            QVERIFY2(got == ok, qPrintable(log.all()));
             if (!logged.isEmpty())
-                QVERIFY2(logLines.contains(logged), qPrintable(logLines.join('\n')));
+                QVERIFY2(log.contains(logged), qPrintable(log.all()));
         }
         QCOMPARE(server.requests("relPhotos").at(0).toObject().value("query").toString(),
                  QString("pkid=57&dt_update=20240131235959&what=node_photos&newdwn=1"));

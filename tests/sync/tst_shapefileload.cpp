@@ -5,6 +5,7 @@
 
 #include "DizEvents.h"
 #include "DizServices.h"
+#include "LogCapture.h"
 #include "ModelFixture.h"
 #include "ShapefileParts.h"
 #include "TestServer.h"
@@ -18,31 +19,9 @@
 
 using testutils::TestServer;
 
+using testutils::LogCapture;
+
 namespace {
-
-QMutex logMutex;
-QStringList logLines;
-
-// Collects the log lines of every thread while it lives.
-struct LogCapture
-{
-    LogCapture()
-    {
-        QMutexLocker lock(&logMutex);
-        logLines.clear();
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            QMutexLocker lock(&logMutex);
-            logLines.append(text);
-        });
-    }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    QString all() const
-    {
-        QMutexLocker lock(&logMutex);
-        return logLines.join('\n');
-    }
-    QtMessageHandler previous;
-};
 
 QJsonObject json(const QJsonObject& o)
 {
