@@ -30,6 +30,18 @@ inline void useTemporaryHome(const QString& home)
     QStandardPaths::setTestModeEnabled(true);
 }
 
+// A picture's bytes: the JPEG signature, then content that differs from photo to photo.
+inline QByteArray jpeg(int size, char seed)
+{
+    QByteArray bytes(size, seed);
+    bytes[0] = char(0xFF);
+    bytes[1] = char(0xD8);
+    bytes[2] = char(0xFF);
+    for (int i = 3; i < size; ++i)
+        bytes[i] = char((i * 31 + seed) & 0xFF);
+    return bytes;
+}
+
 } // namespace testutils
 
 #define KPX_COMPARE_FUZZY(actual, expected, tolerance)                                                       \

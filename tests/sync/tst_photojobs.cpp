@@ -12,19 +12,9 @@
 using downloads::Fixture;
 using downloads::LogCapture;
 
-namespace {
+using testutils::jpeg;
 
-// A picture's bytes: the JPEG signature, then content that differs from photo to photo.
-QByteArray jpeg(int size, char seed)
-{
-    QByteArray bytes(size, seed);
-    bytes[0] = char(0xFF);
-    bytes[1] = char(0xD8);
-    bytes[2] = char(0xFF);
-    for (int i = 3; i < size; ++i)
-        bytes[i] = char((i * 31 + seed) & 0xFF);
-    return bytes;
-}
+namespace {
 
 QByteArray fileBytes(const QString& path)
 {

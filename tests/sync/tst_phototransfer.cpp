@@ -19,6 +19,8 @@ using testutils::TestServer;
 
 using testutils::LogCapture;
 
+using testutils::jpeg;
+
 namespace {
 
 // The photo index entries at one point.
@@ -35,18 +37,6 @@ public:
     using DizServices::DizServices;
     QString lastPath() const { return lastSinglePhotoPath; }
 };
-
-// A picture's bytes: the JPEG signature, then content that differs from photo to photo.
-QByteArray jpeg(int size, char seed)
-{
-    QByteArray bytes(size, seed);
-    bytes[0] = char(0xFF);
-    bytes[1] = char(0xD8);
-    bytes[2] = char(0xFF);
-    for (int i = 3; i < size; ++i)
-        bytes[i] = char((i * 31 + seed) & 0xFF);
-    return bytes;
-}
 
 QJsonObject json(const QJsonObject& o)
 {
