@@ -28,9 +28,10 @@ struct Recorder : kpx::SourceBagNotifications
     void releasePixmap(QPixmap* p) override { released.append(p); }
 };
 
+// A tile's image.
 QByteArray png()
 {
-    QImage image(2, 2, QImage::Format_ARGB32);
+    QImage image(256, 256, QImage::Format_ARGB32);
     image.fill(Qt::red);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -435,7 +436,7 @@ private slots:
         tile.setPixmap(nullptr);
         QVERIFY(!tile.isLoaded());
         QVERIFY(tile.loadFromData(png()));
-        QCOMPARE(tile.pixmap()->size(), QSize(2, 2));
+        QCOMPARE(tile.pixmap()->size(), QSize(256, 256));
     }
 
     void layersList()
