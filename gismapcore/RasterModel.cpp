@@ -1,5 +1,6 @@
 #include "RasterModel.h"
 
+#include "DbErrorLog.h"
 #include "TileImage.h"
 
 #include <QDebug>
@@ -51,7 +52,7 @@ RasterModel::~RasterModel()
 
 bool RasterModel::logError(const char* operation, const QSqlQuery& query) const
 {
-    qDebug() << operation << "Db error:" << query.lastError().text();
+    logDbError(operation, query);
     return false;
 }
 
@@ -279,8 +280,7 @@ bool RasterModel::createTile(int tileId, QByteArray bytes)
     }
     std::lock_guard<std::mutex> guard(mutex);
     if (!database.transaction()) {
-        qDebug() << "kpx::RasterModel::createTile"
-                 << "Db error:" << database.lastError().text();
+        logDbError("kpx::RasterModel::createTile", database.lastError());
         return false;
     }
     QSqlQuery query(database);
@@ -301,8 +301,7 @@ bool RasterModel::createTile(int tileId, QByteArray bytes)
     }
     query.finish();
     if (!database.commit()) {
-        qDebug() << "kpx::RasterModel::createTile"
-                 << "Db error:" << database.lastError().text();
+        logDbError("kpx::RasterModel::createTile", database.lastError());
         database.rollback();
         return false;
     }
