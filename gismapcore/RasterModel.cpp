@@ -1,6 +1,7 @@
 #include "RasterModel.h"
 
 #include "DbErrorLog.h"
+#include "TileImage.h"
 
 #include <QDebug>
 #include <QDir>
@@ -269,10 +270,12 @@ bool RasterModel::getTile(int tileId, QByteArray& bytes)
 
 bool RasterModel::createTile(int tileId, QByteArray bytes)
 {
-    // An error page or a truncated body must not be kept as if it were the tile.
-    if (QImage::fromData(bytes).isNull()) {
-        qDebug() << "kpx::RasterModel::createTile"
-                 << "not an image, tile" << tileId << "not stored";
+    // An error page, a truncated body or an image of another size must not be kept as if it were the
+    // tile; an oversized one is refused from its header, before it is decoded.
+    QImage image;
+    QString why;
+    if (!decodeTileImage(bytes, image, &why)) {
+        qDebug().noquote() << "kpx::RasterModel::createTile" << why << "- tile" << tileId << "not stored";
         return false;
     }
     std::lock_guard<std::mutex> guard(mutex);
