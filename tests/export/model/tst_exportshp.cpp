@@ -70,6 +70,8 @@ private slots:
     void coordinateSystems_data();
     void coordinateSystems();
     void nodeFilter();
+    void wideNumbers_data();
+    void wideNumbers();
     void failures();
 };
 
@@ -260,6 +262,57 @@ void TstExportShp::nodeFilter()
     QCOMPARE(byCode(layer(base, "_nodi")).keys(), (QStringList{"N1", "N3"}));
     QCOMPARE(layer(base, "_tratte").features.size(), 5);
     QCOMPARE(layer(base, "_nodi_foto").features.size(), 12);
+}
+
+void TstExportShp::wideNumbers_data()
+{
+    QTest::addColumn<QString>("sql"); // makes the wide value
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("least");
+    QTest::addColumn<double>("most");
+    QTest::addColumn<int>("width");
+    const QPointF n1 = exportfixture::nodes()["N1"];
+    // 0.145 degrees of longitude at 41.9 degrees north: some 12 km.
+    QTest::newRow("a segment of 12 km")
+        << "update segments set geom=? where code='S1'"
+        << QVariantList{exportfixture::linesJson({{n1, {n1.x() + 0.145, n1.y()}}})} << "_tratte"
+        << "lunghezza"
+        << "S1" << 11900.0 << 12200.0 << 8;
+    QTest::newRow("a node length of eleven digits")
+        << "update nodes set lunghezza_cm=12345678901 where code='N2'" << QVariantList() << "_nodi"
+        << "lunghezza_"
+        << "N2" << 12345678901.0 << 12345678901.0 << 11;
+    QTest::newRow("a photo angle of six digits")
+        << "update node_photos set angleCalc=-123456.25 where code='P3'" << QVariantList() << "_nodi_foto"
+        << "angolo"
+        << "P3" << -123456.25 << -123456.25 << 10;
+}
+
+// A number too wide for its field widens the field: no value is lost.
+void TstExportShp::wideNumbers()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, suffix);
+    QFETCH(QString, field);
+    QFETCH(QString, code);
+    QFETCH(double, least);
+    QFETCH(double, most);
+    QFETCH(int, width);
+    QVERIFY(f.exec(sql, values));
+    QString base;
+    QCOMPARE(exportShp(0, 3857, base), QString());
+    const OgrLayer read = layer(base, suffix);
+    QCOMPARE(read.fields[field].width, width);
+    const auto rows = byCode(read);
+    const double value = rows[code].values.value(field).toDouble();
+    QVERIFY2(value >= least && value <= most, qPrintable(rows[code].values.value(field)));
+    // The other values of the field are all there too.
+    for (const OgrFeature& feature : read.features)
+        QVERIFY2(feature.values.value(field) != "(null)", qPrintable(feature.values.value("code")));
 }
 
 void TstExportShp::failures()
