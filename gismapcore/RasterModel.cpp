@@ -1,5 +1,7 @@
 #include "RasterModel.h"
 
+#include "DbErrorLog.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -49,7 +51,7 @@ RasterModel::~RasterModel()
 
 bool RasterModel::logError(const char* operation, const QSqlQuery& query) const
 {
-    qDebug() << operation << "Db error:" << query.lastError().text();
+    logDbError(operation, query);
     return false;
 }
 
@@ -275,8 +277,7 @@ bool RasterModel::createTile(int tileId, QByteArray bytes)
     }
     std::lock_guard<std::mutex> guard(mutex);
     if (!database.transaction()) {
-        qDebug() << "kpx::RasterModel::createTile"
-                 << "Db error:" << database.lastError().text();
+        logDbError("kpx::RasterModel::createTile", database.lastError());
         return false;
     }
     QSqlQuery query(database);
@@ -297,8 +298,7 @@ bool RasterModel::createTile(int tileId, QByteArray bytes)
     }
     query.finish();
     if (!database.commit()) {
-        qDebug() << "kpx::RasterModel::createTile"
-                 << "Db error:" << database.lastError().text();
+        logDbError("kpx::RasterModel::createTile", database.lastError());
         database.rollback();
         return false;
     }

@@ -1,8 +1,10 @@
 #include "DBase.h"
 
+#include "DbErrorLog.h"
 #include "KnownNames.h"
 #include "SqlSavepoint.h"
 #include "SqlSteps.h"
+#include "TimeText.h"
 #include "WorkDbContext.h"
 
 #include <QDateTime>
@@ -105,10 +107,9 @@ void DBase::useWriteAheadJournal()
     QSqlQuery q(db);
     if (!q.exec("PRAGMA journal_mode=WAL") || !q.next() ||
         q.value(0).toString().compare("wal", Qt::CaseInsensitive) != 0)
-        qDebug() << "DBase::openDb"
-                 << "Db error:"
-                 << "no write-ahead journal:"
-                 << (q.lastError().isValid() ? q.lastError().text() : q.value(0).toString());
+        logDbError("DBase::openDb",
+                   QStringLiteral("no write-ahead journal: ") +
+                       (q.lastError().isValid() ? q.lastError().text() : q.value(0).toString()));
 }
 
 void DBase::closeDb()
@@ -195,15 +196,12 @@ bool DBase::transaction()
 {
     gate.acquire();
     if (txThread == QThread::currentThread()) {
-        qDebug() << "DBase::transaction"
-                 << "Db error:"
-                 << "a transaction is already open on this thread";
+        logDbError("DBase::transaction", "a transaction is already open on this thread");
         gate.release();
         return false;
     }
     if (!db.transaction()) {
-        qDebug() << "DBase::transaction"
-                 << "Db error:" << db.lastError().text();
+        logDbError("DBase::transaction", db.lastError());
         gate.release();
         return false;
     }
@@ -218,8 +216,7 @@ bool DBase::commit()
     const bool mine = txThread == QThread::currentThread();
     bool ok = db.commit();
     if (!ok) {
-        qDebug() << "DBase::commit"
-                 << "Db error:" << db.lastError().text();
+        logDbError("DBase::commit", db.lastError());
         // A commit that failed must not leave the transaction open for the next statement.
         db.rollback();
     }
@@ -236,8 +233,7 @@ bool DBase::rollback()
     const bool mine = txThread == QThread::currentThread();
     const bool ok = db.rollback();
     if (!ok)
-        qDebug() << "DBase::rollback"
-                 << "Db error:" << db.lastError().text();
+        logDbError("DBase::rollback", db.lastError());
     if (mine) {
         txThread = nullptr;
         gate.release();
@@ -278,8 +274,7 @@ QString DBase::getMetadata(QString fieldName)
             value = q.value(0).toString();
     }
     if (q.lastError().isValid())
-        qDebug() << "DBase::getMetadata"
-                 << "Db error:" << q.lastError().text();
+        logDbError("DBase::getMetadata", q);
     return value;
 }
 
@@ -289,8 +284,7 @@ bool DBase::existsMetadataRecord()
     QSqlQuery q(db);
     if (q.exec("select count(*) from sync_metadata") && q.next())
         return q.value(0).toInt() > 0;
-    qDebug() << "DBase::existsMetadataRecord"
-             << "Db error:" << q.lastError().text();
+    logDbError("DBase::existsMetadataRecord", q);
     return false;
 }
 
@@ -315,8 +309,7 @@ bool DBase::setMetadata(QString fieldName, QString fieldValue)
         ok = q.exec();
     }
     if (!ok)
-        qDebug() << "DBase::setMetadata"
-                 << "Db error:" << q.lastError().text();
+        logDbError("DBase::setMetadata", q);
     return ok;
 }
 
@@ -379,7 +372,7 @@ bool DBase::backupDb()
     QDir().mkpath(downloads);
     const QString dest =
         downloads +
-        QString("/Backup_Corvan_%1.db").arg(QDateTime::currentDateTime().toString("yyyyMMddHHmmss"));
+        QString("/Backup_Corvan_%1.db").arg(timetext::write(QDateTime::currentDateTime(), timetext::wire));
     // The copy is made under a temporary name and takes the final one only when it is whole and
     // holds no password: a run killed half way leaves only the temporary file, removed here the
     // next time.
@@ -395,9 +388,7 @@ bool DBase::backupDb()
         return false;
     }
     if (!db.isOpen()) {
-        qDebug() << "DBase::backupDb"
-                 << "Db error:"
-                 << "database not open";
+        logDbError("DBase::backupDb", "database not open");
         return false;
     }
 
@@ -428,8 +419,7 @@ bool DBase::backupDb()
             made = q.exec();
         }
         if (!made)
-            qDebug() << "DBase::backupDb"
-                     << "Db error:" << q.lastError().text();
+            logDbError("DBase::backupDb", q);
     }
     made = made && blankPasswordInCopy(partial);
     // The rename never replaces a file: a name taken meanwhile is a name taken.
@@ -471,13 +461,11 @@ bool DBase::blankPasswordInCopy(const QString& path)
                     ok = q.exec("update sync_metadata set last_pass=NULL");
             }
             if (!ok)
-                qDebug() << "DBase::backupDb"
-                         << "Db error:" << q.lastError().text();
+                logDbError("DBase::backupDb", q);
             q.finish();
             copy.close();
         } else {
-            qDebug() << "DBase::backupDb"
-                     << "Db error:" << copy.lastError().text();
+            logDbError("DBase::backupDb", copy.lastError());
         }
     }
     QSqlDatabase::removeDatabase(name);

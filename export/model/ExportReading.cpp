@@ -1,5 +1,6 @@
 #include "ExportReading.h"
 
+#include "DbErrorLog.h"
 #include "ExportNames.h"
 #include "GeometryText.h"
 #include "KnownNames.h"
@@ -16,11 +17,6 @@
 #include <vector>
 
 namespace exportreading {
-
-void logDbError(const char* operation, const QSqlQuery& q)
-{
-    qDebug() << operation << "Db error:" << q.lastError().text();
-}
 
 QString Lookups::describe(const QString& table, int pkid)
 {

@@ -1,5 +1,6 @@
 #include "ShapefileExport.h"
 
+#include "DbErrorLog.h"
 #include "ExportNames.h"
 #include "Proj.h"
 #include "ShapefileLayer.h"
@@ -221,7 +222,7 @@ ShapefileExport::Step ShapefileExport::writeNodes(const QString& path, int filtr
         layer.setText(23, sourceText(q.value(16).toInt()));
     }
     if (!ran || q.lastError().isValid()) {
-        exportreading::logDbError(kOperation, q);
+        logDbError(kOperation, q);
         read = false;
     }
     return finish(layer, read);
@@ -320,7 +321,7 @@ ShapefileExport::Step ShapefileExport::writeSegments(const QString& path)
         layer.setText(24, sourceText(q.value(14).toInt()));
     }
     if (!ran || q.lastError().isValid()) {
-        exportreading::logDbError(kOperation, q);
+        logDbError(kOperation, q);
         read = false;
     }
     return finish(layer, read);
@@ -364,7 +365,7 @@ ShapefileExport::Step ShapefileExport::writePhotos(const QString& path, const QS
         layer.setDecimal(3, q.value(5).toDouble());
     }
     if (!ran || q.lastError().isValid()) {
-        exportreading::logDbError(kOperation, q);
+        logDbError(kOperation, q);
         read = false;
     }
     return finish(layer, read);

@@ -4,6 +4,7 @@
 #include "VivIvodo.h"
 
 #include "CertPervWorkbook.h"
+#include "DbErrorLog.h"
 #include "ExportFolder.h"
 #include "ExportNames.h"
 #include "ExportReading.h"
@@ -96,7 +97,7 @@ QString VivIvodo::getExportPhotos(QString table, QString keyColumn, QString pare
             }
         }
         if (q.lastError().isValid())
-            exportreading::logDbError(operation, q);
+            logDbError(operation, q);
     }
     return names.join(QLatin1Char(';'));
 }
@@ -174,7 +175,7 @@ QString VivIvodo::exportDataCertPerv(QString path)
             rows.append(row);
         }
         if (!ran || q.lastError().isValid())
-            exportreading::logDbError(operation, q);
+            logDbError(operation, q);
     }
     return CertPervWorkbook::write(path + QLatin1String("_certperv.xlsx"), rows)
                ? QString()

@@ -1,6 +1,7 @@
 #include "PositionalRowImport.h"
 
 #include "DBase.h"
+#include "DbErrorLog.h"
 #include "RecordLifeCycle.h"
 #include "SqlSavepoint.h"
 
@@ -130,13 +131,13 @@ bool PositionalRowImport::run(const QString& reply, DBase& store, const QSqlData
         DBase::StoreLocker lock(&store, QString::fromLatin1(name));
         SqlSavepoint transaction(db);
         if (!transaction.isOpen()) {
-            qDebug() << name << "Db error 2:" << transaction.lastErrorText();
+            logDbError(name, transaction.lastErrorText(), 2);
             return false;
         }
         if (rows && !insertRows(*rows, db, factory))
             return false;
         if (!transaction.release()) {
-            qDebug() << name << "Db error 2:" << transaction.lastErrorText();
+            logDbError(name, transaction.lastErrorText(), 2);
             return false;
         }
         return true;
@@ -151,7 +152,7 @@ bool PositionalRowImport::insertRows(const rapidjson::Value& rows, const QSqlDat
 {
     QSqlQuery insert(db);
     if (!insert.prepare(QLatin1String(sql))) {
-        qDebug() << name << "Db error 2:" << insert.lastError().text();
+        logDbError(name, insert, 2);
         return false;
     }
     geos::io::WKTReader wktReader(factory);
@@ -212,7 +213,7 @@ bool PositionalRowImport::insertRows(const rapidjson::Value& rows, const QSqlDat
             }
         }
         if (!insert.exec()) {
-            qDebug() << name << "Db error 2:" << insert.lastError().text();
+            logDbError(name, insert, 2);
             return false;
         }
     }

@@ -3,7 +3,9 @@
 
 #include "VivIvodo.h"
 
-#include <QDate>
+#include "DbErrorLog.h"
+#include "TimeText.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,7 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTime>
 #include <cmath>
 
 namespace {
@@ -23,44 +24,11 @@ QString jsonText(const QString& text)
     return QLatin1Char('"') + VivIvodo::strJsonEscape(text) + QLatin1Char('"');
 }
 
-// The number written with count digits at pos, or -1. Read by hand: the format parser of
-// QDate and QTime checks each value against the local time zone, which costs a look at the zone
-// file per row.
-int digitsAt(const QString& text, int pos, int count)
-{
-    int value = 0;
-    for (int i = pos; i < pos + count; ++i) {
-        const QChar c = text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return -1;
-        value = value * 10 + (c.unicode() - '0');
-    }
-    return value;
-}
-
-// "yyyy-MM-dd" at the text's start -> "yyyyMMdd", the same digits; empty when it is no date.
-QString storedDay(const QString& text)
-{
-    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
-        return QString();
-    const int year = digitsAt(text, 0, 4);
-    if (year < 0 || !QDate::isValid(year, digitsAt(text, 5, 2), digitsAt(text, 8, 2)))
-        return QString();
-    return text.left(4) + text.mid(5, 2) + text.mid(8, 2);
-}
-
 // "yyyy-MM-dd HH:mm:ss" as stored -> "yyyyMMddHHmmss", the same digits; empty when the text
-// does not match. Read as plain date and time so no time-zone rule can move the digits.
+// does not match.
 QString localDate(const QVariant& value)
 {
-    const QString text = value.toString();
-    if (value.isNull() || text.size() != 19 || text.at(10) != QLatin1Char(' ') ||
-        text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
-        return QString();
-    const QString day = storedDay(text);
-    if (day.isEmpty() || !QTime::isValid(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2)))
-        return QString();
-    return day + text.mid(11, 2) + text.mid(14, 2) + text.mid(17, 2);
+    return value.isNull() ? QString() : timetext::convert(value.toString(), timetext::stored, timetext::wire);
 }
 
 // Appends the members of one record to a text body, each but the first after a comma.
@@ -104,7 +72,7 @@ bool reportError(const char* operation, const QSqlQuery& query)
 {
     if (!query.lastError().isValid())
         return true;
-    qDebug().noquote() << operation << "Db error:" << query.lastError().text();
+    logDbError(operation, query);
     return false;
 }
 
@@ -355,11 +323,10 @@ void photoNumber(Members& m, const char* key, const QVariant& value)
 // The execution day: stored as a date only it is sent as that day at 00:00:00.
 QString photoExecDate(const QVariant& value)
 {
-    const QString text = value.toString();
-    if (!value.isNull() && text.size() == 10) {
-        const QString day = storedDay(text);
+    if (!value.isNull()) {
+        const QString day = timetext::convert(value.toString(), timetext::storedDay, timetext::wire);
         if (!day.isEmpty())
-            return day + QLatin1String("000000");
+            return day;
     }
     return localDate(value);
 }

@@ -1,7 +1,8 @@
 // The synchronisation job against the test project server over real TLS, on a real database file:
 // every step's text and work in order, the local changes kept by the downloads before the uploads
 // and replaced by the server's copies after them, the reference time, the wait before the second
-// clock reading, the failure table, a read-only project and refused starts.
+// clock reading, the server's times in the hour Italian time skips, the failure table, a read-only
+// project and refused starts.
 #include "DownloadFixture.h"
 #include "JobRunner.h"
 #include "JobStepTexts.h"
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QtTest>
+#include <ctime>
 
 using downloads::Fixture;
 
@@ -135,7 +137,13 @@ class TstSyncJob : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(f.start()); }
+    void initTestCase()
+    {
+        // Italian time, whose clock skips 02:00 to 03:00 on 31 March 2024.
+        qputenv("TZ", "Europe/Rome");
+        tzset();
+        QVERIFY(f.start());
+    }
     void cleanupTestCase() { f.stop(); }
     void init()
     {
@@ -216,6 +224,32 @@ private slots:
         // The second clock reading came a whole second after its step started.
         QVERIFY2(run.stepMs.at(20) >= 1000, qPrintable(QString::number(run.stepMs.at(20))));
         QVERIFY(f.model->storeFree());
+    }
+
+    // The server's clock and a lookup table's date in the hour the local clock skips: every run goes
+    // through, the reference time keeps the server's digits and the next downloads ask from them, and
+    // the table, stored with that date, is not fetched again.
+    void serverTimesInTheSkippedHour()
+    {
+        const QString skipped = "20240331023000";
+        f.server.setJson("syncTime", QJsonObject{{"dt_local", skipped}});
+        f.server.setJson("decoUpdates",
+                         QJsonObject{{"tables", QJsonArray{QJsonObject{{"table", "DECO_NODE_TYPES"},
+                                                                       {"dt_update", skipped}}}}});
+        for (int pass = 0; pass < 2; ++pass) {
+            const jobs::Run run = jobs::run(*f.services, jobs::sync(), 37);
+            QVERIFY(run.finished);
+            QCOMPARE(run.texts, syncTexts);
+            QVERIFY(f.services->getSyncCanGo());
+        }
+        QCOMPARE(f.model->getMetadata("dt_sync"), QString("2024-03-31 02:30:00"));
+        QCOMPARE(f.scalar("select dt_update from deco_updates where tablename='DECO_NODE_TYPES'").toString(),
+                 QString("2024-03-31 02:30:00"));
+        QCOMPARE(f.server.requests("getDeco").size(), 1);
+        const QJsonArray nodeDownloads = f.server.requests("relNodes");
+        QCOMPARE(nodeDownloads.size(), 4);
+        QCOMPARE(nodeDownloads.last().toObject().value("query").toString(),
+                 "pkid=57&dt_update=" + skipped + "&newdwn=0");
     }
 
     void failures_data()
