@@ -24,6 +24,29 @@ namespace {
 constexpr QFileDevice::Permissions ownerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 
+// The end of a backup's name while it is being made.
+const char* const kPartialSuffix = ".partial";
+
+// A backup file and the journal files SQLite may have left beside it.
+void removeBackupFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// What backups killed half way left in the folder.
+void removeUnfinishedBackups(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral("Backup_Corvan_*.db") + kPartialSuffix},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        qDebug() << "DBase::backupDb"
+                 << "unfinished copy removed" << dir.filePath(name);
+        removeBackupFiles(dir.filePath(name));
+    }
+}
+
 } // namespace
 
 DBase::DBase(const QString& name, QObject* parent, const QString& serverAddress)
@@ -350,6 +373,10 @@ bool DBase::backupDb()
     const QString dest =
         downloads +
         QString("/Backup_Corvan_%1.db").arg(timetext::write(QDateTime::currentDateTime(), timetext::wire));
+    // The copy is made under a temporary name and takes the final one only when it is whole and
+    // holds no password: a run killed half way leaves only the temporary file, removed here the
+    // next time.
+    const QString partial = dest + kPartialSuffix;
 
     // The copy is written from the open connection: a copy of the file alone would miss what the
     // write-ahead journal still holds. The connection stays open for the other threads throughout.
@@ -365,20 +392,22 @@ bool DBase::backupDb()
         return false;
     }
 
-    // The name is claimed first, empty and for the owner only: a second backup within the same second
-    // finds it taken, and the copy fills the empty file.
+    // A second backup within the same second finds the name taken.
+    if (QFileInfo::exists(dest)) {
+        qDebug() << "DBase::backupDb"
+                 << "name already taken" << dest;
+        return false;
+    }
+    removeUnfinishedBackups(downloads);
+    // The temporary file is made empty and for the owner only before anything is copied into it.
     {
-        QFile claim(dest);
+        QFile claim(partial);
         if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(dest))
-                qDebug() << "DBase::backupDb"
-                         << "name already taken" << dest;
-            else
-                qDebug() << "DBase::backupDb"
-                         << "!fileDest.exists()" << dest;
+            qDebug() << "DBase::backupDb"
+                     << "!fileDest.exists()" << partial;
             return false;
         }
-        QFile::setPermissions(dest, ownerOnly);
+        QFile::setPermissions(partial, ownerOnly);
     }
     qDebug() << "Copy" << dest;
     bool made = false;
@@ -386,19 +415,23 @@ bool DBase::backupDb()
         QSqlQuery q(db);
         made = q.prepare("VACUUM INTO :1");
         if (made) {
-            q.bindValue(":1", dest);
+            q.bindValue(":1", partial);
             made = q.exec();
         }
         if (!made)
             logDbError("DBase::backupDb", q);
     }
-    made = made && blankPasswordInCopy(dest);
-    if (!made) {
-        // A partial file is not a backup.
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(dest + QLatin1String(suffix));
+    made = made && blankPasswordInCopy(partial);
+    // The rename never replaces a file: a name taken meanwhile is a name taken.
+    if (made && !QFile::rename(partial, dest)) {
         qDebug() << "DBase::backupDb"
-                 << "incomplete copy removed" << dest;
+                 << "name already taken" << dest;
+        made = false;
+    }
+    if (!made) {
+        removeBackupFiles(partial);
+        qDebug() << "DBase::backupDb"
+                 << "incomplete copy removed" << partial;
         return false;
     }
     lastBackupDbFile = dest;
