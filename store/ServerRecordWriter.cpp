@@ -147,6 +147,11 @@ ServerRecordWriter::Outcome ServerRecordWriter::writeNode(const ServerNode& node
 {
     if (!isOpen())
         return Failed;
+    // Its point text would not be JSON, and its box not a box.
+    if (!node.position.hasFiniteXY()) {
+        qDebug().noquote() << caller << "node" << node.code << "has a position that is not a finite point";
+        return Failed;
+    }
     Statements& s = *statements;
     int oldPkid = 0;
     QVariant oldIdMaster;

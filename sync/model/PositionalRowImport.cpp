@@ -1,7 +1,9 @@
 #include "PositionalRowImport.h"
 
+#include "BoundedJson.h"
 #include "DBase.h"
 #include "DbErrorLog.h"
+#include "GeometryText.h"
 #include "RecordLifeCycle.h"
 #include "SqlSavepoint.h"
 
@@ -17,7 +19,6 @@
 #include <geos/io/WKTReader.h>
 #include <geos/util/GEOSException.h>
 #include <memory>
-#include <rapidjson/error/en.h>
 #include <sstream>
 #include <string>
 
@@ -114,12 +115,10 @@ bool PositionalRowImport::run(const QString& reply, DBase& store, const QSqlData
         // The reply is read before the store is taken.
         const QByteArray bytes = reply.toUtf8();
         rapidjson::Document doc;
-        doc.Parse<rapidjson::kParseFullPrecisionFlag>(bytes.constData(), size_t(bytes.size()));
-        if (doc.HasParseError()) {
-            qDebug().noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
-                                      .arg(QLatin1String(name),
-                                           QLatin1String(rapidjson::GetParseError_En(doc.GetParseError())))
-                                      .arg(doc.GetErrorOffset());
+        const boundedjson::Outcome parsed = boundedjson::read<rapidjson::kParseFullPrecisionFlag>(
+            doc, bytes.constData(), size_t(bytes.size()));
+        if (!parsed.ok()) {
+            boundedjson::logError(name, parsed);
             return false;
         }
         const rapidjson::Value* rows = nullptr;
@@ -180,6 +179,11 @@ bool PositionalRowImport::insertRows(const rapidjson::Value& rows, const QSqlDat
             case Geometry: {
                 if (!element.IsString()) {
                     qDebug() << name << "row" << index << "has no WKT geometry";
+                    return false;
+                }
+                if (!geometrytext::wktNestingAllowed(element.GetString(), element.GetStringLength())) {
+                    qDebug() << name << "row" << index << "has a geometry nested deeper than"
+                             << geometrytext::maxWktNesting << "levels";
                     return false;
                 }
                 std::unique_ptr<geos::geom::Geometry> geometry;

@@ -3,6 +3,7 @@
 
 #include "VivIvodo.h"
 
+#include "BoundedJson.h"
 #include "DbErrorLog.h"
 #include "TimeText.h"
 
@@ -14,8 +15,26 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 namespace {
+
+// Stored geometry text goes into a body as it stands, so it has to be JSON: one text that is not
+// (a point of "nan" left by an older download) would make the whole body unreadable for the server,
+// and so hold back every other change. Such a row is left out, and stays pending.
+bool geometryIsJson(const char* operation, const char* what, const QString& code, const QVariant& geom)
+{
+    if (geom.isNull())
+        return true; // no member at all
+    const QByteArray bytes = geom.toString().toUtf8();
+    rapidjson::MemoryStream in(bytes.constData(), size_t(bytes.size()));
+    rapidjson::BaseReaderHandler<> ignore;
+    if (boundedjson::readEvents<rapidjson::kParseDefaultFlags>(in, ignore).ok())
+        return true;
+    qDebug().noquote() << operation << "left out" << what << code << "whose stored geometry is not JSON";
+    return false;
+}
 
 // A JSON string literal, quotes included; every control character comes out escaped, so one
 // odd character in a note cannot make the whole upload unreadable for the server.
@@ -99,12 +118,14 @@ bool VivIvodo::getModifiedNodes(int& count, QString& body)
         count = 0;
         body = QStringLiteral("{\"nodes\":[");
         while (rows.next()) {
+            const QString code = rows.value(0).toString();
+            if (!geometryIsJson(operation, "node", code, rows.value(14)))
+                continue;
             if (count > 0)
                 body += QLatin1Char(',');
             ++count;
             body += QLatin1Char('{');
             Members m(body);
-            const QString code = rows.value(0).toString();
             m.text("code", code);
             m.textIfNotNull("nome", rows.value(1));
             m.textIfNotNull("adr", rows.value(2));
@@ -178,12 +199,15 @@ bool VivIvodo::getModifiedRoutes(int& count, QString& body)
         count = 0;
         body = QStringLiteral("{\"routes\":[");
         while (rows.next()) {
+            const QString code = rows.value(0).toString();
+            if (!geometryIsJson(operation, "segment", code, rows.value(4)))
+                continue;
             if (count > 0)
                 body += QLatin1Char(',');
             ++count;
             body += QLatin1Char('{');
             Members m(body);
-            m.text("code", rows.value(0).toString());
+            m.text("code", code);
             m.text("dt_local", localDate(rows.value(1)));
             m.textIfNotNull("nodea", rows.value(2));
             m.textIfNotNull("nodeb", rows.value(3));

@@ -13,6 +13,7 @@
 #include <ctime>
 
 using downloads::Fixture;
+using downloads::LogCapture;
 
 using testutils::syncTexts;
 
@@ -320,6 +321,89 @@ private slots:
             QVERIFY(f.model->hasUpdates());
             QCOMPARE(f.scalar("select has_updates from net_reference").toInt(), 1);
         }
+    }
+
+    // Positions that are not finite points. One the server sends fails its reply, so nothing of it is
+    // stored and the job stops there, until the server sends a point again. A stored text that is no
+    // JSON (left by an older download) is left out of its upload and stays pending, while the other
+    // changes still go up. Either way an ordinary edit reaches the server.
+    void nonFinitePositions_data()
+    {
+        QTest::addColumn<QString>("serverPoint"); // the "g" the server sends for ab_N2; empty: its own
+        QTest::addColumn<QString>("stored");      // "table:code" of a pending row whose text is no JSON
+        QTest::addColumn<QString>("logged");
+
+        QTest::newRow("the server sends nan")
+            << "POINT(nan nan)" << QString()
+            << "DizServices::downloadNodes node ab_N2 has a position that is not a finite point";
+        QTest::newRow("the server sends infinities")
+            << "POINT(inf -inf)" << QString()
+            << "DizServices::downloadNodes node ab_N2 has a position that is not a finite point";
+        QTest::newRow("a stored point of nan")
+            << QString() << "nodes:ab_N8"
+            << "VivIvodo::getModifiedNodes left out node ab_N8 whose stored geometry is not JSON";
+        QTest::newRow("a stored line through nan")
+            << QString() << "segments:ab_S8"
+            << "VivIvodo::getModifiedRoutes left out segment ab_S8 whose stored geometry is not JSON";
+    }
+    void nonFinitePositions()
+    {
+        QFETCH(QString, serverPoint);
+        QFETCH(QString, stored);
+        QFETCH(QString, logged);
+
+        // The ordinary edit: a server node renamed here.
+        QVERIFY(f.exec("insert into nodes(code,nome,node_type,source,dt_local,geom,xmin,ymin,xmax,ymax) "
+                       "values('ab_N1','Pozzetto 1 rifatto',1,2,'2024-01-31 10:05:00',?,845100,5565100,"
+                       "845101,5565101)",
+                       {point}));
+        if (stored == "nodes:ab_N8")
+            QVERIFY(
+                f.exec("insert into nodes(code,nome,node_type,source,dt_local,geom,xmin,ymin,xmax,ymax) "
+                       "values('ab_N8',"
+                       "'Nuovo',3,1,'2024-01-31 10:00:00','{\"type\":\"Point\",\"coordinates\":[nan,nan]}',"
+                       "0,0,0,0)"));
+        if (stored == "segments:ab_S8")
+            QVERIFY(
+                f.exec("insert into segments(code,node_a,node_b,dt_local,geom,xmin,ymin,xmax,ymax) "
+                       "values('ab_S8','ab_N1','ab_N2','2024-01-31 10:06:00','{\"type\":\"MultiLineString\","
+                       "\"coordinates\":[[[nan,nan],[845040,5565030]]]}',0,0,0,0)"));
+        if (!serverPoint.isEmpty()) {
+            QVERIFY(f.server.changeRow(57, "nodes", "ab_N2", {{"g", serverPoint}}).value("ok").toBool());
+            const QStringList before = f.snapshot({"nodes", "node_pipes"});
+            LogCapture log;
+            const jobs::Run refused = jobs::run(*f.services, jobs::sync(), 37);
+            QVERIFY(refused.finished);
+            QCOMPARE(refused.texts.mid(2, 2), (QStringList{syncTexts.at(2), "Errore"}));
+            QVERIFY(!f.services->getSyncCanGo());
+            QVERIFY2(log.contains(logged), qPrintable(log.all()));
+            QCOMPARE(f.snapshot({"nodes", "node_pipes"}), before);
+            QVERIFY(f.server.requests("uploadEdit").isEmpty());
+            // The server's point mended, the next synchronisation goes through.
+            QVERIFY(f.server.changeRow(57, "nodes", "ab_N2", {{"g", "POINT(845040 5565030)"}})
+                        .value("ok")
+                        .toBool());
+            f.server.setReply("syncTime", QJsonObject{{"json", QJsonObject{{"dt_local", firstTime}}}}, {}, 1);
+        }
+
+        LogCapture log;
+        const jobs::Run run = jobs::run(*f.services, jobs::sync(), 37);
+        QVERIFY(run.finished);
+        QCOMPARE(run.texts, syncTexts);
+        QVERIFY(f.services->getSyncCanGo());
+        if (!stored.isEmpty())
+            QVERIFY2(log.contains(logged), qPrintable(log.all()));
+        // Every body that went up was JSON, and the edit made here came back from the server.
+        for (const QJsonValue request : f.server.requests("uploadEdit")) {
+            QJsonParseError error;
+            QJsonDocument::fromJson(testutils::TestServer::bodyOf(request.toObject()), &error);
+            QCOMPARE(error.error, QJsonParseError::NoError);
+        }
+        QCOMPARE(f.scalar("select nome||' '||id_master from nodes where code='ab_N1'").toString(),
+                 QString("Pozzetto 1 rifatto 101"));
+        QCOMPARE(pendingRows(), stored.isEmpty() ? QStringList() : QStringList{stored});
+        QCOMPARE(f.scalar("select count(*) from nodes where geom like '%nan%' or geom like '%inf%'").toInt(),
+                 stored == "nodes:ab_N8" ? 1 : 0);
     }
 
     // A read-only project (here because the version is too old to send) only downloads: its changes
