@@ -214,9 +214,10 @@ bool OfflineMap::unhandledTiledImage(QNetworkReply* reply, QString attrName, int
             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200 || rasterId == 0)
             return;
         // The cache keeps only bodies that decode as an image.
-        const QByteArray body = reply->readAll();
+        QByteArray body;
         int tileId = 0;
-        stored = m_raster.open() && m_raster.getOrCreateTileId(rasterId, tileX, tileY, tileZ, tileId) &&
+        stored = DownloadManager::readBody(reply, body) && m_raster.open() &&
+                 m_raster.getOrCreateTileId(rasterId, tileX, tileY, tileZ, tileId) &&
                  m_raster.createTile(tileId, body);
     });
     if (!stored) {
@@ -242,7 +243,8 @@ bool OfflineMap::unhandledReply(QNetworkReply* reply, QString attrName, int attr
             return;
         QString imageUrl;
         std::vector<QString> subdomains;
-        if (!parseBingMetadata(reply->readAll(), imageUrl, subdomains))
+        QByteArray body;
+        if (!DownloadManager::readBody(reply, body) || !parseBingMetadata(body, imageUrl, subdomains))
             return;
         m_bingImageUrl = imageUrl;
         m_bingSubdomains.clear();

@@ -5,6 +5,7 @@
 
 #include <QAuthenticator>
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -66,6 +67,30 @@ public:
     void setTransferTimeout(int ms);
     int transferTimeout() const { return transferTimeoutMs; }
 
+    // What one request may take: the size of its reply's body and its whole time, from its start
+    // to its last byte. A request that goes beyond either is ended and reaches the listener as
+    // failed. One pair per request kind, for requests started afterwards.
+    struct Limits
+    {
+        qint64 replyBytes;
+        int totalMs;
+    };
+    // The services' JSON replies (login, users and groups, owners, image metadata).
+    static constexpr Limits defaultReplyLimits{qint64(16) * 1024 * 1024, 30000};
+    // Map tiles.
+    static constexpr Limits defaultTileLimits{qint64(4) * 1024 * 1024, 60000};
+    void setLimits(int kind, Limits limits);
+    Limits limits(int kind) const;
+    // Other limits for one running request of this manager, such as a download that its caller
+    // writes to a file as it arrives. The whole time still counts from the request's start. The
+    // reply's read buffer is set to hold the whole limit: a caller that reads as the body arrives
+    // may set a smaller one afterwards.
+    static void setLimits(QNetworkReply* reply, Limits limits);
+
+    // The body of a finished reply, for a listener: false, with nothing read, when the reply did not
+    // arrive whole (a network error, or ended by a limit) or holds more than its limit.
+    static bool readBody(QNetworkReply* reply, QByteArray& body);
+
     int queuedCount() const { return requestQueue.size(); }
     int runningCount() const { return runningReplies.size(); }
     QNetworkAccessManager* networkAccessManager() { return &accessManager; }
@@ -84,7 +109,22 @@ private slots:
 
 private:
     QNetworkRequest prepareRequest(const QUrl& url, int kind, const QString& attrName, int attrId) const;
-    QNetworkReply* send(const QNetworkRequest& request, int verb, const QByteArray& body);
+    QNetworkReply* send(const QNetworkRequest& request, int verb, const QByteArray& body, int kind);
+    // Logs a finished reply. A map tile that fails as the last one of its provider did is only
+    // counted: offline, every tile of every view would fail alike.
+    void logOutcome(QNetworkReply* reply, int kind);
+    // Logs how often the provider's tiles failed since its first logged failure, and forgets it.
+    void closeTileFailures(const QString& provider);
+
+    // A run of alike tile failures of one provider.
+    struct TileFailures
+    {
+        int error = 0;
+        int status = 0;
+        QString endedBy; // the limit that ended the requests, if one did
+        QString reason;  // as logged for the first of them
+        int count = 0;
+    };
 
     QNetworkAccessManager accessManager;
     QVector<QNetworkReply*> runningReplies;
@@ -94,6 +134,9 @@ private:
     QQueue<DownloadRequest> requestQueue;
     bool reportProgress = false;
     int transferTimeoutMs = defaultTransferTimeoutMs;
+    Limits replyLimits = defaultReplyLimits;
+    Limits tileLimits = defaultTileLimits;
+    QHash<QString, TileFailures> tileFailures;
 };
 
 } // namespace kpx

@@ -276,8 +276,8 @@ bool GisMap::tiledImageReady(QNetworkReply* reply, QString attrName, int attrId,
             return;
         if (!reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(QLatin1String("image")))
             return;
-        const QByteArray body = reply->readAll();
-        if (rasterId == 0)
+        QByteArray body;
+        if (rasterId == 0 || !DownloadManager::readBody(reply, body))
             return;
         int tileId = 0;
         if (!m_raster.open() || !m_raster.getOrCreateTileId(rasterId, tileX, tileY, tileZ, tileId) ||
@@ -306,7 +306,8 @@ bool GisMap::replyReady(QNetworkReply* reply, QString attrName, int attrId)
         if (reply->error() != QNetworkReply::NoError || attrName != kBingStartupTag || attrId != 0 ||
             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
             return;
-        if (!applyBingMetadata(reply->readAll()))
+        QByteArray body;
+        if (!DownloadManager::readBody(reply, body) || !applyBingMetadata(body))
             return;
         requestLoadForView();
         handled = true;

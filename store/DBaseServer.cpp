@@ -24,18 +24,24 @@ namespace {
 
 const QString unknownError = QStringLiteral("Unknown error");
 
+// What the application update may take: it is written to disk, but a server must not fill it.
+constexpr qint64 updateLimitBytes = qint64(4) * 1024 * 1024 * 1024;
+constexpr int updateLimitMs = 60 * 60 * 1000;
+
 QString md5Hex(const QString& text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5).toHex());
 }
 
-// The reply failed before the server answered (no connection, TLS refused, credentials refused).
-// A reply with an HTTP status is judged by that status instead.
+// The reply failed before the server answered (no connection, TLS refused, credentials refused)
+// or was ended before it was whole (too large, too slow). A reply with an HTTP status is judged by
+// that status instead.
 bool isNetworkError(QNetworkReply* reply)
 {
     if (reply->error() == QNetworkReply::NoError)
         return false;
-    if (reply->error() == QNetworkReply::AuthenticationRequiredError)
+    if (reply->error() == QNetworkReply::AuthenticationRequiredError ||
+        reply->error() == QNetworkReply::OperationCanceledError)
         return true;
     return !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
@@ -48,8 +54,11 @@ int httpStatus(QNetworkReply* reply)
 // The reply's body as a JSON object; false (logged) when it does not parse or is not an object.
 bool readObject(QNetworkReply* reply, const char* where, QJsonObject& out)
 {
+    QByteArray body;
+    if (!kpx::DownloadManager::readBody(reply, body))
+        return false;
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
     if (err.error != QJsonParseError::NoError) {
         qDebug().noquote()
             << QString("ERROR JSON parsing on %1: %2 at %3").arg(where, err.errorString()).arg(err.offset);
@@ -283,6 +292,9 @@ bool DBase::downloadUpdate()
         emit updateReady(false, unknownError);
         return false;
     }
+    // The update goes to a file as it arrives, not to memory: it may be large and slow. Its limits
+    // first: the download then sets the small read buffer it needs.
+    kpx::DownloadManager::setLimits(reply, {updateLimitBytes, updateLimitMs});
     new UpdateDownload(reply, downloadsFolder(), QString("%1_update.zip").arg(appName));
     return true;
 }

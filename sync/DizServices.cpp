@@ -10,8 +10,10 @@
 #include <QJsonArray>
 #include <QMutexLocker>
 #include <QUrl>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -280,7 +282,16 @@ int DizServices::apiPost(const QString& url, const QString& contentType, const Q
 
 bool DizServices::fetchAPIServer()
 {
-    QMutexLocker discovery(&discoveryMutex);
+    // A screen's call waits for a job's discovery no longer than its own request would take.
+    std::unique_lock<QMutex> discovery(discoveryMutex, std::defer_lock);
+    if (HttpClient::timingOfThisThread() == HttpClient::Timing::Long) {
+        discovery.lock();
+    } else if (!discovery.try_lock_for(
+                   std::chrono::milliseconds(http.timeouts(HttpClient::Timing::Short).totalMs))) {
+        qDebug() << "DizServices::fetchAPIServer"
+                 << "another discovery is still running";
+        return false;
+    }
     if (!getApiUrl().isEmpty())
         return true;
 

@@ -46,26 +46,25 @@ void HttpClient::setTimeouts(Timing timing, Timeouts timeouts)
 {
     timeouts.connectMs = qMax(1, timeouts.connectMs);
     timeouts.totalMs = qMax(1, timeouts.totalMs);
-    QMutexLocker lock(&requestMutex);
-    (timing == Timing::Long ? d->longTimeouts : d->shortTimeouts) = timeouts;
+    QMutexLocker lock(&d->settingsMutex);
+    (timing == Timing::Long ? d->settings.longTimeouts : d->settings.shortTimeouts) = timeouts;
 }
 
 HttpClient::Timeouts HttpClient::timeouts(Timing timing) const
 {
-    QMutexLocker lock(&requestMutex);
-    return timing == Timing::Long ? d->longTimeouts : d->shortTimeouts;
+    const RequestSettings settings = d->currentSettings();
+    return timing == Timing::Long ? settings.longTimeouts : settings.shortTimeouts;
 }
 
 void HttpClient::setReplyLimit(qint64 bytes)
 {
-    QMutexLocker lock(&requestMutex);
-    d->maxReplyBytes = qBound(qint64(1), bytes, defaultReplyLimit);
+    QMutexLocker lock(&d->settingsMutex);
+    d->settings.maxReplyBytes = qBound(qint64(1), bytes, defaultReplyLimit);
 }
 
 qint64 HttpClient::replyLimit() const
 {
-    QMutexLocker lock(&requestMutex);
-    return d->maxReplyBytes;
+    return d->currentSettings().maxReplyBytes;
 }
 
 void HttpClient::setProxy(const QString& proxyAddr)
@@ -78,46 +77,52 @@ void HttpClient::setProxy(const QString& proxyAddr)
         shown = shown.left(scheme >= 0 && scheme < at ? scheme + 3 : 0) + "***@" + shown.mid(at + 1);
     }
     qDebug() << "setProxy" << shown;
-    QMutexLocker lock(&requestMutex);
-    proxy = proxyAddr;
+    QMutexLocker lock(&d->settingsMutex);
+    d->settings.proxy = proxyAddr;
 }
 
 void HttpClient::setStallTimeout(int seconds)
 {
-    QMutexLocker lock(&requestMutex);
-    d->stallSeconds = seconds > 0 ? seconds : 1;
+    QMutexLocker lock(&d->settingsMutex);
+    d->settings.stallSeconds = seconds > 0 ? seconds : 1;
 }
 
 int HttpClient::get(const QString& url, QString& reply, const QString& user, const QString& password)
 {
-    QMutexLocker lock(&requestMutex);
     reply.clear();
+    const RequestSettings settings = d->currentSettings();
+    HttpConnection& connection = d->connectionOfThisThread();
+    QMutexLocker lock(&connection.mutex);
     QByteArray body;
-    if (d->curl)
-        curl_easy_setopt(d->curl, CURLOPT_HTTPGET, 1L);
+    if (connection.curl)
+        curl_easy_setopt(connection.curl, CURLOPT_HTTPGET, 1L);
     MemorySink sink(body);
-    const int status = d->perform(url, sink, d->maxReplyBytes, user, password, proxy);
+    const int status = connection.perform(url, sink, settings.maxReplyBytes, user, password, settings);
     return HttpClientPrivate::replyText(body, reply, url) ? status : 0;
 }
 
 int HttpClient::getBytes(const QString& url, QByteArray& reply, const QString& user, const QString& password)
 {
-    QMutexLocker lock(&requestMutex);
     reply.clear();
-    if (d->curl)
-        curl_easy_setopt(d->curl, CURLOPT_HTTPGET, 1L);
+    const RequestSettings settings = d->currentSettings();
+    HttpConnection& connection = d->connectionOfThisThread();
+    QMutexLocker lock(&connection.mutex);
+    if (connection.curl)
+        curl_easy_setopt(connection.curl, CURLOPT_HTTPGET, 1L);
     MemorySink sink(reply);
-    return d->perform(url, sink, d->maxReplyBytes, user, password, proxy);
+    return connection.perform(url, sink, settings.maxReplyBytes, user, password, settings);
 }
 
 int HttpClient::post(const QString& url, const QString& contentType, const QByteArray& body, QString& reply,
                      const QString& user, const QString& password)
 {
-    QMutexLocker lock(&requestMutex);
     reply.clear();
-    if (!d->curl)
+    const RequestSettings settings = d->currentSettings();
+    HttpConnection& connection = d->connectionOfThisThread();
+    QMutexLocker lock(&connection.mutex);
+    CURL* curl = connection.curl;
+    if (!curl)
         return 0;
-    CURL* curl = d->curl;
     const QByteArray header = "Content-Type: " + contentType.toLatin1();
     curl_slist* headers = curl_slist_append(nullptr, header.constData());
     // constData() is never null, so an empty body is sent as an empty body, not read from stdin.
@@ -127,7 +132,7 @@ int HttpClient::post(const QString& url, const QString& contentType, const QByte
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     QByteArray replyBytes;
     MemorySink sink(replyBytes);
-    const int status = d->perform(url, sink, d->maxReplyBytes, user, password, proxy);
+    const int status = connection.perform(url, sink, settings.maxReplyBytes, user, password, settings);
     // Leave the handle ready for a plain GET.
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));

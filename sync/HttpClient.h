@@ -2,7 +2,6 @@
 // Blocking HTTP(S) client of the synchronisation service, on one reused libcurl handle.
 
 #include <QByteArray>
-#include <QMutex>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -83,8 +82,7 @@ public:
     static QString caBundleFile();
 
 private:
+    // Requests from the GUI thread and from the other threads run on two handles, so that a screen's
+    // call never waits for a job's transfer; on each handle the requests take turns.
     std::unique_ptr<HttpClientPrivate> d;
-    QString proxy;
-    // One handle carries one transfer: requests from the GUI thread and a job thread take turns.
-    mutable QMutex requestMutex;
 };

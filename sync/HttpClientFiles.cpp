@@ -41,11 +41,13 @@ private:
 int HttpClient::postFile(const QString& url, const QString& contentType, QIODevice& body, QString& reply,
                          const QString& user, const QString& password)
 {
-    QMutexLocker lock(&requestMutex);
     reply.clear();
-    if (!d->curl || !body.isOpen() || body.isSequential() || !body.seek(0))
+    const RequestSettings settings = d->currentSettings();
+    HttpConnection& connection = d->connectionOfThisThread();
+    QMutexLocker lock(&connection.mutex);
+    CURL* curl = connection.curl;
+    if (!curl || !body.isOpen() || body.isSequential() || !body.seek(0))
         return 0;
-    CURL* curl = d->curl;
     const QByteArray header = "Content-Type: " + contentType.toLatin1();
     curl_slist* headers = curl_slist_append(nullptr, header.constData());
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -58,7 +60,7 @@ int HttpClient::postFile(const QString& url, const QString& contentType, QIODevi
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     QByteArray replyBytes;
     MemorySink sink(replyBytes);
-    const int status = d->perform(url, sink, d->maxReplyBytes, user, password, proxy);
+    const int status = connection.perform(url, sink, settings.maxReplyBytes, user, password, settings);
     // Leave the handle ready for a plain GET, with nothing pointing at the caller's device.
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
     curl_easy_setopt(curl, CURLOPT_POST, 0L);
@@ -74,10 +76,12 @@ int HttpClient::postFile(const QString& url, const QString& contentType, QIODevi
 int HttpClient::getToSink(const QString& url, const BlockSink& sink, const QString& user,
                           const QString& password)
 {
-    QMutexLocker lock(&requestMutex);
-    if (!d->curl)
+    const RequestSettings settings = d->currentSettings();
+    HttpConnection& connection = d->connectionOfThisThread();
+    QMutexLocker lock(&connection.mutex);
+    if (!connection.curl)
         return 0;
-    curl_easy_setopt(d->curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(connection.curl, CURLOPT_HTTPGET, 1L);
     BlockSinkAdapter adapter(sink);
-    return d->perform(url, adapter, fileLimit, user, password, proxy);
+    return connection.perform(url, adapter, fileLimit, user, password, settings);
 }

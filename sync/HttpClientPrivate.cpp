@@ -2,11 +2,14 @@
 
 #include "HttpClient.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 #include <new>
 
@@ -87,13 +90,29 @@ bool HttpClientPrivate::ensureCaBundle(const QString& path)
     return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-HttpClientPrivate::HttpClientPrivate() : credentialsTemplate("%1:%2")
+HttpClientPrivate::HttpClientPrivate()
+    : caBundlePath(HttpClient::caBundleFile()), screens(caBundlePath), others(caBundlePath)
+{
+    // A failed copy leaves requests to fail their certificate check; it is tried again next start.
+    ensureCaBundle(caBundlePath);
+}
+
+HttpConnection& HttpClientPrivate::connectionOfThisThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread() ? screens : others;
+}
+
+RequestSettings HttpClientPrivate::currentSettings() const
+{
+    QMutexLocker lock(&settingsMutex);
+    return settings;
+}
+
+HttpConnection::HttpConnection(const QString& caBundlePath) : credentialsTemplate("%1:%2")
 {
     errorBuffer[0] = 0;
     curl = curl_easy_init();
-    caBundlePath = HttpClient::caBundleFile();
-    // A failed copy leaves requests to fail their certificate check; it is tried again next start.
-    ensureCaBundle(caBundlePath);
     if (!curl)
         return;
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 102400L);
@@ -119,7 +138,7 @@ HttpClientPrivate::HttpClientPrivate() : credentialsTemplate("%1:%2")
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 }
 
-HttpClientPrivate::~HttpClientPrivate()
+HttpConnection::~HttpConnection()
 {
     if (curl)
         curl_easy_cleanup(curl);
@@ -133,7 +152,7 @@ bool HttpClientPrivate::replyText(const QByteArray& body, QString& reply, const 
     } catch (const std::bad_alloc&) {
         reply.clear();
         qDebug().noquote() << QString("HttpClient: reply of %1 (%2 bytes) could not be read as text")
-                                  .arg(loggable(url))
+                                  .arg(HttpClientPrivate::loggable(url))
                                   .arg(body.size());
         return false;
     }
@@ -144,8 +163,8 @@ QString HttpClientPrivate::loggable(const QString& url)
     return QUrl(url).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
 }
 
-int HttpClientPrivate::perform(const QString& url, ReplySink& sink, qint64 maxBytes, const QString& user,
-                               const QString& password, const QString& proxy)
+int HttpConnection::perform(const QString& url, ReplySink& sink, qint64 maxBytes, const QString& user,
+                            const QString& password, const RequestSettings& settings)
 {
     errorBuffer[0] = 0;
     if (!curl)
@@ -160,12 +179,13 @@ int HttpClientPrivate::perform(const QString& url, ReplySink& sink, qint64 maxBy
 
     // A slow or silent server must not hold the calling thread (the GUI thread for the screens'
     // calls) for longer than its kind of request allows.
-    const HttpClient::Timeouts limits =
-        HttpClient::timingOfThisThread() == HttpClient::Timing::Long ? longTimeouts : shortTimeouts;
+    const HttpClient::Timeouts limits = HttpClient::timingOfThisThread() == HttpClient::Timing::Long
+                                            ? settings.longTimeouts
+                                            : settings.shortTimeouts;
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectMs));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limits.totalMs));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings.stallSeconds);
 
     QByteArray credentials;
     if (!user.isEmpty()) {
@@ -177,7 +197,7 @@ int HttpClientPrivate::perform(const QString& url, ReplySink& sink, qint64 maxBy
         curl_easy_setopt(curl, CURLOPT_USERPWD, static_cast<const char*>(nullptr));
     }
     // An empty text means no proxy, whatever the environment says.
-    const QByteArray proxyBytes = proxy.toLatin1();
+    const QByteArray proxyBytes = settings.proxy.toLatin1();
     curl_easy_setopt(curl, CURLOPT_PROXY, proxyBytes.constData());
 
     const CURLcode rc = curl_easy_perform(curl);
@@ -188,14 +208,14 @@ int HttpClientPrivate::perform(const QString& url, ReplySink& sink, qint64 maxBy
     if (rc != CURLE_OK) {
         if (transfer.overLimit || rc == CURLE_FILESIZE_EXCEEDED)
             qDebug().noquote() << QString("HttpClient: reply of %1 is larger than %2 bytes, request ended")
-                                      .arg(loggable(url))
+                                      .arg(HttpClientPrivate::loggable(url))
                                       .arg(maxBytes);
         else if (transfer.refused)
-            qDebug().noquote()
-                << QString("HttpClient: reply of %1 could not be kept, request ended").arg(loggable(url));
+            qDebug().noquote() << QString("HttpClient: reply of %1 could not be kept, request ended")
+                                      .arg(HttpClientPrivate::loggable(url));
         else
             qDebug().noquote() << QString("HttpClient: request to %1 failed: %2")
-                                      .arg(loggable(url),
+                                      .arg(HttpClientPrivate::loggable(url),
                                            QString::fromLatin1(errorBuffer[0] ? errorBuffer
                                                                               : curl_easy_strerror(rc)));
         return 0;

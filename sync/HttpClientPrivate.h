@@ -1,10 +1,11 @@
 #pragma once
-// The libcurl side of HttpClient: the easy handle, the certificate bundle, the error buffer, and the
+// The libcurl side of HttpClient: the easy handles, the certificate bundle, the error buffers, and the
 // preparation that every request goes through.
 
 #include "HttpClient.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
 #include <curl/curl.h>
 
@@ -28,23 +29,46 @@ private:
     QByteArray& body;
 };
 
-class HttpClientPrivate
+// What a request is made with, copied from the client when it starts: changing a setting never waits
+// for a transfer, and a transfer never sees a setting change half-way.
+struct RequestSettings
+{
+    QString proxy;
+    long stallSeconds = 60;
+    qint64 maxReplyBytes = HttpClient::defaultReplyLimit;
+    HttpClient::Timeouts shortTimeouts{5000, 20000};
+    HttpClient::Timeouts longTimeouts{15000, 60 * 60 * 1000};
+};
+
+// One libcurl handle with its own connections; it carries one transfer at a time.
+class HttpConnection
 {
 public:
-    HttpClientPrivate();
-    ~HttpClientPrivate();
-    HttpClientPrivate(const HttpClientPrivate&) = delete;
-    HttpClientPrivate& operator=(const HttpClientPrivate&) = delete;
-
-    // Copies the bundle from the resources when no copy exists yet; creates the folder first.
-    static bool ensureCaBundle(const QString& path);
+    explicit HttpConnection(const QString& caBundlePath);
+    ~HttpConnection();
+    HttpConnection(const HttpConnection&) = delete;
+    HttpConnection& operator=(const HttpConnection&) = delete;
 
     // Runs one request on the handle, with the verb and body options the caller has set: address,
     // reply sink, size limit, the time-outs of the calling thread's timing, credentials and proxy
     // are set here for every kind of call. Returns the HTTP status, or 0 when the transfer failed
-    // (logged). The caller holds the client's request mutex.
+    // (logged). The caller holds `mutex`.
     int perform(const QString& url, ReplySink& sink, qint64 maxBytes, const QString& user,
-                const QString& password, const QString& proxy);
+                const QString& password, const RequestSettings& settings);
+
+    CURL* curl = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE];
+    QString credentialsTemplate;
+    QMutex mutex;
+};
+
+class HttpClientPrivate
+{
+public:
+    HttpClientPrivate();
+
+    // Copies the bundle from the resources when no copy exists yet; creates the folder first.
+    static bool ensureCaBundle(const QString& path);
 
     // The address as a log line may show it: no user information, no query.
     static QString loggable(const QString& url);
@@ -52,12 +76,15 @@ public:
     // The body as text; a body too large to convert fails the request instead of the program.
     static bool replyText(const QByteArray& body, QString& reply, const QString& url);
 
-    CURL* curl = nullptr;
+    // The connection of the calling thread. The GUI thread has one of its own, so that a screen's
+    // call never queues behind a job's long transfer; the other threads take turns on the second.
+    HttpConnection& connectionOfThisThread();
+
+    RequestSettings currentSettings() const;
+
     QString caBundlePath;
-    QString credentialsTemplate;
-    char errorBuffer[CURL_ERROR_SIZE];
-    long stallSeconds = 60;
-    qint64 maxReplyBytes = HttpClient::defaultReplyLimit;
-    HttpClient::Timeouts shortTimeouts{5000, 20000};
-    HttpClient::Timeouts longTimeouts{15000, 60 * 60 * 1000};
+    HttpConnection screens;
+    HttpConnection others;
+    mutable QMutex settingsMutex;
+    RequestSettings settings; // guarded by settingsMutex
 };

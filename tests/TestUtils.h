@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests: fuzzy compares and a scratch data folder.
 
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +68,43 @@ inline QByteArray jpeg(int size, char seed)
     padding += QByteArray(std::max(extra, 0), char(0xFF));
     return picture.left(2) + padding + picture.mid(2);
 }
+
+// How far the resident memory of this process rises above what it used when this was made, at its
+// peak (Linux): for checking that a large body is never held whole.
+class PeakMemory
+{
+public:
+    PeakMemory()
+    {
+        // The peak starts again from the memory in use now.
+        QFile clear("/proc/self/clear_refs");
+        reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        before = kilobytes("VmRSS:");
+    }
+    // -1 where the system does not tell.
+    qint64 growthKb() const
+    {
+        const qint64 peak = kilobytes("VmHWM:");
+        return reset && before >= 0 && peak >= 0 ? qMax(qint64(0), peak - before) : -1;
+    }
+
+private:
+    static qint64 kilobytes(const char* field)
+    {
+        QFile status("/proc/self/status");
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(field))
+                return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1;
+    }
+
+    bool reset = false;
+    qint64 before = -1;
+};
 
 } // namespace testutils
 

@@ -23,11 +23,11 @@ const char kAskOwners[] = "askOwners";
 const char kFetchOwners[] = "fetchOwners";
 const char kGetOwners[] = "getOwners";
 
-// A reply that arrived whole with HTTP status 200.
-bool answered(QNetworkReply* reply)
+// The body of a reply that arrived whole with HTTP status 200, read within its size limit.
+bool answered(QNetworkReply* reply, QByteArray& body)
 {
-    return reply->error() == QNetworkReply::NoError &&
-           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200 &&
+           kpx::DownloadManager::readBody(reply, body);
 }
 
 // "comune[/sezione]" followed by foglio and numero, each after `separator`.
@@ -107,7 +107,8 @@ bool VivIvodo::unhandledReply(QNetworkReply* reply, QString attrName, int attrId
 bool VivIvodo::onAskOwners(QNetworkReply* reply)
 {
     int todo = 0;
-    if (!answered(reply) || !OwnersProtocol::readTodo(reply->readAll(), todo)) {
+    QByteArray body;
+    if (!answered(reply, body) || !OwnersProtocol::readTodo(body, todo)) {
         emit prepareOwnersDone(false, false, QStringLiteral("errore lista particelle"));
         return true;
     }
@@ -120,7 +121,8 @@ bool VivIvodo::onAskOwners(QNetworkReply* reply)
 
 bool VivIvodo::onFetchOwners(QNetworkReply* reply)
 {
-    if (answered(reply) && OwnersProtocol::readFetchOk(reply->readAll()))
+    QByteArray body;
+    if (answered(reply, body) && OwnersProtocol::readFetchOk(body))
         emit fetchOwnersDone(true, QStringLiteral("leggo proprietari"));
     else
         emit fetchOwnersDone(false, QStringLiteral("errore sister"));
@@ -132,7 +134,8 @@ bool VivIvodo::onGetOwners(QNetworkReply* reply)
     static const char* const operation = "VivIvodo::onGetOwners";
     const QString failed = QStringLiteral("errore server");
     QVector<OwnersProtocol::ParcelOwners> parcels;
-    if (!answered(reply) || !OwnersProtocol::readOwners(reply->readAll(), operation, parcels)) {
+    QByteArray body;
+    if (!answered(reply, body) || !OwnersProtocol::readOwners(body, operation, parcels)) {
         emit getOwnersDone(false, failed);
         return true;
     }

@@ -27,6 +27,34 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(body)
 
+    def stream(self, size, framing, content_type):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        if framing == "chunked":
+            self.send_header("Transfer-Encoding", "chunked")
+        elif framing == "close":
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(size))
+        self.end_headers()
+        block = b"x" * 65536
+        left = size
+        try:
+            while left > 0:
+                part = block[:min(left, len(block))]
+                if framing == "chunked":
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+                else:
+                    self.wfile.write(part)
+                left -= len(part)
+            if framing == "chunked":
+                self.wfile.write(b"0\r\n\r\n")
+            self.wfile.flush()
+        except OSError:
+            # The client ended the request: it may.
+            self.close_connection = True
+
     def read_body(self):
         length = int(self.headers.get("Content-Length") or 0)
         return self.rfile.read(length) if length else b""
@@ -66,6 +94,28 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(0.2)
                 self.wfile.write(body[i:i + 1])
                 self.wfile.flush()
+        elif url.path == "/stream":
+            # n bytes written in blocks, never held whole; framing "length" (default), "chunked" or
+            # "close" (no length, the body ends with the connection).
+            self.stream(int(query.get("n", ["0"])[0]), query.get("framing", ["length"])[0],
+                        query.get("type", ["application/json"])[0])
+        elif url.path == "/drip":
+            # n bytes, one every "every" seconds, the length announced.
+            n = int(query.get("n", ["0"])[0])
+            every = float(query.get("every", ["1"])[0])
+            self.send_response(200)
+            self.send_header("Content-Type", query.get("type", ["application/json"])[0])
+            self.send_header("Content-Length", str(n))
+            self.end_headers()
+            self.wfile.flush()
+            try:
+                for _ in range(n):
+                    time.sleep(every)
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+            except OSError:
+                pass
+            self.close_connection = True
         elif url.path == "/auth":
             # user "surveyor", password "s3cret"
             if self.headers.get("Authorization") == "Basic c3VydmV5b3I6czNjcmV0":

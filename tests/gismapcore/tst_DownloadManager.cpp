@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -124,6 +125,17 @@ private:
     QUrl http(const QString& pathAndQuery) const
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(httpPort).arg(pathAndQuery));
+    }
+
+    // A port on which nothing listens: connections to it are refused.
+    static int closedPort()
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost))
+            return 9;
+        const int port = probe.serverPort();
+        probe.close();
+        return port;
     }
 
     // Waits until the manager has handled every running reply.
@@ -438,6 +450,133 @@ private slots:
         manager.download(http("/bytes?n=3"), VerbGet, 0, QStringLiteral("next"), 0, 0, 0, 0, 0);
         QVERIFY(settle(manager));
         QCOMPARE(listener.calls.last().body, QByteArray("xxx"));
+    }
+
+    // A reply beyond its kind's size limit or whole time ends as failed, through the listener like
+    // any failure, says why in the log, and the manager goes on serving.
+    void limitsEndARequest_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("logged"); // empty: the reply arrives whole
+        const QString larger = "reply larger than 1048576 bytes";
+        const QString late = "not completed within 1500 ms";
+        QTest::newRow("reply over its limit, length announced") << 0 << "/stream?n=8388608" << larger;
+        QTest::newRow("reply over its limit, chunked") << 0 << "/stream?n=8388608&framing=chunked" << larger;
+        QTest::newRow("reply over its limit, up to the close")
+            << 0 << "/stream?n=8388608&framing=close" << larger;
+        QTest::newRow("tile over its limit")
+            << 1 << "/stream?n=8388608&framing=chunked&type=image/png" << larger;
+        QTest::newRow("reply dripping past its whole time") << 0 << "/drip?n=40&every=0.1" << late;
+        QTest::newRow("tile dripping past its whole time")
+            << 1 << "/drip?n=40&every=0.1&type=image/png" << late;
+        QTest::newRow("reply within both limits") << 0 << "/stream?n=1048576&framing=chunked" << QString();
+    }
+    void limitsEndARequest()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, path);
+        QFETCH(QString, logged);
+        Listener listener;
+        listener.acceptReady = true;
+        kpx::DownloadManager manager(nullptr, &listener);
+        QCOMPARE(manager.limits(0).replyBytes, kpx::DownloadManager::defaultReplyLimits.replyBytes);
+        QCOMPARE(manager.limits(0).totalMs, 30000);
+        QCOMPARE(manager.limits(1).replyBytes, kpx::DownloadManager::defaultTileLimits.replyBytes);
+        manager.setLimits(kind, {1 << 20, 1500});
+        QElapsedTimer clock;
+        clock.start();
+        manager.download(http(path), VerbGet, kind, QStringLiteral("limited"), 5, 1, 2, 3, 4);
+        QVERIFY(settle(manager));
+        QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
+
+        QCOMPARE(listener.calls.size(), 1);
+        const Call& c = listener.calls.first();
+        QCOMPARE(c.attrName, QStringLiteral("limited"));
+        QCOMPARE(c.attrId, 5);
+        if (logged.isEmpty()) {
+            QCOMPARE(c.error, QNetworkReply::NoError);
+            QCOMPARE(c.body.size(), 1 << 20);
+        } else {
+            QCOMPARE(c.error, QNetworkReply::OperationCanceledError);
+            QVERIFY(c.body.size() <= (1 << 20));
+            const QStringList said = g_log.filter(QStringLiteral(" failed: ") + logged);
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said.first().contains(path.section('?', 0, 0)), qPrintable(said.first()));
+        }
+
+        // The manager goes on serving.
+        manager.download(http("/bytes?n=3"), VerbGet, kind, QStringLiteral("next"), 0, 1, 0, 0, 0);
+        QVERIFY(settle(manager));
+        QCOMPARE(listener.calls.last().error, QNetworkReply::NoError);
+        QCOMPARE(listener.calls.last().body, QByteArray("xxx"));
+    }
+
+    // A huge reply is ended as it arrives: memory stays far below its size.
+    void hugeReplyNeverHeldWhole()
+    {
+        const qint64 size = qint64(256) << 20;
+        Listener listener;
+        kpx::DownloadManager manager(nullptr, &listener);
+        manager.setLimits(0, {1 << 20, 30000});
+        const testutils::PeakMemory memory;
+        manager.download(http(QStringLiteral("/stream?n=%1&framing=chunked").arg(size)), VerbGet, 0,
+                         QStringLiteral("login"), 0, 0, 0, 0, 0);
+        QVERIFY(settle(manager));
+        const qint64 grownKb = memory.growthKb();
+        QVERIFY2(grownKb < size / 1024 / 8, qPrintable(QString("%1 kB").arg(grownKb)));
+        QCOMPARE(listener.calls.first().error, QNetworkReply::OperationCanceledError);
+    }
+
+    // The body a listener reads is the whole body, within its limit.
+    void readBody()
+    {
+        struct Reader : kpx::NetworkNotifications
+        {
+            QVector<bool> read;
+            QVector<int> sizes;
+            bool replyReady(QNetworkReply* reply, QString, int) override
+            {
+                QByteArray body;
+                read << kpx::DownloadManager::readBody(reply, body);
+                sizes << body.size();
+                return true;
+            }
+        } reader;
+        kpx::DownloadManager manager(nullptr, &reader);
+        manager.setLimits(0, {1000, 1500});
+        manager.download(http("/bytes?n=1000"), VerbGet, 0, QString(), 0, 0, 0, 0, 0);
+        QVERIFY(settle(manager));
+        manager.download(http("/drip?n=40&every=0.1"), VerbGet, 0, QString(), 0, 0, 0, 0, 0);
+        QVERIFY(settle(manager));
+        QCOMPARE(reader.read, (QVector<bool>{true, false}));
+        QCOMPARE(reader.sizes, (QVector<int>{1000, 0}));
+    }
+
+    // Offline, every tile of a provider fails alike: one line when the failures begin, one with their
+    // count when they end, instead of one per tile.
+    void tileFailuresLoggedOncePerProvider()
+    {
+        const QUrl nowhere(QStringLiteral("http://127.0.0.1:%1/tile.png").arg(closedPort()));
+        {
+            kpx::NetworkNotifications silent;
+            kpx::DownloadManager manager(nullptr, &silent);
+            for (int i = 0; i < 12; ++i) {
+                manager.download(nowhere, VerbGet, 1, QStringLiteral("osm"), i + 1, 1, i, 0, 5);
+                manager.download(nowhere, VerbGet, 1, QStringLiteral("bing"), i + 1, 2, i, 0, 5);
+            }
+            QVERIFY(settle(manager));
+            QCOMPARE(g_log.filter(QStringLiteral("failed:")).size(), 2);
+            // A success of one provider closes its run; the other's goes on.
+            manager.download(http("/bytes?n=3"), VerbGet, 1, QStringLiteral("osm"), 1, 1, 0, 0, 5);
+            manager.download(nowhere, VerbGet, 1, QStringLiteral("bing"), 13, 2, 12, 0, 5);
+            QVERIFY(settle(manager));
+            QCOMPARE(g_log.filter(QStringLiteral("Tile downloads of osm failed 12 times: ")).size(), 1);
+            QCOMPARE(g_log.filter(QStringLiteral("failed:")).size(), 2);
+        }
+        // The manager's end closes the runs still open.
+        QCOMPARE(g_log.filter(QStringLiteral("Tile downloads of bing failed 13 times: ")).size(), 1);
+        QCOMPARE(g_log.filter(QStringLiteral("Tile downloads of ")).size(), 2);
     }
 
     void authenticationAskedOfListener()

@@ -6,6 +6,7 @@
 #include "TestUtils.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -21,6 +22,9 @@ void captureLog(QtMsgType, const QMessageLogContext&, const QString& text)
 {
     logLines.append(text);
 }
+
+// A reply far larger than what the store's requests take.
+constexpr int hugeReply = 256 << 20;
 
 QString md5(const QString& s)
 {
@@ -338,6 +342,51 @@ private slots:
             }
         }
         newDb();
+    }
+
+    // A reply too large or too slow ends with its request's failure signal, without the body ever
+    // held whole, and the next request works. The limits are lowered so that a short test will do.
+    void repliesBeyondTheirLimits_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QJsonObject>("reply");
+        const QJsonObject huge{
+            {"huge", hugeReply}, {"framing", "chunked"}, {"content_type", "application/json"}};
+        const QJsonObject dripping{{"drip", 0.2}, {"body", R"({"status":"ok","role":"EDIT"})"}};
+        QTest::newRow("login, huge seed reply") << "initLogin" << huge;
+        QTest::newRow("second login step, dripping reply") << "doLogin" << dripping;
+        QTest::newRow("users, huge reply") << "users" << huge;
+        QTest::newRow("groups, dripping reply") << "groups" << dripping;
+    }
+    void repliesBeyondTheirLimits()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QJsonObject, reply);
+        server.setReply(endpoint, reply);
+        db->manager().setLimits(0, {1 << 20, 1500});
+        const auto restore =
+            qScopeGuard([this] { db->manager().setLimits(0, kpx::DownloadManager::defaultReplyLimits); });
+        QSignalSpy done(db.get(), endpoint == "users"    ? &DBase::usersReady
+                                  : endpoint == "groups" ? &DBase::groupsReady
+                                                         : &DBase::loginCompleted);
+        const testutils::PeakMemory memory;
+        if (endpoint == "users")
+            db->askUsers("");
+        else if (endpoint == "groups")
+            db->askGroups("");
+        else
+            db->doLogin("mario", "pw", "");
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.at(0).at(0).toBool(), false);
+        QCOMPARE(done.at(0).at(1).toString(), QString("Unknown error"));
+        const qint64 grownKb = memory.growthKb();
+        QVERIFY2(grownKb < hugeReply / 1024 / 8, qPrintable(QString("%1 kB").arg(grownKb)));
+
+        server.reset();
+        QSignalSpy again(db.get(), &DBase::loginCompleted);
+        db->doLogin("mario", "pw", "");
+        QVERIFY(again.wait(10000));
+        QCOMPARE(again.at(0).at(0).toBool(), true);
     }
 
     void users()

@@ -42,6 +42,8 @@ public:
     // A request made by every step, and the status it got.
     QString stepRequest;
     int stepStatus = -1;
+    // Every step first discovers the server's addresses.
+    bool stepDiscovers = false;
 
     bool startSync(int step)
     {
@@ -54,6 +56,8 @@ protected:
         if (kind != WorkerThread::JobSync || !stepMayRun(step))
             return;
         ran->append(step);
+        if (stepDiscovers)
+            fetchAPIServer();
         if (!stepRequest.isEmpty()) {
             QString reply;
             stepStatus = apiGet(stepRequest, reply);
@@ -536,6 +540,49 @@ private slots:
         services.stepRequest = server.address() + "/plain/late";
         QCOMPARE(runJob(services, 1), 1);
         QCOMPARE(services.stepStatus, 200);
+    }
+
+    // A screen's call made while a job step's long transfer runs answers within the screens' short
+    // limit instead of after the transfer: with its result when it needs nothing of the step, as a
+    // failure when it would have to wait for the step's discovery.
+    void screenCallDuringAJobTransfer_data()
+    {
+        QTest::addColumn<bool>("stepDiscovers");
+        QTest::addColumn<bool>("callOk");
+        QTest::newRow("step downloading") << false << true;
+        QTest::newRow("step discovering") << true << false;
+    }
+    void screenCallDuringAJobTransfer()
+    {
+        QFETCH(bool, stepDiscovers);
+        QFETCH(bool, callOk);
+        const QJsonObject slow{{"delay", 6.0}, {"body", "long"}, {"auth", false}};
+        ScriptedServices services(model.get(), &events);
+        services.httpClient().setTimeouts(HttpClient::Timing::Short, {2000, 3000});
+        QVector<int> steps;
+        services.ran = &steps;
+        services.stepDiscovers = stepDiscovers;
+        if (stepDiscovers) {
+            server.setReply("ver", slow);
+        } else {
+            QVERIFY(services.fetchAPIServer());
+            server.setReply("/plain/long", slow);
+            services.stepRequest = server.address() + "/plain/long";
+        }
+        QSignalSpy next(&services, &DizServices::syncNext);
+        QVERIFY(services.startSync(0));
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(stepDiscovers ? "ver" : "/plain/long").size(), 1, 10000);
+
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(services.syncDecodes(), callOk);
+        const qint64 ms = waited.elapsed();
+        QVERIFY2(ms < services.httpClient().timeouts(HttpClient::Timing::Short).totalMs + 1000,
+                 qPrintable(QString::number(ms)));
+        QVERIFY2(services.isBusy(), "the step's transfer is still under way");
+        QVERIFY(next.wait(30000));
+        if (!stepDiscovers)
+            QCOMPARE(services.stepStatus, 200);
     }
 
     void secondStartRefused()

@@ -6,6 +6,7 @@
 #include "TestServer.h"
 #include "TestUtils.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -479,6 +480,42 @@ private slots:
         QCOMPARE(a, QString("slow"));
         QCOMPARE(sb, 200);
         QVERIFY(b.contains("hello"));
+    }
+
+    // While a job's long transfer runs on another thread, the GUI thread's call and its settings
+    // changes go through within the short limit instead of queuing behind it.
+    void screenCallsDoNotWaitForAJobTransfer()
+    {
+        server.setReply("/plain/long", QJsonObject{{"delay", 6.0}, {"body", "long"}, {"auth", false}});
+        HttpClient http;
+        http.setTimeouts(HttpClient::Timing::Short, {2000, 3000});
+        QString job;
+        int jobStatus = -1;
+        QThread* t = QThread::create([&] {
+            HttpClient::LongRequests longer;
+            jobStatus = http.get(url("/plain/long"), job, QString(), QString());
+        });
+        t->start();
+        // Also when a check fails: the thread uses this frame.
+        auto joined = qScopeGuard([t] {
+            t->wait();
+            delete t;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests("/plain/long").size(), 1, 10000);
+
+        QElapsedTimer waited;
+        waited.start();
+        http.setProxy(QString());
+        http.setReplyLimit(HttpClient::defaultReplyLimit);
+        QString body;
+        QCOMPARE(http.get(url("/plain/hello.json"), body, QString(), QString()), 200);
+        const qint64 ms = waited.elapsed();
+        QVERIFY2(ms < http.timeouts(HttpClient::Timing::Short).totalMs, qPrintable(QString::number(ms)));
+        QVERIFY2(t->isRunning(), "the job's transfer is still under way");
+
+        QVERIFY(t->wait(30000));
+        QCOMPARE(jobStatus, 200);
+        QCOMPARE(job, QString("long"));
     }
 };
 

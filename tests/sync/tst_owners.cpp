@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,6 +23,7 @@ class OwnersModel : public VivIvodo
 public:
     explicit OwnersModel(const QString& server) : VivIvodo("VINDO", nullptr, server) {}
     QSqlDatabase& handle() { return db; }
+    kpx::DownloadManager& manager() { return downloadManager; }
 };
 
 QJsonObject json(const QJsonObject& o)
@@ -223,6 +225,10 @@ private slots:
         QTest::newRow("getOwners: no owners member")
             << "getOwners" << json({{"status", "ok"}}) << 0
             << QStringList{"leggo proprietari", "errore server (failed)"};
+        // The whole time of a request is lowered for the test to 1.5 s.
+        QTest::newRow("askOwners: dripping reply")
+            << "askOwners" << QJsonObject{{"drip", 0.3}, {"body", R"({"todo": 0})"}} << 0
+            << QStringList{listError};
         QTest::newRow("getOwners: empty owners list")
             << "getOwners" << json({{"owners", QJsonArray()}}) << 0
             << QStringList{"leggo proprietari", "Operazione conclusa"};
@@ -236,6 +242,9 @@ private slots:
         if (endpoint != "askOwners")
             server.setJson("askOwners", QJsonObject{{"todo", todo}});
         server.setReply(endpoint, reply);
+        model->manager().setLimits(0, {1 << 20, 1500});
+        const auto restore =
+            qScopeGuard([this] { model->manager().setLimits(0, kpx::DownloadManager::defaultReplyLimits); });
 
         QCOMPARE(converse(), messages);
         // Nothing was written and nothing marked asked.
