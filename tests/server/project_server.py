@@ -420,21 +420,25 @@ class Handler(BaseHTTPRequestHandler):
         self.reply(reply)
 
     def refuse(self, length):
-        """Answers 401 and closes the connection, reading and dropping a small unread body first so that
-        the client reads the answer rather than a reset connection."""
-        self.send(401, b"Unauthorized", "text/plain",
-                  {"WWW-Authenticate": 'Basic realm="tessa"', "Connection": "close"})
-        self.wfile.flush()
-        self.close_connection = True
-        if 0 < length <= DISCARDED_BODY and self.headers.get("Expect", "").lower() != "100-continue":
-            try:
-                while length > 0:
-                    data = self.rfile.read(min(length, 1 << 16))
-                    if not data:
-                        break
-                    length -= len(data)
-            except OSError:
-                pass
+        """Answers 401. A small body that was sent along is read and dropped, so that the connection serves
+        on as after any answer; a larger one, or one the client holds back until "100 Continue", is left
+        unread and the connection closed."""
+        waits = self.headers.get("Expect", "").lower() == "100-continue"
+        drop = 0 < length <= DISCARDED_BODY and not waits
+        headers = {"WWW-Authenticate": 'Basic realm="tessa"'}
+        if length > 0 and not drop:
+            headers["Connection"] = "close"
+        self.send(401, b"Unauthorized", "text/plain", headers)
+        try:
+            while drop and length > 0:
+                data = self.rfile.read(min(length, 1 << 16))
+                if not data:
+                    break
+                length -= len(data)
+        except OSError:
+            pass
+        if length > 0:
+            self.close_connection = True
 
     def pick_override(self, state, endpoint, params):
         for item in state.overrides:
