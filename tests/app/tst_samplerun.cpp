@@ -101,11 +101,11 @@ private slots:
 
 void TstSampleRun::initTestCase()
 {
+    QVERIFY(home.isValid());
+    testutils::prepareShellProcess(home.path());
 #ifndef KPX_SAMPLE_AUTHORITY
     QSKIP("this build has a production server and no sample server");
 #else
-    QVERIFY(home.isValid());
-    testutils::prepareShellProcess(home.path());
     runServer = std::make_unique<SampleServerRun>();
     QVERIFY(runServer->start(KPX_SAMPLE_AUTHORITY));
 
