@@ -258,23 +258,32 @@ int main(int argc, char** argv)
 
         std::mt19937 random(7);
         for (const int sizeKb : {3 * 1024, 300}) {
-            // The photos: a JPEG signature and random bytes, each a row of the server with its file.
+            // The photos: JPEG headers, random coded data (each 0xFF stuffed with a zero, as encoders
+            // do, so that the download's picture check reads it as it reads a photo) and the end
+            // marker; each a row of the server with its file.
             const QString camera = home.filePath(QString("camera%1").arg(sizeKb));
             QDir().mkpath(camera);
+            const QByteArray small = testutils::jpeg(0, 0);
+            const QByteArray headers = small.left(small.size() - 3);
             QStringList codes, files;
             for (int i = 0; i < kPhotos && ok; ++i) {
                 const QString code = QString("bn_P%1_%2").arg(sizeKb).arg(i + 1);
                 const QString file = camera + "/" + code + ".jpg";
                 QFile f(file);
-                ok = f.open(QIODevice::WriteOnly);
-                QByteArray block(16 * 1024, Qt::Uninitialized);
-                for (int written = 0; ok && written < sizeKb * 1024; written += block.size()) {
-                    for (char& c : block)
-                        c = char(random());
-                    if (written == 0)
-                        block.replace(0, 3, QByteArray("\xFF\xD8\xFF", 3));
+                ok = f.open(QIODevice::WriteOnly) && f.write(headers) == headers.size();
+                QByteArray block;
+                for (qint64 written = headers.size(); ok && written < sizeKb * 1024;
+                     written += block.size()) {
+                    block.clear();
+                    for (int n = 0; n < 16 * 1024; ++n) {
+                        const char c = char(random());
+                        block += c;
+                        if (c == char(0xFF))
+                            block += char(0);
+                    }
                     ok = f.write(block) == block.size();
                 }
+                ok = ok && f.write("\xFF\xD9", 2) == 2;
                 f.close();
                 ok = ok && model.saveNodePhoto(code, "bn_N1", file, "", 45, 9, 0, 0, 0, 0, 0, 0, 0, i + 1,
                                                "20240101000000", "20240101000000", "20240101", 0, 0, 0, 0);

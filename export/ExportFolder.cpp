@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -47,13 +46,6 @@ QString ExportFolder::photoFolder(const QString& destination, QString& photoFold
         return QStringLiteral("CREATE_SUBDIR");
     }
     return QString();
-}
-
-void ExportFolder::restrictToOwner(const QString& file)
-{
-    const QFileInfo info(file);
-    if (info.isFile() && !info.isSymLink())
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 bool ExportFolder::subDirectory(const QString& parent, const QString& name, QString& path)

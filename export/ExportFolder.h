@@ -21,10 +21,6 @@ public:
     // The absolute path of the photo folder "DCIM" in `destination`, made when missing.
     static QString photoFolder(const QString& destination, QString& photoFolder);
 
-    // Makes a file the export wrote readable and writable by its owner only. Only a plain file is
-    // touched: a name that leads elsewhere (a link, a device) is left as it is.
-    static void restrictToOwner(const QString& file);
-
 private:
     // The directory `name` in `parent`, made when there is no entry of that name.
     static bool subDirectory(const QString& parent, const QString& name, QString& path);

@@ -1,8 +1,7 @@
 #include "KmlWriter.h"
 
-#include "ExportFolder.h"
-
 #include <QDebug>
+#include <QFileInfo>
 #include <charconv>
 #include <cmath>
 
@@ -43,7 +42,7 @@ void appendUtf8(QByteArray& out, uint code)
 
 } // namespace
 
-KmlWriter::KmlWriter(const QString& path) : file(path) {}
+KmlWriter::KmlWriter(const QString& path) : path(path), staged(QFileInfo(path).absolutePath()) {}
 
 KmlWriter::~KmlWriter()
 {
@@ -53,11 +52,13 @@ KmlWriter::~KmlWriter()
 
 bool KmlWriter::open()
 {
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug() << "KmlWriter::open" << file.fileName() << file.errorString();
+    if (!staged.open())
+        return false;
+    file.setFileName(staged.path(QFileInfo(path).fileName()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        qDebug() << "KmlWriter::open" << path << file.errorString();
         return false;
     }
-    ExportFolder::restrictToOwner(file.fileName());
     buffer.reserve(kFlushSize + 64 * 1024);
     return true;
 }
@@ -198,8 +199,8 @@ bool KmlWriter::finish()
     if (file.error() != QFileDevice::NoError)
         failed = true;
     if (failed)
-        qDebug() << "KmlWriter::finish" << file.fileName() << file.errorString();
-    return !failed;
+        qDebug() << "KmlWriter::finish" << path << file.errorString();
+    return !failed && staged.commit();
 }
 
 void KmlWriter::line(const char* text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StagedFiles.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
@@ -13,7 +15,8 @@
 //
 // Texts from the data are escaped for XML, and characters that XML 1.0 does not allow are
 // dropped, so that every document parses whatever the stored texts hold. Every write is
-// checked: `finish` tells whether the whole document reached the file.
+// checked: `finish` tells whether the whole document reached the file. The document takes its
+// name only when it is complete.
 class KmlWriter
 {
 public:
@@ -29,7 +32,7 @@ public:
     KmlWriter(const KmlWriter&) = delete;
     KmlWriter& operator=(const KmlWriter&) = delete;
 
-    // Creates the file; false when it cannot be created.
+    // Creates the file under a temporary name; false when it cannot be created.
     bool open();
 
     // The declaration, the root and document start tags, the document's name and description
@@ -41,7 +44,8 @@ public:
                     const Data* data, int dataCount);
     void writeLine(qint64 id, const QString& styleId, const QString& name, const QVector<QPointF>& lonLat,
                    const Data* data, int dataCount);
-    // Closes the document and the file; true when every byte was written.
+    // Closes the document and the file and gives it its name; true when every byte was written.
+    // Otherwise nothing is left under the name.
     bool finish();
 
     // Appends `text` to `out` as UTF-8 XML character data: "&", "<", ">" and the double quote
@@ -56,6 +60,8 @@ private:
     void flushIfFull();
     void flush();
 
+    QString path;
+    StagedFiles staged;
     QFile file;
     QByteArray buffer;
     bool failed = false;

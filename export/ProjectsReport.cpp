@@ -1,10 +1,10 @@
 #include "ProjectsReport.h"
 
+#include "BoundedJson.h"
 #include "XlsxSheet.h"
 
 #include <QDebug>
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 namespace {
 
@@ -50,12 +50,9 @@ bool ProjectsReport::parse(const QString& json, const char* operation, QVector<R
 {
     const QByteArray utf8 = json.toUtf8();
     rapidjson::Document doc;
-    doc.Parse(utf8.constData(), size_t(utf8.size()));
-    if (doc.HasParseError()) {
-        qDebug().noquote() << QStringLiteral("ERROR JSON parsing on %1: %2 at %3")
-                                  .arg(QLatin1String(operation),
-                                       QString::fromLatin1(rapidjson::GetParseError_En(doc.GetParseError())))
-                                  .arg(doc.GetErrorOffset());
+    const boundedjson::Outcome parsed = boundedjson::read(doc, utf8.constData(), size_t(utf8.size()));
+    if (!parsed.ok()) {
+        boundedjson::logError(operation, parsed);
         return false;
     }
     const auto fail = [operation](const QString& what) {

@@ -1,7 +1,5 @@
 #include "ShapefileLayer.h"
 
-#include "ExportFolder.h"
-
 #include <QDebug>
 #include <QFile>
 #include <charconv>
@@ -28,6 +26,9 @@ struct HookFile
 };
 
 constexpr size_t kHookBuffer = 1 << 20;
+
+// The widest field a table can hold: its width is one byte.
+constexpr int kMaxFieldWidth = 255;
 
 // The failure flag of the layer whose library call runs on this thread.
 thread_local bool* t_failed = nullptr;
@@ -256,6 +257,10 @@ bool ShapefileLayer::create(const QString& path, ShapeType type, const QVector<F
     release();
     basePath = path;
     fields = layerFields;
+    widths.clear();
+    for (const Field& f : fields)
+        widths << f.width;
+    wideNumbers.clear();
     records = 0;
     ioFailed = false;
     FailureScope scope(&ioFailed);
@@ -275,8 +280,6 @@ bool ShapefileLayer::create(const QString& path, ShapeType type, const QVector<F
         release();
         return false;
     }
-    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg", ".prj"})
-        ExportFolder::restrictToOwner(path + QLatin1String(extension));
     return true;
 }
 
@@ -372,17 +375,56 @@ void ShapefileLayer::setDecimal(int field, double value)
 void ShapefileLayer::writeNumberText(int field, const char* text, int length)
 {
     const int width = fields.at(field).width;
-    if (length > width) {
+    if (length <= width) {
+        writeNumber(records - 1, field, text, length, width);
+        return;
+    }
+    if (length > kMaxFieldWidth) {
         logTooWide(field, QByteArray(text, length));
         setNull(field);
         return;
     }
+    // Kept for when the field is widened, at the close; null until then.
+    widths[field] = qMax(widths.at(field), length);
+    wideNumbers.append(WideNumber{records - 1, field, QByteArray(text, length)});
+    setNull(field);
+}
+
+void ShapefileLayer::writeNumber(int record, int field, const char* text, int length, int width)
+{
     // Right-aligned in the field, as numbers stand in a table.
     QByteArray padded(width - length, ' ');
     padded.append(text, length);
     FailureScope scope(&ioFailed);
-    if (!DBFWriteAttributeDirectly(dbfOf(dbf), records - 1, field, padded.data()))
+    if (!DBFWriteAttributeDirectly(dbfOf(dbf), record, field, padded.data()))
         ioFailed = true;
+}
+
+// One pass over the table for each field to widen, and only for those: a layer whose numbers all
+// fit is written once.
+bool ShapefileLayer::widenFields()
+{
+    if (wideNumbers.isEmpty() || ioFailed)
+        return !ioFailed;
+    FailureScope scope(&ioFailed);
+    for (int i = 0; i < fields.size() && !ioFailed; ++i) {
+        const Field& f = fields.at(i);
+        if (widths.at(i) == f.width)
+            continue;
+        if (DBFAlterFieldDefn(dbfOf(dbf), i, f.name, DBFGetNativeFieldType(dbfOf(dbf), i), widths.at(i),
+                              f.decimals) == 0) {
+            qDebug() << "ShapefileLayer::close"
+                     << "field" << f.name << "not widened in" << basePath;
+            ioFailed = true;
+        }
+    }
+    for (const WideNumber& n : wideNumbers) {
+        if (ioFailed)
+            break;
+        writeNumber(n.record, n.field, n.text.constData(), n.text.size(), widths.at(n.field));
+    }
+    wideNumbers.clear();
+    return !ioFailed;
 }
 
 void ShapefileLayer::setNull(int field)
@@ -404,6 +446,8 @@ void ShapefileLayer::logTooWide(int field, const QByteArray& value) const
 bool ShapefileLayer::close()
 {
     const bool wasOpen = shp || dbf;
+    if (dbf)
+        widenFields();
     release();
     if (wasOpen && ioFailed)
         qDebug() << "ShapefileLayer::close"

@@ -10,8 +10,8 @@
 //
 // Every write is checked, down to the library's file calls: `ok` turns false at the first one that
 // failed and `close` reports whether the whole layer reached the disk. A text longer than its field
-// is cut on a character boundary, and a number too wide for its field is written as null; both are
-// logged.
+// is cut on a character boundary, and logged. A number is never lost: a field keeps its width while
+// every value fits, and is made as wide as its widest value when the layer is closed.
 class ShapefileLayer
 {
 public:
@@ -58,7 +58,8 @@ public:
     bool ok() const { return !ioFailed; }
     int recordCount() const { return records; }
 
-    // Closes the files; true when every write of the layer succeeded.
+    // Widens the number fields that need it and closes the files; true when every write of the
+    // layer succeeded.
     bool close();
 
     // The longest prefix of `utf8` of at most `bytes` bytes that ends on a character boundary.
@@ -68,13 +69,25 @@ private:
     bool addShape(int shapeType, const double* x, const double* y, int count);
     bool fieldOk(int field) const;
     void writeNumberText(int field, const char* text, int length);
+    void writeNumber(int record, int field, const char* text, int length, int width);
+    bool widenFields();
     void logTooWide(int field, const QByteArray& value) const;
     void release();
+
+    // A number wider than its field, written once the field has been widened.
+    struct WideNumber
+    {
+        int record;
+        int field;
+        QByteArray text;
+    };
 
     void* shp = nullptr; // SHPHandle
     void* dbf = nullptr; // DBFHandle
     QString basePath;
     QVector<Field> fields;
+    QVector<int> widths; // the width each field needs
+    QVector<WideNumber> wideNumbers;
     int records = 0;
     bool ioFailed = false;
 };

@@ -1,9 +1,8 @@
 #include "XlsxSheet.h"
 
-#include "ExportFolder.h"
-
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <xlsxwriter.h>
 
 namespace {
@@ -23,9 +22,10 @@ QByteArray cellText(const QString& text)
 
 } // namespace
 
-XlsxSheet::XlsxSheet(const QString& path) : path(path)
+XlsxSheet::XlsxSheet(const QString& path) : path(path), staged(QFileInfo(path).absolutePath())
 {
-    workbook = workbook_new(QFile::encodeName(path).constData());
+    if (staged.open())
+        workbook = workbook_new(QFile::encodeName(staged.path(QFileInfo(path).fileName())).constData());
     if (workbook)
         sheet = workbook_add_worksheet(workbook, nullptr);
     if (!workbook || !sheet) {
@@ -36,8 +36,9 @@ XlsxSheet::XlsxSheet(const QString& path) : path(path)
 
 XlsxSheet::~XlsxSheet()
 {
+    // A workbook never closed is no complete workbook: it is dropped unwritten.
     if (workbook)
-        close();
+        lxw_workbook_free(workbook);
 }
 
 lxw_format* XlsxSheet::addFormat(const CellFormat& look)
@@ -109,8 +110,8 @@ bool XlsxSheet::close()
         workbook = nullptr;
         sheet = nullptr;
         check(error, "close");
-        if (error == LXW_NO_ERROR)
-            ExportFolder::restrictToOwner(path);
+        if (!failed && !staged.commit())
+            failed = true;
     }
     return !failed;
 }

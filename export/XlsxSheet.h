@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StagedFiles.h"
+
 #include <QString>
 
 struct lxw_workbook;
@@ -9,7 +11,7 @@ struct lxw_format;
 // A workbook of one sheet under the library's default name, written with libxlsxwriter. Every call
 // is checked: `close` answers false when the workbook could not be created or any cell, merge or
 // size could not be set. Cell texts longer than a spreadsheet cell holds are cut on a character
-// boundary.
+// boundary. The workbook takes its name only when it is complete.
 class XlsxSheet
 {
 public:
@@ -36,13 +38,15 @@ public:
     void text(int row, int col, const QString& text, lxw_format* format);
     void number(int row, int col, double value, lxw_format* format);
 
-    // Writes the file; true when the workbook and every call before reached it.
+    // Writes the file and gives it its name; true when the workbook and every call before reached
+    // it. Otherwise nothing is left under the name.
     bool close();
 
 private:
     void check(int error, const char* what);
 
     QString path;
+    StagedFiles staged;
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
     bool failed = false;

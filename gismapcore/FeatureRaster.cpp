@@ -1,6 +1,7 @@
 #include "FeatureRaster.h"
 
 #include "SourceBagNotifications.h"
+#include "TileImage.h"
 
 #include <QPixmap>
 
@@ -51,7 +52,12 @@ bool FeatureRaster::loadFromData(const QByteArray& bytes)
         m_pixmap = new QPixmap();
         m_pooled = false;
     }
-    const bool ok = m_pixmap->loadFromData(bytes) && !m_pixmap->isNull();
+    // An image of another size than a tile's (a cache filled before tiles were checked) is not
+    // decoded at all.
+    QImage image;
+    const bool ok = decodeTileImage(bytes, image) && m_pixmap->convertFromImage(image);
+    if (!ok)
+        *m_pixmap = QPixmap();
     m_loaded.store(true, std::memory_order_release);
     return ok;
 }

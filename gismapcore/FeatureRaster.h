@@ -24,8 +24,9 @@ public:
 
     // With a pixmap: use it as a pooled one. With null: use a pixmap of the tile's own. Clears loaded.
     void setPixmap(QPixmap* pooled);
-    // Loads image bytes into the pixmap (made when missing); marks the tile loaded even when the
-    // bytes do not decode. True when the pixmap now holds an image.
+    // Loads a tile's image bytes into the pixmap (made when missing); marks the tile loaded even when
+    // the bytes are refused (another size than a tile's, read from the header) or do not decode, and
+    // leaves the pixmap empty then. True when the pixmap now holds the image.
     bool loadFromData(const QByteArray& bytes);
     void setTile(int rasterId, const TileKey& key);
 

@@ -37,6 +37,18 @@ void screenMetrics(double& dpi, double& ratio)
     }
 }
 
+// Metres on the ground per screen pixel at the view's centre. Web-Mercator metres stretch away from
+// the equator by 1 / cos(latitude): at 45 degrees a projected metre is about 0.71 m on the ground.
+double groundResolution(MapView& view)
+{
+    const double resolution = view.resolution();
+    if (view.mapProjection().epsg != 3857)
+        return resolution;
+    constexpr double kEarthRadius = 6378137.0;
+    const double latitude = std::atan(std::sinh(view.center().y / kEarthRadius));
+    return resolution * std::cos(latitude);
+}
+
 } // namespace
 
 GisMap::GisMap(QQuickItem* parent)
@@ -170,7 +182,7 @@ void GisMap::layersChanged()
 
 void GisMap::viewChanged()
 {
-    m_scaleBar->setScale(m_view.resolution(), m_view.devicePixelRatio());
+    m_scaleBar->setScale(groundResolution(m_view), m_view.devicePixelRatio());
     // A resize makes new, blank pixmaps: they are drawn at the next paint whether complete or not.
     m_redrawCaches = true;
     if (!m_complete)

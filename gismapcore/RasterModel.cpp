@@ -1,5 +1,8 @@
 #include "RasterModel.h"
 
+#include "DbErrorLog.h"
+#include "TileImage.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -49,7 +52,7 @@ RasterModel::~RasterModel()
 
 bool RasterModel::logError(const char* operation, const QSqlQuery& query) const
 {
-    qDebug() << operation << "Db error:" << query.lastError().text();
+    logDbError(operation, query);
     return false;
 }
 
@@ -267,16 +270,17 @@ bool RasterModel::getTile(int tileId, QByteArray& bytes)
 
 bool RasterModel::createTile(int tileId, QByteArray bytes)
 {
-    // An error page or a truncated body must not be kept as if it were the tile.
-    if (QImage::fromData(bytes).isNull()) {
-        qDebug() << "kpx::RasterModel::createTile"
-                 << "not an image, tile" << tileId << "not stored";
+    // An error page, a truncated body or an image of another size must not be kept as if it were the
+    // tile; an oversized one is refused from its header, before it is decoded.
+    QImage image;
+    QString why;
+    if (!decodeTileImage(bytes, image, &why)) {
+        qDebug().noquote() << "kpx::RasterModel::createTile" << why << "- tile" << tileId << "not stored";
         return false;
     }
     std::lock_guard<std::mutex> guard(mutex);
     if (!database.transaction()) {
-        qDebug() << "kpx::RasterModel::createTile"
-                 << "Db error:" << database.lastError().text();
+        logDbError("kpx::RasterModel::createTile", database.lastError());
         return false;
     }
     QSqlQuery query(database);
@@ -297,8 +301,7 @@ bool RasterModel::createTile(int tileId, QByteArray bytes)
     }
     query.finish();
     if (!database.commit()) {
-        qDebug() << "kpx::RasterModel::createTile"
-                 << "Db error:" << database.lastError().text();
+        logDbError("kpx::RasterModel::createTile", database.lastError());
         database.rollback();
         return false;
     }

@@ -41,7 +41,8 @@ public:
     bool storedTilesInRanges(int rasterId, int firstZoom, const QVector<TileRange>& ranges,
                              QVector<QBitArray>& stored);
     bool getTile(int tileId, QByteArray& bytes);
-    // Stores (or replaces) a tile's image. Bytes that do not decode as an image are refused.
+    // Stores (or replaces) a tile's image. Bytes that are not a tile's image are refused: an image
+    // whose header gives another size than a tile's, without decoding it, or bytes that do not decode.
     bool createTile(int tileId, QByteArray bytes);
     void close();
 

@@ -5,8 +5,6 @@
 #include "KpxException.h"
 #include "SourceBagNotifications.h"
 
-#include <QThread>
-
 #include <geos/geom/CoordinateSequence.h>
 #include <geos/geom/CoordinateSequenceFactory.h>
 #include <geos/geom/Geometry.h>
@@ -430,8 +428,14 @@ bool Source::tryLock(int code)
 
 void Source::lock(int code)
 {
-    while (!tryLock(code))
-        QThread::msleep(100);
+    if (tryLock(code))
+        return;
+    // The word is tried again under the wait mutex, and a release signals under it: a release
+    // between a failed try and the sleep cannot be missed.
+    std::unique_lock<std::mutex> guard(m_lockWaitMutex);
+    ++m_lockWaiters;
+    m_lockReleased.wait(guard, [this, code] { return tryLock(code); });
+    --m_lockWaiters;
 }
 
 bool Source::unlock()
@@ -439,7 +443,16 @@ bool Source::unlock()
     // Only the holder raises the flag, so take it before letting the next holder in.
     const bool pending = m_notifyPending.exchange(false, std::memory_order_acq_rel);
     m_lockWord.store(LockFree, std::memory_order_release);
+    std::lock_guard<std::mutex> guard(m_lockWaitMutex);
+    if (m_lockWaiters > 0)
+        m_lockReleased.notify_all();
     return pending;
+}
+
+int Source::lockWaiters() const
+{
+    std::lock_guard<std::mutex> guard(m_lockWaitMutex);
+    return m_lockWaiters;
 }
 
 void Source::unlockAndNotify()

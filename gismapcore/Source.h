@@ -14,7 +14,9 @@
 #include <geos/geom/Envelope.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace geos {
 namespace geom {
@@ -128,10 +130,13 @@ public:
 
     // Lock word
     bool tryLock(int code);
+    // Takes the word, waiting (asleep) until its holder releases it.
     void lock(int code);
-    // Releases the word; true when a change notification was held back meanwhile (it is then the
-    // caller's to deliver).
+    // Releases the word and wakes the threads waiting for it; true when a change notification was
+    // held back meanwhile (it is then the caller's to deliver).
     bool unlock();
+    // The threads asleep in lock().
+    int lockWaiters() const;
     // Releases the word and delivers a held-back notification on this thread.
     void unlockAndNotify();
     int lockHolder() const { return m_lockWord.load(std::memory_order_acquire); }
@@ -159,6 +164,10 @@ private:
     QString m_name;
     std::atomic<int> m_lockWord{0};
     std::atomic<bool> m_notifyPending{false};
+    // A blocking acquisition sleeps on the condition, which every release signals.
+    mutable std::mutex m_lockWaitMutex;
+    std::condition_variable m_lockReleased;
+    int m_lockWaiters = 0; // guarded by m_lockWaitMutex
     geos::geom::GeometryFactory* m_factory;
     int m_geomType = 0;
     int m_basemapUsers = 0;

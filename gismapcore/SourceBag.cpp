@@ -106,22 +106,26 @@ void SourceBag::requestLoad(const geos::geom::Envelope& view, int zoom, double r
             }
         }
         queued = m_queue.size();
+        if (needed == 0)
+            return;
+        if (queued < 2)
+            m_requestCondition.wakeOne();
+        else
+            m_requestCondition.wakeAll();
     }
-    if (needed == 0)
-        return;
-    if (queued < 2)
-        m_requestCondition.wakeOne();
-    else
-        m_requestCondition.wakeAll();
 }
 
-void SourceBag::waitForRequest()
+bool SourceBag::waitForRequest(const bool& stopFlag)
 {
     QMutexLocker guard(&m_queueMutex);
     // A request queued before this worker began to wait (a worker just started, or one that was busy)
     // has spent its wake-up already: take it now instead of sleeping for the whole wait.
-    if (m_queue.isEmpty())
+    if (!stopFlag && m_queue.isEmpty()) {
+        ++m_waitingWorkers;
         m_requestCondition.wait(&m_queueMutex, kWaitMs);
+        --m_waitingWorkers;
+    }
+    return !stopFlag;
 }
 
 LoadRequest SourceBag::takeRequest()
@@ -136,8 +140,22 @@ LoadRequest SourceBag::takeRequest()
     return request;
 }
 
+void SourceBag::raiseStop(bool& stopFlag)
+{
+    QMutexLocker guard(&m_queueMutex);
+    stopFlag = true;
+    m_requestCondition.wakeAll();
+}
+
+bool SourceBag::isStopRaised(const bool& stopFlag) const
+{
+    QMutexLocker guard(&m_queueMutex);
+    return stopFlag;
+}
+
 void SourceBag::wakeAllWorkers()
 {
+    QMutexLocker guard(&m_queueMutex);
     m_requestCondition.wakeAll();
 }
 
@@ -145,6 +163,12 @@ int SourceBag::queuedCount() const
 {
     QMutexLocker guard(&m_queueMutex);
     return m_queue.size();
+}
+
+int SourceBag::waitingWorkers() const
+{
+    QMutexLocker guard(&m_queueMutex);
+    return m_waitingWorkers;
 }
 
 QPixmap* SourceBag::acquirePixmap()

@@ -47,13 +47,20 @@ public:
 
     // GUI thread: queue loads for the view envelope at the zoom level.
     void requestLoad(const geos::geom::Envelope& view, int zoom, double resolution = 0.0);
-    // Workers: wait for a wake (at most 5000 ms) while nothing is queued; take the oldest request, its
-    // source locked.
-    void waitForRequest();
+    // Workers: wait for a wake (at most 5000 ms) while nothing is queued and the worker's stop flag is
+    // down; false once it is up. The flag is read here and raised by raiseStop, both under the queue
+    // mutex, and the wake is sent under it: a worker about to wait cannot miss a stop.
+    bool waitForRequest(const bool& stopFlag);
+    // Takes the oldest request, its source locked.
     LoadRequest takeRequest();
-    // Wakes every waiting worker (used when the workers are being stopped).
+    // Raises a worker's stop flag and wakes every waiting worker.
+    void raiseStop(bool& stopFlag);
+    bool isStopRaised(const bool& stopFlag) const;
+    // Wakes every waiting worker.
     void wakeAllWorkers();
     int queuedCount() const;
+    // The workers asleep waiting for a request.
+    int waitingWorkers() const;
 
     QPixmap* acquirePixmap();
     void releasePixmap(QPixmap* pixmap) override;
@@ -78,6 +85,7 @@ private:
     QMap<QString, Source*> m_sources;
     geos::geom::GeometryFactory* m_factory;
     QVector<LoadRequest> m_queue;
+    int m_waitingWorkers = 0;
     mutable QMutex m_poolMutex;
     int m_pixmapsCreated = 0;
     QVector<QPixmap*> m_freePixmaps;

@@ -23,9 +23,18 @@ WorkerLoadThread::~WorkerLoadThread()
     // Normally stopped and joined by the map item; never leave the thread running past its object.
     if (isRunning()) {
         requestStop();
-        m_bag->wakeAllWorkers();
         wait();
     }
+}
+
+void WorkerLoadThread::requestStop()
+{
+    m_bag->raiseStop(m_stop);
+}
+
+bool WorkerLoadThread::isStopRequested() const
+{
+    return m_bag->isStopRaised(m_stop);
 }
 
 void WorkerLoadThread::run()
@@ -52,10 +61,7 @@ void WorkerLoadThread::run()
     };
 
     createContext();
-    while (!m_stop.load()) {
-        m_bag->waitForRequest();
-        if (m_stop.load())
-            break;
+    while (m_bag->waitForRequest(m_stop)) {
         LoadRequest request = m_bag->takeRequest();
         if (!request.source) {
             if (m_owner)

@@ -2,8 +2,6 @@
 
 #include <QThread>
 
-#include <atomic>
-
 namespace kpx {
 
 class GisMapNotifications;
@@ -19,9 +17,9 @@ public:
     WorkerLoadThread(QObject* parent, GisMapNotifications* owner, SourceBag* bag, int workerIndex);
     ~WorkerLoadThread() override;
 
-    // Asks the loop to end; the caller then wakes the bag's waiting workers and waits for the thread.
-    void requestStop() { m_stop.store(true); }
-    bool isStopRequested() const { return m_stop.load(); }
+    // Asks the loop to end and wakes the bag's waiting workers; the caller then waits for the thread.
+    void requestStop();
+    bool isStopRequested() const;
     int workerIndex() const { return m_workerIndex; }
 
 signals:
@@ -32,7 +30,7 @@ protected:
     void run() override;
 
 private:
-    std::atomic<bool> m_stop{false};
+    bool m_stop = false; // read and written under the bag's queue mutex only
     int m_workerIndex;
     WorkerThreadContextBase* m_context = nullptr;
     GisMapNotifications* m_owner;

@@ -1,8 +1,10 @@
 #include "DBase.h"
 
+#include "DbErrorLog.h"
 #include "KnownNames.h"
 #include "SqlSavepoint.h"
 #include "SqlSteps.h"
+#include "TimeText.h"
 #include "WorkDbContext.h"
 
 #include <QDateTime>
@@ -21,6 +23,29 @@ namespace {
 // Files this program creates are for their owner only.
 constexpr QFileDevice::Permissions ownerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+
+// The end of a backup's name while it is being made.
+const char* const kPartialSuffix = ".partial";
+
+// A backup file and the journal files SQLite may have left beside it.
+void removeBackupFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// What backups killed half way left in the folder.
+void removeUnfinishedBackups(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral("Backup_Corvan_*.db") + kPartialSuffix},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        qDebug() << "DBase::backupDb"
+                 << "unfinished copy removed" << dir.filePath(name);
+        removeBackupFiles(dir.filePath(name));
+    }
+}
 
 } // namespace
 
@@ -82,10 +107,9 @@ void DBase::useWriteAheadJournal()
     QSqlQuery q(db);
     if (!q.exec("PRAGMA journal_mode=WAL") || !q.next() ||
         q.value(0).toString().compare("wal", Qt::CaseInsensitive) != 0)
-        qDebug() << "DBase::openDb"
-                 << "Db error:"
-                 << "no write-ahead journal:"
-                 << (q.lastError().isValid() ? q.lastError().text() : q.value(0).toString());
+        logDbError("DBase::openDb",
+                   QStringLiteral("no write-ahead journal: ") +
+                       (q.lastError().isValid() ? q.lastError().text() : q.value(0).toString()));
 }
 
 void DBase::closeDb()
@@ -172,15 +196,12 @@ bool DBase::transaction()
 {
     gate.acquire();
     if (txThread == QThread::currentThread()) {
-        qDebug() << "DBase::transaction"
-                 << "Db error:"
-                 << "a transaction is already open on this thread";
+        logDbError("DBase::transaction", "a transaction is already open on this thread");
         gate.release();
         return false;
     }
     if (!db.transaction()) {
-        qDebug() << "DBase::transaction"
-                 << "Db error:" << db.lastError().text();
+        logDbError("DBase::transaction", db.lastError());
         gate.release();
         return false;
     }
@@ -195,8 +216,7 @@ bool DBase::commit()
     const bool mine = txThread == QThread::currentThread();
     bool ok = db.commit();
     if (!ok) {
-        qDebug() << "DBase::commit"
-                 << "Db error:" << db.lastError().text();
+        logDbError("DBase::commit", db.lastError());
         // A commit that failed must not leave the transaction open for the next statement.
         db.rollback();
     }
@@ -213,8 +233,7 @@ bool DBase::rollback()
     const bool mine = txThread == QThread::currentThread();
     const bool ok = db.rollback();
     if (!ok)
-        qDebug() << "DBase::rollback"
-                 << "Db error:" << db.lastError().text();
+        logDbError("DBase::rollback", db.lastError());
     if (mine) {
         txThread = nullptr;
         gate.release();
@@ -255,8 +274,7 @@ QString DBase::getMetadata(QString fieldName)
             value = q.value(0).toString();
     }
     if (q.lastError().isValid())
-        qDebug() << "DBase::getMetadata"
-                 << "Db error:" << q.lastError().text();
+        logDbError("DBase::getMetadata", q);
     return value;
 }
 
@@ -266,8 +284,7 @@ bool DBase::existsMetadataRecord()
     QSqlQuery q(db);
     if (q.exec("select count(*) from sync_metadata") && q.next())
         return q.value(0).toInt() > 0;
-    qDebug() << "DBase::existsMetadataRecord"
-             << "Db error:" << q.lastError().text();
+    logDbError("DBase::existsMetadataRecord", q);
     return false;
 }
 
@@ -292,8 +309,7 @@ bool DBase::setMetadata(QString fieldName, QString fieldValue)
         ok = q.exec();
     }
     if (!ok)
-        qDebug() << "DBase::setMetadata"
-                 << "Db error:" << q.lastError().text();
+        logDbError("DBase::setMetadata", q);
     return ok;
 }
 
@@ -356,7 +372,11 @@ bool DBase::backupDb()
     QDir().mkpath(downloads);
     const QString dest =
         downloads +
-        QString("/Backup_Corvan_%1.db").arg(QDateTime::currentDateTime().toString("yyyyMMddHHmmss"));
+        QString("/Backup_Corvan_%1.db").arg(timetext::write(QDateTime::currentDateTime(), timetext::wire));
+    // The copy is made under a temporary name and takes the final one only when it is whole and
+    // holds no password: a run killed half way leaves only the temporary file, removed here the
+    // next time.
+    const QString partial = dest + kPartialSuffix;
 
     // The copy is written from the open connection: a copy of the file alone would miss what the
     // write-ahead journal still holds. The connection stays open for the other threads throughout.
@@ -368,26 +388,26 @@ bool DBase::backupDb()
         return false;
     }
     if (!db.isOpen()) {
-        qDebug() << "DBase::backupDb"
-                 << "Db error:"
-                 << "database not open";
+        logDbError("DBase::backupDb", "database not open");
         return false;
     }
 
-    // The name is claimed first, empty and for the owner only: a second backup within the same second
-    // finds it taken, and the copy fills the empty file.
+    // A second backup within the same second finds the name taken.
+    if (QFileInfo::exists(dest)) {
+        qDebug() << "DBase::backupDb"
+                 << "name already taken" << dest;
+        return false;
+    }
+    removeUnfinishedBackups(downloads);
+    // The temporary file is made empty and for the owner only before anything is copied into it.
     {
-        QFile claim(dest);
+        QFile claim(partial);
         if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(dest))
-                qDebug() << "DBase::backupDb"
-                         << "name already taken" << dest;
-            else
-                qDebug() << "DBase::backupDb"
-                         << "!fileDest.exists()" << dest;
+            qDebug() << "DBase::backupDb"
+                     << "!fileDest.exists()" << partial;
             return false;
         }
-        QFile::setPermissions(dest, ownerOnly);
+        QFile::setPermissions(partial, ownerOnly);
     }
     qDebug() << "Copy" << dest;
     bool made = false;
@@ -395,20 +415,23 @@ bool DBase::backupDb()
         QSqlQuery q(db);
         made = q.prepare("VACUUM INTO :1");
         if (made) {
-            q.bindValue(":1", dest);
+            q.bindValue(":1", partial);
             made = q.exec();
         }
         if (!made)
-            qDebug() << "DBase::backupDb"
-                     << "Db error:" << q.lastError().text();
+            logDbError("DBase::backupDb", q);
     }
-    made = made && blankPasswordInCopy(dest);
-    if (!made) {
-        // A partial file is not a backup.
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(dest + QLatin1String(suffix));
+    made = made && blankPasswordInCopy(partial);
+    // The rename never replaces a file: a name taken meanwhile is a name taken.
+    if (made && !QFile::rename(partial, dest)) {
         qDebug() << "DBase::backupDb"
-                 << "incomplete copy removed" << dest;
+                 << "name already taken" << dest;
+        made = false;
+    }
+    if (!made) {
+        removeBackupFiles(partial);
+        qDebug() << "DBase::backupDb"
+                 << "incomplete copy removed" << partial;
         return false;
     }
     lastBackupDbFile = dest;
@@ -438,13 +461,11 @@ bool DBase::blankPasswordInCopy(const QString& path)
                     ok = q.exec("update sync_metadata set last_pass=NULL");
             }
             if (!ok)
-                qDebug() << "DBase::backupDb"
-                         << "Db error:" << q.lastError().text();
+                logDbError("DBase::backupDb", q);
             q.finish();
             copy.close();
         } else {
-            qDebug() << "DBase::backupDb"
-                     << "Db error:" << copy.lastError().text();
+            logDbError("DBase::backupDb", copy.lastError());
         }
     }
     QSqlDatabase::removeDatabase(name);

@@ -1,8 +1,10 @@
 // Lookup tables of DBase: replaced from the server's lists, checked for freshness, read.
 #include "DBase.h"
 
+#include "DbErrorLog.h"
 #include "KnownNames.h"
 #include "SqlSavepoint.h"
+#include "TimeText.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -15,8 +17,6 @@
 #include <limits>
 
 namespace {
-
-const char* storedDateFormat = "yyyy-MM-dd HH:mm:ss";
 
 // An integral JSON number, else 0.
 int jsonInt(const QJsonValue& v)
@@ -149,20 +149,17 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
         ok = q.prepare("REPLACE into deco_updates(tablename,dt_update) values(:1,:2)");
         if (ok) {
             q.bindValue(":1", tableName);
-            q.bindValue(":2", serverDate.toString(storedDateFormat));
+            q.bindValue(":2", timetext::write(serverDate, timetext::stored));
             ok = q.exec();
         }
     }
     if (q.lastError().isValid())
-        qDebug() << "DBase::decoInsert"
-                 << "Db error:" << q.lastError().text();
+        logDbError("DBase::decoInsert", q);
     else if (!unit.isOpen())
-        qDebug() << "DBase::decoInsert"
-                 << "Db error:" << unit.lastErrorText();
+        logDbError("DBase::decoInsert", unit.lastErrorText());
     q.finish();
     if (ok && !unit.release()) {
-        qDebug() << "DBase::decoInsert"
-                 << "Db error:" << unit.lastErrorText();
+        logDbError("DBase::decoInsert", unit.lastErrorText());
         ok = false;
     }
     return ok;
@@ -178,8 +175,13 @@ bool DBase::decoMustUpdate(QString tableName, QDateTime serverDate)
             q.bindValue(":1", tableName);
             if (q.exec()) {
                 while (q.next()) {
-                    const QDateTime stored = QDateTime::fromString(q.value(0).toString(), storedDateFormat);
-                    if (stored.isValid() && stored == serverDate) {
+                    // Compared digit for digit, as the server sent them, not as moments of the local
+                    // clock.
+                    QDate date;
+                    QTime time;
+                    if (serverDate.isValid() &&
+                        timetext::read(q.value(0).toString(), timetext::stored, date, time) &&
+                        date == serverDate.date() && time == serverDate.time()) {
                         result = false;
                         break;
                     }
@@ -187,8 +189,7 @@ bool DBase::decoMustUpdate(QString tableName, QDateTime serverDate)
             }
         }
         if (q.lastError().isValid())
-            qDebug() << "DBase::decoMustUpdate"
-                     << "Db error:" << q.lastError().text();
+            logDbError("DBase::decoMustUpdate", q);
     }
     unlockDb("DBase::decoMustUpdate");
     return result;
@@ -218,8 +219,7 @@ QVariantList DBase::decoGet(QString tableName)
             }
         }
         if (q.lastError().isValid())
-            qDebug() << "DBase::decoGet"
-                     << "Db error:" << q.lastError().text();
+            logDbError("DBase::decoGet", q);
     }
     unlockDb("DBase::decoGet");
     return list;
@@ -246,8 +246,7 @@ QString DBase::decoValue(QString tableName, int pkid, QString defaultText, bool 
             }
         }
         if (q.lastError().isValid())
-            qDebug() << "DBase::decoValue"
-                     << "Db error:" << q.lastError().text();
+            logDbError("DBase::decoValue", q);
     }
     if (lock)
         unlockDb("DBase::decoValue");

@@ -1,6 +1,9 @@
 #include "GPoint3d.h"
 
+#include <QByteArray>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -45,7 +48,45 @@ void GPoint3d::fromGeoJsonPoint(const QString& text)
 
 void GPoint3d::fromWktPoint(const QString& text)
 {
-    readParts(text, QLatin1Char('('), QLatin1Char(')'), QLatin1Char(' '), *this);
+    const QByteArray bytes = text.toUtf8();
+    fromWktPoint(bytes.constData(), std::size_t(bytes.size()));
+}
+
+void GPoint3d::fromWktPoint(const char* text, std::size_t length)
+{
+    const char* end = text + length;
+    const char* open = std::find(text, end, '(');
+    const char* close = std::find(text, end, ')');
+    if (open == end || close == end || close < open)
+        return;
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    double values[3] = {0, 0, 0};
+    int parts = 0;
+    for (const char* p = open + 1; p < close;) {
+        while (p < close && isBlank(*p))
+            ++p;
+        const char* start = p;
+        while (p < close && !isBlank(*p))
+            ++p;
+        if (p == start)
+            break;
+        if (parts < 3) {
+            bool ok = false;
+            const double value = QByteArray(start, int(p - start)).toDouble(&ok);
+            values[parts] = ok ? value : 0.0;
+        }
+        ++parts;
+    }
+    if (parts < 2)
+        return;
+    x = values[0];
+    y = values[1];
+    z = values[2];
+}
+
+bool GPoint3d::hasFiniteXY() const
+{
+    return std::isfinite(x) && std::isfinite(y);
 }
 
 geos::geom::Coordinate GPoint3d::toCoordinate() const

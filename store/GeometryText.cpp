@@ -1,11 +1,11 @@
 #include "GeometryText.h"
 
+#include "BoundedJson.h"
 #include "Proj.h"
 
 #include <QDebug>
 #include <cmath>
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 namespace {
 
@@ -25,12 +25,10 @@ bool readMultilinestring(const QString& geojson, const char* function, QVector<Q
         *hasCoordinates = false;
     const QByteArray bytes = geojson.toLatin1();
     rapidjson::Document doc;
-    doc.Parse(bytes.constData(), static_cast<size_t>(bytes.size()));
-    if (doc.HasParseError()) {
-        qDebug().noquote() << QStringLiteral("ERROR JSON parsing on %1: %2 at %3")
-                                  .arg(QLatin1String(function),
-                                       QString::fromLatin1(rapidjson::GetParseError_En(doc.GetParseError())),
-                                       QString::number(doc.GetErrorOffset()));
+    const boundedjson::Outcome parsed =
+        boundedjson::read(doc, bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (!parsed.ok()) {
+        boundedjson::logError(function, parsed);
         return false;
     }
     if (!doc.IsObject())
@@ -51,6 +49,21 @@ bool readMultilinestring(const QString& geojson, const char* function, QVector<Q
             }
         }
         lines.append(vertices);
+    }
+    return true;
+}
+
+bool wktNestingAllowed(const char* text, std::size_t length)
+{
+    // WKT has no quoted text, so every parenthesis counts.
+    int depth = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] == '(') {
+            if (++depth > maxWktNesting)
+                return false;
+        } else if (text[i] == ')') {
+            --depth;
+        }
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QString>
 #include <QVector>
+#include <cstddef>
 
 namespace kpx {
 class Proj;
@@ -42,5 +43,11 @@ namespace geometrytext {
 // array of two numbers is skipped. `hasCoordinates` tells whether "coordinates" was an array.
 bool readMultilinestring(const QString& geojson, const char* function, QVector<QVector<GPoint3d>>& lines,
                          bool* hasCoordinates = nullptr);
+
+// The deepest nesting of parentheses a WKT text may have before a reader is given it. A reader (GEOS
+// among them) recurses once per level, so a hostile text of nested collections would overflow the
+// stack; real geometries stay far below: a multipolygon inside a collection nests four deep.
+constexpr int maxWktNesting = 32;
+bool wktNestingAllowed(const char* text, std::size_t length);
 
 } // namespace geometrytext

@@ -1,5 +1,6 @@
 #include "RecordLifeCycle.h"
 
+#include "DbErrorLog.h"
 #include "KnownNames.h"
 
 #include <QDebug>
@@ -19,7 +20,7 @@ bool run(QSqlDatabase& db, const QString& sql, const QVariantList& values, const
         ok = q.exec();
     }
     if (!ok)
-        qDebug() << caller << "Db error:" << q.lastError().text();
+        logDbError(caller, q);
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "ServerRecordWriter.h"
 
+#include "DbErrorLog.h"
 #include "GRect2d.h"
 #include "KnownNames.h"
 #include "RecordLifeCycle.h"
@@ -104,7 +105,7 @@ ServerRecordWriter::ServerRecordWriter(VivIvodo& model, const QString& caller, b
       db(model.db), savepoint(db), statements(new Statements(db))
 {
     if (!savepoint.isOpen())
-        qDebug().noquote() << caller << "Db error:" << savepoint.lastErrorText();
+        logDbError(caller, savepoint.lastErrorText());
 }
 
 ServerRecordWriter::~ServerRecordWriter()
@@ -138,7 +139,7 @@ bool ServerRecordWriter::pendingHere(const QVariant& idMaster) const
 
 ServerRecordWriter::Outcome ServerRecordWriter::fail(const char* operation, const QString& error)
 {
-    qDebug() << operation << "Db error:" << error;
+    logDbError(operation, error);
     return Failed;
 }
 
@@ -146,6 +147,11 @@ ServerRecordWriter::Outcome ServerRecordWriter::writeNode(const ServerNode& node
 {
     if (!isOpen())
         return Failed;
+    // Its point text would not be JSON, and its box not a box.
+    if (!node.position.hasFiniteXY()) {
+        qDebug().noquote() << caller << "node" << node.code << "has a position that is not a finite point";
+        return Failed;
+    }
     Statements& s = *statements;
     int oldPkid = 0;
     QVariant oldIdMaster;
@@ -413,8 +419,7 @@ QString ServerRecordWriter::nodeGeom(const QString& code)
         while (find.q.next())
             geom = find.q.value(0).toString();
     } else {
-        qDebug() << "VivIvodo::getNodeGeom"
-                 << "Db error:" << find.error();
+        logDbError("VivIvodo::getNodeGeom", find.error());
     }
     find.done();
     return geom;
@@ -432,14 +437,14 @@ bool ServerRecordWriter::pendingPhotoCodes(VivIvodo& model, const QString& table
     QSqlQuery q(model.db);
     q.setForwardOnly(true);
     if (!q.exec(QString("select code from %1 where %2").arg(known, RecordLifeCycle::pendingCondition()))) {
-        qDebug() << operation << "Db error:" << q.lastError().text();
+        logDbError(operation, q);
         return false;
     }
     codes.clear();
     while (q.next())
         codes.insert(q.value(0).toString());
     if (q.lastError().isValid()) {
-        qDebug() << operation << "Db error:" << q.lastError().text();
+        logDbError(operation, q);
         return false;
     }
     return true;
@@ -451,7 +456,7 @@ bool ServerRecordWriter::commit()
         return true;
     statements.reset();
     if (!savepoint.release()) {
-        qDebug().noquote() << caller << "Db error:" << savepoint.lastErrorText();
+        logDbError(caller, savepoint.lastErrorText());
         savepoint.rollback();
         return false;
     }

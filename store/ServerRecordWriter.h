@@ -34,7 +34,8 @@ public:
     {
         Written,
         Kept,  // a local change not yet on the server was left in place
-        Failed // a statement failed; the caller ends the reply, which rolls it back
+        Failed // a statement failed, or the record cannot be stored; the caller ends the reply, which
+               // rolls it back
     };
 
     // caller names the download in the log.
@@ -46,6 +47,7 @@ public:
     // Whether the transaction could be opened; nothing can be written otherwise.
     bool isOpen() const { return savepoint.isOpen(); }
 
+    // A node whose position is not a finite point fails (logged with its code).
     Outcome writeNode(const ServerNode& node);
     Outcome writeSegment(const ServerSegment& segment);
     Outcome writeSegmentDetail(const ServerSegmentDetail& detail);

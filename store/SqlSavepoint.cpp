@@ -1,6 +1,7 @@
 #include "SqlSavepoint.h"
 
 #include "DBase.h"
+#include "DbErrorLog.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -79,7 +80,6 @@ void SqlSavepoint::rollback()
         return;
     }
     if (!exec("ROLLBACK TO record_op") || !exec("RELEASE record_op"))
-        qDebug() << "SqlSavepoint::rollback"
-                 << "Db error:" << errorText;
+        logDbError("SqlSavepoint::rollback", errorText);
     endStoreHold();
 }

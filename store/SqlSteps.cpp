@@ -1,5 +1,6 @@
 #include "SqlSteps.h"
 
+#include "DbErrorLog.h"
 #include "SqlSavepoint.h"
 
 #include <QDebug>
@@ -35,7 +36,7 @@ bool SqlSteps::finish(SqlSavepoint& savepoint, const char* caller)
         savepoint.rollback();
         if (error.isEmpty())
             error = savepoint.lastErrorText();
-        qDebug() << caller << "Db error:" << error;
+        logDbError(caller, error);
     }
     return ok;
 }

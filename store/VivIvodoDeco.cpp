@@ -1,6 +1,7 @@
 // Lookup-table readers of the data model: key by description, regions, provinces, groups.
 #include "VivIvodo.h"
 
+#include "DbErrorLog.h"
 #include "KnownNames.h"
 
 #include <QDebug>
@@ -42,8 +43,7 @@ int VivIvodo::getDecodePkid(QString tableName, QString pattern)
                 pkid = q.value(0).toInt();
         }
         if (q.lastError().isValid())
-            qDebug() << "VivIvodo::getDecodePkid"
-                     << "Db error:" << q.lastError().text();
+            logDbError("VivIvodo::getDecodePkid", q);
     }
     unlockDb("VivIvodo::getDecodePkid");
     return pkid;
@@ -59,8 +59,7 @@ QVariantList VivIvodo::getRegioni(bool onlyUsed)
                             : "select pkid,code,deno from regioni order by deno"))
             appendPlaces(q, list);
         if (q.lastError().isValid())
-            qDebug() << "VivIvodo::getRegioni"
-                     << "Db error:" << q.lastError().text();
+            logDbError("VivIvodo::getRegioni", q);
     }
     unlockDb("VivIvodo::getRegioni");
     return list;
@@ -90,8 +89,7 @@ QVariantList VivIvodo::getProvince(int id_regione, bool alsoFakeProv, bool onlyU
             }
         }
         if (q.lastError().isValid())
-            qDebug() << "VivIvodo::getProvince"
-                     << "Db error:" << q.lastError().text();
+            logDbError("VivIvodo::getProvince", q);
     }
     unlockDb("VivIvodo::getProvince");
     return list;
@@ -112,8 +110,7 @@ QVariantList VivIvodo::getGroups()
             }
         }
         if (q.lastError().isValid())
-            qDebug() << "VivIvodo::getGroups"
-                     << "Db error:" << q.lastError().text();
+            logDbError("VivIvodo::getGroups", q);
     }
     unlockDb("VivIvodo::getGroups");
     return list;

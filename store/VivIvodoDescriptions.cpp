@@ -2,6 +2,7 @@
 
 #include "VivIvodo.h"
 
+#include "DbErrorLog.h"
 #include "GeometryText.h"
 #include "Proj.h"
 
@@ -24,7 +25,7 @@ bool fetchRow(QSqlQuery& q, const char* caller, const char* sql, int pkid)
             return true;
     }
     if (q.lastError().isValid())
-        qDebug() << QStringLiteral("%1()").arg(QLatin1String(caller)) << "Db error:" << q.lastError().text();
+        logDbError(QStringLiteral("%1()").arg(QLatin1String(caller)), q);
     return false;
 }
 

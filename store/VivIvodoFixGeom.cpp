@@ -1,6 +1,7 @@
 // Repair of node geometries stored in a notation other than GeoJSON.
 #include "VivIvodo.h"
 
+#include "DbErrorLog.h"
 #include "GPoint3d.h"
 
 #include <QDebug>
@@ -63,8 +64,7 @@ bool VivIvodo::fixNodesGeom()
             update.bindValue(":1", p.toGeoJson());
             update.bindValue(":2", n.pkid);
             if (!update.exec())
-                qDebug() << "VivIvodo::fixNodesGeom"
-                         << "Db error:" << update.lastError().text();
+                logDbError("VivIvodo::fixNodesGeom", update);
         }
     }
     return true;

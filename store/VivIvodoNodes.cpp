@@ -2,6 +2,7 @@
 
 #include "VivIvodo.h"
 
+#include "DbErrorLog.h"
 #include "GPoint3d.h"
 #include "KnownNames.h"
 #include "RecordLifeCycle.h"
@@ -52,7 +53,7 @@ QString VivIvodo::suggestNewCode(QString tableName, QString letter)
             number = q.value(0).toLongLong();
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError("VivIvodo::suggestNewCode", q);
+        logDbError("VivIvodo::suggestNewCode", q);
     return prefix + QString::number(number);
 }
 
@@ -94,7 +95,7 @@ QString VivIvodo::getNttCode(int kind, int pkid)
         }
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError("VivIvodo::getNttCode", q);
+        logDbError("VivIvodo::getNttCode", q);
     return code;
 }
 
@@ -140,7 +141,7 @@ int VivIvodo::getNttIdNoLock(int whatTable, const QString& nttCode)
             pkid = q.value(0).toInt();
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError("VivIvodo::getNttId", q);
+        logDbError("VivIvodo::getNttId", q);
     return pkid;
 }
 
@@ -236,7 +237,7 @@ QVariantMap VivIvodo::getNodeDetail(QString nodeCode)
         }
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError("VivIvodo::getNodeDetail", q);
+        logDbError("VivIvodo::getNodeDetail", q);
     return map;
 }
 
@@ -254,7 +255,7 @@ QString VivIvodo::nodeGeom(const char* sql, const QVariant& key)
         }
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError("VivIvodo::getNodeGeom", q);
+        logDbError("VivIvodo::getNodeGeom", q);
     return geom;
 }
 
@@ -297,8 +298,7 @@ bool VivIvodo::saveNode(QString nodeCode, int node_type, int node_schema, int lu
              prop,          RecordSql::nullIfEmpty(dim_poz),
              nodeCode});
         if (!ok)
-            qDebug() << "VivIvodo::saveNode"
-                     << "Db error:" << s.error;
+            logDbError("VivIvodo::saveNode", s.error);
     }
     nodesNeedReload = true;
     emit mapNeedRelead();
@@ -325,8 +325,7 @@ bool VivIvodo::moveNode(int pkid, GPoint3d position)
                        ",dt_local=datetime('now'),id_master=null where pkid=:6",
                    {position.toGeoJson(), box.xmin, box.ymin, box.xmax, box.ymax, pkid});
         if (!ok)
-            qDebug() << "VivIvodo::moveNode"
-                     << "Db error:" << s.error;
+            logDbError("VivIvodo::moveNode", s.error);
     }
     if (ok)
         refreshSpatialIndexNodeSegments();
@@ -360,8 +359,7 @@ QString VivIvodo::deleteNode(int nodePkid)
         linked = check.q.value(0).toInt();
     check.q.finish();
     if (!check.ok) {
-        qDebug() << "VivIvodo::deleteNode"
-                 << "Db error:" << check.error;
+        logDbError("VivIvodo::deleteNode", check.error);
         return "KO";
     }
     if (!allowed)

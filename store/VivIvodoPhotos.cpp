@@ -3,6 +3,7 @@
 
 #include "VivIvodo.h"
 
+#include "DbErrorLog.h"
 #include "GPoint3d.h"
 #include "GeometryText.h"
 #include "KnownNames.h"
@@ -11,6 +12,7 @@
 #include "RecordSql.h"
 #include "SqlSavepoint.h"
 #include "SqlSteps.h"
+#include "TimeText.h"
 
 #include <QDate>
 #include <QDebug>
@@ -41,22 +43,14 @@ namespace {
 // "yyyyMMddHHmmss" as stored, or an empty text when it does not parse.
 QString storedTime(const QString& wire)
 {
-    QDate date;
-    QTime time;
-    if (!RecordSql::readWireTime(wire, date, time))
-        return QString("");
-    return date.toString("yyyy-MM-dd") + ' ' + time.toString("HH:mm:ss");
+    return timetext::convert(wire, timetext::wire, timetext::stored);
 }
 
 // The day of a "yyyyMMdd..." text as stored, or an empty text when its first eight characters are
 // not a date in digits.
 QString storedDay(const QString& wire)
 {
-    QDate date;
-    QTime time;
-    if (wire.size() < 8 || !RecordSql::readWireTime(wire.left(8) + "000000", date, time))
-        return QString("");
-    return date.toString("yyyy-MM-dd");
+    return timetext::convert(QStringView(wire).left(8), timetext::wireDay, timetext::storedDay);
 }
 
 // A value of a rescue upload's query: percent-encoded once, so that a "&" or "=" inside it cannot
@@ -178,8 +172,8 @@ bool VivIvodo::savePhoto(const PhotoValues& v)
     QString dtMaster, dtLocal, dtExec;
     if (v.id_master == 0) {
         const QDateTime now = QDateTime::currentDateTime();
-        dtMaster = dtLocal = now.toString(RecordSql::stampFormat);
-        dtExec = now.date().toString("yyyy-MM-dd");
+        dtMaster = dtLocal = timetext::write(now, timetext::stored);
+        dtExec = timetext::write(now, timetext::storedDay);
     } else {
         dtMaster = storedTime(v.dt_master);
         dtLocal = storedTime(v.dt_local);
@@ -234,7 +228,7 @@ int countRows(QSqlDatabase& db, const char* caller, const char* sql, const QStri
             count = q.value(0).toInt();
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError(caller, q);
+        logDbError(caller, q);
     return count;
 }
 
@@ -296,7 +290,7 @@ QVariantList VivIvodo::getPhotoList(QString segmentCode, QString checkCode, QStr
             while (q.next()) {
                 QVariantMap photo;
                 photo.insert("code", q.value(0).toString());
-                photo.insert("dt_exec", QDate::fromString(q.value(1).toString(), "yyyy-MM-dd"));
+                photo.insert("dt_exec", timetext::toDate(q.value(1).toString(), timetext::storedDay));
                 photo.insert("photo_path", q.value(2).isNull() ? QString("") : q.value(2).toString());
                 photo.insert("pkid", q.value(3).toInt());
                 list.append(photo);
@@ -304,7 +298,7 @@ QVariantList VivIvodo::getPhotoList(QString segmentCode, QString checkCode, QStr
         }
     }
     if (q.lastError().isValid()) {
-        RecordSql::logDbError("VivIvodo::getPhotoList", q);
+        logDbError("VivIvodo::getPhotoList", q);
         list.clear();
     }
     return list;
@@ -344,7 +338,7 @@ QString VivIvodo::deletePhoto(QString tableName, QString photoCode)
         }
     }
     if (q.lastError().isValid()) {
-        RecordSql::logDbError("VivIvodo::deletePhoto", q);
+        logDbError("VivIvodo::deletePhoto", q);
         answer = "KO";
     }
     return answer;
@@ -367,7 +361,7 @@ QString VivIvodo::getPhotoPath(QString photoCode, QString tableName)
             path = q.value(0).toString();
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError("VivIvodo::getPhotoPath", q);
+        logDbError("VivIvodo::getPhotoPath", q);
     return path;
 }
 
@@ -397,7 +391,7 @@ bool VivIvodo::markPhotoAsUploadedRescue(int pkid)
         ok = q.exec();
     }
     if (!ok)
-        RecordSql::logDbError("VivIvodo::markPhotoAsUploadedRescue", q);
+        logDbError("VivIvodo::markPhotoAsUploadedRescue", q);
     return ok;
 }
 
@@ -433,7 +427,7 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
             }
         }
         if (q.lastError().isValid()) {
-            RecordSql::logDbError(caller, q);
+            logDbError(caller, q);
             ok = false;
         }
     }
@@ -468,7 +462,7 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
         }
     }
     if (q.lastError().isValid()) {
-        RecordSql::logDbError(caller, q);
+        logDbError(caller, q);
         ok = false;
     }
     return ok;

@@ -2,6 +2,7 @@
 
 #include "VivIvodo.h"
 
+#include "DbErrorLog.h"
 #include "RecordLifeCycle.h"
 #include "RecordSql.h"
 #include "SqlSavepoint.h"
@@ -56,7 +57,7 @@ QVariantMap VivIvodo::getNodePipeDetail(QString nodeCode, int side)
         }
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError("VivIvodo::getNodePipeDetail", q);
+        logDbError("VivIvodo::getNodePipeDetail", q);
     return found ? map : defaultNodePipes();
 }
 
@@ -119,7 +120,7 @@ QVariantMap VivIvodo::getSegmentPipe(QString segmentCode, int segPipe)
         }
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError("VivIvodo::getSegmentPipe", q);
+        logDbError("VivIvodo::getSegmentPipe", q);
     if (map.isEmpty()) {
         map["pkid"] = 0;
         map["diameter_cm"] = 0;
@@ -139,8 +140,7 @@ bool VivIvodo::saveSegmentPipe(QString segmentCode, int segPipe, int diameter_cm
             s.q.next())
             count = s.q.value(0).toInt();
         if (!s.ok)
-            qDebug() << "VivIvodo::saveSegmentPipe"
-                     << "Db error:" << s.error;
+            logDbError("VivIvodo::saveSegmentPipe", s.error);
         // One row per (code, pipe): an existing pipe is updated in place and keeps its pkid.
         SqlSteps w(db);
         ok = w.run(count > 0
@@ -148,8 +148,7 @@ bool VivIvodo::saveSegmentPipe(QString segmentCode, int segPipe, int diameter_cm
                        : "insert into segment_pipes(diameter_cm,occupation,code,pipe) values(:1,:2,:3,:4)",
                    {diameter_cm, occupation, segmentCode, segPipe});
         if (!ok)
-            qDebug() << "VivIvodo::saveSegmentPipe"
-                     << "Db error:" << w.error;
+            logDbError("VivIvodo::saveSegmentPipe", w.error);
     }
     routesNeedReload = true;
     emit mapNeedRelead();

@@ -2,10 +2,11 @@
 
 #include "VivIvodo.h"
 
+#include "DbErrorLog.h"
 #include "GPoint3d.h"
 #include "KnownNames.h"
 #include "RecordLifeCycle.h"
-#include "RecordSql.h"
+#include "TimeText.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -31,7 +32,7 @@ bool VivIvodo::createPoi(double x, double y, QString descr)
         ok = q.exec();
     }
     if (!ok)
-        RecordSql::logDbError("VivIvodo::createPoi", q);
+        logDbError("VivIvodo::createPoi", q);
     return ok;
 }
 
@@ -48,14 +49,14 @@ QVariantList VivIvodo::getPoiList()
             QVariantMap entry;
             entry["code"] = q.value(0).toString();
             entry["descr"] = q.value(1).toString();
-            entry["dt_local"] = QDateTime::fromString(q.value(2).toString(), RecordSql::stampFormat);
+            entry["dt_local"] = timetext::toDateTime(q.value(2).toString(), timetext::stored);
             entry["thex"] = p.x;
             entry["they"] = p.y;
             list.append(entry);
         }
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError("VivIvodo::getPoiList", q);
+        logDbError("VivIvodo::getPoiList", q);
     return list;
 }
 
@@ -69,7 +70,7 @@ bool VivIvodo::deletePoi(QString poiCode)
         ok = q.exec();
     }
     if (!ok)
-        RecordSql::logDbError("VivIvodo::deletePoi", q);
+        logDbError("VivIvodo::deletePoi", q);
     return ok;
 }
 
@@ -90,7 +91,7 @@ int VivIvodo::existsNtt(QString code, QString tname)
             pkid = q.value(0).toInt();
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError("VivIvodo::existsNtt", q);
+        logDbError("VivIvodo::existsNtt", q);
     return pkid;
 }
 
@@ -112,7 +113,7 @@ bool VivIvodo::deleteNtt(QString code, QString tname)
         ok = q.exec();
     }
     if (!ok)
-        RecordSql::logDbError("VivIvodo::deleteNtt", q);
+        logDbError("VivIvodo::deleteNtt", q);
     return ok;
 }
 

@@ -3,8 +3,9 @@
 
 #include "VivIvodo.h"
 
-#include "RecordSql.h"
+#include "DbErrorLog.h"
 #include "SqlSavepoint.h"
+#include "TimeText.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -38,7 +39,7 @@ bool VivIvodo::hasRescue()
     if (q.exec("SELECT count(*) FROM rescue") && q.next())
         present = q.value(0).toLongLong() > 0;
     if (q.lastError().isValid())
-        RecordSql::logDbError("VivIvodo::hasRescue", q);
+        logDbError("VivIvodo::hasRescue", q);
     return present;
 }
 
@@ -83,16 +84,14 @@ bool VivIvodo::importRescue(QString reply)
     }
     if (!ok) {
         if (q.lastError().isValid())
-            RecordSql::logDbError("VivIvodo::importRescue", q);
+            logDbError("VivIvodo::importRescue", q);
         else if (!savepoint.isOpen())
-            qDebug() << "VivIvodo::importRescue"
-                     << "Db error:" << savepoint.lastErrorText();
+            logDbError("VivIvodo::importRescue", savepoint.lastErrorText());
         savepoint.rollback();
         return false;
     }
     if (!savepoint.release()) {
-        qDebug() << "VivIvodo::importRescue"
-                 << "Db error:" << savepoint.lastErrorText();
+        logDbError("VivIvodo::importRescue", savepoint.lastErrorText());
         return false;
     }
     return true;
@@ -134,8 +133,8 @@ bool VivIvodo::tryToRescue()
             const QDateTime born = file.birthTime();
             q.bindValue(":1", file.fileName());
             q.bindValue(":2", qint64(file.size()));
-            q.bindValue(":3", file.lastModified().toString("yyyyMMdd"));
-            q.bindValue(":4", born.isValid() ? born.toString("yyyyMMdd") : QString(""));
+            q.bindValue(":3", timetext::write(file.lastModified(), timetext::wireDay));
+            q.bindValue(":4", timetext::write(born, timetext::wireDay));
             q.bindValue(":5", file.absoluteFilePath());
             if (!q.exec())
                 return false;

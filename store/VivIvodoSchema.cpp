@@ -1,6 +1,7 @@
 // Schema creation and upgrade of the local database.
 #include "VivIvodo.h"
 
+#include "DbErrorLog.h"
 #include "SchemaTables.h"
 
 #include <QDebug>
@@ -56,8 +57,7 @@ bool VivIvodo::addColumn(QString table, QString column, QString type)
     const bool ok =
         q.prepare(QString("alter table %1 add column %2 %3").arg(table, column, type)) && q.exec();
     if (!ok)
-        qDebug() << QString("%1(%2,%3,%4)").arg("VivIvodo::addColumn", table, column, type)
-                 << "Db error:" << q.lastError().text();
+        logDbError(QString("%1(%2,%3,%4)").arg("VivIvodo::addColumn", table, column, type), q);
     return ok;
 }
 
@@ -222,8 +222,7 @@ bool VivIvodo::createDbStructure()
         firstGroup();
         ok = secondGroup();
         if (q.lastError().isValid()) {
-            qDebug() << "VivIvodo::createDbStructure"
-                     << "Db error:" << q.lastError().text();
+            logDbError("VivIvodo::createDbStructure", q);
             ok = false;
         }
         // A file that still lacks a table is not ready, whatever step failed.

@@ -2,6 +2,7 @@
 
 #include "VivIvodo.h"
 
+#include "DbErrorLog.h"
 #include "GPoint3d.h"
 #include "GRect2d.h"
 #include "GeometryText.h"
@@ -151,8 +152,7 @@ QVariantMap VivIvodo::getSegmentDetails(QString segmentCode)
             map["created"] = q.value(0).toInt();
     }
     if (!ok)
-        qDebug() << "VivIvodo::getSegmentDetails"
-                 << "Db error:" << q.lastError().text();
+        logDbError("VivIvodo::getSegmentDetails", q);
     return map;
 }
 
@@ -194,8 +194,7 @@ bool VivIvodo::saveSegmentDetails(QString segmentCode, int segment_type, int dia
              fl_tecnologica,
              segmentCode});
         if (!ok)
-            qDebug() << "VivIvodo::saveSegmentDetails"
-                     << "Db error:" << s.error;
+            logDbError("VivIvodo::saveSegmentDetails", s.error);
     }
     routesNeedReload = true;
     emit mapNeedRelead();
@@ -215,8 +214,7 @@ bool VivIvodo::saveSegmentGeom(int pkid, QString geom)
                    "id_master=null where pkid=:6",
                    {geom, box.xmin, box.ymin, box.xmax, box.ymax, pkid});
         if (!ok)
-            qDebug() << "VivIvodo::saveSegmentGeom"
-                     << "Db error:" << s.error;
+            logDbError("VivIvodo::saveSegmentGeom", s.error);
     }
     refreshSpatialIndexNodeSegments();
     routesNeedReload = true;
@@ -241,8 +239,7 @@ bool VivIvodo::getSegmentNodes(int pkid, int& startNode, int& endNode)
         }
     }
     if (q.lastError().isValid())
-        qDebug() << "VivIvodo::getSegmentNodes"
-                 << "Db error:" << q.lastError().text();
+        logDbError("VivIvodo::getSegmentNodes", q);
     q.finish();
     if (found) {
         if (!a.isNull())
@@ -322,8 +319,7 @@ bool VivIvodo::getRouteForCheck(QString code, QString& line, bool lock)
         }
     }
     if (!ok) {
-        qDebug() << "VivIvodo::getRouteForCheck"
-                 << "Db error:" << q.lastError().text();
+        logDbError("VivIvodo::getRouteForCheck", q);
         return false;
     }
     const auto pair = [](const QString& point) {
@@ -364,8 +360,7 @@ QString VivIvodo::deleteSegment(int segmentPkid)
     }
     q.finish();
     if (!ok) {
-        qDebug() << "VivIvodo::deleteSegment"
-                 << "Db error:" << q.lastError().text();
+        logDbError("VivIvodo::deleteSegment", q);
         return "KO";
     }
     if (answer != "OK")

@@ -2,8 +2,8 @@
 
 #include "VivIvodo.h"
 
+#include "DbErrorLog.h"
 #include "GPoint3d.h"
-#include "RecordSql.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -28,7 +28,7 @@ void readBoxes(Items& items, QSqlQuery& q, const char* caller, bool skipTombston
         }
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError(caller, q);
+        logDbError(caller, q);
 }
 
 void indexPhotos(SpatialIndex& index, int layer, QSqlDatabase& db, const char* sql)
@@ -45,7 +45,7 @@ void indexPhotos(SpatialIndex& index, int layer, QSqlDatabase& db, const char* s
         }
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError("VivIvodo::refreshSpatialIndexPhotos", q);
+        logDbError("VivIvodo::refreshSpatialIndexPhotos", q);
     index.loadLayer(layer, items);
 }
 
@@ -94,7 +94,7 @@ void VivIvodo::refreshSpatialIndexNodeSegments()
         // The project's modes are unknown: it is read-only until a rebuild reads them, so a
         // failed read never turns a read-only project into an editable one.
         currentEditMode = 1;
-        RecordSql::logDbError("VivIvodo::refreshSpatialIndexNodeSegments", q);
+        logDbError("VivIvodo::refreshSpatialIndexNodeSegments", q);
     }
     if (getIsObsolete())
         currentEditMode = 1;
@@ -139,7 +139,7 @@ void VivIvodo::refreshSpatialIndexPni()
                                                    double(q.value(4).toInt())});
         }
         if (q.lastError().isValid())
-            RecordSql::logDbError("VivIvodo::refreshSpatialIndexPni", q);
+            logDbError("VivIvodo::refreshSpatialIndexPni", q);
         spatialIndex.loadLayer(l.layer, items);
     }
 }
@@ -173,7 +173,7 @@ bool VivIvodo::fixRtreeSegments(QString code)
         }
     }
     if (q.lastError().isValid())
-        RecordSql::logDbError("VivIvodo::fixRtreeSegments", q);
+        logDbError("VivIvodo::fixRtreeSegments", q);
     return found;
 }
 

@@ -1,29 +1,16 @@
 #include "CheckedFile.h"
 
-#include <algorithm>
-
-CheckedFile::CheckedFile(const QString& path, const QList<QByteArray>& signatures)
-    : file(path), signatures(signatures)
-{
-    for (const QByteArray& s : signatures)
-        longestSignature = std::max(longestSignature, int(s.size()));
-}
+CheckedFile::CheckedFile(const QString& path, Content content) : file(path), content(content) {}
 
 CheckedFile::~CheckedFile()
 {
     discard();
 }
 
-const QList<QByteArray>& CheckedFile::imageSignatures()
-{
-    static const QList<QByteArray> images{QByteArray("\xFF\xD8\xFF", 3), QByteArray("\x89PNG\r\n\x1A\n", 8)};
-    return images;
-}
-
 bool CheckedFile::open()
 {
     written = 0;
-    head.clear();
+    picture = PictureCheck();
     error.clear();
     // Never write straight to the final name, even where a temporary file cannot be made there.
     file.setDirectWriteFallback(false);
@@ -36,8 +23,8 @@ bool CheckedFile::append(const char* data, qint64 size)
 {
     if (!file.isOpen())
         return fail("the file is not open");
-    if (head.size() < longestSignature)
-        head.append(data, int(std::min<qint64>(size, longestSignature - head.size())));
+    if (content == Content::Picture)
+        picture.feed(data, size);
     if (file.write(data, size) != size)
         return fail(file.errorString());
     written += size;
@@ -52,10 +39,10 @@ bool CheckedFile::commit()
         discard();
         return fail("nothing was received");
     }
-    if (!signatures.isEmpty() && std::none_of(signatures.begin(), signatures.end(),
-                                              [this](const QByteArray& s) { return head.startsWith(s); })) {
+    QString why;
+    if (content == Content::Picture && !picture.isWhole(&why)) {
         discard();
-        return fail("the content is not of the expected kind");
+        return fail(why);
     }
     // The temporary file gets the final file's permissions: the owner's alone.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {

@@ -3,24 +3,25 @@
 // place and moved there only once it is whole, not empty and of the expected kind. A failed or
 // refused transfer never leaves a partial file under the final name, nor replaces a good one.
 
-#include <QByteArray>
-#include <QList>
+#include "PictureCheck.h"
+
 #include <QSaveFile>
 #include <QString>
 
 class CheckedFile
 {
 public:
-    // signatures: the leading bytes the content must begin with, one of them; none accepts any
-    // content that is not empty.
-    explicit CheckedFile(const QString& path, const QList<QByteArray>& signatures = {});
+    enum class Content
+    {
+        Any,    // any content that is not empty
+        Picture // one whole JPEG or PNG picture with a size, read as it arrives
+    };
+
+    explicit CheckedFile(const QString& path, Content content = Content::Any);
     // An open file that was not committed is discarded.
     ~CheckedFile();
     CheckedFile(const CheckedFile&) = delete;
     CheckedFile& operator=(const CheckedFile&) = delete;
-
-    // JPEG and PNG pictures.
-    static const QList<QByteArray>& imageSignatures();
 
     // Creates the temporary file; the folder must exist.
     bool open();
@@ -38,9 +39,8 @@ private:
     bool fail(const QString& why);
 
     QSaveFile file;
-    QList<QByteArray> signatures;
-    QByteArray head; // the first bytes, for the signature check
+    Content content;
+    PictureCheck picture;
     qint64 written = 0;
-    int longestSignature = 0;
     QString error;
 };

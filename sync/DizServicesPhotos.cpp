@@ -8,6 +8,7 @@
 #include "PhotoUpload.h"
 #include "VivIvodo.h"
 
+#include <QDebug>
 #include <QMutexLocker>
 
 bool DizServices::sendModifiedPhotos(QString table)
@@ -69,11 +70,17 @@ bool DizServices::downloadSinglePhoto(QString tableName, QString photoCode)
 
 bool DizServices::fetchSinglePhoto(const QString& tableName, const QString& photoCode, QString& path)
 {
+    // Every way out without the photo says why: the screen only learns that it failed.
+    const char* const where = "DizServices::downloadSinglePhoto";
     QString what, prefix;
-    if (!PhotoFileDownload::forTable(tableName, what, prefix))
+    if (!PhotoFileDownload::forTable(tableName, what, prefix)) {
+        qDebug() << where << "not a photo table:" << tableName;
         return false;
-    if (!fetchAPIServer())
+    }
+    if (!fetchAPIServer()) {
+        qDebug() << where << "the server's addresses are not known";
         return false;
+    }
     const int project = model->getCurrentNetProject();
     const QString target =
         PhotoFileDownload::prepareTarget(model->getPicturesLocation(), project, prefix, photoCode);
@@ -84,8 +91,10 @@ bool DizServices::fetchSinglePhoto(const QString& tableName, const QString& phot
     if (!PhotoFileDownload::fetch(http, PhotoFileDownload::address(getApiUrl(), project, what, photoCode),
                                   target, apiUser, apiPassword))
         return false;
-    if (!model->updatePhotoPath(photoCode, tableName, target))
+    if (!model->updatePhotoPath(photoCode, tableName, target)) {
+        qDebug() << where << "the photo's file could not be recorded:" << photoCode;
         return false;
+    }
     path = target;
     return true;
 }

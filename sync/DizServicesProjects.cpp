@@ -2,6 +2,7 @@
 
 #include "DizServices.h"
 #include "ServerProtocol.h"
+#include "TimeText.h"
 #include "VivIvodo.h"
 
 #include <QDate>
@@ -83,8 +84,7 @@ QVariantMap DizServices::describeProject(int pkid)
     const QJsonObject p = member.toObject();
     result.insert(QStringLiteral("descr"), textMember(p, "descr"));
     result.insert(QStringLiteral("code"), textMember(p, "code"));
-    result.insert(QStringLiteral("dt_load"),
-                  QDate::fromString(textMember(p, "dt_load"), QStringLiteral("yyyyMMdd")));
+    result.insert(QStringLiteral("dt_load"), timetext::toDate(textMember(p, "dt_load"), timetext::wireDay));
     result.insert(QStringLiteral("id_regi"), intMember(p, "id_regi"));
     result.insert(QStringLiteral("id_prov"), intMember(p, "id_prov"));
     result.insert(QStringLiteral("status"), intMember(p, "status"));

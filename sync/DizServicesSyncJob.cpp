@@ -5,6 +5,7 @@
 
 #include "DizServices.h"
 #include "ProjectUpdateDownload.h"
+#include "TimeText.h"
 #include "VivIvodo.h"
 
 #include <QDebug>
@@ -179,7 +180,7 @@ bool DizServices::writeDtSync()
         qDebug() << "DizServices: no server time to store as the reference time";
         return false;
     }
-    return model->setMetadata("dt_sync", when.toString("yyyy-MM-dd HH:mm:ss"));
+    return model->setMetadata("dt_sync", timetext::write(when, timetext::stored));
 }
 
 void DizServices::waitSinceStepStart(qint64 ms)

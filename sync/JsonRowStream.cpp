@@ -1,9 +1,8 @@
 #include "JsonRowStream.h"
 
-#include <QDebug>
-#include <QString>
+#include "BoundedJson.h"
+
 #include <cstring>
-#include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
 namespace {
@@ -40,9 +39,12 @@ void JsonRowStream::skipWhitespace()
 
 const rapidjson::Value* JsonRowStream::fail(rapidjson::ParseErrorCode code, size_t offset)
 {
-    qDebug().noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
-                              .arg(QLatin1String(operation), QLatin1String(rapidjson::GetParseError_En(code)))
-                              .arg(offset);
+    return fail(boundedjson::Outcome{code, offset, false});
+}
+
+const rapidjson::Value* JsonRowStream::fail(const boundedjson::Outcome& outcome)
+{
+    boundedjson::logError(operation, outcome);
     return finish(Malformed);
 }
 
@@ -58,9 +60,9 @@ bool JsonRowStream::parseRow()
 {
     row.SetNull();
     pool.Clear();
-    row.ParseStream<rowFlags>(in);
-    if (row.HasParseError()) {
-        fail(row.GetParseError(), row.GetErrorOffset());
+    const boundedjson::Outcome outcome = boundedjson::read<rowFlags>(row, in);
+    if (!outcome.ok()) {
+        fail(outcome);
         return false;
     }
     ++rows;
@@ -69,10 +71,11 @@ bool JsonRowStream::parseRow()
 
 bool JsonRowStream::skipValue()
 {
-    rapidjson::Reader reader;
     rapidjson::BaseReaderHandler<> ignore;
-    if (!reader.Parse<rapidjson::kParseStopWhenDoneFlag>(in, ignore)) {
-        fail(reader.GetParseErrorCode(), reader.GetErrorOffset());
+    const boundedjson::Outcome outcome =
+        boundedjson::readEvents<rapidjson::kParseStopWhenDoneFlag>(in, ignore);
+    if (!outcome.ok()) {
+        fail(outcome);
         return false;
     }
     return true;

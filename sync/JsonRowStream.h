@@ -3,14 +3,18 @@
 // the reply's root object holds ({"nodes": [row, row, ...], ...}). Only one row is held in memory at
 // a time, so a reply of a whole project costs little more than its own bytes.
 //
-// The whole reply is still checked: a reply that is not JSON, or that breaks off, ends the rows with
-// Malformed and the log line "ERROR JSON parsing on <operation>: <message> at <offset>", also after
-// rows have been handed out; the caller then undoes what it wrote. Of several members with the name,
-// the first counts.
+// The whole reply is still checked: a reply that is not JSON, that breaks off, or whose arrays and
+// objects nest deeper than boundedjson allows, ends the rows with Malformed and the log line
+// "ERROR JSON parsing on <operation>: <message> at <offset>", also after rows have been handed out;
+// the caller then undoes what it wrote. Of several members with the name, the first counts.
 
 #include <QByteArray>
 #include <rapidjson/document.h>
 #include <rapidjson/memorystream.h>
+
+namespace boundedjson {
+struct Outcome;
+}
 
 class JsonRowStream
 {
@@ -49,6 +53,7 @@ private:
     bool memberEnd();
     bool rootEnd();
     const rapidjson::Value* fail(rapidjson::ParseErrorCode code, size_t offset);
+    const rapidjson::Value* fail(const boundedjson::Outcome& outcome);
     const rapidjson::Value* finish(Status status);
     void skipWhitespace();
 

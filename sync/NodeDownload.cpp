@@ -5,7 +5,6 @@
 #include "ServerRecordWriter.h"
 
 #include <QDebug>
-#include <algorithm>
 
 namespace {
 
@@ -114,11 +113,6 @@ bool readPipe(const rapidjson::Value& element, ServerNodePipe& pipe)
     return true;
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 } // namespace
 
 QString NodeDownload::address(const QString& apiBase, int project, const QString& since, int newdwn)
@@ -133,33 +127,8 @@ QString NodeDownload::address(const QString& apiBase, int project, const QString
 GPoint3d NodeDownload::wktPoint(const rapidjson::Value& g)
 {
     GPoint3d point(0, 0, 0);
-    if (!g.IsString())
-        return point;
-    const char* text = g.GetString();
-    const char* end = text + g.GetStringLength();
-    const char* open = std::find(text, end, '(');
-    const char* close = std::find(text, end, ')');
-    if (open == end || close == end || close < open)
-        return point;
-    double values[3] = {0, 0, 0};
-    int parts = 0;
-    for (const char* p = open + 1; p < close;) {
-        while (p < close && isBlank(*p))
-            ++p;
-        const char* start = p;
-        while (p < close && !isBlank(*p))
-            ++p;
-        if (p == start)
-            break;
-        if (parts < 3) {
-            bool ok = false;
-            const double value = QByteArray(start, int(p - start)).toDouble(&ok);
-            values[parts] = ok ? value : 0.0;
-        }
-        ++parts;
-    }
-    if (parts >= 2)
-        point = GPoint3d(values[0], values[1], values[2]);
+    if (g.IsString())
+        point.fromWktPoint(g.GetString(), g.GetStringLength());
     return point;
 }
 
@@ -270,6 +239,12 @@ bool NodeDownload::read(const rapidjson::Value& element, ServerNode& node)
     }
     if (!pipesOk) {
         qDebug().noquote() << operation << "a pipe of node" << node.code << "is not an object";
+        return false;
+    }
+    // "nan" and "inf" read as numbers, but such a position has no JSON form: stored, it would make
+    // every later upload of the nodes unreadable for the server.
+    if (!node.position.hasFiniteXY()) {
+        qDebug().noquote() << operation << "node" << node.code << "has a position that is not a finite point";
         return false;
     }
     return true;

@@ -21,10 +21,11 @@ public:
     // Writes every node of the reply, or nothing: true when the whole reply was read and committed.
     static bool store(const QByteArray& reply, VivIvodo& model, bool keepLocalChanges);
 
-    // One element of "nodes"; false (logged) when it is not an object with a text code.
+    // One element of "nodes"; false (logged) when it is not an object with a text code, or when its
+    // position is not a finite point.
     static bool read(const rapidjson::Value& element, ServerNode& node);
 
-    // The position of WKT point text: the numbers between the first "(" and the first ")",
-    // separated by blanks; (0, 0, 0) with fewer than two.
+    // The position of WKT point text as GPoint3d::fromWktPoint reads it; (0, 0, 0) when it has fewer
+    // than two numbers or is not a text.
     static GPoint3d wktPoint(const rapidjson::Value& g);
 };

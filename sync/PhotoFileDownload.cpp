@@ -53,7 +53,7 @@ QString PhotoFileDownload::prepareTarget(const QString& pictures, int project, c
                                          const QString& code)
 {
     // An unknown pictures folder would make a relative path: a file in the working folder.
-    if (pictures.isEmpty() || !QFileInfo(pictures).isAbsolute() || !QFileInfo(pictures).isDir()) {
+    if (pictures.isEmpty() || !QFileInfo(pictures).isAbsolute()) {
         qDebug() << kWhere << "no pictures folder:" << pictures;
         return QString();
     }
@@ -67,6 +67,7 @@ QString PhotoFileDownload::prepareTarget(const QString& pictures, int project, c
         qDebug() << kWhere << "photo path leaves its folder:" << path;
         return QString();
     }
+    // A new home folder may have no pictures folder yet: it is made with the two below it.
     if (!QDir().mkpath(folder)) {
         qDebug() << kWhere << "cannot make the folder" << folder;
         return QString();
@@ -77,7 +78,7 @@ QString PhotoFileDownload::prepareTarget(const QString& pictures, int project, c
 bool PhotoFileDownload::fetch(HttpClient& http, const QString& url, const QString& target,
                               const QString& user, const QString& password)
 {
-    CheckedFile file(target, CheckedFile::imageSignatures());
+    CheckedFile file(target, CheckedFile::Content::Picture);
     if (!file.open()) {
         qDebug() << kWhere << "cannot write" << target << file.errorText();
         return false;
@@ -85,6 +86,12 @@ bool PhotoFileDownload::fetch(HttpClient& http, const QString& url, const QStrin
     const int status = http.getToSink(
         url, [&file](const char* data, qint64 size) { return file.append(data, size); }, user, password);
     if (status != 200) {
+        if (!file.errorText().isEmpty())
+            qDebug() << kWhere << "cannot write" << target << file.errorText();
+        else if (status == 0)
+            qDebug() << kWhere << "the transfer failed";
+        else
+            qDebug() << kWhere << "the server answered" << status;
         file.discard();
         return false;
     }

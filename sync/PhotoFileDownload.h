@@ -19,15 +19,15 @@ public:
     // character that a file name cannot hold.
     static bool isFileNameSafe(const QString& code);
 
-    // The file's path with its folders made; empty (logged) when the pictures folder is unknown or
-    // missing, when the code is not safe in a file name, or when the path would leave the project's
-    // folder.
+    // The file's path with its folders made, the pictures folder among them when it is missing; empty
+    // (logged) when the pictures folder is unknown, when a folder cannot be made, when the code is not
+    // safe in a file name, or when the path would leave the project's folder.
     static QString prepareTarget(const QString& pictures, int project, const QString& prefix,
                                  const QString& code);
 
-    // GETs the address into a checked file at target; true once a whole, non-empty JPEG or PNG file
-    // is in place. A failed transfer, another status than 200 or a body of another kind leaves the
-    // target as it was.
+    // GETs the address into a checked file at target; true once one whole JPEG or PNG picture is in
+    // place. A failed transfer, another status than 200 or a body that is not a whole picture leaves
+    // the target as it was, and the reason is logged.
     static bool fetch(HttpClient& http, const QString& url, const QString& target, const QString& user,
                       const QString& password);
 };

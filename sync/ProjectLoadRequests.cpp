@@ -84,8 +84,12 @@ QString ProjectLoadRequests::existingProjectNotice(const QJsonObject& reply, con
         if (!p.value("descr").isString() || p.value("descr").toString().trimmed().toUpper() != wanted)
             continue;
         const QDateTime load = ServerProtocol::parseWireDate(jsonmember::text(p, "dt_load"));
-        // The first match holds until one loaded later follows.
-        if (!found || (load.isValid() && (!bestLoad.isValid() || load > bestLoad))) {
+        // The first match holds until one loaded later follows: later by the server's digits, which
+        // as moments would misorder an hour the local clock skips.
+        const auto later = [](const QDateTime& a, const QDateTime& b) {
+            return a.date() != b.date() ? a.date() > b.date() : a.time() > b.time();
+        };
+        if (!found || (load.isValid() && (!bestLoad.isValid() || later(load, bestLoad)))) {
             best = p;
             bestLoad = load;
             found = true;

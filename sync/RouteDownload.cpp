@@ -5,6 +5,7 @@
 #include "ServerRecordWriter.h"
 
 #include <QDebug>
+#include <QtGlobal>
 #include <algorithm>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -67,7 +68,8 @@ bool lineExtent(const rapidjson::Value& g, GRect2d& box)
 }
 
 // Any JSON value as compact text: no blanks, members in their order, integers as integers, other
-// numbers in the shortest form that reads back to the same value.
+// numbers in the shortest form that reads back to the same value. The walk recurses once per level:
+// the row was read within boundedjson's nesting bound, so it stays shallow.
 QString compact(const rapidjson::Value& value)
 {
     rapidjson::StringBuffer buffer;
@@ -91,11 +93,16 @@ QString RouteDownload::address(const QString& servicesBase, int project, const Q
 
 QString RouteDownload::straightLine(const QString& pointA, const QString& pointB)
 {
-    // The coordinate pair of a point text: from its first "[" to its first "]".
+    // The coordinate pair of a point text: from its first "[" to its first "]". A pair that is not
+    // two finite numbers (a position stored before such were refused) would make the line no JSON.
     const auto pair = [](const QString& point) {
         const int open = point.indexOf('[');
         const int close = point.indexOf(']');
-        return (open < 0 || close < open) ? QString() : point.mid(open, close - open + 1);
+        if (open < 0 || close < open)
+            return QString();
+        GPoint3d position(qQNaN(), qQNaN(), 0);
+        position.fromGeoJsonPoint(point);
+        return position.hasFiniteXY() ? point.mid(open, close - open + 1) : QString();
     };
     const QString a = pair(pointA);
     const QString b = pair(pointB);
@@ -159,12 +166,16 @@ bool RouteDownload::store(const QByteArray& reply, VivIvodo& model, bool keepLoc
         ServerSegment segment;
         if (!read(*element, segment))
             return false;
-        if (segment.geom.isEmpty())
-            segment.geom = straightLine(writer.nodeGeom(segment.nodeA), writer.nodeGeom(segment.nodeB));
         if (segment.geom.isEmpty()) {
-            qDebug().noquote() << operation << "left out segment" << segment.code
-                               << "without a geometry: an end node is missing";
-            continue;
+            const QString a = writer.nodeGeom(segment.nodeA);
+            const QString b = writer.nodeGeom(segment.nodeB);
+            segment.geom = straightLine(a, b);
+            if (segment.geom.isEmpty()) {
+                qDebug().noquote() << operation << "left out segment" << segment.code << "without a geometry:"
+                                   << (a.isEmpty() || b.isEmpty() ? "an end node is missing"
+                                                                  : "an end node has no finite position");
+                continue;
+            }
         }
         if (writer.writeSegment(segment) == ServerRecordWriter::Failed)
             return false;

@@ -27,6 +27,7 @@ public:
     // geometry is "g" written back as compact JSON, members in the order received; empty without it.
     static bool read(const rapidjson::Value& element, ServerSegment& segment);
 
-    // The one-line MultiLineString from one GeoJSON point text to another; empty when either is.
+    // The one-line MultiLineString from one GeoJSON point text to another; empty when either is empty
+    // or does not hold a finite point.
     static QString straightLine(const QString& pointA, const QString& pointB);
 };

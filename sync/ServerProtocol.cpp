@@ -1,10 +1,11 @@
 #include "ServerProtocol.h"
 
+#include "TimeText.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QUrl>
-#include <algorithm>
 
 bool ServerProtocol::parseObject(const QString& reply, Charset charset, const char* where, QJsonObject& out)
 {
@@ -38,17 +39,12 @@ QString ServerProtocol::encode(const QString& value)
 
 QDateTime ServerProtocol::parseWireDate(const QString& text)
 {
-    // Exactly fourteen digits: the date parser alone would take a sign or a blank as part of a number.
-    if (text.size() != 14 || !std::all_of(text.begin(), text.end(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        }))
-        return QDateTime();
-    return QDateTime::fromString(text, "yyyyMMddHHmmss");
+    return timetext::toDateTime(text, timetext::wire);
 }
 
 QString ServerProtocol::wireDate(const QDateTime& when)
 {
-    return when.toString("yyyyMMddHHmmss");
+    return timetext::write(when, timetext::wire);
 }
 
 QString ServerProtocol::rescueListUrl(const QString& apiUrl)

@@ -26,7 +26,8 @@ public:
     // A value for a request address: percent-encoded, letters, digits and "-._~" unchanged.
     static QString encode(const QString& value);
 
-    // "yyyyMMddHHmmss", local time of the server, no zone.
+    // "yyyyMMddHHmmss", local time of the server, no zone: the digits are kept as they are (see
+    // timetext::dateTime), an hour the local clock skips included.
     static QDateTime parseWireDate(const QString& text);
     static QString wireDate(const QDateTime& when);
 

@@ -1,5 +1,7 @@
 #include "ExportReading.h"
 
+#include "BoundedJson.h"
+#include "DbErrorLog.h"
 #include "ExportNames.h"
 #include "GeometryText.h"
 #include "KnownNames.h"
@@ -11,16 +13,10 @@
 #include <QSqlQuery>
 #include <cmath>
 #include <cstring>
-#include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #include <vector>
 
 namespace exportreading {
-
-void logDbError(const char* operation, const QSqlQuery& q)
-{
-    qDebug() << operation << "Db error:" << q.lastError().text();
-}
 
 QString Lookups::describe(const QString& table, int pkid)
 {
@@ -188,14 +184,11 @@ Shape segmentEnds(VivIvodo& model, const QString& code, const QVariant& geom, GP
     // Read from the text's own characters, with no copy.
     using Utf16 = rapidjson::UTF16<char16_t>;
     rapidjson::GenericStringStream<Utf16> input(reinterpret_cast<const char16_t*>(text.utf16()));
-    rapidjson::GenericReader<Utf16, rapidjson::UTF8<>> reader;
     EndsHandler ends;
-    if (!reader.Parse(input, ends)) {
-        qDebug().noquote() << QStringLiteral("ERROR JSON parsing on %1: %2 at %3")
-                                  .arg(QLatin1String(operation),
-                                       QString::fromLatin1(
-                                           rapidjson::GetParseError_En(reader.GetParseErrorCode())),
-                                       QString::number(reader.GetErrorOffset()));
+    const boundedjson::Outcome parsed =
+        boundedjson::readEvents<rapidjson::kParseDefaultFlags, Utf16>(input, ends);
+    if (!parsed.ok()) {
+        boundedjson::logError(operation, parsed);
         return Shape::Malformed;
     }
     if (!ends.found)

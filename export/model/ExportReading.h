@@ -24,9 +24,6 @@ namespace exportreading {
 
 using Lines = QVector<QVector<GPoint3d>>;
 
-// Logs "<operation> Db error: <driver text>".
-void logDbError(const char* operation, const QSqlQuery& q);
-
 // Descriptions of lookup values, each table read once on its first use: the stored description,
 // or "N.D." for a value without a row or with an empty description.
 class Lookups

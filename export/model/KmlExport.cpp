@@ -1,5 +1,6 @@
 #include "KmlExport.h"
 
+#include "DbErrorLog.h"
 #include "KmlWriter.h"
 #include "Proj.h"
 #include "VivIvodo.h"
@@ -156,7 +157,7 @@ bool KmlExport::writeNodes(KmlWriter& kml, int filtro)
         kml.writePoint(q.value(0).toLongLong(), nodeStyle, text(q, 1), point[0].x, point[0].y, data, 17);
     }
     if (!ran || q.lastError().isValid()) {
-        exportreading::logDbError(kOperation, q);
+        logDbError(kOperation, q);
         return false;
     }
     return true;
@@ -221,7 +222,7 @@ bool KmlExport::writeSegments(KmlWriter& kml)
                       code, lonLat, data, 16);
     }
     if (!ran || q.lastError().isValid()) {
-        exportreading::logDbError(kOperation, q);
+        logDbError(kOperation, q);
         return false;
     }
     return true;

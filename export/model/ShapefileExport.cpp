@@ -1,11 +1,14 @@
 #include "ShapefileExport.h"
 
+#include "DbErrorLog.h"
 #include "ExportNames.h"
 #include "Proj.h"
 #include "ShapefileLayer.h"
+#include "StagedFiles.h"
 #include "VivIvodo.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <limits>
@@ -89,29 +92,45 @@ QString ShapefileExport::run(const QString& path, int filtro, int chosenEpsg)
         qDebug() << kOperation << "coordinate system not supported:" << epsg << e.what();
         return QStringLiteral("OPEN_FAILED");
     }
+    // The layers are written under temporary names and take their names together at the end.
+    const QFileInfo target(path);
+    StagedFiles staged(target.absolutePath());
+    if (!staged.open())
+        return QStringLiteral("OPEN_FAILED");
+    const QString name = target.fileName();
+    const QString staging = staged.path(name);
+    const QString suffixes[] = {QStringLiteral("_nodi"), QStringLiteral("_tratte"),
+                                QStringLiteral("_nodi_foto"), QStringLiteral("_tratte_foto")};
     bool read = true;
     for (int layer = 0; layer < 4; ++layer) {
+        const QString& suffix = suffixes[layer];
         Step step = Step::Done;
         switch (layer) {
         case 0:
-            step = writeNodes(path, filtro);
+            step = writeNodes(staging + suffix, filtro);
             break;
         case 1:
-            step = writeSegments(path);
+            step = writeSegments(staging + suffix);
             break;
         case 2:
-            step = writePhotos(path, QStringLiteral("node_photos"), QStringLiteral("code_node"),
-                               ExportNames::photoPrefix(0), QStringLiteral("_nodi_foto"));
+            step = writePhotos(staging + suffix, QStringLiteral("node_photos"), QStringLiteral("code_node"),
+                               ExportNames::photoPrefix(0));
             break;
         default:
-            step = writePhotos(path, QStringLiteral("segment_photos"), QStringLiteral("code_segment"),
-                               ExportNames::photoPrefix(1), QStringLiteral("_tratte_foto"));
+            step = writePhotos(staging + suffix, QStringLiteral("segment_photos"),
+                               QStringLiteral("code_segment"), ExportNames::photoPrefix(1));
             break;
         }
-        if (step == Step::WriteError)
+        if (step == Step::WriteError) {
+            // The export stops here; the layers finished before it stay, the broken one does not.
+            staged.discard(name + suffix);
+            staged.commit();
             return QStringLiteral("OPEN_FAILED");
+        }
         read = read && step == Step::Done;
     }
+    if (!staged.commit())
+        return QStringLiteral("OPEN_FAILED");
     return read ? QString() : QStringLiteral("DB");
 }
 
@@ -149,7 +168,7 @@ ShapefileExport::Step ShapefileExport::writeNodes(const QString& path, int filtr
     addPhotoFields(fields);
     fields << text("source");
     ShapefileLayer layer;
-    if (!layer.create(path + QLatin1String("_nodi"), ShapefileLayer::ShapeType::Point, fields, wkt))
+    if (!layer.create(path, ShapefileLayer::ShapeType::Point, fields, wkt))
         return Step::WriteError;
 
     bool read = true;
@@ -203,7 +222,7 @@ ShapefileExport::Step ShapefileExport::writeNodes(const QString& path, int filtr
         layer.setText(23, sourceText(q.value(16).toInt()));
     }
     if (!ran || q.lastError().isValid()) {
-        exportreading::logDbError(kOperation, q);
+        logDbError(kOperation, q);
         read = false;
     }
     return finish(layer, read);
@@ -218,7 +237,7 @@ ShapefileExport::Step ShapefileExport::writeSegments(const QString& path)
     addPhotoFields(fields);
     fields << text("source");
     ShapefileLayer layer;
-    if (!layer.create(path + QLatin1String("_tratte"), ShapefileLayer::ShapeType::Arc, fields, wkt))
+    if (!layer.create(path, ShapefileLayer::ShapeType::Arc, fields, wkt))
         return Step::WriteError;
 
     bool read = true;
@@ -302,19 +321,18 @@ ShapefileExport::Step ShapefileExport::writeSegments(const QString& path)
         layer.setText(24, sourceText(q.value(14).toInt()));
     }
     if (!ran || q.lastError().isValid()) {
-        exportreading::logDbError(kOperation, q);
+        logDbError(kOperation, q);
         read = false;
     }
     return finish(layer, read);
 }
 
 ShapefileExport::Step ShapefileExport::writePhotos(const QString& path, const QString& table,
-                                                   const QString& keyColumn, const QString& prefix,
-                                                   const QString& suffix)
+                                                   const QString& keyColumn, const QString& prefix)
 {
     const QVector<Field> fields{text("code"), text("nodo"), text("foto"), decimal("angolo")};
     ShapefileLayer layer;
-    if (!layer.create(path + suffix, ShapefileLayer::ShapeType::Point, fields, wkt))
+    if (!layer.create(path, ShapefileLayer::ShapeType::Point, fields, wkt))
         return Step::WriteError;
 
     bool read = true;
@@ -347,7 +365,7 @@ ShapefileExport::Step ShapefileExport::writePhotos(const QString& path, const QS
         layer.setDecimal(3, q.value(5).toDouble());
     }
     if (!ran || q.lastError().isValid()) {
-        exportreading::logDbError(kOperation, q);
+        logDbError(kOperation, q);
         read = false;
     }
     return finish(layer, read);

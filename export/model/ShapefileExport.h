@@ -31,10 +31,11 @@ private:
         WriteError // a file could not be made or written: the export stops
     };
 
+    // Each layer at `path`, the path of its files without their extensions.
     Step writeNodes(const QString& path, int filtro);
     Step writeSegments(const QString& path);
     Step writePhotos(const QString& path, const QString& table, const QString& keyColumn,
-                     const QString& prefix, const QString& suffix);
+                     const QString& prefix);
     Step finish(ShapefileLayer& layer, bool read);
     // The node or segment's photo references in foto_1 ... foto_10, from field `first` on.
     static void writePhotoFields(ShapefileLayer& layer, int first, const QStringList& references);

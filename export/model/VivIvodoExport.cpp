@@ -4,6 +4,7 @@
 #include "VivIvodo.h"
 
 #include "CertPervWorkbook.h"
+#include "DbErrorLog.h"
 #include "ExportFolder.h"
 #include "ExportNames.h"
 #include "ExportReading.h"
@@ -14,6 +15,7 @@
 #include "PhotoToSend.h"
 #include "ProjectsReport.h"
 #include "ShapefileExport.h"
+#include "StagedFiles.h"
 
 #include <QDebug>
 #include <QDir>
@@ -33,6 +35,7 @@ QString VivIvodo::exportData(int formato, int filtro, QString folderName, bool c
     QString result = ExportFolder::destination(folder, createSubfolder, project, destination);
     if (!result.isEmpty())
         return result;
+    StagedFiles::removeLeftovers(destination);
     const QString path =
         QDir(destination).absoluteFilePath(ExportNames::baseName(QDateTime::currentDateTime()));
     switch (formato) {
@@ -43,8 +46,10 @@ QString VivIvodo::exportData(int formato, int filtro, QString folderName, bool c
     case 2: {
         QString photoFolder;
         result = ExportFolder::photoFolder(destination, photoFolder);
-        if (result.isEmpty())
+        if (result.isEmpty()) {
+            StagedFiles::removeLeftovers(photoFolder);
             exportPhotoFolder = photoFolder;
+        }
         return result;
     }
     case 3:
@@ -92,7 +97,7 @@ QString VivIvodo::getExportPhotos(QString table, QString keyColumn, QString pare
             }
         }
         if (q.lastError().isValid())
-            exportreading::logDbError(operation, q);
+            logDbError(operation, q);
     }
     return names.join(QLatin1Char(';'));
 }
@@ -110,9 +115,8 @@ bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
     const QString destination = QDir(folder).filePath(name);
     if (QFileInfo::exists(destination))
         return true;
-    // The copy goes to a temporary name first, so that no half-copied photo takes the name.
-    if (QFile::copy(item.photoPath, destination))
-        ExportFolder::restrictToOwner(destination);
+    // No half-copied photo ever takes the name.
+    StagedFiles::copyFile(item.photoPath, folder, name);
     if (!QFileInfo::exists(destination)) {
         qDebug() << operation << "!fileDest.exists()" << destination;
         return false;
@@ -171,7 +175,7 @@ QString VivIvodo::exportDataCertPerv(QString path)
             rows.append(row);
         }
         if (!ran || q.lastError().isValid())
-            exportreading::logDbError(operation, q);
+            logDbError(operation, q);
     }
     return CertPervWorkbook::write(path + QLatin1String("_certperv.xlsx"), rows)
                ? QString()

@@ -4,6 +4,7 @@
 
 #include "VivIvodo.h"
 
+#include "DbErrorLog.h"
 #include "ExportReading.h"
 #include "LengthStatistics.h"
 
@@ -17,8 +18,7 @@ namespace {
 
 void logStatement(const char* operation, int statement, const QSqlQuery& q)
 {
-    qDebug().noquote() << QStringLiteral("%1(%2)").arg(QLatin1String(operation)).arg(statement)
-                       << "Db error:" << q.lastError().text();
+    logDbError(QStringLiteral("%1(%2)").arg(QLatin1String(operation)).arg(statement), q);
 }
 
 } // namespace

@@ -127,9 +127,21 @@ Page {
     }
 
     function fetchPhoto() {
-        dizServices.downloadSinglePhoto(photoTable(), fetchCode)
+        var code = fetchCode
         fetchCode = ""
+        if (!dizServices.downloadSinglePhoto(photoTable(), code)) {
+            // The service has logged why; the photo shows as on the server again, to be pressed again.
+            console.log("PhotosListForm: the photo " + code + " could not be fetched")
+            showOnServerOnly(code)
+        }
         loadData()
+    }
+
+    function showOnServerOnly(code) {
+        for (var i = 0; i < photoModel.count; ++i) {
+            if (photoModel.get(i).code === code && !photoModel.get(i).existsFile)
+                photoModel.setProperty(i, "fileUrl", notSyncImage)
+        }
     }
 
     function openChooser() {

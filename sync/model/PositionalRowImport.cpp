@@ -1,6 +1,9 @@
 #include "PositionalRowImport.h"
 
+#include "BoundedJson.h"
 #include "DBase.h"
+#include "DbErrorLog.h"
+#include "GeometryText.h"
 #include "RecordLifeCycle.h"
 #include "SqlSavepoint.h"
 
@@ -16,7 +19,6 @@
 #include <geos/io/WKTReader.h>
 #include <geos/util/GEOSException.h>
 #include <memory>
-#include <rapidjson/error/en.h>
 #include <sstream>
 #include <string>
 
@@ -113,12 +115,10 @@ bool PositionalRowImport::run(const QString& reply, DBase& store, const QSqlData
         // The reply is read before the store is taken.
         const QByteArray bytes = reply.toUtf8();
         rapidjson::Document doc;
-        doc.Parse<rapidjson::kParseFullPrecisionFlag>(bytes.constData(), size_t(bytes.size()));
-        if (doc.HasParseError()) {
-            qDebug().noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
-                                      .arg(QLatin1String(name),
-                                           QLatin1String(rapidjson::GetParseError_En(doc.GetParseError())))
-                                      .arg(doc.GetErrorOffset());
+        const boundedjson::Outcome parsed = boundedjson::read<rapidjson::kParseFullPrecisionFlag>(
+            doc, bytes.constData(), size_t(bytes.size()));
+        if (!parsed.ok()) {
+            boundedjson::logError(name, parsed);
             return false;
         }
         const rapidjson::Value* rows = nullptr;
@@ -130,13 +130,13 @@ bool PositionalRowImport::run(const QString& reply, DBase& store, const QSqlData
         DBase::StoreLocker lock(&store, QString::fromLatin1(name));
         SqlSavepoint transaction(db);
         if (!transaction.isOpen()) {
-            qDebug() << name << "Db error 2:" << transaction.lastErrorText();
+            logDbError(name, transaction.lastErrorText(), 2);
             return false;
         }
         if (rows && !insertRows(*rows, db, factory))
             return false;
         if (!transaction.release()) {
-            qDebug() << name << "Db error 2:" << transaction.lastErrorText();
+            logDbError(name, transaction.lastErrorText(), 2);
             return false;
         }
         return true;
@@ -151,7 +151,7 @@ bool PositionalRowImport::insertRows(const rapidjson::Value& rows, const QSqlDat
 {
     QSqlQuery insert(db);
     if (!insert.prepare(QLatin1String(sql))) {
-        qDebug() << name << "Db error 2:" << insert.lastError().text();
+        logDbError(name, insert, 2);
         return false;
     }
     geos::io::WKTReader wktReader(factory);
@@ -179,6 +179,11 @@ bool PositionalRowImport::insertRows(const rapidjson::Value& rows, const QSqlDat
             case Geometry: {
                 if (!element.IsString()) {
                     qDebug() << name << "row" << index << "has no WKT geometry";
+                    return false;
+                }
+                if (!geometrytext::wktNestingAllowed(element.GetString(), element.GetStringLength())) {
+                    qDebug() << name << "row" << index << "has a geometry nested deeper than"
+                             << geometrytext::maxWktNesting << "levels";
                     return false;
                 }
                 std::unique_ptr<geos::geom::Geometry> geometry;
@@ -212,7 +217,7 @@ bool PositionalRowImport::insertRows(const rapidjson::Value& rows, const QSqlDat
             }
         }
         if (!insert.exec()) {
-            qDebug() << name << "Db error 2:" << insert.lastError().text();
+            logDbError(name, insert, 2);
             return false;
         }
     }

@@ -3,7 +3,10 @@
 
 #include "VivIvodo.h"
 
-#include <QDate>
+#include "BoundedJson.h"
+#include "DbErrorLog.h"
+#include "TimeText.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,10 +14,27 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTime>
 #include <cmath>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 namespace {
+
+// Stored geometry text goes into a body as it stands, so it has to be JSON: one text that is not
+// (a point of "nan" left by an older download) would make the whole body unreadable for the server,
+// and so hold back every other change. Such a row is left out, and stays pending.
+bool geometryIsJson(const char* operation, const char* what, const QString& code, const QVariant& geom)
+{
+    if (geom.isNull())
+        return true; // no member at all
+    const QByteArray bytes = geom.toString().toUtf8();
+    rapidjson::MemoryStream in(bytes.constData(), size_t(bytes.size()));
+    rapidjson::BaseReaderHandler<> ignore;
+    if (boundedjson::readEvents<rapidjson::kParseDefaultFlags>(in, ignore).ok())
+        return true;
+    qDebug().noquote() << operation << "left out" << what << code << "whose stored geometry is not JSON";
+    return false;
+}
 
 // A JSON string literal, quotes included; every control character comes out escaped, so one
 // odd character in a note cannot make the whole upload unreadable for the server.
@@ -23,44 +43,11 @@ QString jsonText(const QString& text)
     return QLatin1Char('"') + VivIvodo::strJsonEscape(text) + QLatin1Char('"');
 }
 
-// The number written with count digits at pos, or -1. Read by hand: the format parser of
-// QDate and QTime checks each value against the local time zone, which costs a look at the zone
-// file per row.
-int digitsAt(const QString& text, int pos, int count)
-{
-    int value = 0;
-    for (int i = pos; i < pos + count; ++i) {
-        const QChar c = text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return -1;
-        value = value * 10 + (c.unicode() - '0');
-    }
-    return value;
-}
-
-// "yyyy-MM-dd" at the text's start -> "yyyyMMdd", the same digits; empty when it is no date.
-QString storedDay(const QString& text)
-{
-    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
-        return QString();
-    const int year = digitsAt(text, 0, 4);
-    if (year < 0 || !QDate::isValid(year, digitsAt(text, 5, 2), digitsAt(text, 8, 2)))
-        return QString();
-    return text.left(4) + text.mid(5, 2) + text.mid(8, 2);
-}
-
 // "yyyy-MM-dd HH:mm:ss" as stored -> "yyyyMMddHHmmss", the same digits; empty when the text
-// does not match. Read as plain date and time so no time-zone rule can move the digits.
+// does not match.
 QString localDate(const QVariant& value)
 {
-    const QString text = value.toString();
-    if (value.isNull() || text.size() != 19 || text.at(10) != QLatin1Char(' ') ||
-        text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
-        return QString();
-    const QString day = storedDay(text);
-    if (day.isEmpty() || !QTime::isValid(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2)))
-        return QString();
-    return day + text.mid(11, 2) + text.mid(14, 2) + text.mid(17, 2);
+    return value.isNull() ? QString() : timetext::convert(value.toString(), timetext::stored, timetext::wire);
 }
 
 // Appends the members of one record to a text body, each but the first after a comma.
@@ -104,7 +91,7 @@ bool reportError(const char* operation, const QSqlQuery& query)
 {
     if (!query.lastError().isValid())
         return true;
-    qDebug().noquote() << operation << "Db error:" << query.lastError().text();
+    logDbError(operation, query);
     return false;
 }
 
@@ -131,12 +118,14 @@ bool VivIvodo::getModifiedNodes(int& count, QString& body)
         count = 0;
         body = QStringLiteral("{\"nodes\":[");
         while (rows.next()) {
+            const QString code = rows.value(0).toString();
+            if (!geometryIsJson(operation, "node", code, rows.value(14)))
+                continue;
             if (count > 0)
                 body += QLatin1Char(',');
             ++count;
             body += QLatin1Char('{');
             Members m(body);
-            const QString code = rows.value(0).toString();
             m.text("code", code);
             m.textIfNotNull("nome", rows.value(1));
             m.textIfNotNull("adr", rows.value(2));
@@ -210,12 +199,15 @@ bool VivIvodo::getModifiedRoutes(int& count, QString& body)
         count = 0;
         body = QStringLiteral("{\"routes\":[");
         while (rows.next()) {
+            const QString code = rows.value(0).toString();
+            if (!geometryIsJson(operation, "segment", code, rows.value(4)))
+                continue;
             if (count > 0)
                 body += QLatin1Char(',');
             ++count;
             body += QLatin1Char('{');
             Members m(body);
-            m.text("code", rows.value(0).toString());
+            m.text("code", code);
             m.text("dt_local", localDate(rows.value(1)));
             m.textIfNotNull("nodea", rows.value(2));
             m.textIfNotNull("nodeb", rows.value(3));
@@ -355,11 +347,10 @@ void photoNumber(Members& m, const char* key, const QVariant& value)
 // The execution day: stored as a date only it is sent as that day at 00:00:00.
 QString photoExecDate(const QVariant& value)
 {
-    const QString text = value.toString();
-    if (!value.isNull() && text.size() == 10) {
-        const QString day = storedDay(text);
+    if (!value.isNull()) {
+        const QString day = timetext::convert(value.toString(), timetext::storedDay, timetext::wire);
         if (!day.isEmpty())
-            return day + QLatin1String("000000");
+            return day;
     }
     return localDate(value);
 }

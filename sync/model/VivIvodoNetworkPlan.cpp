@@ -3,6 +3,7 @@
 
 #include "VivIvodo.h"
 
+#include "DbErrorLog.h"
 #include "PositionalRowImport.h"
 #include "SqlSavepoint.h"
 #include "SqlSteps.h"
@@ -24,7 +25,7 @@ bool VivIvodo::pniHasUpdates(int projectPkid, QString loadDate, bool& changed)
             s.q.next())
             otherHeads = s.q.value(0).toInt();
         if (!s.ok) {
-            qDebug() << operation << "Db error 1:" << s.error;
+            logDbError(operation, s.error, 1);
             return false;
         }
     }
@@ -43,7 +44,7 @@ bool VivIvodo::pniHasUpdates(int projectPkid, QString loadDate, bool& changed)
             s.q.next())
             layerRows = s.q.value(0).toInt() != 0;
         if (!s.ok) {
-            qDebug() << operation << "Db error 3:" << s.error;
+            logDbError(operation, s.error, 3);
             return false;
         }
         changed = heads == 0 && (loadDate != QLatin1String("19700101000000") || layerRows);
@@ -62,7 +63,7 @@ bool VivIvodo::pniHasUpdates(int projectPkid, QString loadDate, bool& changed)
         s.error = transaction.lastErrorText();
     }
     if (!s.ok) {
-        qDebug() << operation << "Db error 2:" << (s.error.isEmpty() ? transaction.lastErrorText() : s.error);
+        logDbError(operation, s.error.isEmpty() ? transaction.lastErrorText() : s.error, 2);
         return false;
     }
     return true;
@@ -84,7 +85,7 @@ bool VivIvodo::pniInsertHead(int projectPkid, int pniPkid, QString loadDate)
         s.error = transaction.lastErrorText();
     }
     if (!s.ok) {
-        qDebug() << operation << "Db error 1:" << (s.error.isEmpty() ? transaction.lastErrorText() : s.error);
+        logDbError(operation, s.error.isEmpty() ? transaction.lastErrorText() : s.error, 1);
         return false;
     }
     return true;

@@ -3,9 +3,9 @@
 
 #include "VivIvodo.h"
 
-#include "RecordSql.h"
 #include "SqlSavepoint.h"
 #include "SqlSteps.h"
+#include "TimeText.h"
 
 bool VivIvodo::newProject(int pkid, QString code, QString descr, QDateTime dtLoad, int workmode, int editmode,
                           int status)
@@ -30,10 +30,10 @@ bool VivIvodo::newProject(int pkid, QString code, QString descr, QDateTime dtLoa
         s.ok = false;
         s.error = "the saved map view could not be cleared";
     }
-    s.run(
-        "insert into net_reference(pkid,code,descr,dt_load,workmode,editmode,status) "
-        "values(:1,:2,:3,:4,:5,:6,:7)",
-        {pkid, text(code), text(descr), dtLoad.toString(RecordSql::stampFormat), workmode, editmode, status});
+    s.run("insert into net_reference(pkid,code,descr,dt_load,workmode,editmode,status) "
+          "values(:1,:2,:3,:4,:5,:6,:7)",
+          {pkid, text(code), text(descr), timetext::write(dtLoad, timetext::stored), workmode, editmode,
+           status});
     s.q.finish();
     if (!s.finish(savepoint, operation))
         return false;

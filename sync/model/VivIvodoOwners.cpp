@@ -3,9 +3,9 @@
 // download manager, the import of the owners into the local tables, and the lists of the owners
 // screens.
 
+#include "DbErrorLog.h"
 #include "DownloadVerb.h"
 #include "OwnersProtocol.h"
-#include "RecordSql.h"
 #include "SqlSavepoint.h"
 #include "VivIvodo.h"
 
@@ -78,7 +78,7 @@ bool VivIvodo::getOwners()
         for (int id : qAsConst(parcelIds)) {
             q.bindValue(QStringLiteral(":1"), id);
             if (!q.exec()) {
-                RecordSql::logDbError(operation, q);
+                logDbError(operation, q);
                 continue;
             }
             if (q.next() && q.value(0).toInt() == 0)
@@ -142,8 +142,7 @@ bool VivIvodo::onGetOwners(QNetworkReply* reply)
         StoreLocker locker(this, operation);
         SqlSavepoint import(db);
         if (!import.isOpen()) {
-            qDebug() << "VivIvodo::onGetOwners()"
-                     << "Db error:" << import.lastErrorText();
+            logDbError("VivIvodo::onGetOwners()", import.lastErrorText());
             allOk = false;
         }
         for (int i = 0; import.isOpen() && i < parcels.size(); ++i) {
@@ -179,17 +178,15 @@ bool VivIvodo::onGetOwners(QNetworkReply* reply)
             if (ok)
                 ok = unit.release();
             if (!ok) {
-                qDebug() << "VivIvodo::onGetOwners()"
-                         << "Db error:"
-                         << (q.lastError().isValid() ? q.lastError().text() : unit.lastErrorText());
+                logDbError("VivIvodo::onGetOwners()",
+                           q.lastError().isValid() ? q.lastError().text() : unit.lastErrorText());
                 q.finish();
                 unit.rollback();
                 allOk = false;
             }
         }
         if (import.isOpen() && !import.release()) {
-            qDebug() << "VivIvodo::onGetOwners()"
-                     << "Db error:" << import.lastErrorText();
+            logDbError("VivIvodo::onGetOwners()", import.lastErrorText());
             allOk = false;
         }
     }
@@ -214,7 +211,7 @@ QVariantList VivIvodo::getSelectedParcels()
     for (int id : qAsConst(parcelIds)) {
         q.bindValue(QStringLiteral(":1"), id);
         if (!q.exec()) {
-            RecordSql::logDbError(operation, q);
+            logDbError(operation, q);
             continue;
         }
         if (!q.next())
@@ -251,16 +248,16 @@ QVariantList VivIvodo::getUniqueOwners()
         }
         if (!ok || !fill.release()) {
             if (q.lastError().isValid())
-                RecordSql::logDbError(operation, q);
+                logDbError(operation, q);
             else
-                qDebug() << operation << "Db error:" << fill.lastErrorText();
+                logDbError(operation, fill.lastErrorText());
             q.finish();
             return result;
         }
     }
     if (!q.exec(QStringLiteral(
             "SELECT distinct a.cf,a.name FROM owners a,appo_pkid b WHERE a.pkid_par=b.pkid"))) {
-        RecordSql::logDbError(operation, q);
+        logDbError(operation, q);
         return result;
     }
     while (q.next())
@@ -279,7 +276,7 @@ QVariantList VivIvodo::getOwnersPart(int idParticella)
         QStringLiteral("SELECT  a.cf,a.name,a.percentage,a.type,a.sub FROM owners a WHERE a.pkid_par=:1"));
     q.bindValue(QStringLiteral(":1"), idParticella);
     if (!q.exec()) {
-        RecordSql::logDbError(operation, q);
+        logDbError(operation, q);
         return result;
     }
     while (q.next())
@@ -301,7 +298,7 @@ bool VivIvodo::ownersClipboardText(int idParticella, QString& text)
     q.prepare(QStringLiteral("SELECT a.comune,a.sezione,a.foglio,a.numero FROM parcels a where a.pkid=:1"));
     q.bindValue(QStringLiteral(":1"), idParticella);
     if (!q.exec())
-        RecordSql::logDbError(operation, q);
+        logDbError(operation, q);
     else if (q.next())
         label = parcelLabel(q, QStringLiteral("-"));
 
@@ -309,7 +306,7 @@ bool VivIvodo::ownersClipboardText(int idParticella, QString& text)
         QStringLiteral("SELECT  a.cf,a.name,a.percentage,a.type,a.sub FROM owners a WHERE a.pkid_par=:1"));
     q.bindValue(QStringLiteral(":1"), idParticella);
     if (!q.exec()) {
-        RecordSql::logDbError(operation, q);
+        logDbError(operation, q);
         return false;
     }
     const QChar tab = QLatin1Char('\t');

@@ -2,6 +2,8 @@
 
 #include "VivIvodo.h"
 
+#include "DbErrorLog.h"
+
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,7 +14,7 @@ bool runLogged(QSqlQuery& q, const char* operation)
 {
     if (q.exec())
         return true;
-    qDebug().noquote() << operation << "Db error:" << q.lastError().text();
+    logDbError(operation, q);
     return false;
 }
 

@@ -1,10 +1,12 @@
 // The KML writer alone: texts escaped for XML whatever they hold, the document read back by xmllint
-// and by GDAL, and a write that fails reported as a failure.
+// and by GDAL, and a write that fails reported as a failure that leaves no file.
 
 #include "KmlWriter.h"
 #include "TestUtils.h"
 #include "export/ExportReaders.h"
+#include "export/FileSizeLimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -68,6 +70,8 @@ void TstKmlWriter::documentReadBack()
         kml.endFolder();
         QVERIFY(kml.finish());
     }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"doc.kml"});
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -94,20 +98,24 @@ void TstKmlWriter::documentReadBack()
 
 void TstKmlWriter::failedWriteReported()
 {
-    if (!QFile::exists("/dev/full"))
-        QSKIP("no /dev/full on this system");
-    // Every byte written to this device fails, as on a full disk. The device itself is no file of
-    // the export's: its permissions stay as they were.
-    const QFile::Permissions devicePermissions = QFile::permissions("/dev/full");
-    KmlWriter kml("/dev/full");
-    QVERIFY(kml.open());
-    kml.writeHeader("Rilievo", QDateTime::currentDateTime(), QByteArray());
-    kml.beginFolder("Nodi");
-    kml.endFolder();
-    QVERIFY(!kml.finish());
-    QCOMPARE(QFile::permissions("/dev/full"), devicePermissions);
-
+    // The disk fills up half way: a failure, and nothing under the document's name nor beside it.
     QTemporaryDir dir;
+    const QString path = dir.filePath("doc.kml");
+    {
+        KmlWriter kml(path);
+        QVERIFY(kml.open());
+        exporttest::FileSizeLimit limit(64 * 1024);
+        kml.writeHeader("Rilievo", QDateTime::currentDateTime(), QByteArray());
+        kml.beginFolder("Nodi");
+        const KmlWriter::Data data[] = {{"nome", QString(500, QChar('x'))}};
+        for (int i = 0; i < 5000; ++i)
+            kml.writePoint(i, "s", "N", 12.5, 41.9, data, 1);
+        kml.endFolder();
+        QVERIFY(!kml.finish());
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+
     KmlWriter missing(dir.filePath("manca/doc.kml"));
     QVERIFY(!missing.open());
 }

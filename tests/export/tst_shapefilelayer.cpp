@@ -1,16 +1,16 @@
 // The shapefile layer writer alone: UTF-8 tables that GDAL reads back as written, texts cut on a
-// character boundary, numbers too wide for their field written as null, and every failed write, at
+// character boundary, number fields made as wide as their widest value, and every failed write, at
 // creation or half-way, reported.
 
 #include "ShapefileLayer.h"
 #include "TestUtils.h"
 #include "export/ExportReaders.h"
+#include "export/FileSizeLimit.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
+#include <cmath>
 
 namespace {
 
@@ -26,29 +26,6 @@ const char* const kWkt4326 =
     "AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\","
     "0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],AUTHORITY[\"EPSG\",\"4326\"]]";
 
-// Files may grow only to `bytes` while it lives: a write past that fails as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-
-private:
-    rlimit saved{};
-    void (*previous)(int) = nullptr;
-};
-
 } // namespace
 
 class TstShapefileLayer : public QObject
@@ -59,6 +36,8 @@ private slots:
     void cutUtf8_data();
     void cutUtf8();
     void layerReadBack();
+    void numberWidths_data();
+    void numberWidths();
     void creationFailures();
     void failedWriteHalfWay();
 };
@@ -98,8 +77,6 @@ void TstShapefileLayer::layerReadBack()
     layer.setDecimal(2, 9999.994);
     QVERIFY(layer.addArc(x, y, 2));
     layer.setText(0, "aàaàaàaàaàaàaàaàaàaà"); // 30 bytes into 20
-    layer.setInteger(1, 1234567890);          // ten digits into nine
-    layer.setDecimal(2, 12345.67);            // eight characters into seven
     QVERIFY(layer.addArc(x, y, 2));
     layer.setNull(0);
     layer.setDecimal(2, std::nan(""));
@@ -113,7 +90,6 @@ void TstShapefileLayer::layerReadBack()
     QFile prj(path + ".prj");
     QVERIFY(prj.open(QIODevice::ReadOnly));
     QCOMPARE(prj.readAll(), QByteArray("\xEF\xBB\xBF") + kWkt4326);
-    QCOMPARE(QFile::permissions(path + ".dbf") & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
     QString errors;
     const auto layers = exporttest::ogrLayers(path + ".shp", &errors);
@@ -138,8 +114,74 @@ void TstShapefileLayer::layerReadBack()
     QCOMPARE(read.features[1].values["code"],
              QString("aàaàaàaàaàaàa")); // 20 bytes end inside the 14th letter
     QCOMPARE(read.features[1].values["num"], QString("(null)"));
-    QCOMPARE(read.features[1].values["len"], QString("(null)"));
     QCOMPARE(read.features[2].values["len"], QString("(null)"));
+}
+
+void TstShapefileLayer::numberWidths_data()
+{
+    // Values of the fields "num" (9.0) and "len" (7.2), one record each; NaN stands for a null value.
+    QTest::addColumn<QVector<qint64>>("numbers");
+    QTest::addColumn<QVector<double>>("lengths");
+    QTest::addColumn<int>("numWidth");
+    QTest::addColumn<int>("lenWidth");
+    QTest::addColumn<QStringList>("numRead");
+    QTest::addColumn<QStringList>("lenRead");
+    const double none = std::nan("");
+    QTest::newRow("all fit: the widths stay")
+        << QVector<qint64>{999999999, -12345678} << QVector<double>{9999.994, -999.99} << 9 << 7
+        << QStringList{"999999999", "-12345678"} << QStringList{"9999.99", "-999.99"};
+    QTest::newRow("ten kilometres among short lengths")
+        << QVector<qint64>{1, 2, 3} << QVector<double>{5.5, 10000, 83.1} << 9 << 8
+        << QStringList{"1", "2", "3"} << QStringList{"5.50", "10000.00", "83.10"};
+    QTest::newRow("the widest value sets the width")
+        << QVector<qint64>{1234567890, 7, -123456789012} << QVector<double>{123456.789, 12345.6, -1234567.5}
+        << 13 << 11 << QStringList{"1234567890", "7", "-123456789012"}
+        << QStringList{"123456.79", "12345.60", "-1234567.50"};
+    QTest::newRow("nulls stay null in a widened field")
+        << QVector<qint64>{1, 2, 3} << QVector<double>{none, 25000.5, none} << 9 << 8
+        << QStringList{"1", "2", "3"} << QStringList{"(null)", "25000.50", "(null)"};
+}
+
+void TstShapefileLayer::numberWidths()
+{
+    QFETCH(QVector<qint64>, numbers);
+    QFETCH(QVector<double>, lengths);
+    QFETCH(int, numWidth);
+    QFETCH(int, lenWidth);
+    QFETCH(QStringList, numRead);
+    QFETCH(QStringList, lenRead);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("numeri");
+    ShapefileLayer layer;
+    QVERIFY(layer.create(path, ShapefileLayer::ShapeType::Point, kFields, kWkt4326));
+    for (int i = 0; i < numbers.size(); ++i) {
+        QVERIFY(layer.addPoint(i, i));
+        layer.setText(0, QString("R%1").arg(i));
+        layer.setInteger(1, numbers[i]);
+        if (std::isnan(lengths[i]))
+            layer.setNull(2);
+        else
+            layer.setDecimal(2, lengths[i]);
+    }
+    QVERIFY(layer.close());
+
+    QString errors;
+    const auto layers = exporttest::ogrLayers(path + ".shp", &errors);
+    QVERIFY2(layers.contains("numeri"), qPrintable(errors));
+    const exporttest::OgrLayer& read = layers["numeri"];
+    QCOMPARE(read.fields["code"].width, 20);
+    QCOMPARE(read.fields["num"].width, numWidth);
+    QCOMPARE(read.fields["num"].precision, 0);
+    QCOMPARE(read.fields["len"].type, QString("Real"));
+    QCOMPARE(read.fields["len"].width, lenWidth);
+    QCOMPARE(read.fields["len"].precision, 2);
+    QCOMPARE(read.features.size(), numbers.size());
+    for (int i = 0; i < numbers.size(); ++i) {
+        QCOMPARE(read.features[i].values["code"], QString("R%1").arg(i));
+        QCOMPARE(read.features[i].values["num"], numRead[i]);
+        QCOMPARE(read.features[i].values["len"], lenRead[i]);
+        QCOMPARE(exporttest::wktNumbers(read.features[i].geometry), (QVector<double>{double(i), double(i)}));
+    }
 }
 
 void TstShapefileLayer::creationFailures()
@@ -167,7 +209,7 @@ void TstShapefileLayer::failedWriteHalfWay()
     bool closed = true;
     int written = 0;
     {
-        FileSizeLimit limit(16 * 1024);
+        exporttest::FileSizeLimit limit(16 * 1024);
         for (int i = 0; i < 5000 && layer.ok(); ++i) {
             if (!layer.addPoint(i, i))
                 break;

@@ -1,8 +1,11 @@
-// Raster tile cache on a real SQLite file: creation, ids, replace, missing images, reopening, two caches.
+// Raster tile cache on a real SQLite file: creation, ids, replace, missing images, reopening, two caches;
+// and tile images judged by their header's size, by the cache and by the raster feature that shows them.
+#include "FeatureRaster.h"
 #include "RasterModel.h"
 #include "TestUtils.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QFileInfo>
 #include <QImage>
 #include <QSqlDatabase>
@@ -10,18 +13,82 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <zlib.h>
 
 namespace {
 
-QByteArray pngBytes(QRgb colour)
+QByteArray encoded(QRgb colour, int side, const char* format)
 {
-    QImage image(4, 4, QImage::Format_ARGB32);
+    QImage image(side, side, QImage::Format_ARGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+// A tile's image.
+QByteArray pngBytes(QRgb colour)
+{
+    return encoded(colour, 256, "PNG");
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray typed = QByteArray(type, 4) + data;
+    QByteArray chunk;
+    QDataStream out(&chunk, QIODevice::WriteOnly);
+    out << quint32(data.size());
+    out.writeRawData(typed.constData(), typed.size());
+    out << quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())));
+    return chunk;
+}
+
+// A grey PNG of side x side pixels, deflated row by row: a huge picture in a small file.
+QByteArray hugePng(int side)
+{
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out << quint32(side) << quint32(side) << quint8(8) << quint8(0) << quint8(0) << quint8(0) << quint8(0);
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
+        return QByteArray();
+    const QByteArray row(side + 1, '\0'); // no filter, then the row's grey values
+    QByteArray data;
+    char block[64 * 1024];
+    for (int y = 0; y <= side; ++y) {
+        const bool last = y == side;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(block);
+            z.avail_out = sizeof block;
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            data.append(block, int(sizeof block - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", data) +
+           pngChunk("IEND", QByteArray());
+}
+
+// The process's resident memory at its peak since the last reset, and its reset to the present.
+qint64 peakResidentKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+bool resetPeakResident()
+{
+    QFile refs("/proc/self/clear_refs");
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 } // namespace
@@ -139,6 +206,51 @@ private slots:
         QCOMPARE(bytes, blue);
     }
 
+    // A tile's size is read from the image's header: an image of another size is refused by the cache
+    // and by the raster feature without being decoded, so a huge one costs next to no memory.
+    void tileImagesJudgedByTheirHeader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("tile");
+        const QByteArray png = pngBytes(qRgb(10, 20, 30));
+        const QByteArray huge = hugePng(16384);
+        QVERIFY(huge.size() < 2 * 1024 * 1024);
+        QTest::newRow("PNG tile") << png << true;
+        QTest::newRow("JPEG tile") << encoded(qRgb(10, 20, 30), 256, "JPG") << true;
+        QTest::newRow("16384 x 16384 PNG") << huge << false;
+        QTest::newRow("512 x 512 PNG") << encoded(qRgb(10, 20, 30), 512, "PNG") << false;
+        QTest::newRow("tile PNG cut short") << png.left(png.size() / 2) << false;
+    }
+    void tileImagesJudgedByTheirHeader()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, tile);
+        kpx::RasterModel cache;
+        QVERIFY(cache.open());
+        int id = 0;
+        QVERIFY(cache.getOrCreateTileId(1, 3, 4, 5, id));
+        const QByteArray earlier = pngBytes(qRgb(200, 0, 0));
+        QVERIFY(cache.createTile(id, earlier));
+        kpx::FeatureRaster feature(1, nullptr, nullptr);
+
+        QVERIFY(resetPeakResident());
+        const qint64 before = peakResidentKb();
+        const bool kept = cache.createTile(id, bytes);
+        const bool shown = feature.loadFromData(bytes);
+        const qint64 growthKb = peakResidentKb() - before;
+        QVERIFY2(growthKb < 48 * 1024, qPrintable(QString("peak grew by %1 KB").arg(growthKb)));
+        QCOMPARE(kept, tile);
+        QCOMPARE(shown, tile);
+
+        QVERIFY(feature.isLoaded());
+        QCOMPARE(feature.pixmap()->isNull(), !tile);
+        if (tile)
+            QCOMPARE(feature.pixmap()->size(), QSize(256, 256));
+        QByteArray stored;
+        QVERIFY(cache.getTile(id, stored));
+        QCOMPARE(stored, tile ? bytes : earlier);
+    }
+
     void reopenKeepsData()
     {
         int id = 0;
@@ -193,5 +305,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRasterModel)
+// The raster feature draws from a pixmap, which needs the GUI application.
+QTEST_MAIN(TestRasterModel)
 #include "tst_RasterModel.moc"

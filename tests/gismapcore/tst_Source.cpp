@@ -14,9 +14,15 @@
 #include <geos/geom/Point.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -28,9 +34,10 @@ struct Recorder : kpx::SourceBagNotifications
     void releasePixmap(QPixmap* p) override { released.append(p); }
 };
 
+// A tile's image.
 QByteArray png()
 {
-    QImage image(2, 2, QImage::Format_ARGB32);
+    QImage image(256, 256, QImage::Format_ARGB32);
     image.fill(Qt::red);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -310,6 +317,60 @@ private slots:
         QVERIFY(s.unlock());
     }
 
+    // A thread that takes a held word sleeps until the holder releases it, and then holds it: the
+    // painter's try is refused meanwhile, and each release hands the word over at once, not at the
+    // waiter's next look. Waiters in turn each get the word.
+    void lockWaitsForTheRelease()
+    {
+        kpx::Source s(factory.get(), nullptr, "s", nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        QVector<qint64> handOverNs;
+        for (int round = 0; round < 15; ++round) {
+            QVERIFY(s.tryLock(kpx::Source::LockLoader));
+            std::atomic<qint64> takenAt{-1};
+            std::thread gui([&] {
+                s.lock(kpx::Source::LockGui);
+                takenAt = clock.nsecsElapsed();
+            });
+            QTRY_COMPARE(s.lockWaiters(), 1);
+            QCOMPARE(s.lockHolder(), int(kpx::Source::LockLoader));
+            QVERIFY(!s.tryLock(kpx::Source::LockPainter));
+            QCOMPARE(takenAt.load(), qint64(-1));
+            const qint64 releasedAt = clock.nsecsElapsed();
+            s.unlock();
+            gui.join();
+            QCOMPARE(s.lockHolder(), int(kpx::Source::LockGui));
+            QCOMPARE(s.lockWaiters(), 0);
+            handOverNs.append(takenAt - releasedAt);
+            s.unlock();
+        }
+        std::sort(handOverNs.begin(), handOverNs.end());
+        const qint64 median = handOverNs.at(handOverNs.size() / 2);
+        QVERIFY2(median < 20 * 1000 * 1000, qPrintable(QString("median hand-over %1 ns").arg(median)));
+
+        // Two waiters: the release wakes them, one takes the word, the next release the other.
+        QVERIFY(s.tryLock(kpx::Source::LockLoader));
+        std::atomic<int> holders{0};
+        std::vector<std::thread> waiters;
+        for (const int code : {int(kpx::Source::LockGui), int(kpx::Source::LockSelection)})
+            waiters.emplace_back([&s, &holders, code] {
+                s.lock(code);
+                ++holders;
+            });
+        QTRY_COMPARE(s.lockWaiters(), 2);
+        s.unlock();
+        QTRY_COMPARE(holders.load(), 1);
+        QCOMPARE(s.lockWaiters(), 1);
+        s.unlock();
+        QTRY_COMPARE(holders.load(), 2);
+        for (std::thread& w : waiters)
+            w.join();
+        QCOMPARE(s.lockWaiters(), 0);
+        s.unlock();
+        QCOMPARE(s.lockHolder(), 0);
+    }
+
     void usersAndBasemapClearing()
     {
         Recorder bag;
@@ -435,7 +496,7 @@ private slots:
         tile.setPixmap(nullptr);
         QVERIFY(!tile.isLoaded());
         QVERIFY(tile.loadFromData(png()));
-        QCOMPARE(tile.pixmap()->size(), QSize(2, 2));
+        QCOMPARE(tile.pixmap()->size(), QSize(256, 256));
     }
 
     void layersList()

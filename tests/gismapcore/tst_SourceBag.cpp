@@ -124,8 +124,8 @@ private:
         };
     }
 
-    // A wake reaches only workers already waiting (a missed one is made up for within 5 s), so give
-    // new workers a moment to reach their first wait before the test queues anything.
+    // The workers are asleep in their wait before the test queues anything, so that each request
+    // reaches them through a wake.
     void startWorkers(Owner* owner, kpx::SourceBag* bag, int n)
     {
         const int before = owner->created;
@@ -135,7 +135,7 @@ private:
             w->start();
         }
         QTRY_COMPARE(owner->created.load(), before + n);
-        QThread::msleep(100);
+        QTRY_COMPARE(bag->waitingWorkers(), n);
     }
     void stopWorkers(kpx::SourceBag* bag)
     {
@@ -486,9 +486,9 @@ private slots:
             hiding = true;
             layers.setLayerVisible(layer, false);
         });
-        while (!hiding)
-            QThread::yieldCurrentThread();
-        QThread::msleep(50); // let the hiding thread reach the lock word before the load goes on
+        // The hiding thread waits for the lock word before the load goes on.
+        QTRY_COMPARE(osm->lockWaiters(), 1);
+        QVERIFY(hiding);
         gate.open.release();
         gui.join();
         QVERIFY(loaderDone.tryAcquire(1, 20000));
@@ -547,6 +547,37 @@ private slots:
         QTRY_COMPARE(owner.created.load(), 3);
         stopWorkers(&bag);
         QCOMPARE(logged("WorkerLoadThread exit"), 3);
+        QCOMPARE(g_contextsAlive.load(), 0);
+    }
+
+    // A stop request reaches a worker asleep in its wait at once, not when the wait times out; one that
+    // is loading stops after its load.
+    void stopRequestWakesTheWorker()
+    {
+        Owner owner;
+        kpx::SourceBag bag(&owner, factory.get());
+        kpx::LayerBag layers(nullptr);
+        Gate gate;
+        kpx::Source* s = bag.createSource("nodes", pointLoader(nullptr, &gate), 0);
+        s->setLoadMode(3);
+        layers.createLayerVector("nodes", s, "vectormap");
+        startWorkers(&owner, &bag, 2);
+        bag.requestLoad(geos::geom::Envelope(0, 10, 0, 10), 15);
+        QVERIFY(gate.entered.tryAcquire(1, 20000));
+        QTRY_COMPARE(bag.waitingWorkers(), 1);
+        // Only the stop requests: no separate wake. The idle worker ends well before its wait would.
+        for (kpx::WorkerLoadThread* w : qAsConst(workers))
+            w->requestStop();
+        QVERIFY(workers.first()->isStopRequested());
+        QTRY_VERIFY_WITH_TIMEOUT(workers.first()->isFinished() || workers.last()->isFinished(),
+                                 int(kpx::SourceBag::kWaitMs / 2));
+        kpx::WorkerLoadThread* busy = workers.first()->isFinished() ? workers.last() : workers.first();
+        QVERIFY(busy->isRunning());
+        gate.open.release();
+        QVERIFY(busy->wait(kpx::SourceBag::kWaitMs / 2));
+        QTRY_COMPARE(s->lockHolder(), 0);
+        qDeleteAll(workers);
+        workers.clear();
         QCOMPARE(g_contextsAlive.load(), 0);
     }
 };

@@ -1,5 +1,5 @@
 // Geometry editing of the map item: the five edit buffers, their WKT texts, vertex handles, the clicks
-// of the drawing modes and the length read-out of the line being drawn.
+// of the drawing modes, the length read-out of the line being drawn and the scale bar against it.
 
 #include "GisMap.h"
 #include "KpxException.h"
@@ -334,6 +334,47 @@ private slots:
         map.editUndo(GisMap::EditLineString);
         renderMap(map);
         QCOMPARE(map.scaleBar()->text(), QStringLiteral("Lunghezza: %1").arg(metres, 0, 'f', 2));
+    }
+
+    // The scale bar's length on the screen spans, on the ground, the distance its label reads: a line
+    // drawn along the bar measures the label's length.
+    void scaleBarReadsTheMeasuredLength_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::newRow("44.7 N") << 44.7;
+        QTest::newRow("60 N") << 60.0;
+    }
+    void scaleBarReadsTheMeasuredLength()
+    {
+        QFETCH(double, latitude);
+        GisMap map;
+        map.setSize(QSizeF(400, 300));
+        kpx::Proj proj;
+        QPointF centre;
+        QVERIFY(
+            proj.project(proj.getProjection(4326), proj.getProjection(3857), QPointF(9.0, latitude), centre));
+        map.setCenter(centre.x(), centre.y());
+        QString label;
+        int pixels = 0;
+        QVERIFY(map.scaleBar()->measureBar(label, pixels));
+        const QStringList parts = label.split(' ');
+        QCOMPARE(parts.size(), 2);
+        const double labelled = parts.at(0).toDouble() * (parts.at(1) == "km" ? 1000.0 : 1.0);
+        QVERIFY2(parts.at(1) == "m" || parts.at(1) == "km", qPrintable(label));
+
+        for (const int x : {50, 50 + pixels}) {
+            const QPointF p = map.screenToWorld(x, 150);
+            map.editAddPoint(GisMap::EditLineString, p.x(), p.y());
+        }
+        renderMap(map);
+        const QString measured = map.scaleBar()->text();
+        QVERIFY2(measured.startsWith("Lunghezza: "), qPrintable(measured));
+        const double metres = measured.mid(11).toDouble();
+        QVERIFY2(std::abs(metres - labelled) < 0.01 * labelled,
+                 qPrintable(QString("the bar reads %1 over %2 pixels, which measure %3 m")
+                                .arg(label)
+                                .arg(pixels)
+                                .arg(metres)));
     }
 };
 

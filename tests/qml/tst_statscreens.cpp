@@ -115,8 +115,11 @@ public:
     }
 
 private:
-    // The JPEG signature, then the name.
-    static QByteArray jpeg(const QString& name) { return QByteArray("\xFF\xD8\xFF\xE0 ") + name.toUtf8(); }
+    // A whole picture whose bytes differ by the name.
+    static QByteArray jpeg(const QString& name)
+    {
+        return testutils::jpeg(200 + name.size(), name.at(0).toLatin1());
+    }
 
     StatsModel* model;
     testutils::TestServer* server;

@@ -48,6 +48,8 @@ private slots:
     void multilinestring_data();
     void multilinestring();
     void parseErrorsAreLogged();
+    void wktNesting_data();
+    void wktNesting();
     void wktWithProjection();
     void wktProjectionFailureKeepsOutput();
     void polylineToGeoJson_data();
@@ -97,7 +99,10 @@ void TestGeometryText::pointFromText_data()
     QTest::newRow("geojson brackets reversed") << false << "]1,2[" << unchanged;
     QTest::newRow("wkt 2d") << true << "POINT (10 20)" << GPoint3d(10, 20, 0);
     QTest::newRow("wkt 3d") << true << "POINT Z (10 20 5)" << GPoint3d(10, 20, 5);
-    QTest::newRow("wkt two blanks give an empty part") << true << "POINT (10  20)" << GPoint3d(10, 0, 20);
+    QTest::newRow("wkt a run of blanks is one separator") << true << "POINT (10  20)" << GPoint3d(10, 20, 0);
+    QTest::newRow("wkt tabs, line breaks and blanks at the ends")
+        << true << "POINT Z (\t10.5\r\n-20.5\t 7 )" << GPoint3d(10.5, -20.5, 7);
+    QTest::newRow("wkt not a number reads 0") << true << "POINT (abc 4)" << GPoint3d(0, 4, 0);
     QTest::newRow("wkt no parentheses") << true << "POINT EMPTY" << unchanged;
     QTest::newRow("wkt one part") << true << "POINT (10)" << unchanged;
 }
@@ -247,6 +252,32 @@ void TestGeometryText::parseErrorsAreLogged()
     QTest::ignoreMessage(QtDebugMsg, "nonsense");
     QString wkt;
     QVERIFY(!convGeoJsonMultilinestring2Wkt("nonsense", wkt, nullptr, nullptr, nullptr));
+}
+
+void TestGeometryText::wktNesting_data()
+{
+    QTest::addColumn<QByteArray>("wkt");
+    QTest::addColumn<bool>("allowed");
+
+    const auto collections = [](int depth) {
+        return QByteArray("GEOMETRYCOLLECTION(").repeated(depth) + "POINT(1 2)" +
+               QByteArray(")").repeated(depth);
+    };
+    QTest::newRow("a point") << QByteArray("POINT (1 2)") << true;
+    QTest::newRow("a multipolygon in a collection")
+        << QByteArray("GEOMETRYCOLLECTION(MULTIPOLYGON(((0 0,1 0,1 1,0 0)),((5 5,6 5,6 6,5 5))))") << true;
+    // The point's own parenthesis is one level too.
+    QTest::newRow("at the bound") << collections(geometrytext::maxWktNesting - 1) << true;
+    QTest::newRow("one level past it") << collections(geometrytext::maxWktNesting) << false;
+    QTest::newRow("closed and opened again stays within") << collections(20) + collections(20) << true;
+    QTest::newRow("30000 collections") << collections(30000) << false;
+}
+
+void TestGeometryText::wktNesting()
+{
+    QFETCH(QByteArray, wkt);
+    QFETCH(bool, allowed);
+    QCOMPARE(geometrytext::wktNestingAllowed(wkt.constData(), size_t(wkt.size())), allowed);
 }
 
 void TestGeometryText::wktWithProjection()

@@ -1,5 +1,6 @@
 // The protocol frame: reply judging, Latin-1 versus UTF-8 parsing with the parse-failure log line,
-// value encoding in addresses, the wire date format and the rescue list address; and every endpoint
+// value encoding in addresses, the wire date format across the clock changes of Italian time and the
+// rescue list address; and every endpoint
 // of the server's index answered by the test project server over TLS with the fixed account.
 #include "HttpClient.h"
 #include "ServerProtocol.h"
@@ -7,6 +8,7 @@
 #include "TestUtils.h"
 
 #include <QtTest>
+#include <ctime>
 
 namespace {
 QStringList logLines;
@@ -26,6 +28,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // Italian time, whose clock skips 02:00-03:00 on 31 March 2024 and repeats it on 27 October.
+        qputenv("TZ", "Europe/Rome");
+        tzset();
         QVERIFY(home.isValid());
         testutils::useTemporaryHome(home.path());
         HttpClient::globalInit();
@@ -102,6 +107,11 @@ private slots:
             << "20240131235959" << QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59), Qt::LocalTime);
         QTest::newRow("start of sync time")
             << "19700101000000" << QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime);
+        QTest::newRow("the hour the autumn clock change repeats")
+            << "20241027023000" << QDateTime(QDate(2024, 10, 27), QTime(2, 30), Qt::LocalTime);
+        // Not a local time at all: the digits are kept, in UTC.
+        QTest::newRow("the hour the spring clock change skips")
+            << "20240331023000" << QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC);
         QTest::newRow("thirteen digits") << "2024013123595" << QDateTime();
         QTest::newRow("separators") << "2024-01-31 23:59" << QDateTime();
         QTest::newRow("month 13") << "20241301000000" << QDateTime();
@@ -116,8 +126,10 @@ private slots:
         const QDateTime got = ServerProtocol::parseWireDate(text);
         QCOMPARE(got.isValid(), when.isValid());
         if (when.isValid()) {
-            QCOMPARE(got, when);
-            QCOMPARE(got.timeSpec(), Qt::LocalTime);
+            // The digits, not the moment: which of the two the repeated hour means is not known.
+            QCOMPARE(got.date(), when.date());
+            QCOMPARE(got.time(), when.time());
+            QCOMPARE(got.timeSpec(), when.timeSpec());
             QCOMPARE(ServerProtocol::wireDate(got), text);
         }
     }

@@ -301,6 +301,36 @@ private slots:
         QCOMPARE(nodePipes("ab_N1"), pipes);
     }
 
+    // The server's WKT points, read the same for a node and for a photo record.
+    void wktPointsReadAlike_data()
+    {
+        QTest::addColumn<QString>("g");
+        QTest::addColumn<QString>("stored");
+
+        const QString point = "{\"type\":\"Point\",\"coordinates\":[%1,%2]}";
+        QTest::newRow("one blank") << "POINT (10 20)" << point.arg("10.000000", "20.000000");
+        QTest::newRow("two blanks") << "POINT (10  20)" << point.arg("10.000000", "20.000000");
+        QTest::newRow("a tab and blanks at the ends, with a height")
+            << "POINT Z ( 10.5\t-20.5 7 )" << point.arg("10.500000", "-20.500000");
+        QTest::newRow("a line break") << "POINT(10\r\n20)" << point.arg("10.000000", "20.000000");
+        QTest::newRow("one number stays at 0 0") << "POINT (10)" << point.arg("0.000000", "0.000000");
+    }
+    void wktPointsReadAlike()
+    {
+        QFETCH(QString, g);
+        QFETCH(QString, stored);
+
+        f.server.setJson("relNodes",
+                         QJsonObject{{"nodes", QJsonArray{QJsonObject{{"code", "ab_N1"}, {"g", g}}}}});
+        f.server.setJson("relPhotos",
+                         QJsonObject{{"photos", QJsonArray{QJsonObject{
+                                                    {"code", "ab_P1"}, {"ncode", "ab_N1"}, {"g", g}}}}});
+        QVERIFY(f.services->downloadNodes(1));
+        QVERIFY(f.services->downloadPhotos("node_photos", 1));
+        QCOMPARE(f.scalar("select geom from nodes where code='ab_N1'").toString(), stored);
+        QCOMPARE(f.scalar("select geom from node_photos where code='ab_P1'").toString(), stored);
+    }
+
     void nodesReplaceAndIndexOncePerReply()
     {
         // A stored node that the fixture's project sends again, with a side the reply does not list.
@@ -543,47 +573,56 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("geom"); // empty: the segment is left out
         QTest::addColumn<QVariantList>("box");
+        QTest::addColumn<QString>("left"); // why it was left out
 
         QTest::newRow("g with blanks is stored compact, members in the order received")
             << QByteArray(R"j({ "routes" : [ { "code" : "ab_S1", "pkid" : 201, "nodea" : "ab_N8",
                  "g" : { "coordinates" : [ [ [ 10.5 , 20 ] , [ 30 , 40.25 ] ] ] ,
                          "type" : "MultiLineString" } } ] })j")
             << R"j({"coordinates":[[[10.5,20],[30,40.25]]],"type":"MultiLineString"})j"
-            << QVariantList{10, 20, 30, 41};
+            << QVariantList{10, 20, 30, 41} << QString();
         QTest::newRow("numbers in their shortest form")
             << QByteArray(R"j({"routes": [{"code": "ab_S1", "pkid": 201, "g": {"type": "MultiLineString",
                  "coordinates": [[[1e2, 0.1], [5, 2.50], [-7.0, 1.000000000000001]]]}}]})j")
             << R"j({"type":"MultiLineString","coordinates":[[[100.0,0.1],[5,2.5],[-7.0,1.000000000000001]]]})j"
-            << QVariantList{-7, 0, 100, 3};
+            << QVariantList{-7, 0, 100, 3} << QString();
         QTest::newRow("without g, the line between its end nodes")
             << QByteArray(
                    R"j({"routes": [{"code": "ab_S1", "pkid": 201, "nodea": "ab_N1", "nodeb": "ab_N2"}]})j")
             << R"j({"type":"MultiLineString","coordinates": [[[10.000000,20.000000],[30.500000,40.000000]]]})j"
-            << QVariantList{10, 20, 31, 40};
+            << QVariantList{10, 20, 31, 40} << QString();
         QTest::newRow("a null g, the same")
             << QByteArray(
                    R"j({"routes": [{"code": "ab_S1", "pkid": 201, "nodea": "ab_N1", "nodeb": "ab_N2", "g": null}]})j")
             << R"j({"type":"MultiLineString","coordinates": [[[10.000000,20.000000],[30.500000,40.000000]]]})j"
-            << QVariantList{10, 20, 31, 40};
+            << QVariantList{10, 20, 31, 40} << QString();
         QTest::newRow("without g and with an end node missing, left out")
             << QByteArray(
                    R"j({"routes": [{"code": "ab_S1", "pkid": 201, "nodea": "ab_N1", "nodeb": "ab_N9"}]})j")
-            << "" << QVariantList();
+            << "" << QVariantList() << "an end node is missing";
+        QTest::newRow("without g and with an end node stored at nan, left out")
+            << QByteArray(
+                   R"j({"routes": [{"code": "ab_S1", "pkid": 201, "nodea": "ab_N1", "nodeb": "ab_N7"}]})j")
+            << "" << QVariantList() << "an end node has no finite position";
         QTest::newRow("a g that is a WKT text is kept as its JSON text")
             << QByteArray(R"j({"routes": [{"code": "ab_S1", "pkid": 201, "g": "LINESTRING(1 2,3 4)"}]})j")
-            << R"j("LINESTRING(1 2,3 4)")j" << QVariantList{0, 0, 0, 0};
+            << R"j("LINESTRING(1 2,3 4)")j" << QVariantList{0, 0, 0, 0} << QString();
     }
     void segmentRows()
     {
         QFETCH(QByteArray, reply);
         QFETCH(QString, geom);
         QFETCH(QVariantList, box);
+        QFETCH(QString, left);
 
-        // Two nodes, and a segment stored under the code before, with its details: both indexed.
+        // Two nodes, one more at a position an older download stored from "nan", and a segment stored
+        // under the code before, with its details: both indexed.
         execAll({"insert into nodes(code,node_type,geom,xmin,ymin,xmax,ymax,id_master) values('ab_N1',1,"
                  "'{\"type\":\"Point\",\"coordinates\":[10.000000,20.000000]}',10,20,10,20,1)",
                  "insert into nodes(code,node_type,geom,xmin,ymin,xmax,ymax,id_master) values('ab_N2',1,"
                  "'{\"type\":\"Point\",\"coordinates\":[30.500000,40.000000]}',30,40,31,40,2)",
+                 "insert into nodes(code,node_type,geom,xmin,ymin,xmax,ymax,id_master) values('ab_N7',1,"
+                 "'{\"type\":\"Point\",\"coordinates\":[nan,nan]}',0,0,0,0,3)",
                  "insert into segments(code,geom,xmin,ymin,xmax,ymax,id_master) values('ab_S1',"
                  "'{\"type\":\"MultiLineString\",\"coordinates\":[[[1,1],[2,2]]]}',1,1,2,2,8)",
                  "insert into segment_details(code,id_master,nome) values('ab_S1',9,'prima')"});
@@ -594,10 +633,9 @@ private slots:
         LogCapture log;
         QVERIFY(f.services->downloadRoutes(1));
         if (geom.isEmpty()) {
-            QVERIFY2(
-                log.contains("DizServices::downloadRoutes left out segment ab_S1 without a geometry: an end "
-                             "node is missing"),
-                qPrintable(log.all()));
+            QVERIFY2(log.contains("DizServices::downloadRoutes left out segment ab_S1 without a geometry: " +
+                                  left),
+                     qPrintable(log.all()));
             compareRow("segments", "ab_S1", {{"id_master", 8}}); // as it was
         } else {
             compareRow("segments", "ab_S1",
@@ -747,6 +785,14 @@ private slots:
         QTest::newRow("a node that is not an object")
             << "nodes" << json(R"j({"nodes": [{"code": "ab_N1"}, 7]})j") << false
             << "DizServices::downloadNodes a node that is not an object";
+        QTest::newRow("a node at nan")
+            << "nodes"
+            << json(
+                   R"j({"nodes": [{"code": "ab_N1", "g": "POINT(1 2)"}, {"code": "ab_N2", "g": "POINT(nan nan)"}]})j")
+            << false << "DizServices::downloadNodes node ab_N2 has a position that is not a finite point";
+        QTest::newRow("a node at infinity")
+            << "nodes" << json(R"j({"nodes": [{"code": "ab_N3", "g": "POINT Z (10 -inf 0)"}]})j") << false
+            << "DizServices::downloadNodes node ab_N3 has a position that is not a finite point";
         QTest::newRow("a pipe side that is not an object")
             << "nodes" << json(R"j({"nodes": [{"code": "ab_N1", "pipes": [{"side": 1}, 4]}]})j") << false
             << "DizServices::downloadNodes a pipe of node ab_N1 is not an object";

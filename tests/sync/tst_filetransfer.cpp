@@ -1,12 +1,15 @@
 // Streamed file transfers of HttpClient against the test project server over TLS (a body read from its
 // device as it is sent, a reply handed over block by block), and CheckedFile, which puts a received file
-// in place only when it is whole, not empty and of the expected kind.
+// in place only when it is whole, not empty and of the expected kind: for a photo, one whole picture.
 #include "CheckedFile.h"
 #include "HttpClient.h"
 #include "TestServer.h"
 #include "TestUtils.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QImage>
+#include <QImageWriter>
 #include <QtTest>
 #include <algorithm>
 
@@ -47,10 +50,19 @@ QByteArray generated(qint64 size)
     return bytes;
 }
 
-QByteArray jpegBytes(int size)
+// A picture as an image writer makes it: a 64 x 48 gradient, so that its coded data is not trivial.
+QByteArray encoded(const char* format, bool progressive)
 {
-    QByteArray bytes = generated(size);
-    bytes.replace(0, 3, QByteArray("\xFF\xD8\xFF", 3));
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) & 0xFF));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
     return bytes;
 }
 
@@ -175,14 +187,36 @@ private slots:
     void checkedFile_data()
     {
         QTest::addColumn<QList<QByteArray>>("blocks");
-        QTest::addColumn<bool>("images");
+        QTest::addColumn<bool>("picture");
         QTest::addColumn<bool>("kept");
-        const QByteArray jpeg = jpegBytes(5000);
+        const QByteArray jpeg = encoded("JPG", false);
+        const QByteArray png = encoded("PNG", false);
+        const int frame = jpeg.indexOf("\xFF\xC0");
+        QVERIFY(frame > 0);
+        const int frameEnd = frame + 2 + (uchar(jpeg.at(frame + 2)) << 8 | uchar(jpeg.at(frame + 3)));
+        QByteArray noHeight = jpeg;
+        noHeight[frame + 5] = 0;
+        noHeight[frame + 6] = 0;
+        // The 8-byte signature, the 25-byte header chunk, then straight to the end chunk.
+        const QByteArray pngNoData = png.left(33) + png.right(12);
+
         QTest::newRow("JPEG picture") << QList<QByteArray>{jpeg.left(1000), jpeg.mid(1000)} << true << true;
-        QTest::newRow("PNG picture") << QList<QByteArray>{QByteArray("\x89PNG\r\n\x1A\n rest of it", 19)}
-                                     << true << true;
-        QTest::newRow("signature split across blocks")
-            << QList<QByteArray>{jpeg.left(1), jpeg.mid(1, 1), jpeg.mid(2)} << true << true;
+        QTest::newRow("progressive JPEG") << QList<QByteArray>{encoded("JPG", true)} << true << true;
+        QTest::newRow("PNG picture") << QList<QByteArray>{png} << true << true;
+        QTest::newRow("JPEG padded with comments and fill bytes")
+            << QList<QByteArray>{testutils::jpeg(70000, 'c')} << true << true;
+        QTest::newRow("JPEG with bytes after its end")
+            << QList<QByteArray>{jpeg, QByteArray("trailer")} << true << true;
+        QTest::newRow("signature and text")
+            << QList<QByteArray>{QByteArray("\xFF\xD8\xFFnot really a picture")} << true << false;
+        QTest::newRow("JPEG without its end marker") << QList<QByteArray>{jpeg.chopped(2)} << true << false;
+        QTest::newRow("JPEG cut in its image data")
+            << QList<QByteArray>{jpeg.left(frameEnd + (jpeg.size() - frameEnd) / 2)} << true << false;
+        QTest::newRow("JPEG without its frame header")
+            << QList<QByteArray>{jpeg.left(frame) + jpeg.mid(frameEnd)} << true << false;
+        QTest::newRow("JPEG of no height") << QList<QByteArray>{noHeight} << true << false;
+        QTest::newRow("PNG without its end chunk") << QList<QByteArray>{png.chopped(12)} << true << false;
+        QTest::newRow("PNG without image data") << QList<QByteArray>{pngNoData} << true << false;
         QTest::newRow("HTML page") << QList<QByteArray>{"<html><body>Proxy login</body></html>"} << true
                                    << false;
         QTest::newRow("nothing received") << QList<QByteArray>{} << true << false;
@@ -190,35 +224,39 @@ private slots:
         QTest::newRow("any kind when none is asked for")
             << QList<QByteArray>{"PK\x03\x04zip"} << false << true;
     }
+    // Each body is received twice: in its blocks, and one byte at a time.
     void checkedFile()
     {
         QFETCH(QList<QByteArray>, blocks);
-        QFETCH(bool, images);
+        QFETCH(bool, picture);
         QFETCH(bool, kept);
         const QString target = folder.filePath("n_P1.jpg");
         const QByteArray earlier("earlier copy");
-        {
-            QFile f(target);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(earlier);
-        }
         QByteArray whole;
-        {
-            CheckedFile file(target, images ? CheckedFile::imageSignatures() : QList<QByteArray>());
-            QVERIFY(file.open());
-            for (const QByteArray& b : blocks) {
-                QVERIFY(file.append(b.constData(), b.size()));
-                whole += b;
+        for (const QByteArray& b : blocks)
+            whole += b;
+        QList<QByteArray> bytes;
+        for (const char c : whole)
+            bytes << QByteArray(1, c);
+        for (const QList<QByteArray>& received : {blocks, bytes}) {
+            {
+                QFile f(target);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(earlier);
             }
+            CheckedFile file(target, picture ? CheckedFile::Content::Picture : CheckedFile::Content::Any);
+            QVERIFY(file.open());
+            for (const QByteArray& b : received)
+                QVERIFY(file.append(b.constData(), b.size()));
             QCOMPARE(file.size(), qint64(whole.size()));
             QCOMPARE(file.commit(), kept);
             QCOMPARE(file.errorText().isEmpty(), kept);
+            QCOMPARE(readAll(target), kept ? whole : earlier);
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"n_P1.jpg"});
+            if (kept)
+                QVERIFY(!(QFile::permissions(target) &
+                          (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
         }
-        QCOMPARE(readAll(target), kept ? whole : earlier);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"n_P1.jpg"});
-        if (kept)
-            QVERIFY(!(QFile::permissions(target) &
-                      (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
     }
 
     // A file that is dropped or never committed leaves nothing behind, under any name.
@@ -226,9 +264,9 @@ private slots:
     {
         const QString target = folder.filePath("t_P2.jpg");
         {
-            CheckedFile file(target, CheckedFile::imageSignatures());
+            CheckedFile file(target, CheckedFile::Content::Picture);
             QVERIFY(file.open());
-            const QByteArray jpeg = jpegBytes(100);
+            const QByteArray jpeg = testutils::jpeg(200, 'u');
             QVERIFY(file.append(jpeg.constData(), jpeg.size()));
             QVERIFY(!QFile::exists(target));
         }

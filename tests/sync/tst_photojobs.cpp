@@ -23,7 +23,10 @@ QByteArray fileBytes(const QString& path)
 }
 
 // The photo the fixture's server holds for ab_P1 and ab_P2.
-const QByteArray serverPhoto = QByteArray::fromBase64("/9j/4CBmaXh0dXJlIHBob3RvIP/Z");
+const QByteArray serverPhoto = QByteArray::fromBase64(
+    "/9j//gAPZml4dHVyZSBwaG90b//bAEMAAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQ"
+    "EBAQEBAQEBAQEBAQEBAQEBAQEBAf/AAAsIAAgACAEBEQD/xAAmAAEAAAAAAAAAAAAAAAAAAAAAEAEAAAAAAAAAAAAA"
+    "AAAAAAAA/9oACAEBAAA/AD//2Q==");
 
 const char* const point = "{\"type\":\"Point\",\"coordinates\":[845000.25,5565000.5]}";
 

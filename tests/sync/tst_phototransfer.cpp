@@ -355,43 +355,58 @@ private slots:
     }
 
     // The download refuses before it writes: the code must make a file name inside the project's
-    // folder, the table must be a photo table, and the body must be a picture.
+    // folder, the table must be a photo table, and the body must be one whole picture. Each refusal
+    // says why.
     void singleDownloadRefusals_data()
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<bool>("asked");
-        const QJsonObject picture{{"body_b64", QString::fromLatin1(jpeg(100, 'x').toBase64())}};
+        QTest::addColumn<QString>("logged");
+        const QByteArray whole = jpeg(400, 'x');
+        const QJsonObject picture{{"body_b64", QString::fromLatin1(whole.toBase64())}};
+        const auto body = [](const QByteArray& bytes) {
+            return QJsonObject{{"body_b64", QString::fromLatin1(bytes.toBase64())}};
+        };
+        const QString codeRefused = "photo code refused for a file name";
         QTest::newRow("code climbing out of the folder") << "node_photos"
-                                                         << "../../x" << picture << false;
+                                                         << "../../x" << picture << false << codeRefused;
         QTest::newRow("code with a separator") << "node_photos"
-                                               << "a/b" << picture << false;
+                                               << "a/b" << picture << false << codeRefused;
         QTest::newRow("code with a backslash") << "segment_photos"
-                                               << "a\\b" << picture << false;
+                                               << "a\\b" << picture << false << codeRefused;
         QTest::newRow("code with a drive colon") << "node_photos"
-                                                 << "C:x" << picture << false;
+                                                 << "C:x" << picture << false << codeRefused;
         QTest::newRow("code with a control character") << "node_photos"
-                                                       << "a\nb" << picture << false;
+                                                       << "a\nb" << picture << false << codeRefused;
         QTest::newRow("code with a wildcard") << "node_photos"
-                                              << "a*b" << picture << false;
+                                              << "a*b" << picture << false << codeRefused;
         QTest::newRow("empty code") << "node_photos"
-                                    << "" << picture << false;
-        QTest::newRow("table that is not a photo table") << "poi"
-                                                         << "ab_P1" << picture << false;
+                                    << "" << picture << false << codeRefused;
+        QTest::newRow("table that is not a photo table")
+            << "poi"
+            << "ab_P1" << picture << false << "not a photo table";
         QTest::newRow("HTML page with status 200")
             << "node_photos"
             << "ab_P1"
-            << QJsonObject{{"body", "<html><body>Login</body></html>"}, {"content_type", "text/html"}}
-            << true;
+            << QJsonObject{{"body", "<html><body>Login</body></html>"}, {"content_type", "text/html"}} << true
+            << "not a JPEG or PNG picture";
+        QTest::newRow("picture signature and text")
+            << "node_photos"
+            << "ab_P1" << body("\xFF\xD8\xFFnot really a picture") << true << "no end marker";
+        QTest::newRow("picture without its end")
+            << "node_photos"
+            << "ab_P1" << body(whole.chopped(2)) << true << "no end marker";
         QTest::newRow("empty body") << "node_photos"
-                                    << "ab_P1" << QJsonObject{{"body", ""}} << true;
+                                    << "ab_P1" << QJsonObject{{"body", ""}} << true << "nothing was received";
         QTest::newRow("not found") << "node_photos"
-                                   << "ab_P1" << QJsonObject{{"status", 404}, {"body", "no"}} << true;
+                                   << "ab_P1" << QJsonObject{{"status", 404}, {"body", "no"}} << true
+                                   << "the server answered 404";
         QTest::newRow("cut short") << "node_photos"
                                    << "ab_P1"
                                    << QJsonObject{{"body_b64", picture.value("body_b64")}, {"truncate", true}}
-                                   << true;
+                                   << true << "the transfer failed";
     }
     void singleDownloadRefusals()
     {
@@ -399,18 +414,24 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QJsonObject, reply);
         QFETCH(bool, asked);
+        QFETCH(QString, logged);
         QVERIFY(model->saveNodePhoto("ab_P1", "ab_N1", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, "", "", "", 0, 0,
                                      0, 0));
         // A good earlier copy of the file stays as it was.
         QVERIFY(QDir().mkpath(photoFolder()));
-        const QByteArray earlier = jpeg(50, 'e');
+        const QByteArray earlier = jpeg(500, 'e');
         {
             QFile f(photoFolder() + "/n_ab_P1.jpg");
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(earlier);
         }
         server.setReply("getPhoto", reply);
-        QVERIFY(!services->downloadSinglePhoto(table, code));
+        {
+            LogCapture log;
+            QVERIFY(!services->downloadSinglePhoto(table, code));
+            QVERIFY2(log.all().contains("DizServices::downloadSinglePhoto") && log.all().contains(logged),
+                     qPrintable(log.all()));
+        }
         QCOMPARE(services->lastPath(), QString());
         QCOMPARE(server.requests("getPhoto").size(), asked ? 1 : 0);
         QCOMPARE(picturesFiles(), QStringList{photoFolder() + "/n_ab_P1.jpg"});
@@ -419,14 +440,22 @@ private slots:
         QCOMPARE(scalar("select bin_sent from node_photos where code='ab_P1'").toInt(), 0);
     }
 
-    // Without a pictures folder there is nowhere to put the photo: never the working folder.
-    void missingPicturesFolderFails()
+    // A new home folder may have no pictures folder: it is made, with corvan/<project> below it, and
+    // nothing lands in the working folder.
+    void missingPicturesFolderIsMade()
     {
         QVERIFY(QDir(pictures()).removeRecursively());
-        QVERIFY(!services->downloadSinglePhoto("node_photos", "ab_P1"));
-        QVERIFY(server.requests("getPhoto").isEmpty());
+        QVERIFY(model->saveNodePhoto("ab_P1", "ab_N1", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, "", "", "", 0, 0,
+                                     0, 0));
+        const QByteArray picture = jpeg(2000, 'm');
+        server.setReply("getPhoto", QJsonObject{{"body_b64", QString::fromLatin1(picture.toBase64())}});
+        QVERIFY(services->downloadSinglePhoto("node_photos", "ab_P1"));
+        const QString target = photoFolder() + "/n_ab_P1.jpg";
+        QCOMPARE(services->lastPath(), target);
+        QCOMPARE(readAll(target), picture);
+        QCOMPARE(scalar("select photo_path from node_photos where code='ab_P1'").toString(), target);
+        QCOMPARE(picturesFiles(), QStringList{target});
         QVERIFY(!QDir("corvan").exists());
-        QVERIFY(!QDir(pictures()).exists());
     }
 
     // Values with the address's own delimiters reach the server as they were, each encoded once.

@@ -1,7 +1,8 @@
 // The synchronisation job against the test project server over real TLS, on a real database file:
 // every step's text and work in order, the local changes kept by the downloads before the uploads
 // and replaced by the server's copies after them, the reference time, the wait before the second
-// clock reading, the failure table, a read-only project and refused starts.
+// clock reading, the server's times in the hour Italian time skips, the failure table, a read-only
+// project and refused starts.
 #include "DownloadFixture.h"
 #include "JobRunner.h"
 #include "JobStepTexts.h"
@@ -9,8 +10,10 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QtTest>
+#include <ctime>
 
 using downloads::Fixture;
+using downloads::LogCapture;
 
 using testutils::syncTexts;
 
@@ -135,7 +138,13 @@ class TstSyncJob : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(f.start()); }
+    void initTestCase()
+    {
+        // Italian time, whose clock skips 02:00 to 03:00 on 31 March 2024.
+        qputenv("TZ", "Europe/Rome");
+        tzset();
+        QVERIFY(f.start());
+    }
     void cleanupTestCase() { f.stop(); }
     void init()
     {
@@ -218,6 +227,32 @@ private slots:
         QVERIFY(f.model->storeFree());
     }
 
+    // The server's clock and a lookup table's date in the hour the local clock skips: every run goes
+    // through, the reference time keeps the server's digits and the next downloads ask from them, and
+    // the table, stored with that date, is not fetched again.
+    void serverTimesInTheSkippedHour()
+    {
+        const QString skipped = "20240331023000";
+        f.server.setJson("syncTime", QJsonObject{{"dt_local", skipped}});
+        f.server.setJson("decoUpdates",
+                         QJsonObject{{"tables", QJsonArray{QJsonObject{{"table", "DECO_NODE_TYPES"},
+                                                                       {"dt_update", skipped}}}}});
+        for (int pass = 0; pass < 2; ++pass) {
+            const jobs::Run run = jobs::run(*f.services, jobs::sync(), 37);
+            QVERIFY(run.finished);
+            QCOMPARE(run.texts, syncTexts);
+            QVERIFY(f.services->getSyncCanGo());
+        }
+        QCOMPARE(f.model->getMetadata("dt_sync"), QString("2024-03-31 02:30:00"));
+        QCOMPARE(f.scalar("select dt_update from deco_updates where tablename='DECO_NODE_TYPES'").toString(),
+                 QString("2024-03-31 02:30:00"));
+        QCOMPARE(f.server.requests("getDeco").size(), 1);
+        const QJsonArray nodeDownloads = f.server.requests("relNodes");
+        QCOMPARE(nodeDownloads.size(), 4);
+        QCOMPARE(nodeDownloads.last().toObject().value("query").toString(),
+                 "pkid=57&dt_update=" + skipped + "&newdwn=0");
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("endpoint");
@@ -286,6 +321,89 @@ private slots:
             QVERIFY(f.model->hasUpdates());
             QCOMPARE(f.scalar("select has_updates from net_reference").toInt(), 1);
         }
+    }
+
+    // Positions that are not finite points. One the server sends fails its reply, so nothing of it is
+    // stored and the job stops there, until the server sends a point again. A stored text that is no
+    // JSON (left by an older download) is left out of its upload and stays pending, while the other
+    // changes still go up. Either way an ordinary edit reaches the server.
+    void nonFinitePositions_data()
+    {
+        QTest::addColumn<QString>("serverPoint"); // the "g" the server sends for ab_N2; empty: its own
+        QTest::addColumn<QString>("stored");      // "table:code" of a pending row whose text is no JSON
+        QTest::addColumn<QString>("logged");
+
+        QTest::newRow("the server sends nan")
+            << "POINT(nan nan)" << QString()
+            << "DizServices::downloadNodes node ab_N2 has a position that is not a finite point";
+        QTest::newRow("the server sends infinities")
+            << "POINT(inf -inf)" << QString()
+            << "DizServices::downloadNodes node ab_N2 has a position that is not a finite point";
+        QTest::newRow("a stored point of nan")
+            << QString() << "nodes:ab_N8"
+            << "VivIvodo::getModifiedNodes left out node ab_N8 whose stored geometry is not JSON";
+        QTest::newRow("a stored line through nan")
+            << QString() << "segments:ab_S8"
+            << "VivIvodo::getModifiedRoutes left out segment ab_S8 whose stored geometry is not JSON";
+    }
+    void nonFinitePositions()
+    {
+        QFETCH(QString, serverPoint);
+        QFETCH(QString, stored);
+        QFETCH(QString, logged);
+
+        // The ordinary edit: a server node renamed here.
+        QVERIFY(f.exec("insert into nodes(code,nome,node_type,source,dt_local,geom,xmin,ymin,xmax,ymax) "
+                       "values('ab_N1','Pozzetto 1 rifatto',1,2,'2024-01-31 10:05:00',?,845100,5565100,"
+                       "845101,5565101)",
+                       {point}));
+        if (stored == "nodes:ab_N8")
+            QVERIFY(
+                f.exec("insert into nodes(code,nome,node_type,source,dt_local,geom,xmin,ymin,xmax,ymax) "
+                       "values('ab_N8',"
+                       "'Nuovo',3,1,'2024-01-31 10:00:00','{\"type\":\"Point\",\"coordinates\":[nan,nan]}',"
+                       "0,0,0,0)"));
+        if (stored == "segments:ab_S8")
+            QVERIFY(
+                f.exec("insert into segments(code,node_a,node_b,dt_local,geom,xmin,ymin,xmax,ymax) "
+                       "values('ab_S8','ab_N1','ab_N2','2024-01-31 10:06:00','{\"type\":\"MultiLineString\","
+                       "\"coordinates\":[[[nan,nan],[845040,5565030]]]}',0,0,0,0)"));
+        if (!serverPoint.isEmpty()) {
+            QVERIFY(f.server.changeRow(57, "nodes", "ab_N2", {{"g", serverPoint}}).value("ok").toBool());
+            const QStringList before = f.snapshot({"nodes", "node_pipes"});
+            LogCapture log;
+            const jobs::Run refused = jobs::run(*f.services, jobs::sync(), 37);
+            QVERIFY(refused.finished);
+            QCOMPARE(refused.texts.mid(2, 2), (QStringList{syncTexts.at(2), "Errore"}));
+            QVERIFY(!f.services->getSyncCanGo());
+            QVERIFY2(log.contains(logged), qPrintable(log.all()));
+            QCOMPARE(f.snapshot({"nodes", "node_pipes"}), before);
+            QVERIFY(f.server.requests("uploadEdit").isEmpty());
+            // The server's point mended, the next synchronisation goes through.
+            QVERIFY(f.server.changeRow(57, "nodes", "ab_N2", {{"g", "POINT(845040 5565030)"}})
+                        .value("ok")
+                        .toBool());
+            f.server.setReply("syncTime", QJsonObject{{"json", QJsonObject{{"dt_local", firstTime}}}}, {}, 1);
+        }
+
+        LogCapture log;
+        const jobs::Run run = jobs::run(*f.services, jobs::sync(), 37);
+        QVERIFY(run.finished);
+        QCOMPARE(run.texts, syncTexts);
+        QVERIFY(f.services->getSyncCanGo());
+        if (!stored.isEmpty())
+            QVERIFY2(log.contains(logged), qPrintable(log.all()));
+        // Every body that went up was JSON, and the edit made here came back from the server.
+        for (const QJsonValue request : f.server.requests("uploadEdit")) {
+            QJsonParseError error;
+            QJsonDocument::fromJson(testutils::TestServer::bodyOf(request.toObject()), &error);
+            QCOMPARE(error.error, QJsonParseError::NoError);
+        }
+        QCOMPARE(f.scalar("select nome||' '||id_master from nodes where code='ab_N1'").toString(),
+                 QString("Pozzetto 1 rifatto 101"));
+        QCOMPARE(pendingRows(), stored.isEmpty() ? QStringList() : QStringList{stored});
+        QCOMPARE(f.scalar("select count(*) from nodes where geom like '%nan%' or geom like '%inf%'").toInt(),
+                 stored == "nodes:ab_N8" ? 1 : 0);
     }
 
     // A read-only project (here because the version is too old to send) only downloads: its changes

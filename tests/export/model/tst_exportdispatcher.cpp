@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QtTest>
+#include <sys/stat.h>
 
 class TstExportDispatcher : public QObject
 {
@@ -50,6 +51,7 @@ private slots:
     void copyPhoto_data();
     void copyPhoto();
     void copyPhotoRefusals();
+    void defaultPermissions();
 };
 
 void TstExportDispatcher::destination_data()
@@ -243,6 +245,46 @@ void TstExportDispatcher::copyPhotoRefusals()
     QVERIFY(writeFile(item.photoPath, "x"));
     QVERIFY(!f.model->copyPhotoToDest(item));
     QVERIFY(!QFile::exists(out.filePath("DCIM")));
+}
+
+// Under the usual umask 022, every export file and copied photo is readable by all, as any file the
+// user saves; the database, its journal files and the backup stay the owner's only.
+void TstExportDispatcher::defaultPermissions()
+{
+    const mode_t previous = umask(022);
+    QTemporaryDir out;
+    QTemporaryDir camera;
+    f.model->setDownloadedReport(R"({"tables":[{"reg":"Lazio","s":1}]})");
+    for (int formato : {0, 1, 3, 4, 2})
+        QCOMPARE(f.model->exportData(formato, 0, out.path(), false, 3857), QString());
+    const QString photo = camera.filePath("IMG_1.jpg");
+    QVERIFY(writeFile(photo, "\xFF\xD8\xFF photo"));
+    QVERIFY(QFile::setPermissions(photo, QFile::ReadOwner | QFile::WriteOwner));
+    PhotoToSend item;
+    item.tableKind = 0;
+    item.photoPath = photo;
+    item.ownerCode = "N1";
+    item.photoCode = "P1";
+    QVERIFY(f.model->copyPhotoToDest(item));
+    QVERIFY(f.model->setMetadata("last_user", "mario"));
+    QVERIFY(f.model->backupDb());
+    umask(previous);
+
+    const QStringList files = tree(out.path()).filter(QRegularExpression("\\.[a-z]+$"));
+    QCOMPARE(files.size(), 1 + 4 * 5 + 2 + 1);
+    QVERIFY(files.contains("DCIM/nodi_N1_P1.jpg"));
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                      QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    for (const QString& file : files)
+        QVERIFY2(QFile::permissions(out.filePath(file)) == shared, qPrintable(file));
+
+    const QFile::Permissions ownerOnly =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    const QString db = f.model->getDbFilePath();
+    for (const QString& file : {db, db + "-wal", db + "-shm", f.model->getLastBackupDbFile()}) {
+        QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        QVERIFY2(QFile::permissions(file) == ownerOnly, qPrintable(file));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstExportDispatcher)

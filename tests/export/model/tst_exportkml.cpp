@@ -4,6 +4,7 @@
 
 #include "ExportFixture.h"
 #include "export/ExportReaders.h"
+#include "export/FileSizeLimit.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -220,13 +221,15 @@ void TstExportKml::failures()
     QCOMPARE(exporttest::ogrLayers(file)["Nodi"].features.size(), 3);
     QVERIFY(f.exec("alter table segment_details_old rename to segment_details"));
 
-    // A file that cannot be created, or written.
+    // A file that cannot be created, or written: nothing is left, under the name or beside it.
     QTemporaryDir dir;
     QCOMPARE(f.model->exportDataKML(dir.filePath("manca/doc"), 0, "Rilievo"), QString("OPEN_FAILED"));
-    if (QFile::exists("/dev/full")) {
-        QVERIFY(QFile::link("/dev/full", dir.filePath("pieno.kml")));
+    {
+        exporttest::FileSizeLimit full(32 * 1024);
         QCOMPARE(f.model->exportDataKML(dir.filePath("pieno"), 0, "Rilievo"), QString("OPEN_FAILED"));
     }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstExportKml)

@@ -5,6 +5,7 @@
 
 #include "ExportFixture.h"
 #include "export/ExportReaders.h"
+#include "export/FileSizeLimit.h"
 
 #include <QDir>
 #include <QtTest>
@@ -69,6 +70,8 @@ private slots:
     void coordinateSystems_data();
     void coordinateSystems();
     void nodeFilter();
+    void wideNumbers_data();
+    void wideNumbers();
     void failures();
 };
 
@@ -261,6 +264,57 @@ void TstExportShp::nodeFilter()
     QCOMPARE(layer(base, "_nodi_foto").features.size(), 12);
 }
 
+void TstExportShp::wideNumbers_data()
+{
+    QTest::addColumn<QString>("sql"); // makes the wide value
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("least");
+    QTest::addColumn<double>("most");
+    QTest::addColumn<int>("width");
+    const QPointF n1 = exportfixture::nodes()["N1"];
+    // 0.145 degrees of longitude at 41.9 degrees north: some 12 km.
+    QTest::newRow("a segment of 12 km")
+        << "update segments set geom=? where code='S1'"
+        << QVariantList{exportfixture::linesJson({{n1, {n1.x() + 0.145, n1.y()}}})} << "_tratte"
+        << "lunghezza"
+        << "S1" << 11900.0 << 12200.0 << 8;
+    QTest::newRow("a node length of eleven digits")
+        << "update nodes set lunghezza_cm=12345678901 where code='N2'" << QVariantList() << "_nodi"
+        << "lunghezza_"
+        << "N2" << 12345678901.0 << 12345678901.0 << 11;
+    QTest::newRow("a photo angle of six digits")
+        << "update node_photos set angleCalc=-123456.25 where code='P3'" << QVariantList() << "_nodi_foto"
+        << "angolo"
+        << "P3" << -123456.25 << -123456.25 << 10;
+}
+
+// A number too wide for its field widens the field: no value is lost.
+void TstExportShp::wideNumbers()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, suffix);
+    QFETCH(QString, field);
+    QFETCH(QString, code);
+    QFETCH(double, least);
+    QFETCH(double, most);
+    QFETCH(int, width);
+    QVERIFY(f.exec(sql, values));
+    QString base;
+    QCOMPARE(exportShp(0, 3857, base), QString());
+    const OgrLayer read = layer(base, suffix);
+    QCOMPARE(read.fields[field].width, width);
+    const auto rows = byCode(read);
+    const double value = rows[code].values.value(field).toDouble();
+    QVERIFY2(value >= least && value <= most, qPrintable(rows[code].values.value(field)));
+    // The other values of the field are all there too.
+    for (const OgrFeature& feature : read.features)
+        QVERIFY2(feature.values.value(field) != "(null)", qPrintable(feature.values.value("code")));
+}
+
 void TstExportShp::failures()
 {
     // A system the projection service does not know: nothing is written.
@@ -268,13 +322,15 @@ void TstExportShp::failures()
     QCOMPARE(f.model->exportDataSHP(dir.filePath("x"), 0, 2154), QString("OPEN_FAILED"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
 
-    // A layer that cannot be written stops the export; the layers before it stay.
-    if (QFile::exists("/dev/full")) {
-        QVERIFY(QFile::link("/dev/full", dir.filePath("y_nodi_foto.dbf")));
+    // A layer that cannot be written (the segments' 4,500-vertex line does not fit) stops the export;
+    // the layer before it stays, whole, and nothing else is left.
+    {
+        exporttest::FileSizeLimit full(40 * 1024);
         QCOMPARE(f.model->exportDataSHP(dir.filePath("y"), 0, 3857), QString("OPEN_FAILED"));
-        QCOMPARE(layer(dir.filePath("y"), "_tratte").features.size(), 5);
-        QVERIFY(!QFile::exists(dir.filePath("y_tratte_foto.shp")));
     }
+    QCOMPARE(layer(dir.filePath("y"), "_nodi").features.size(), 3);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"y_nodi.cpg", "y_nodi.dbf", "y_nodi.prj", "y_nodi.shp", "y_nodi.shx"}));
 
     // A failing query: its layer stays with what was written, the others are complete, "DB".
     QVERIFY(f.exec("alter table segment_photos rename to segment_photos_old"));

@@ -4,6 +4,7 @@
 
 #include "ExportFixture.h"
 #include "export/ExportReaders.h"
+#include "export/FileSizeLimit.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -186,12 +187,14 @@ void TstExportWorkbooks::certificateWithoutRows()
     QCOMPARE(cell(book, "A5").value("value").toString(), QString());
     QVERIFY(strings(book.value("merges")).contains("I7:L7"));
 
-    // A workbook that cannot be written is a failure.
-    if (QFile::exists("/dev/full")) {
-        QTemporaryDir dir;
-        QVERIFY(QFile::link("/dev/full", dir.filePath("x_certperv.xlsx")));
+    // A workbook that cannot be written is a failure, and leaves nothing.
+    QTemporaryDir dir;
+    {
+        exporttest::FileSizeLimit full(1024);
         QCOMPARE(f.model->exportDataCertPerv(dir.filePath("x")), QString("OPEN_FAILED"));
     }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TstExportWorkbooks::projectsReport()

@@ -347,17 +347,30 @@ Item {
             compare(photoHelper.photoRequests(), 1)
         }
 
-        function test_failedFetchKeepsThePlaceholderUntilTheNextReload() {
+        function test_failedFetchShowsTheServerPhotoAgain_data() {
+            return [
+                { tag: "not on the server", cut: false },
+                { tag: "not a whole picture", cut: true }
+            ]
+        }
+        function test_failedFetchShowsTheServerPhotoAgain(data) {
             addPhoto(1, "N_PRJ", "ab_P1", "2024-02-01", null, 5)
+            if (data.cut)
+                photoHelper.servePhoto("ab_P1", 80, 60, true)
             open(1, "N_PRJ")
+            for (var press = 1; press <= 2; ++press) {
+                mouseClick(thumbnail(0))
+                compare(String(thumbnail(0).source), loading)
+                tryVerify(function() { return photoHelper.photoRequests() === press }, 10000)
+                tryCompare(thumbnail(0), "source", notSync, 10000)
+                compare(fixture.value("select photo_path from node_photos where code='ab_P1'"), null)
+            }
+            // Once the server has the photo, the next press fetches it.
+            photoHelper.servePhoto("ab_P1", 80, 60)
             mouseClick(thumbnail(0))
-            tryVerify(function() { return photoHelper.photoRequests() === 1 }, 10000)
-            compare(String(thumbnail(0).source), loading)
-            compare(fixture.value("select photo_path from node_photos where code='ab_P1'"), null)
-            // Another photo arrives: the reload shows the server-only image again.
-            verify(form.fileChosen(photoHelper.fileUrl(photoHelper.picture("nuova.jpg", 8, 8))))
-            compare(control("photoList").count, 2)
-            compare(String(thumbnail(0).source), notSync)
+            tryVerify(function() { return String(thumbnail(0).source).indexOf("file:") === 0 }, 10000)
+            compare(photoHelper.photoRequests(), 3)
+            verify(photoHelper.exists(fixture.value("select photo_path from node_photos where code='ab_P1'")))
         }
 
         function test_readOnlyProjectWritesNothing_data() {

@@ -44,13 +44,16 @@ public:
 
     Q_INVOKABLE bool exists(const QString& path) const { return QFileInfo::exists(path); }
 
-    // The server answers the file request of this photo code with a JPEG of this size.
-    Q_INVOKABLE void servePhoto(const QString& code, int width, int height)
+    // The server answers the file request of this photo code with a JPEG of this size, or with all of
+    // it but its end marker.
+    Q_INVOKABLE void servePhoto(const QString& code, int width, int height, bool cut = false)
     {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         jpeg(width, height).save(&buffer, "JPG");
+        if (cut)
+            bytes.chop(2);
         server->setReply(
             "getPhoto",
             QJsonObject{{"body_b64", QString::fromLatin1(bytes.toBase64())}, {"content_type", "image/jpeg"}},

@@ -1,0 +1,101 @@
+#pragma once
+// A test program that runs a piece of its own work in a child process, to kill it with SIGKILL at a
+// chosen moment. The child is the same program started with "--child" first: its main hands such a
+// run to the test's child code instead of the tests. The child writes a line when the work it is
+// killed in begins; the moments are counted from that line, or found by watching its files.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <cstring>
+#include <functional>
+
+namespace killedchild {
+
+// Whether this run of the program is a child.
+inline bool isChild(int argc, char** argv)
+{
+    return argc >= 2 && std::strcmp(argv[1], "--child") == 0;
+}
+
+class Child
+{
+public:
+    ~Child()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+
+    // Starts the child with `args` and reads its output up to the line `mark`; false when it ended or
+    // stalled before.
+    bool start(const QStringList& args, const QByteArray& mark)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
+        if (!process.waitForStarted(30000))
+            return false;
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            while (process.canReadLine()) {
+                if (process.readLine().trimmed() == mark) {
+                    sinceMark.start();
+                    return true;
+                }
+            }
+            if (process.state() == QProcess::NotRunning)
+                return false;
+            process.waitForReadyRead(100);
+        }
+        return false;
+    }
+
+    // Kills the child `ms` after the mark, or ends the wait when it finishes before; true when it was
+    // still running and has been killed.
+    bool killAt(qint64 ms)
+    {
+        const qint64 left = ms - sinceMark.elapsed();
+        if (left > 0)
+            process.waitForFinished(int(left));
+        const bool running = process.state() != QProcess::NotRunning;
+        if (running) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        return running && process.exitStatus() == QProcess::CrashExit;
+    }
+
+    // Kills the child as soon as `seen` answers true, looking every few milliseconds; false when the
+    // child ended before.
+    bool killWhen(const std::function<bool()>& seen)
+    {
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired()) {
+            if (seen())
+                return killAt(0);
+            if (process.waitForFinished(2))
+                return false;
+        }
+        return false;
+    }
+
+    // Lets the child finish; the milliseconds from the mark to its end, or -1 when it did not end
+    // well.
+    qint64 runToEnd()
+    {
+        if (!process.waitForFinished(300000))
+            return -1;
+        const qint64 ms = sinceMark.elapsed();
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? ms : -1;
+    }
+
+private:
+    QProcess process;
+    QElapsedTimer sinceMark;
+};
+
+} // namespace killedchild

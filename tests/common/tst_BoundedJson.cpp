@@ -1,0 +1,93 @@
+// JSON read with a bound on nesting: texts up to the bound are read whole, deeper ones fail with their
+// own message at the level that broke the bound, ordinary errors keep the parser's message, and a walk
+// of a deeper value through the bound stops there.
+
+#include "BoundedJson.h"
+
+#include <QtTest>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+class TstBoundedJson : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void read_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message"); // empty: read whole
+        QTest::addColumn<int>("offset");
+
+        const int bound = int(boundedjson::maxDepth);
+        const auto arrays = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+        const QString tooDeep = "Arrays and objects nested too deeply.";
+        QTest::newRow("arrays at the bound") << arrays(bound) << QString() << 0;
+        QTest::newRow("arrays one past it") << arrays(bound + 1) << tooDeep << bound + 1;
+        QTest::newRow("objects and arrays past it")
+            << QByteArray(R"({"a":[)").repeated(bound / 2 + 1) << tooDeep << (bound / 2) * 6 + 1;
+        QTest::newRow("many shallow values beside each other")
+            << "[" + QByteArray("[[1]],").repeated(10000) + "2]" << QString() << 0;
+        QTest::newRow("200000 levels") << arrays(200000) << tooDeep << bound + 1;
+        QTest::newRow("an ordinary error keeps its message")
+            << QByteArray("[1,2") << "Missing a comma or ']' after an array element." << 4;
+    }
+    void read()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        QFETCH(int, offset);
+
+        rapidjson::Document doc;
+        const boundedjson::Outcome outcome = boundedjson::read(doc, text.constData(), size_t(text.size()));
+        QCOMPARE(outcome.ok(), message.isEmpty());
+        if (outcome.ok()) {
+            QVERIFY(doc.IsArray());
+            return;
+        }
+        QCOMPARE(QString::fromLatin1(outcome.message()), message);
+        QCOMPARE(int(outcome.offset), offset);
+        QVERIFY(doc.IsNull()); // nothing of the text is kept
+
+        // The events alone fail the same way.
+        rapidjson::MemoryStream in(text.constData(), size_t(text.size()));
+        rapidjson::BaseReaderHandler<> ignore;
+        const boundedjson::Outcome events =
+            boundedjson::readEvents<rapidjson::kParseDefaultFlags>(in, ignore);
+        QCOMPARE(QString::fromLatin1(events.message()), message);
+        QCOMPARE(int(events.offset), offset);
+    }
+
+    void walkStopsAtTheBound()
+    {
+        // A value made deeper than any text may be, written out through the bound.
+        rapidjson::Document doc;
+        rapidjson::Value* inner = &doc.SetArray();
+        for (unsigned i = 0; i < boundedjson::maxDepth + 10; ++i) {
+            inner->PushBack(rapidjson::Value(rapidjson::kArrayType), doc.GetAllocator());
+            inner = &(*inner)[0];
+        }
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        boundedjson::DepthLimit<rapidjson::Writer<rapidjson::StringBuffer>> limit(writer);
+        QVERIFY(!doc.Accept(limit));
+        QVERIFY(limit.exceeded());
+        QCOMPARE(buffer.GetString(), QByteArray(int(boundedjson::maxDepth), '[').constData());
+    }
+
+    void errorsAreLogged()
+    {
+        rapidjson::Document doc;
+        const QByteArray text = QByteArray(100, '[');
+        const boundedjson::Outcome outcome = boundedjson::read(doc, text.constData(), size_t(text.size()));
+        const QByteArray line =
+            QString("ERROR JSON parsing on Test::op: Arrays and objects nested too deeply. at %1")
+                .arg(boundedjson::maxDepth + 1)
+                .toLatin1();
+        QTest::ignoreMessage(QtDebugMsg, line.constData());
+        boundedjson::logError("Test::op", outcome);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstBoundedJson)
+#include "tst_BoundedJson.moc"

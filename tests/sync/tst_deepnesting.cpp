@@ -1,0 +1,207 @@
+// Replies and stored texts nested far deeper than any real one: hundreds of thousands of "[" in the
+// record downloads, the network plan, the parcels, the projects report and a stored segment line, and
+// tens of thousands of "GEOMETRYCOLLECTION(" in a network-plan row. Each case runs in a child process
+// of this test, so that a stack overflow ends the child and not the test run. The read fails with a
+// log line, nothing is written, and the next request with an ordinary reply works.
+#include "DownloadFixture.h"
+#include "ExportReading.h"
+#include "GRect2d.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using downloads::Fixture;
+using downloads::LogCapture;
+
+namespace {
+
+const char* const childVariable = "KPX_NESTING_CHILD";
+
+const QStringList writtenTables{"nodes",           "node_pipes", "segments", "segment_details",
+                                "segment_pipes",   "pni",        "pni_area", "pni_civici",
+                                "pni_planimetria", "pni_head",   "parcels"};
+
+QByteArray arrays(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+} // namespace
+
+class TstDeepNesting : public QObject
+{
+    Q_OBJECT
+
+    Fixture f;
+
+    static bool inChild() { return qEnvironmentVariableIsSet(childVariable); }
+
+    // Runs the current row in a child process of this test, and passes when it passed there.
+    static void runInChild()
+    {
+        const QString row = QString("%1(%2)").arg(QTest::currentTestFunction(), QTest::currentDataTag());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(childVariable, "1");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString("%1:%2").arg(QTest::currentTestFunction(), QTest::currentDataTag())});
+        QVERIFY(child.waitForStarted());
+        QVERIFY2(child.waitForFinished(240000), "the child did not end");
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains("PASS   : TstDeepNesting::" + row), qPrintable(output));
+    }
+
+    // The hostile text read by the operation of its kind; the operation's result.
+    bool readHostile(const QString& kind, const QByteArray& text)
+    {
+        const QJsonObject reply{{"body", QString::fromLatin1(text)}};
+        if (kind == "nodes") {
+            f.server.setReply("relNodes", reply, {}, 1);
+            return f.services->downloadNodes(1);
+        }
+        if (kind == "segments") {
+            f.server.setReply("getRoutes", reply, {}, 1);
+            return f.services->downloadRoutes(1);
+        }
+        if (kind == "segment details") {
+            f.server.setReply("getRoutes", reply, {{"what", "details"}}, 1);
+            return f.services->downloadRouteDetails(1);
+        }
+        if (kind == "network plan")
+            return f.model->pniInsertGrafo(QString::fromLatin1(text));
+        if (kind == "parcels")
+            return f.model->insertParcels(QString::fromLatin1(text));
+        if (kind == "projects report") {
+            f.model->setDownloadedReport(QString::fromLatin1(text));
+            const QString path = f.home.filePath("report");
+            const bool exported = f.model->exportDataReportProjects(path).isEmpty();
+            return exported || QFile::exists(path + "_projects.xlsx");
+        }
+        // A stored segment line, read by the two readers of stored lines.
+        GPoint3d first, last;
+        GRect2d box;
+        return exportreading::segmentEnds(*f.model, "ab_S1", QString::fromLatin1(text), first, last,
+                                          "test") != exportreading::Shape::Malformed ||
+               box.fromGeoJsonMultilinestring(QString::fromLatin1(text));
+    }
+
+    // The same operation with an ordinary reply: it works, and writes.
+    void readOrdinary(const QString& kind)
+    {
+        if (kind == "nodes") {
+            QVERIFY(f.services->downloadNodes(1));
+            QCOMPARE(f.scalar("select count(*) from nodes").toInt(), 2);
+        } else if (kind == "segments") {
+            QVERIFY(f.services->downloadRoutes(1));
+            QVERIFY(f.scalar("select count(*) from segments").toInt() > 0);
+        } else if (kind == "segment details") {
+            QVERIFY(f.services->downloadRouteDetails(1));
+            QVERIFY(f.scalar("select count(*) from segment_details").toInt() > 0);
+        } else if (kind == "network plan") {
+            QVERIFY(f.model->pniInsertGrafo(R"j({"route": [[9001, 1, "G1", null, 2,
+                "LINESTRING(845000 5565000,845100 5565100)", "2024-01-01"]]})j"));
+            QCOMPARE(f.scalar("select count(*) from pni").toInt(), 1);
+        } else if (kind == "parcels") {
+            QVERIFY(f.model->insertParcels(R"j({"parcels": [[5001, "Cuneo", "A", "12", "345",
+                "POLYGON((0 0,10 0,10 10,0 0))"]]})j"));
+            QCOMPARE(f.scalar("select count(*) from parcels").toInt(), 1);
+        } else if (kind == "projects report") {
+            f.model->setDownloadedReport(R"j({"tables": [{"reg": "Piemonte", "com": "Cuneo", "s": 1}]})j");
+            const QString path = f.home.filePath("report");
+            QCOMPARE(f.model->exportDataReportProjects(path), QString());
+            QVERIFY(QFile::exists(path + "_projects.xlsx"));
+        } else {
+            GRect2d box;
+            QVERIFY(box.fromGeoJsonMultilinestring(R"j({"coordinates": [[[1, 2], [3, 4]]]})j"));
+            QCOMPARE(box.xmax, 3.0);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (inChild())
+            QVERIFY(f.start());
+    }
+    void init()
+    {
+        if (inChild())
+            QVERIFY(f.freshDatabase());
+    }
+    void cleanupTestCase()
+    {
+        if (inChild())
+            f.stop();
+    }
+
+    void hostileNesting_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("logged"); // the start of the line that tells why
+
+        const int deep = 200000;
+        const QString tooDeep = "ERROR JSON parsing on %1: Arrays and objects nested too deeply. at ";
+        QTest::newRow("a member of a node")
+            << "nodes"
+            << R"j({"nodes": [{"code": "ab_N1", "pkid": 5, "extra": )j" + arrays(deep) + "}]}"
+            << tooDeep.arg("DizServices::downloadNodes");
+        QTest::newRow("a segment's geometry")
+            << "segments"
+            << R"j({"routes": [{"code": "ab_S1", "pkid": 7, "g": )j" + arrays(deep) + "}]}"
+            << tooDeep.arg("DizServices::downloadRoutes");
+        QTest::newRow("a member of the reply beside the rows")
+            << "segment details"
+            << R"j({"other": )j" + arrays(deep) + R"j(, "route_details": []})j"
+            << tooDeep.arg("DizServices::downloadRouteDetails");
+        QTest::newRow("a network-plan row")
+            << "network plan"
+            << R"j({"route": [[9001, 1, "G1", null, 2, "POINT(1 1)", )j" + arrays(deep) + "]]}"
+            << tooDeep.arg("VivIvodo::pniInsertGrafo");
+        QTest::newRow("a network-plan row's WKT")
+            << "network plan"
+            << "{\"route\": [[9001, 1, \"G1\", null, 2, \"" +
+                   QByteArray("GEOMETRYCOLLECTION(").repeated(30000) + "POINT(1 1)" +
+                   QByteArray(")").repeated(30000) + "\", \"d\"]]}"
+            << "VivIvodo::pniInsertGrafo row 1 has a geometry nested deeper than 32 levels";
+        QTest::newRow("the parcels reply")
+            << "parcels"
+            << R"j({"parcels": )j" + arrays(deep) + "}" << tooDeep.arg("VivIvodo::insertParcels");
+        QTest::newRow("a member of the projects report")
+            << "projects report"
+            << R"j({"tables": [], "extra": )j" + arrays(deep) + "}"
+            << tooDeep.arg("VivIvodo::exportDataReportProjects");
+        QTest::newRow("a stored segment line")
+            << "stored line"
+            << R"j({"type": "MultiLineString", "coordinates": )j" + arrays(deep) + "}" << tooDeep.arg("test");
+    }
+    void hostileNesting()
+    {
+        if (!inChild()) {
+            runInChild();
+            return;
+        }
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, logged);
+
+        const QStringList before = f.snapshot(writtenTables);
+        {
+            LogCapture log;
+            QVERIFY(!readHostile(kind, text));
+            bool told = false;
+            for (const QString& line : log.lines())
+                told = told || line.startsWith(logged);
+            QVERIFY2(told, qPrintable(log.all().left(2000)));
+        }
+        QCOMPARE(f.snapshot(writtenTables), before);
+        QVERIFY(f.model->storeFree());
+        readOrdinary(kind);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDeepNesting)
+#include "tst_deepnesting.moc"
