@@ -7,6 +7,7 @@
 
 #include "GeneralMap.h"
 #include "HttpClient.h"
+#include "Layer.h"
 #include "SampleServer.h"
 #include "SampleServerRun.h"
 #include "ScreenDriver.h"
@@ -202,6 +203,11 @@ void TstSampleRun::downloadEditAndSynchronise()
     QVERIFY(general);
     for (kpx::Source* source : {general->nodesSource(), general->routesSource(), general->pniRoutesSource()})
         QTRY_VERIFY_WITH_TIMEOUT(source->isLoaded() && source->countFeatures() > 0, 20000);
+    // A paint that found a source busy leaves its layer to the next one: the picture waits for them all.
+    for (kpx::Layer* layer : general->layerBag().orderedLayers()) {
+        if (layer->isVisible() && !layer->source()->isRaster())
+            QTRY_COMPARE_WITH_TIMEOUT(layer->drawnRevision(), layer->source()->revision(), 20000);
+    }
     QVERIFY(grab(shell, "sample-map.png"));
 
     // The synchronisation takes the edit to the server, once the project's state is given.
