@@ -2,6 +2,7 @@
 
 #include "AppQml.h"
 #include "ApplicationModel.h"
+#include "DataFolderLock.h"
 #include "DizEvents.h"
 #include "DizServices.h"
 #include "FontAwesome.h"
@@ -13,6 +14,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QStandardPaths>
 #include <memory>
 
 int main(int argc, char* argv[])
@@ -32,6 +34,10 @@ int main(int argc, char* argv[])
         QGuiApplication app(argc, argv);
         // A stop request of the session before the event loop runs is served when it starts.
         QuitOnSignal quitOnSignal;
+        // One process per data folder: a second start ends here, before anything touches the database.
+        DataFolderLock folderLock(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+        if (!folderLock.acquire())
+            return 1;
         appqml::initResources();
         HttpClient::globalInit();
         {

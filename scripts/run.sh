@@ -5,7 +5,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/scripts/common.sh"
-kpx_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKPX_SANITIZE=OFF -DKPX_BUILD_TESTS=OFF
+# The application alone: no tests, no benchmarks.
+KPX_BUILD_TARGET=vindo kpx_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKPX_SANITIZE=OFF \
+    -DKPX_BUILD_TESTS=OFF -DKPX_BUILD_BENCH=OFF
 app="$top/build/app/vindo"
 if [ ! -x "$app" ]; then
     echo "run.sh: the application executable is not part of this build yet" >&2

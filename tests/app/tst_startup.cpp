@@ -1,13 +1,17 @@
 // The real program, started offscreen with a home folder of its own: its first log line, the database it
-// prepares, its root window and its clean exit when the session asks it to stop.
+// prepares, its root window and its clean exit when the session asks it to stop; one process per data
+// folder.
 
 #include "TestUtils.h"
 #include "VivIvodo.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -56,6 +60,68 @@ QVariant scalar(const QString& path, const QString& sql)
     return value;
 }
 
+// The program's environment on a home folder of its own, with the folders the session provides.
+QProcessEnvironment programEnvironment(const QString& home)
+{
+    QDir().mkpath(home + "/.config");
+    QDir().mkpath(home + "/.cache");
+    QDir().mkpath(home + "/runtime");
+    QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QUICK_BACKEND", "software");
+    env.remove("QT_LOGGING_RULES");
+    env.remove("QT_QUICK_CONTROLS_CONF");
+    return env;
+}
+
+void start(QProcess& program, const QString& home)
+{
+    program.setProcessEnvironment(programEnvironment(home));
+    program.setWorkingDirectory(home);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.setReadChannel(QProcess::StandardError);
+    program.start(VINDO_EXECUTABLE, QStringList());
+}
+
+// Waits until the program has made the server query of its start-up, the last step before the event
+// loop: either the window's (no seed yet) or the home screen's own load of the project. The project
+// server of this build is unreachable, so the query fails at once. What it logged is added to err.
+bool waitUntilStarted(QProcess& program, QByteArray& err)
+{
+    QDeadlineTimer deadline(180000);
+    while (!err.contains("APIServer is") && program.state() == QProcess::Running && !deadline.hasExpired()) {
+        program.waitForReadyRead(1000);
+        err += program.readAllStandardError();
+    }
+    return err.contains("APIServer is") && program.state() == QProcess::Running;
+}
+
+// Each file of the folder with its size, time of change and contents.
+QStringList folderState(const QString& folder)
+{
+    QStringList out;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QFileInfo info(it.next());
+        QFile f(info.filePath());
+        QByteArray digest;
+        if (f.open(QIODevice::ReadOnly))
+            digest = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex();
+        out << QString("%1 %2 %3 %4")
+                   .arg(info.filePath())
+                   .arg(info.size())
+                   .arg(info.lastModified().toMSecsSinceEpoch())
+                   .arg(QString::fromLatin1(digest));
+    }
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class TstStartup : public QObject
@@ -69,6 +135,8 @@ private slots:
     void initTestCase();
     void startAndQuit_data();
     void startAndQuit();
+    void oneProcessPerDataFolder_data();
+    void oneProcessPerDataFolder();
 };
 
 void TstStartup::initTestCase()
@@ -106,9 +174,6 @@ void TstStartup::startAndQuit()
     const QString dataHome = home.path() + "/.local/share";
     const QString folder = dataHome + "/morak/vindo";
     const QString db = folder + "/main.db";
-    QVERIFY(QDir().mkpath(home.path() + "/.config") && QDir().mkpath(home.path() + "/.cache"));
-    QVERIFY(QDir().mkpath(home.path() + "/runtime"));
-    QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (before == "project") {
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::copy(referenceDb, db));
@@ -119,34 +184,13 @@ void TstStartup::startAndQuit()
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-    env.insert("XDG_DATA_HOME", dataHome);
-    env.insert("XDG_CACHE_HOME", home.path() + "/.cache");
-    env.insert("XDG_RUNTIME_DIR", home.path() + "/runtime");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QT_QUICK_BACKEND", "software");
-    env.remove("QT_LOGGING_RULES");
-    env.remove("QT_QUICK_CONTROLS_CONF");
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(home.path());
-    program.setProcessChannelMode(QProcess::SeparateChannels);
-    program.setReadChannel(QProcess::StandardError);
-    program.start(VINDO_EXECUTABLE, QStringList());
+    start(program, home.path());
     QVERIFY(program.waitForStarted(30000));
 
-    // The server query of the start-up is the last step before the event loop: either the window's
-    // (no seed yet) or the home screen's own load of the project. Only then is the session's stop
-    // request sent. The project server of this build is unreachable, so the query fails at once.
+    // Only once the start-up is done is the session's stop request sent.
     QByteArray err;
-    QDeadlineTimer deadline(180000);
-    while (!err.contains("APIServer is") && program.state() == QProcess::Running && !deadline.hasExpired()) {
-        program.waitForReadyRead(1000);
-        err += program.readAllStandardError();
-    }
-    QVERIFY2(program.state() == QProcess::Running, err.constData());
+    QVERIFY2(waitUntilStarted(program, err), err.constData());
     program.terminate();
     QVERIFY(program.waitForFinished(180000));
     err += program.readAllStandardError();
@@ -191,6 +235,77 @@ void TstStartup::startAndQuit()
         QCOMPARE(scalar(db, "select mapsOffline from sync_metadata").toString(), QString("Y"));
         QCOMPARE(scalar(db, "select install_prefix from first_run").toString(), QString("AB12"));
     }
+}
+
+void TstStartup::oneProcessPerDataFolder_data()
+{
+    QTest::addColumn<bool>("firstKilled");
+    QTest::newRow("a second start while one runs") << false;
+    QTest::newRow("a start after a killed run") << true;
+}
+
+void TstStartup::oneProcessPerDataFolder()
+{
+    QFETCH(bool, firstKilled);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString folder = home.path() + "/.local/share/morak/vindo";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(referenceDb, folder + "/main.db"));
+
+    QProcess first;
+    start(first, home.path());
+    QVERIFY(first.waitForStarted(30000));
+    QByteArray firstErr;
+    QVERIFY2(waitUntilStarted(first, firstErr), firstErr.constData());
+    const QString lock = folder + "/vindo.lock";
+    QVERIFY(QFile::exists(lock));
+    if (firstKilled) {
+        // A crash: the lock file stays behind, naming a process that is gone.
+        first.kill();
+        QVERIFY(first.waitForFinished(30000));
+        QVERIFY(QFile::exists(lock));
+    }
+    const QStringList before = folderState(folder);
+
+    QProcess second;
+    start(second, home.path());
+    QVERIFY(second.waitForStarted(30000));
+    QByteArray err;
+    if (firstKilled) {
+        // The lock is taken over and the program runs, then ends cleanly and gives the folder up.
+        QVERIFY2(waitUntilStarted(second, err), err.constData());
+        second.terminate();
+        QVERIFY(second.waitForFinished(180000));
+        err += second.readAllStandardError();
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(second.exitCode() == 0, err.constData());
+        QVERIFY(!err.contains("already running"));
+        QVERIFY(!QFile::exists(lock));
+        return;
+    }
+
+    // The second start says so and ends, having touched nothing in the data folder.
+    QVERIFY(second.waitForFinished(180000));
+    err += second.readAllStandardError();
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(second.exitCode() != 0, err.constData());
+    const QByteArray said = QString("Critical: The application is already running on the data folder %1 "
+                                    "(process %2)")
+                                .arg(folder)
+                                .arg(first.processId())
+                                .toUtf8();
+    QVERIFY2(err.contains(said), err.constData());
+    QVERIFY(!err.contains("APIServer is"));
+    QCOMPARE(folderState(folder), before);
+
+    // The first one runs on, unaware.
+    QCOMPARE(first.state(), QProcess::Running);
+    first.terminate();
+    QVERIFY(first.waitForFinished(180000));
+    firstErr += first.readAllStandardError();
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(first.exitCode() == 0, firstErr.constData());
 }
 
 QTEST_GUILESS_MAIN(TstStartup)

@@ -83,8 +83,12 @@ server id and every changed row a master time from the server's clock (server_cl
 also what syncTime reports; later downloads send them back in the download form; a malformed body
 is refused with HTTP 400 and nothing of it is applied (change_sets.py).
 
-A request body larger than RECORDED_BODY bytes is recorded by its size and SHA-256 ("body_sha256")
-only. A reply may also be {"file": path}: a file of the server's work folder, sent in blocks.
+A request body larger than RECORDED_BODY bytes, or one that would take the bodies recorded since the
+last "clear" or "reset" beyond RECORDED_TOTAL bytes, is recorded by its size and SHA-256 ("body_sha256")
+only; at most RECORDED_REQUESTS requests are kept, the oldest dropped first. The credentials are checked
+before a body is read: a request that needs them and lacks them is answered 401 and recorded without its
+body ("body_size" 0, "body_unread" the announced length), and the body is never kept. A reply may also be
+{"file": path}: a file of the server's work folder, sent in blocks.
 
 The other uploads and loads (uploadPhoto, doBackup, initNet, uploadNet, loadNet, importNet, initPni,
 uploadPni, loadPni, fetchPropBatch, editProject, closeProject, deleteProject) answer {"status": "ok"};
@@ -95,6 +99,7 @@ recorded requests ("body", and "body_b64" for the exact bytes).
 
 import argparse
 import base64
+import collections
 import hashlib
 import json
 import os
@@ -116,6 +121,13 @@ import server_clock
 
 # Request bodies up to this size are recorded whole; larger ones (photo files) by size and digest.
 RECORDED_BODY = 1 << 20
+# What the recorded bodies may hold together, between two "clear" commands; later ones by size and digest.
+RECORDED_TOTAL = 32 << 20
+# The requests kept for the "requests" command; older ones are dropped.
+RECORDED_REQUESTS = 20000
+# A refused request's body is read and dropped up to this size, so that the client reads the refusal;
+# beyond it the connection is closed.
+DISCARDED_BODY = 1 << 20
 
 
 def make_certificates(folder, ca_folder=None):
@@ -155,7 +167,8 @@ class State:
     def __init__(self, fixture_path, workdir):
         self.workdir = workdir
         self.lock = threading.Lock()
-        self.requests = []
+        self.requests = collections.deque(maxlen=RECORDED_REQUESTS)
+        self.recorded_bytes = 0  # of the bodies recorded since the last "clear" or "reset"
         self.overrides = []  # [endpoint, match, reply, times left or None]
         self.stop = threading.Event()
         self.forget()
@@ -169,6 +182,32 @@ class State:
         project_records.forget(self)  # made again from the fixture when next needed
         server_clock.forget(self)
         accounts.forget(self)
+
+    def forget_requests(self):
+        self.requests.clear()
+        self.recorded_bytes = 0
+
+    def record(self, record, body):
+        """Keeps a request for the tests, its body whole while the bounds allow. The lock is held."""
+        record["body_size"] = len(body)
+        if len(body) <= RECORDED_BODY and self.recorded_bytes + len(body) <= RECORDED_TOTAL:
+            self.recorded_bytes += len(body)
+            record["body"] = body  # as text and base64 only when the requests are asked for
+        else:
+            record["body_sha256"] = hashlib.sha256(body).hexdigest()
+        self.requests.append(record)
+
+    def recorded(self):
+        """The recorded requests as the "requests" command answers them. The lock is held."""
+        out = []
+        for record in self.requests:
+            record = dict(record)
+            if "body" in record:
+                body = record["body"]
+                record["body"] = body.decode("utf-8", "replace")
+                record["body_b64"] = base64.b64encode(body).decode("ascii")
+            out.append(record)
+        return out
 
     def load(self, path):
         with open(path, encoding="utf-8") as f:
@@ -316,11 +355,14 @@ class Handler(BaseHTTPRequestHandler):
     def do_HEAD(self):
         self.answer()
 
+    def handle_expect_100(self):
+        # "100 Continue" goes out only once the credentials have been checked (see answer).
+        return True
+
     def answer(self):
         state = self.server.state
         url = urllib.parse.urlsplit(self.path)
         length = int(self.headers.get("Content-Length", "0") or 0)
-        body = self.rfile.read(length) if length > 0 else b""
         pairs = urllib.parse.parse_qsl(url.query, keep_blank_values=True)
         params = dict(pairs)
         where = endpoint_of(url.path)
@@ -330,21 +372,14 @@ class Handler(BaseHTTPRequestHandler):
             "query": url.query,
             "params": [list(p) for p in pairs],
             "headers": {k.lower(): v for k, v in self.headers.items()},
-            "body_size": len(body),
             "system": where[0] if where else "",
             "base": where[1] if where else "",
             "app": where[2] if where else "",
             "endpoint": where[3] if where else "",
         }
-        if len(body) <= RECORDED_BODY:
-            record["body"] = body.decode("utf-8", "replace")
-            record["body_b64"] = base64.b64encode(body).decode("ascii")
-        else:
-            record["body_sha256"] = hashlib.sha256(body).hexdigest()
-        request = {"method": self.command, "params": params, "body": body}
+        request = {"method": self.command, "params": params, "body": b""}
         handler = None
         with state.lock:
-            state.requests.append(record)
             fixture = state.fixture
             if where and not on_its_base(where):
                 reply = NOT_FOUND
@@ -358,11 +393,22 @@ class Handler(BaseHTTPRequestHandler):
             elif reply is None:
                 reply = fixture.get("files", {}).get(url.path)
 
-        # A project handler may keep what it receives: it runs only for an authorised request.
+        # The credentials come before the body: a stranger's body is never kept, and a project handler
+        # runs only for an authorised request.
         needs_auth = reply.get("auth", where is not None) if reply is not None else where is not None
         if needs_auth and not self.authorised(fixture):
-            self.send(401, b"Unauthorized", "text/plain", {"WWW-Authenticate": 'Basic realm="tessa"'})
+            record["body_unread"] = length
+            with state.lock:
+                state.record(record, b"")
+            self.refuse(length)
             return
+        if length > 0 and self.headers.get("Expect", "").lower() == "100-continue":
+            self.send_response_only(100)
+            self.end_headers()
+        body = self.rfile.read(length) if length > 0 else b""
+        request["body"] = body
+        with state.lock:
+            state.record(record, body)
         if handler is not None:
             with state.lock:
                 try:
@@ -372,6 +418,27 @@ class Handler(BaseHTTPRequestHandler):
         if reply is None:
             reply = NOT_FOUND
         self.reply(reply)
+
+    def refuse(self, length):
+        """Answers 401. A small body that was sent along is read and dropped, so that the connection serves
+        on as after any answer; a larger one, or one the client holds back until "100 Continue", is left
+        unread and the connection closed."""
+        waits = self.headers.get("Expect", "").lower() == "100-continue"
+        drop = 0 < length <= DISCARDED_BODY and not waits
+        headers = {"WWW-Authenticate": 'Basic realm="tessa"'}
+        if length > 0 and not drop:
+            headers["Connection"] = "close"
+        self.send(401, b"Unauthorized", "text/plain", headers)
+        try:
+            while drop and length > 0:
+                data = self.rfile.read(min(length, 1 << 16))
+                if not data:
+                    break
+                length -= len(data)
+        except OSError:
+            pass
+        if length > 0:
+            self.close_connection = True
 
     def pick_override(self, state, endpoint, params):
         for item in state.overrides:
@@ -493,9 +560,9 @@ def serve_commands(state, server):
             name = cmd.get("cmd")
             with state.lock:
                 if name == "requests":
-                    answer = {"requests": list(state.requests)}
+                    answer = {"requests": state.recorded()}
                 elif name == "clear":
-                    state.requests.clear()
+                    state.forget_requests()
                     answer = {"ok": True}
                 elif name == "reply":
                     state.overrides.insert(0, [cmd["endpoint"], cmd.get("match", {}), cmd["reply"],
@@ -503,7 +570,7 @@ def serve_commands(state, server):
                     answer = {"ok": True}
                 elif name == "reset":
                     state.overrides.clear()
-                    state.requests.clear()
+                    state.forget_requests()
                     state.forget()
                     answer = {"ok": True}
                 elif name == "fixture":

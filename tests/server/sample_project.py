@@ -38,6 +38,8 @@ TOWN = "Alba"
 CENTRE = (8.0350, 44.7000)  # longitude, latitude of the town centre
 PROJECT = 101
 STAMP = "20240305090000"
+# When the lookup tables last changed: a later date makes an installation that has older ones fetch them.
+DECO_STAMP = "20240610090000"
 SEED = "al"
 GRID = 10  # crossings per side
 BLOCK = 90.0  # metres on the ground between two crossings
@@ -136,6 +138,16 @@ def manhole_photo(index):
 
 # ---------------------------------------------------------------- the sample project
 
+# The networks under the streets: the public lighting ducts, the operator's aerial lines on the poles of
+# the outer avenues, a private duct, and the operator's ("ZIV") ducts everywhere else. Segment types,
+# owners and states are pkids of the lookup tables below.
+PUBLIC_STREETS = ("Via Cavour", "Via Mazzini", "Via Accademia", "Via Calissano", "Via Macrino")
+AERIAL_STREETS = ("Corso Italia", "Corso Piave")
+PRIVATE_STREETS = ("Via Belli",)
+UNDERGROUND, AERIAL, PRIVATE_NETWORK = 11, 10, 6  # segment types
+PUBLIC, OPERATOR, PRIVATE = 1, 2, 3  # owners
+
+
 def node_kind(i, j):
     """Node type of a crossing (the lookup ids of "deco_node_types")."""
     if (i, j) == (GRID // 2, GRID // 2):
@@ -151,7 +163,14 @@ def sample_project():
     ox, oy = cx - step * (GRID - 1) / 2, cy - step * (GRID - 1) / 2
     nodes, routes, details, positions = [], [], [], {}
     node_photos, segment_photos, photo_files = [], [], {}
-    diameters = (40, 50, 110, 125)
+    diameters = (40, 50, 63, 110)  # millimetres, as the segment form lists them
+    kinds = {}  # segments made so far by network
+
+    def ziv_kind(kind, n):
+        """The operator's own manholes (1) and chambers (2) among the manholes."""
+        if kind == 1 and n % 4 == 0:
+            return 1
+        return 2 if kind == 4 and n % 2 == 0 else 0
 
     def add_node(x, y, kind, street, number):
         n = len(nodes) + 1
@@ -168,10 +187,44 @@ def sample_project():
             "code": code, "pkid": 1000 + n, "dt_master": STAMP, "dt_local": STAMP,
             "g": "POINT(%.2f %.2f)" % (x, y), "tipo": kind, "sche": n % 4,
             "lun": (60, 76, 125)[n % 3], "alt": (40, 60, 80)[n % 3], "pro": 70 + n % 50,
-            "nome": "Nodo %d" % n, "adr": street, "civ": str(number), "src": 0, "timt": n % 3,
-            "st": ("buono", "discreto", "da sistemare")[n % 3], "prp": n % 4, "dp": "60x60",
+            "nome": "Nodo %d" % n, "adr": street, "civ": str(number), "src": 0, "timt": ziv_kind(kind, n),
+            "st": ("buono", "discreto", "da sistemare")[n % 3], "prp": (OPERATOR, OPERATOR, PUBLIC)[n % 3],
+            "dp": "60x60",
             "note": "chiusino in ghisa" if n % 7 == 0 else "", "active": 1, "pipes": sides})
         return code
+
+    def segment_detail(s, code, street):
+        """The survey of a segment by the network of its street; k counts the segments of that network,
+        so that each network has every state, pipe count and probing."""
+        network = ("public" if street in PUBLIC_STREETS else "aerial" if street in AERIAL_STREETS
+                   else "private" if street in PRIVATE_STREETS else "operator")
+        k = kinds[network] = kinds.get(network, -1) + 1
+        row = {"code": code, "pkid": 9000 + s, "dt_master": STAMP, "dt_local": STAMP,
+               "ch": "%s_h%d" % (SEED, s), "nome": street, "src": 0, "active": 1, "pv": 1 + s % 3,
+               "note": "attraversamento" if s % 11 == 0 else ""}
+        if network == "aerial":
+            # On the poles: no pipes to survey.
+            row.update({"t": AERIAL, "prop": OPERATOR, "posa": 1 + k % 2, "stat": (1, 0, 4)[k % 3],
+                        "ncav": 0})
+            return row
+        if network == "public":
+            # Public lighting ducts, in every state of passability; half of them probed, the partly
+            # passable and saturated ones with the distance of the obstruction.
+            state = (1, 2, 1, 3, 4, 0, 1, 2)[k % 8]
+            ncav, sizes = 1 + k % 3, (40, 50, 63)
+            row.update({"t": UNDERGROUND, "prop": PUBLIC, "stat": state, "tecno": 1 if k % 3 == 0 else 0,
+                        "testa": 32 if k % 2 == 0 else 0, "so": 2 if k % 2 == 0 else 1,
+                        "obs": 1250 + 150 * (k % 5) if state in (2, 3) else 0})
+        elif network == "private":
+            ncav, sizes = 1 + k % 2, (100, 110, 120)
+            row.update({"t": PRIVATE_NETWORK, "prop": PRIVATE, "stat": k % 5, "so": 1})
+        else:
+            ncav, sizes = k % 4, diameters
+            row.update({"t": UNDERGROUND, "prop": OPERATOR, "stat": (1, 1, 2, 3, 0)[k % 5], "so": k % 3})
+        pipes = [[p, sizes[(k + p) % len(sizes)], ((s * 7 + p * 3) % 20) * 5] for p in range(ncav)]
+        row.update({"ncav": ncav, "nco": ncav, "pipes": pipes, "diam": pipes[0][1] if pipes else 0,
+                    "occ": (30, 45, 60, 75)[k % 4] if ncav else 0})
+        return row
 
     def add_segment(a, b, street):
         s = len(routes) + 1
@@ -181,14 +234,7 @@ def sample_project():
                        "nodea": a, "nodeb": b, "active": 1,
                        "g": {"type": "MultiLineString",
                              "coordinates": [[[round(ax, 2), round(ay, 2)], [round(bx, 2), round(by, 2)]]]}})
-        ncav = s % 3
-        details.append({
-            "code": code, "pkid": 9000 + s, "dt_master": STAMP, "dt_local": STAMP, "ch": "%s_h%d" % (SEED, s),
-            "t": (61, 61, 6, 70)[s % 4], "diam": (50, 110, 125)[s % 3], "occ": (s * 17) % 101,
-            "stat": s % 4, "prop": s % 4, "posa": s % 3, "ncav": ncav, "nome": street, "src": 0,
-            "pv": (1, 1, 2, 3, 0)[s % 5], "so": s % 3, "active": 1,
-            "note": "attraversamento" if s % 11 == 0 else "",
-            "pipes": [[p, diameters[(s + p) % 4], (s * (p + 1)) % 101] for p in range(ncav)]})
+        details.append(segment_detail(s, code, street))
         return code
 
     crossings = {}
@@ -282,18 +328,22 @@ def deco(*rows):
 
 
 def lookup_tables():
+    """The lookup tables; a pkid 0 row is what the forms show for a value not chosen yet."""
     return {
         "DECO_NODE_TYPES": deco((1, "POZZETTO 76X40"), (3, "POZZETTO ALTRI"), (4, "POZZETTO 125X80"),
                                 (9, "PALO"), (10, "ARMADIO TELECOM"), (18, "EDIFICIO")),
         "DECO_ROUTE_TYPES": {"json": {"deco": [
-            {"id": 6, "descr": "RETE ED INTERRATA", "attr1": "INTERRATO"},
-            {"id": 52, "descr": "RETE AEREA", "attr1": "AEREO"},
-            {"id": 61, "descr": "RETE INTERRATA", "attr1": "INTERRATO"},
-            {"id": 70, "descr": "RETE PUBBLICA INTERRATA TECNOLOGICA", "attr1": "INTERRATO"}]}},
-        "DECO_ROUTE_PAVI": deco((0, "Asfalto"), (1, "Porfido"), (2, "Sterrato")),
-        "DECO_ROUTE_PROP": deco((0, "Comune"), (1, "Operatore"), (2, "Privato"), (3, "Altro")),
-        "DECO_ROUTE_POSA": deco((0, "Trincea"), (1, "Minitrincea"), (2, "Aerea")),
-        "DECO_ROUTE_STATUS": deco((0, "Buono"), (1, "Discreto"), (2, "Danneggiato"), (3, "Da verificare")),
+            {"id": 0, "descr": "NON DEFINITO"},
+            {"id": PRIVATE_NETWORK, "descr": "RETE ED INTERRATA", "attr1": "INTERRATO"},
+            {"id": AERIAL, "descr": "RETE AEREA", "attr1": "AEREO"},
+            {"id": UNDERGROUND, "descr": "RETE INTERRATA", "attr1": "INTERRATO"}]}},
+        "DECO_ROUTE_PAVI": deco((0, "NON DEFINITO"), (1, "ASFALTO"), (2, "PORFIDO"), (3, "STERRATO")),
+        "DECO_ROUTE_PROP": deco((0, "NON DEFINITO"), (PUBLIC, "PUBBLICA"), (OPERATOR, "ZIV"),
+                                (PRIVATE, "PRIVATA"), (4, "ALTRO")),
+        "DECO_ROUTE_POSA": deco((0, "NON DEFINITO"), (1, "SU PALI"), (2, "A FACCIATA")),
+        # The states of passability, as the statistics name them.
+        "DECO_ROUTE_STATUS": deco((0, "DA COMPILARE"), (1, "PERVIA"), (2, "PARZIALMENTE PERVIA"),
+                                  (3, "SATURA"), (4, "NON RILEVATA")),
         "DECO_PNI_TYPES": deco((1, "Primaria"), (2, "Secondaria")),
         "DECO_PNI_RETE": deco((1, "Interrata"), (2, "Aerea")),
         "REGIONI": {"json": {"deco": [{"id": 1, "code": "PIE", "descr": "Piemonte", "used": 1}]}},
@@ -301,6 +351,15 @@ def lookup_tables():
                                         "used": 1}]}},
         "GROUPS": {"json": {"deco": [{"groupid": "g1", "descr": "Squadra Alba"}]}},
     }
+
+
+def projects_report(project):
+    """The projects report of the server: one row per project with its totals, in the members the
+    report workbook reads (nothing changed on the server yet)."""
+    row = {"reg": "Piemonte", "pro": "Cuneo", "com": project["project"]["descr"], "g": "Squadra Alba", "s": 0,
+           "nn": len(project["nodes"]), "mn": 0, "pn": len(project["node_photos"]),
+           "nt": len(project["routes"]), "mt": 0, "pt": len(project["segment_photos"])}
+    return {"tables": [row]}
 
 
 def sample_fixture(user, password):
@@ -313,9 +372,10 @@ def sample_fixture(user, password):
             "ver": {"json": {"ver_win": 1, "min_win": 1, "uri_win": ""}},
             "firstRun": {"json": {"client_seed": SEED}},
             "rescue": {"json": {"rows": []}},
-            "decoUpdates": {"json": {"tables": [{"table": name, "dt_update": STAMP} for name in tables]}},
+            "decoUpdates": {"json": {"tables": [{"table": name, "dt_update": DECO_STAMP}
+                                                for name in tables]}},
             "getDeco": {"by": "table", "replies": tables, "default": {"json": {"deco": []}}},
-            "report": {"json": {"projects": [{"pkid": PROJECT, "code": "ALBA01", "status": 0}]}},
+            "report": {"json": projects_report(project)},
         },
         "accounts": {
             "users": [{"id": user, "password": password, "role": "ADMIN", "groups": ["g1"], "is_enabled": 1}],

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """The test project server as a peer, over HTTPS: uploads applied and downloaded back in the download form,
 server ids and master times moving forward with the clock that syncTime reports, malformed bodies refused
-with nothing applied, each endpoint answered only on its own base, and rows changed on a test's request
-seen by the next download."""
+with nothing applied, each endpoint answered only on its own base, rows changed on a test's request
+seen by the next download, and a stranger's request bodies neither read nor kept."""
 
 import base64
 import http.client
 import json
 import os
+import socket
 import ssl
 import subprocess
 import sys
@@ -62,6 +63,40 @@ class Server:
                 return reply.status, None
         finally:
             connection.close()
+
+    def post(self, path, body, authorization=None, expect=False):
+        """The status of a POST written by hand; with expect, the body waits for "100 Continue" (a server
+        that invites it before checking the credentials makes this wait for good: a time-out)."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as plain:
+            with self.tls.wrap_socket(plain, server_hostname="127.0.0.1") as tls:
+                head = "POST %s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n" % (path, len(body))
+                if authorization:
+                    head += "Authorization: %s\r\n" % authorization
+                if expect:
+                    head += "Expect: 100-continue\r\n"
+                tls.sendall(head.encode("ascii") + b"\r\n")
+                replies = tls.makefile("rb")
+                if not expect:
+                    tls.sendall(body)
+                while True:
+                    status = int(replies.readline().split()[1])
+                    length = 0
+                    for line in iter(replies.readline, b"\r\n"):
+                        name, _, value = line.decode("latin-1").partition(":")
+                        if name.lower() == "content-length":
+                            length = int(value)
+                    if status != 100:
+                        replies.read(length)
+                        return status
+                    tls.sendall(body)
+
+    def memory(self):
+        """The server's resident memory in bytes."""
+        with open("/proc/%d/status" % self.proc.pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) * 1024
+        raise RuntimeError("no VmRSS")
 
     def upload(self, what, body, project=57):
         return self.request("POST", "%s/uploadEdit?project=%d&what=%s" % (API, project, what), body)
@@ -304,6 +339,40 @@ class ProjectServerTest(unittest.TestCase):
 
         self.assertIn("error", s.command(cmd="change", pkid=57, what="nodes", code="nobody", delete=True))
         self.assertIn("error", s.command(cmd="change", pkid=58, what="nodes", code="ab_N1", row={}))
+
+    def test_stranger_bodies_are_neither_read_nor_kept(self):
+        s = self.server
+        path = API + "/uploadEdit?project=57&what=nodes"
+        body = b"x" * (1 << 20)
+        before = s.memory()
+        for _ in range(100):
+            self.assertEqual(s.post(path, body), 401)
+        self.assertLess(s.memory() - before, 16 << 20)
+        # Refused before the body is invited: a client that waits for "100 Continue" hears 401 at once.
+        self.assertEqual(s.post(path, body, expect=True), 401)
+        refused = s.command(cmd="requests")["requests"]
+        self.assertEqual(len(refused), 101)
+        for r in refused:
+            self.assertEqual((r["body_size"], r["body_unread"], r.get("body", "")), (0, len(body), ""))
+        # The account is served on, its body applied, with or without the wait for "100 Continue".
+        for expect, code in ((False, "t9_N1"), (True, "t9_N2")):
+            upload = json.dumps({"nodes": [{"code": code, "dt_local": "20240201120000"}]}).encode("utf-8")
+            self.assertEqual(s.post(path, upload, ACCOUNT, expect), 200)
+        self.assertLessEqual({"t9_N1", "t9_N2"}, set(s.download("nodes")))
+
+    def test_recorded_bodies_are_bounded(self):
+        s = self.server
+        path = API + "/uploadNet?code=L1&file=ebw_route.shp"
+        body = b"y" * (1 << 20)
+        before = s.memory()
+        for _ in range(100):
+            self.assertEqual(s.post(path, body, ACCOUNT), 200)
+        self.assertLess(s.memory() - before, 64 << 20)
+        recorded = s.command(cmd="requests")["requests"]
+        self.assertEqual(len(recorded), 100)
+        self.assertEqual(base64.b64decode(recorded[0]["body_b64"]), body)  # the first ones whole
+        self.assertNotIn("body", recorded[-1])  # the later ones by size and digest
+        self.assertEqual(recorded[-1]["body_size"], len(body))
 
 
 if __name__ == "__main__":
