@@ -235,13 +235,22 @@ Item {
         name: "GisFindNttForm"
         when: windowShown
 
+        // A node whose code keeps the installation seed's lower case, as the server gives it.
         function init() {
             resetRoot()
+            verify(fixture.putNode("al_N70", 1262300, 5544300, true))
+        }
+
+        function cleanup() {
+            verify(fixture.putNode("al_N70", 0, 0, false))
         }
 
         function test_search_data() {
             return [
                 { tag: "node typed in lower case", kind: 0, code: "n_3_3", found: true, x: 1262120, y: 5544120 },
+                { tag: "code with lower-case letters", kind: 0, code: "al_N70", found: true, x: 1262300, y: 5544300 },
+                { tag: "code with lower-case letters typed in upper case", kind: 0, code: "AL_N70", found: true,
+                  x: 1262300, y: 5544300 },
                 { tag: "segment", kind: 1, code: "S_3_3", found: true, x: 1262140, y: 5544120 },
                 { tag: "a node code as a segment", kind: 1, code: "N_3_3", found: false },
                 { tag: "unknown code", kind: 0, code: "ZZZ", found: false }
