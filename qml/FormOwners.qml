@@ -16,6 +16,8 @@ Page {
     property bool querying: false
     property int toAsk: 0
     property var parcels: []
+    // The tax code column: 150 px, wider when a code needs more, so that it never runs into the name.
+    property real cfWidth: 150
 
     function setGeneralMap(map) {
         generalMap = map
@@ -45,8 +47,20 @@ Page {
         var rows = [{ cf: "Cod. fiscale", name: "Denominazione", header: true }]
         for (var j = 0; j < owners.length; ++j)
             rows.push({ cf: owners[j].cf, name: owners[j].name, header: false })
+        cfWidth = columnWidth(rows, "cf", 150)
         ownersList.model = rows
         countLabel.text = "%1 proprietari".arg(owners.length)
+    }
+
+    // The widest text of a column, header included, and a gap; at least minimum.
+    function columnWidth(rows, key, minimum) {
+        var widest = minimum
+        for (var i = 0; i < rows.length; ++i) {
+            cellMetrics.font.bold = rows[i].header
+            cellMetrics.text = String(rows[i][key])
+            widest = Math.max(widest, Math.ceil(cellMetrics.advanceWidth) + 12)
+        }
+        return widest
     }
 
     function refill() {
@@ -96,6 +110,11 @@ Page {
             statusLabel.text = message
             refill()
         }
+    }
+
+    TextMetrics {
+        id: cellMetrics
+        font.pointSize: 11
     }
 
     ColumnLayout {
@@ -180,12 +199,14 @@ Page {
                         anchors.left: parent.left
                         anchors.leftMargin: 4
                         Text {
-                            width: 150
+                            objectName: "cellCf"
+                            width: cfWidth
                             text: modelData.cf
                             font.pointSize: 11
                             font.bold: modelData.header
                         }
                         Text {
+                            objectName: "cellName"
                             text: modelData.name
                             font.pointSize: 11
                             font.bold: modelData.header

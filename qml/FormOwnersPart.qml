@@ -10,6 +10,9 @@ Page {
 
     property bool hasOption: false
     property int idParticella: 0
+    // Column widths: at least the given ones, wider when a text needs more, so that none runs into the
+    // next column.
+    property var widths: ({ perc: 60, sub: 60, tipo: 130, cf: 150 })
 
     function loadDataId(theId) {
         idParticella = theId
@@ -19,12 +22,30 @@ Page {
         for (var i = 0; i < owners.length; ++i)
             rows.push({ perc: Number(owners[i].perc).toFixed(2), sub: owners[i].sub, tipo: owners[i].tipo,
                         cf: owners[i].cf, name: owners[i].name, header: false })
+        widths = { perc: columnWidth(rows, "perc", 60), sub: columnWidth(rows, "sub", 60),
+                   tipo: columnWidth(rows, "tipo", 130), cf: columnWidth(rows, "cf", 150) }
         ownersList.model = rows
         countLabel.text = "%1 proprietari".arg(owners.length)
     }
 
+    // The widest text of a column, header included, and a gap; at least minimum.
+    function columnWidth(rows, key, minimum) {
+        var widest = minimum
+        for (var i = 0; i < rows.length; ++i) {
+            cellMetrics.font.bold = rows[i].header
+            cellMetrics.text = String(rows[i][key])
+            widest = Math.max(widest, Math.ceil(cellMetrics.advanceWidth) + 12)
+        }
+        return widest
+    }
+
     function saveRecord() {
         return true
+    }
+
+    TextMetrics {
+        id: cellMetrics
+        font.pointSize: 11
     }
 
     ColumnLayout {
@@ -80,30 +101,35 @@ Page {
                         anchors.left: parent.left
                         anchors.leftMargin: 4
                         Text {
-                            width: 60
+                            objectName: "cellPerc"
+                            width: widths.perc
                             text: modelData.perc
                             font.pointSize: 11
                             font.bold: modelData.header
                         }
                         Text {
-                            width: 60
+                            objectName: "cellSub"
+                            width: widths.sub
                             text: modelData.sub
                             font.pointSize: 11
                             font.bold: modelData.header
                         }
                         Text {
-                            width: 130
+                            objectName: "cellTipo"
+                            width: widths.tipo
                             text: modelData.tipo
                             font.pointSize: 11
                             font.bold: modelData.header
                         }
                         Text {
-                            width: 150
+                            objectName: "cellCf"
+                            width: widths.cf
                             text: modelData.cf
                             font.pointSize: 11
                             font.bold: modelData.header
                         }
                         Text {
+                            objectName: "cellName"
                             text: modelData.name
                             font.pointSize: 11
                             font.bold: modelData.header

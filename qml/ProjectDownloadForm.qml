@@ -24,16 +24,6 @@ Page {
     readonly property var selected: projectBox.currentIndex >= 0 && projectBox.currentIndex < projects.length
                                     ? projects[projectBox.currentIndex] : null
 
-    // ---------------------------------------------------------------- root window contract
-
-    // Only this screen starts the job's later steps: it stays while one runs.
-    function saveData() {
-        if (jobRunning)
-            msgDlg.displayDlg("Lavorazione", "Impossibile continuare\nOperazione in corso, attendi la fine", false,
-                              "")
-        return !jobRunning
-    }
-
     // ---------------------------------------------------------------- lists
 
     function dateText(value) {

@@ -434,7 +434,8 @@ Page {
             objectName: "routeFields"
             x: 20
             y: 20
-            width: parent.width - 40
+            // Clear of the round undo button, which floats at the top right over the fields.
+            width: parent.width - 20 - undoRound.width - 2 * undoRound.anchors.rightMargin
             columns: 2
             columnSpacing: 12
             rowSpacing: 6
@@ -678,6 +679,7 @@ Page {
 
     // Drops the unsaved edits, like the tool bar's undo.
     RoundButton {
+        id: undoRound
         objectName: "btnUndoRound"
         anchors.top: parent.top
         anchors.right: parent.right

@@ -70,10 +70,24 @@ Page {
     }
 
     function startPhotoJob() {
-        photoJobRunning = true
         curStep = 0
-        progressBar.to = dizServices.downloadPhotosCount()
-        dizServices.downloadPhotosDo(0)
+        var count = dizServices.downloadPhotosCount()
+        if (count <= 0) {
+            // The service refused to count: another job's step is still running.
+            outcomeLabel.text = "Errore download, riprovare"
+            return
+        }
+        progressBar.to = count
+        photoJobRunning = true
+        if (!dizServices.downloadPhotosDo(0))
+            finishPhotoJob(false)
+    }
+
+    // everyStepRan: false when a step could not be started, which is a failure whatever the flag says.
+    function finishPhotoJob(everyStepRan) {
+        photoJobRunning = false
+        outcomeLabel.text = everyStepRan && dizServices.getSyncCanGo() ? "Completato con successo"
+                                                                      : "Errore download, riprovare"
     }
 
     function start() {
@@ -113,16 +127,19 @@ Page {
             if (photoJobRunning)
                 outcomeLabel.text = displayText
         }
+        // Steps run one at a time and the run ends as soon as one is refused: while the run is on,
+        // the step that ends is its own.
         function onDownloadNext() {
             if (!photoJobRunning)
                 return
             curStep += 1
             if (curStep < progressBar.to) {
-                dizServices.downloadPhotosDo(curStep)
+                // A refused start ends the run: nothing else would start the steps left.
+                if (!dizServices.downloadPhotosDo(curStep))
+                    finishPhotoJob(false)
                 return
             }
-            photoJobRunning = false
-            outcomeLabel.text = dizServices.getSyncCanGo() ? "Completato con successo" : "Errore download, riprovare"
+            finishPhotoJob(true)
         }
     }
 

@@ -31,14 +31,6 @@ Page {
         setCurrentProject()
     }
 
-    // The job's later steps are started only by this screen: it stays while one runs.
-    function saveData() {
-        if (jobRunning)
-            msgDlg.displayDlg("Lavorazione", "Impossibile continuare\nOperazione in corso, attendi la fine", false,
-                              "")
-        return !jobRunning
-    }
-
     // ---------------------------------------------------------------- header
 
     function setCurrentProject() {

@@ -81,6 +81,8 @@ ApplicationWindow {
             drawer.open()
             return
         }
+        if (refuseWhileJobUnderWay())
+            return
         var current = stackView.currentItem
         if (hasFunction(current, "saveData") && !current.saveData())
             return
@@ -92,13 +94,13 @@ ApplicationWindow {
             stackView.currentItem.loadData()
     }
 
-    // Whether a stacked screen is running a job.
-    function jobScreenOnStack() {
-        for (var i = 0; i < stackView.depth; ++i) {
-            if (hasTrue(stackView.get(i, StackView.DontLoad), "jobRunning"))
-                return true
-        }
-        return false
+    // Only the screen that runs a job starts the job's next steps: while one is under way no screen
+    // is left, or the job would stop half-way with nothing to tell.
+    function refuseWhileJobUnderWay() {
+        if (!dizServices.stepRunning)
+            return false
+        msgDlg.displayDlg("Lavorazione", "Impossibile continuare\nOperazione in corso, attendi la fine", false, "")
+        return true
     }
 
     function makeLogin(qmlToOpen, roleNeeded) {
@@ -184,11 +186,10 @@ ApplicationWindow {
                 text: "Menù principale"
                 width: parent.width
                 onClicked: {
-                    // Straight back to the home screen: no form is saved, nothing reloaded. Not while
-                    // a screen runs a job: only that screen starts the job's remaining steps.
-                    if (!jobScreenOnStack())
-                        stackView.pop(null)
+                    // Straight back to the home screen: no form is saved, nothing reloaded.
                     drawer.close()
+                    if (!refuseWhileJobUnderWay())
+                        stackView.pop(null)
                 }
             }
             ItemDelegate {

@@ -129,7 +129,23 @@ bool VivIvodo::findNttGis(QString code, QString tname)
         // Only nodes and segments are on the map; other names reach no SQL.
         return false;
     }
-    const int pkid = existsNtt(code, tname);
+    // The search screen sends the typed code in upper case, while codes keep the seed's case (for
+    // example "ab_N1"): a code is found whatever its case. The exact code comes first, through the
+    // unique index; a comparison without case cannot use that index (it compares bytes), so only a
+    // code not found as typed costs a scan of the table.
+    int pkid = existsNtt(code, tname);
+    if (pkid == 0) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (q.prepare(QString("select pkid from %1 WHERE code = :1 COLLATE NOCASE order by pkid limit 1")
+                          .arg(tname))) {
+            q.bindValue(":1", code);
+            if (q.exec() && q.next())
+                pkid = q.value(0).toInt();
+        }
+        if (q.lastError().isValid())
+            logDbError("VivIvodo::findNttGis", q);
+    }
     if (pkid == 0)
         return false;
     QPointF centre;

@@ -70,6 +70,7 @@ bool DizServices::startJobStep(WorkerThread::eJobKind kind, int step, void (DizS
     currentThread = new WorkerThread(this, step, kind);
     connect(currentThread, &QThread::finished, this, finishedSlot, Qt::QueuedConnection);
     currentThread->start(QThread::InheritPriority);
+    setStepRunning(true);
     return true;
 }
 
@@ -132,34 +133,44 @@ void DizServices::endStep()
     currentThread = nullptr;
 }
 
-void DizServices::syncThreadFinished()
+void DizServices::finishStep(void (DizServices::*nextSignal)())
 {
     endStep();
-    emit syncNext();
+    emit(this->*nextSignal)();
+    setStepRunning(currentThread != nullptr);
+}
+
+void DizServices::setStepRunning(bool on)
+{
+    if (stepRunning == on)
+        return;
+    stepRunning = on;
+    emit stepRunningChanged();
+}
+
+void DizServices::syncThreadFinished()
+{
+    finishStep(&DizServices::syncNext);
 }
 
 void DizServices::syncPhotoThreadFinished()
 {
-    endStep();
-    emit syncPhotoNext();
+    finishStep(&DizServices::syncPhotoNext);
 }
 
 void DizServices::downloadThreadFinished()
 {
-    endStep();
-    emit downloadNext();
+    finishStep(&DizServices::downloadNext);
 }
 
 void DizServices::syncBkSendThreadFinished()
 {
-    endStep();
-    emit syncNextBackupSend();
+    finishStep(&DizServices::syncNextBackupSend);
 }
 
 void DizServices::loadThreadFinished()
 {
-    endStep();
-    emit loadNext();
+    finishStep(&DizServices::loadNext);
 }
 
 // ---------------------------------------------------------------- small operations

@@ -26,6 +26,9 @@ class DizServices : public QObject
 {
     Q_OBJECT
     friend class WorkerThread;
+    // A job is under way: from the start of a step until a step has ended and the screen, answering
+    // its next-step signal, started no other. The root window lets no screen be left meanwhile.
+    Q_PROPERTY(bool stepRunning READ isStepRunning NOTIFY stepRunningChanged)
 
 public:
     DizServices(VivIvodo* model, DizEvents* events, QObject* parent = nullptr);
@@ -160,6 +163,7 @@ public:
     QDateTime getServerTime() const;
     // Whether a job step is running now.
     bool isBusy() const { return currentThread != nullptr; }
+    bool isStepRunning() const { return stepRunning; }
     HttpClient& httpClient() { return http; }
 
 public slots:
@@ -180,6 +184,7 @@ signals:
     void newPhotoChoosen(QString photoPath);
     void syncEventBackupSend(QString displayText);
     void syncNextBackupSend();
+    void stepRunningChanged();
 
 protected:
     // Starts one step of a job on a new thread; its end reaches the finished slot on the GUI
@@ -257,6 +262,12 @@ private:
 
     // Deletes the thread of the step that has just ended.
     void endStep();
+    // Ends the step, emits the job's next-step signal, and only then tells whether the job is still
+    // under way: the screens start the next step from that signal, so a job never looks idle between
+    // two of its steps.
+    void finishStep(void (DizServices::*nextSignal)());
+    void setStepRunning(bool on);
+    bool stepRunning = false; // GUI thread only
     // The current project was closed on the server: close and lock the local record too.
     void closeLocalProject();
 

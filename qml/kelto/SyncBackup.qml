@@ -23,14 +23,6 @@ Page {
         setCurrentProject()
     }
 
-    // The database is closed and copied during the step, and only this screen ends the job.
-    function saveData() {
-        if (jobRunning)
-            msgDlg.displayDlg("Lavorazione", "Impossibile continuare\nOperazione in corso, attendi la fine", false,
-                              "")
-        return !jobRunning
-    }
-
     function setCurrentProject() {
         card.refresh()
     }

@@ -22,14 +22,6 @@ Page {
         setCurrentProject()
     }
 
-    // Only this screen starts the job's later steps: it stays while one runs.
-    function saveData() {
-        if (jobRunning)
-            msgDlg.displayDlg("Lavorazione", "Impossibile continuare\nOperazione in corso, attendi la fine", false,
-                              "")
-        return !jobRunning
-    }
-
     function setCurrentProject() {
         card.refresh()
     }

@@ -10,7 +10,9 @@
 #include "TestServer.h"
 #include "TestUtils.h"
 
+#include <QFontMetricsF>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlProperty>
 #include <QtTest>
 #include <memory>
@@ -157,6 +159,8 @@ private slots:
     void downloadAsksWhileChangesWait_data();
     void downloadAsksWhileChangesWait();
     void backupMadeAndSent();
+    void backupPathBrokenBetweenWords_data();
+    void backupPathBrokenBetweenWords();
     void projectDownload_data();
     void projectDownload();
 };
@@ -495,6 +499,68 @@ void TstSyncScreens::backupMadeAndSent()
     shell->call("popStackView");
     QVERIFY(ui->waitForScreen("syncBackup"));
     QVERIFY(form()->property("backupDone").toBool());
+}
+
+void TstSyncScreens::backupPathBrokenBetweenWords_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("start size") << QSize(800, 800);
+    QTest::newRow("1280x800") << QSize(1280, 800);
+}
+
+// The message of a successful backup shows the file's path over several lines: each line ends where
+// a word does (after a separator), never between two letters or digits of a name. The lines are
+// read as the message's text item lays them out.
+void TstSyncScreens::backupPathBrokenBetweenWords()
+{
+    QFETCH(QSize, window);
+    // Backups are named by the second: the last row's copy would take the name.
+    QDir downloads(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    QVERIFY(downloads.removeRecursively() && downloads.mkpath("."));
+    QVERIFY(start());
+    shell->window->resize(window);
+    QVERIFY(pushScreen("kelto/SyncBackup.qml", "syncBackup"));
+
+    auto* message = qobject_cast<QQuickItem*>(ui->message()->findChild<QObject*>("dlgMessage"));
+    QVERIFY(message);
+    QQmlComponent component(shell->engine.get());
+    component.setData("import QtQuick 2.12\n"
+                      "Connections {\n"
+                      "    property var widths: []\n"
+                      "    function onLineLaidOut(line) {\n"
+                      "        widths = (line.number === 0 ? [] : widths).concat([line.implicitWidth])\n"
+                      "    }\n"
+                      "}\n",
+                      QUrl());
+    std::unique_ptr<QObject> lines(component.create());
+    QVERIFY2(lines, qPrintable(component.errorString()));
+    lines->setProperty("target", QVariant::fromValue<QObject*>(message));
+
+    ui->click("rowBackupButton");
+    QVERIFY(ui->messageShown());
+    const QString path = shell->model->getLastBackupDbFile();
+    QCOMPARE(ui->messageText(), "File di backup\n" + path);
+    const QVariantList widths = lines->property("widths").toList();
+    QVERIFY2(widths.size() > 2, "the path fits on one line: no break to look at");
+
+    // Where each line of the path ends: the length of the path's text that fills the line's width.
+    const QFontMetricsF metrics(message->property("font").value<QFont>());
+    int start = 0;
+    for (int i = 1; i < widths.size(); ++i) {
+        int end = start + 1;
+        for (int e = start + 1; e <= path.size(); ++e) {
+            if (std::abs(metrics.horizontalAdvance(path.mid(start, e - start)) - widths.at(i).toDouble()) <
+                std::abs(metrics.horizontalAdvance(path.mid(start, end - start)) - widths.at(i).toDouble()))
+                end = e;
+        }
+        if (i + 1 == widths.size()) {
+            QCOMPARE(end, path.size());
+            break;
+        }
+        QVERIFY2(!(path.at(end - 1).isLetterOrNumber() && path.at(end).isLetterOrNumber()),
+                 qPrintable(QString("broken inside a word: %1 | %2").arg(path.left(end), path.mid(end))));
+        start = end;
+    }
 }
 
 void TstSyncScreens::projectDownload_data()

@@ -77,6 +77,27 @@ public:
         server->setReply(endpoint, QJsonObject::fromVariantMap(reply), {}, times);
     }
     Q_INVOKABLE int serverRequests(const QString& endpoint) { return server->requests(endpoint).size(); }
+    // A node of the tests' own at x, y (EPSG:3857), put in the spatial index; present false removes it.
+    Q_INVOKABLE bool putNode(const QString& code, double x, double y, bool present)
+    {
+        QSqlQuery q(model->handle());
+        bool ok = q.prepare("delete from nodes where code=?");
+        q.addBindValue(code);
+        ok = ok && q.exec();
+        if (ok && present) {
+            ok =
+                q.prepare("insert into nodes(code,node_type,geom,xmin,ymin,xmax,ymax) values(?,3,?,?,?,?,?)");
+            q.addBindValue(code);
+            q.addBindValue(QString("{\"type\":\"Point\",\"coordinates\":[%1,%2]}").arg(x).arg(y));
+            for (const double v : {x - 1, y - 1, x + 1, y + 1})
+                q.addBindValue(v);
+            ok = ok && q.exec();
+        }
+        if (!ok)
+            qWarning() << q.lastError().text();
+        model->refreshSpatialIndex(0);
+        return ok;
+    }
 
     Q_INVOKABLE QString clipboardText() { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }

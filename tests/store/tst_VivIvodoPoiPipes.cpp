@@ -75,7 +75,8 @@ private slots:
         QVERIFY(f.model->findNttGis("ab_N1", "nodes"));
         QVERIFY(f.model->processMapZoom(x, y));
         QVERIFY(std::abs(x - 100.4) <= 1 && std::abs(y - 200.6) <= 1);
-        QVERIFY(!f.model->findNttGis("ab_n1", "nodes")); // codes compare exactly
+        QVERIFY(f.model->findNttGis("ab_n1", "nodes")); // whatever the case: see findIgnoresCase
+        QVERIFY(f.model->processMapZoom(x, y));
         QVERIFY(f.model->createPoi(1, 1, "p"));
         QVERIFY(!f.model->findNttGis("ab_P1", "poi"));
         QVERIFY(!f.model->processMapZoom(x, y));
@@ -86,6 +87,53 @@ private slots:
         QVERIFY(!f.model->findNttGis("ab_N1", "sqlite_master"));
         QVERIFY(f.model->deleteNtt("ab_N1", "nodes"));
         QCOMPARE(f.scalar("select count(*) from nodes").toInt(), 0);
+    }
+
+    void findIgnoresCase_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("foundX"); // the centre of the row found; 0: none
+
+        // The search screen sends the typed code in upper case.
+        QTest::newRow("node with the seed's prefix") << "nodes"
+                                                     << "AB_N7" << 100;
+        QTest::newRow("segment with the seed's prefix") << "segments"
+                                                        << "AB_S7" << 300;
+        QTest::newRow("the exact code before another case") << "nodes"
+                                                            << "CD_N1" << 500;
+        QTest::newRow("a lower-case row when nothing matches exactly") << "nodes"
+                                                                       << "Cd_N1" << 400;
+        QTest::newRow("a node's code among the segments") << "segments"
+                                                          << "AB_N7" << 0;
+        QTest::newRow("unknown code") << "nodes"
+                                      << "AB_N77" << 0;
+    }
+
+    void findIgnoresCase()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, typed);
+        QFETCH(int, foundX);
+        // Rows told apart by the centre of their box.
+        const auto row = [&](const QString& tname, const QString& code, int x) {
+            const QString sql =
+                tname == "nodes" ? "insert into nodes(code,node_type,xmin,ymin,xmax,ymax) values(?,0,?,0,?,2)"
+                                 : "insert into segments(code,geom,xmin,ymin,xmax,ymax) values(?,'',?,0,?,2)";
+            return f.exec(sql, {code, x - 1, x + 1});
+        };
+        QVERIFY(row("nodes", "ab_N7", 100));
+        QVERIFY(row("segments", "ab_S7", 300));
+        QVERIFY(row("nodes", "cd_N1", 400));
+        QVERIFY(row("nodes", "CD_N1", 500));
+        f.model->refreshSpatialIndex(0);
+
+        double x = 0;
+        double y = 0;
+        QCOMPARE(f.model->findNttGis(typed, table), foundX != 0);
+        QCOMPARE(f.model->processMapZoom(x, y), foundX != 0);
+        if (foundX != 0)
+            QCOMPARE(x, double(foundX));
     }
 
     void invokablesTakeTheStoreAndHelpersDoNot()

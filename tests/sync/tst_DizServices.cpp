@@ -611,6 +611,32 @@ private slots:
         QCOMPARE(steps, (QVector<int>{0, 1}));
     }
 
+    // A job is under way from the start of its first step to the end of its last: the screens start
+    // each next step from the next-step signal, and the job never looks idle in between, so the root
+    // window never lets a screen go half-way through.
+    void stepRunningCoversTheWholeJob()
+    {
+        ScriptedServices services(model.get(), &events);
+        QVector<int> steps;
+        services.ran = &steps;
+        QVector<bool> changes;
+        QVector<bool> inHandler;
+        connect(&services, &DizServices::stepRunningChanged, &services,
+                [&] { changes << services.property("stepRunning").toBool(); });
+        connect(&services, &DizServices::syncNext, &services, [&] {
+            inHandler << services.isStepRunning();
+            if (inHandler.size() < 3)
+                services.startSync(inHandler.size());
+        });
+        QVERIFY(services.startSync(0));
+        QVERIFY(services.isStepRunning());
+        QTRY_COMPARE(inHandler.size(), 3);
+        QCOMPARE(steps, (QVector<int>{0, 1, 2}));
+        QCOMPARE(inHandler, (QVector<bool>{true, true, true}));
+        QCOMPARE(changes, (QVector<bool>{true, false}));
+        QVERIFY(!services.isStepRunning());
+    }
+
     void destroyedWhileAStepRuns()
     {
         QVector<int> steps;

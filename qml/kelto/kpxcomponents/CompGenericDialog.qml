@@ -45,7 +45,9 @@ Dialog {
             anchors.fill: parent
             anchors.margins: 10
             color: "white"
-            wrapMode: Text.WrapAnywhere
+            // Between words, and inside a path after its separators; mid-word only for a word wider
+            // than the dialog.
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             font.pointSize: dlg.myFontSize

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.12
 import QtTest 1.2
 import KpxGis 1.0
 import "qrc:/kelto/font-awesome-qml"
+import "../Overlaps.js" as Overlaps
 
 // The segment detail form on the fixture project, with the root window's members it uses. A real map
 // item deletes.
@@ -76,12 +77,14 @@ Item {
         }
 
         // The form as the map screen opens it: current segment, push, map handed over, load.
-        function open(code) {
+        // size: the form's width and height, else the test window's.
+        function open(code, size) {
             dizDb.setCurrentSegment(code)
             var component = Qt.createComponent("qrc:/RouteDetailForm.qml")
             if (component.status !== Component.Ready)
                 console.warn(component.errorString())
-            form = createTemporaryObject(component, root, { width: root.width, height: root.height })
+            form = createTemporaryObject(component, root, size ? { width: size.width, height: size.height }
+                                                               : { width: root.width, height: root.height })
             verify(form !== null)
             form.setGeneralMap(theMap)
             form.loadData()
@@ -516,6 +519,28 @@ Item {
             verify(!control("btnUndoRound").visible)
             // The rows past the count show nothing stored.
             compare(pipe(5).diameter_mm, 0)
+        }
+
+        // As the form stands in the window at its start size and at 1280x800 (less the tool bar), with
+        // every pipe row and the round undo button shown: nothing covers anything else, at the top of the
+        // form and scrolled to its end.
+        function test_nothingOverlaps_data() {
+            return [
+                { tag: "start size", width: 800, height: 752 },
+                { tag: "1280x800", width: 1280, height: 752 }
+            ]
+        }
+
+        function test_nothingOverlaps(data) {
+            open("S_FOUR", data)
+            setPipeCount(12)
+            verify(control("btnUndoRound").visible)
+            waitForRendering(form)
+            compare(Overlaps.overlaps(form), [])
+            var view = control("routeFields").parent.parent
+            view.contentY = view.contentHeight - view.height
+            waitForRendering(form)
+            compare(Overlaps.overlaps(form), [])
         }
 
         function test_deleteAnswers_data() {

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.12
 import QtTest 1.2
 import KpxGis 1.0
 import "qrc:/kelto/font-awesome-qml"
+import "../Overlaps.js" as Overlaps
 
 // The screens around the maps and the parcel owners screens, each created as the root window would,
 // with the root window's members they use: the page functions, the legend type and the icon font.
@@ -235,13 +236,22 @@ Item {
         name: "GisFindNttForm"
         when: windowShown
 
+        // A node whose code keeps the installation seed's lower case, as the server gives it.
         function init() {
             resetRoot()
+            verify(fixture.putNode("al_N70", 1262300, 5544300, true))
+        }
+
+        function cleanup() {
+            verify(fixture.putNode("al_N70", 0, 0, false))
         }
 
         function test_search_data() {
             return [
                 { tag: "node typed in lower case", kind: 0, code: "n_3_3", found: true, x: 1262120, y: 5544120 },
+                { tag: "code with lower-case letters", kind: 0, code: "al_N70", found: true, x: 1262300, y: 5544300 },
+                { tag: "code with lower-case letters typed in upper case", kind: 0, code: "AL_N70", found: true,
+                  x: 1262300, y: 5544300 },
                 { tag: "segment", kind: 1, code: "S_3_3", found: true, x: 1262140, y: 5544120 },
                 { tag: "a node code as a segment", kind: 1, code: "N_3_3", found: false },
                 { tag: "unknown code", kind: 0, code: "ZZZ", found: false }
@@ -499,6 +509,41 @@ Item {
             fixture.setClipboardText("something else")
             mouseClick(findChild(form, "btnClipboard"))
             compare(fixture.clipboardText(), "")
+        }
+    }
+
+    // Both owner lists, as they stand in the window at its start size and at 1280x800 (less the tool
+    // bar): no text runs into the next column, and no control covers another.
+    TestCase {
+        id: ownersLayoutCase
+        name: "OwnersLayout"
+        when: windowShown
+
+        function init() {
+            verify(fixture.resetOwners())
+        }
+
+        function test_nothingOverlaps_data() {
+            var rows = []
+            var sizes = [{ name: "start size", width: 800 }, { name: "1280x800", width: 1280 }]
+            for (var i = 0; i < sizes.length; ++i) {
+                rows.push({ tag: "owners, " + sizes[i].name, file: "FormOwners.qml", width: sizes[i].width })
+                rows.push({ tag: "owners of a parcel, " + sizes[i].name, file: "FormOwnersPart.qml",
+                            width: sizes[i].width })
+            }
+            return rows
+        }
+
+        function test_nothingOverlaps(data) {
+            var form = make(ownersLayoutCase, "qrc:/" + data.file, { width: data.width, height: 752 })
+            if (data.file === "FormOwners.qml")
+                form.loadData()
+            else
+                form.loadDataId(5003)
+            var list = findChild(form, "ownersList")
+            tryVerify(function() { return list.itemAtIndex(1) !== null })
+            waitForRendering(form)
+            compare(Overlaps.overlaps(form), [])
         }
     }
 }

@@ -366,6 +366,8 @@ Item {
 
         function init() {
             service.asked = []
+            service.steps = 3
+            service.refuseFrom = -1
             page = jobFixture.makePage(jobCase, root)
             verify(page)
             page.chooseFolder(testHelper.fileUrl(testHelper.newFolder()))
@@ -401,6 +403,32 @@ Item {
             compare(findChild(page, "busyIndicator").running, false)
             compare(findChild(page, "outcomeLabel").text, data.outcome)
             compare(start.enabled, true)
+        }
+
+        // A refused count or step ends the run at once, as a failure: nothing else would start the
+        // steps left, and a later step's end is not the page's.
+        function test_refusalsEndTheRun_data() {
+            return [
+                { tag: "count refused", steps: 0, refuseFrom: -1, asked: [], step: 0 },
+                { tag: "first step refused", steps: 3, refuseFrom: 0, asked: [0], step: 0 },
+                { tag: "a later step refused", steps: 3, refuseFrom: 2, asked: [0, 1, 2], step: 2 }
+            ]
+        }
+
+        function test_refusalsEndTheRun(data) {
+            service.steps = data.steps
+            service.refuseFrom = data.refuseFrom
+            var start = findChild(page, "startButton")
+            mouseClick(start)
+            for (var i = 0; i < data.step; ++i)
+                service.downloadNext()
+            compare(service.asked, data.asked)
+            compare(findChild(page, "outcomeLabel").text, "Errore download, riprovare")
+            compare(findChild(page, "busyIndicator").running, false)
+            compare(start.enabled, true)
+            service.downloadNext()
+            compare(service.asked, data.asked)
+            compare(findChild(page, "outcomeLabel").text, "Errore download, riprovare")
         }
 
         function test_otherJobsIgnored() {
