@@ -156,7 +156,7 @@ bench::Hooks bench::hooks()
     hooks.report = [](RatioReporter& reporter) {
         std::printf("\n%d points and %d lines at %d x %d. Target: map within 1.5 times the bare loop\n",
                     kPoints, kLines, kWidth, kHeight);
-        // Run names carry the minimum time and the real-time flag set below.
+        // Run names carry the minimum time and the real-time flag of their registration.
         reporter.printRatio("repaint: map / bare QPainter loop", "BM_MapRepaint/min_time:2.000/real_time",
                             "BM_BareLoop/min_time:2.000/real_time", 36);
     };
