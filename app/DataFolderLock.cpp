@@ -1,6 +1,7 @@
 #include "DataFolderLock.h"
 
-#include <QDebug>
+#include "AppLog.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -16,7 +17,7 @@ DataFolderLock::DataFolderLock(const QString& folder)
 bool DataFolderLock::acquire()
 {
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        qWarning().noquote() << "Data folder lock: no data folder" << folder;
+        qCWarning(lcApp).noquote() << "Data folder lock: no data folder" << folder;
         return true;
     }
     if (lock.tryLock(0)) {
@@ -24,16 +25,17 @@ bool DataFolderLock::acquire()
         return true;
     }
     if (lock.error() != QLockFile::LockFailedError) {
-        qWarning().noquote() << "Data folder lock: cannot write" << path;
+        qCWarning(lcApp).noquote() << "Data folder lock: cannot write" << path;
         return true;
     }
     qint64 pid = 0;
     QString host;
     QString application;
     lock.getLockInfo(&pid, &host, &application);
-    qCritical().noquote() << QStringLiteral("The application is already running on the data folder %1 "
-                                            "(process %2): this start ends without opening the database")
-                                 .arg(QDir::toNativeSeparators(folder))
-                                 .arg(pid);
+    qCCritical(lcApp).noquote() << QStringLiteral(
+                                       "The application is already running on the data folder %1 "
+                                       "(process %2): this start ends without opening the database")
+                                       .arg(QDir::toNativeSeparators(folder))
+                                       .arg(pid);
     return false;
 }

@@ -1,6 +1,7 @@
 #include "FontAwesome.h"
 
-#include <QDebug>
+#include "AppLog.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QRawFont>
@@ -31,11 +32,12 @@ bool FontAwesome::registerFont(const QString& path)
 {
     const int id = QFontDatabase::addApplicationFont(path);
     if (id < 0) {
-        qDebug().noquote() << QStringLiteral("Error on ") + QStringLiteral("FontAwesome::registerFont");
+        qCWarning(lcApp).noquote() << QStringLiteral("Error on ") +
+                                          QStringLiteral("FontAwesome::registerFont");
         return false;
     }
     for (const QString& name : QFontDatabase::applicationFontFamilies(id)) {
-        qDebug().noquote() << name;
+        qCDebug(lcApp).noquote() << name;
         // Some font databases report only the typographic family ("Font Awesome 5 Free" for
         // both the solid and the regular file); the file's own style name then tells them apart.
         const QString probe = namesStyle(name) ? name : name + QLatin1Char(' ') + fileStyleName(path);

@@ -1,5 +1,6 @@
 #include "GeneralMap.h"
 
+#include "AppLog.h"
 #include "ApplicationModel.h"
 #include "Feature.h"
 #include "LayerRaster.h"
@@ -9,7 +10,6 @@
 #include "VivIvodo.h"
 #include "WorkDbContext.h"
 
-#include <QDebug>
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
@@ -21,8 +21,6 @@ namespace {
 // Each map item gets its own worker connection names, so that two items (or a new one built while an
 // old one is still going) never share or replace a connection.
 std::atomic<int> g_mapItems{0};
-
-const char kBingKey[] = "Kq7rTz2WbN4xHd9_PmV3sLc8QyF6_uJe1GaXo5RiB0nZt7YwDk2MhU9pEvS4fCjL";
 
 const char kGpsStyle[] =
     R"({"brush":{"color":{"b":192,"g":192,"r":192},"style":1},"pen":{"color":{"b":255,"g":0,"r":0},"style":1},"point_size":10})";
@@ -76,8 +74,8 @@ void GeneralMap::setupMap()
     guarded("kpx::GeneralMap::setupMap", [this] {
         VivIvodo* model = applicationModel();
         if (!model) {
-            qDebug() << "kpx::GeneralMap::setupMap"
-                     << "no data model: the survey layers are not created";
+            qCWarning(lcApp) << "kpx::GeneralMap::setupMap"
+                             << "no data model: the survey layers are not created";
             return;
         }
 
@@ -188,7 +186,7 @@ void GeneralMap::setupMap()
         // 5. Base maps; only cached tiles when the project works offline.
         const bool downloads = model->getMetadata(QStringLiteral("mapsOffline")) != QLatin1String("Y");
         LayerRaster* osm = addOsmBasemap(downloads);
-        addBingBasemap(QString::fromLatin1(kBingKey), downloads);
+        addBingBasemap(QStringLiteral(KPX_IMAGERY_KEY), downloads);
         if (osm)
             m_layers.setLayerVisible(osm, true);
     });
@@ -257,7 +255,7 @@ Source* GeneralMap::createSurveySource(const QString& name, int geomType, ModelL
                     QStringLiteral("Error on %1: %2").arg(source->name(), QString::fromLocal8Bit(e.what()));
             }
             if (!ok)
-                qDebug().noquote() << error;
+                qCWarning(lcApp).noquote() << error;
             // A loader that fails without a text has still failed: the source stays unloaded.
             return ok && error.isEmpty();
         };
@@ -315,10 +313,13 @@ void GeneralMap::onFeaturePicked(Source* source)
     VivIvodo* model = applicationModel();
     if (!model || !source)
         return;
-    source->lock(Source::LockSelection);
-    const int count = source->selectionCount();
-    const int first = source->firstSelectedId();
-    source->unlock();
+    int count = 0;
+    int first = 0;
+    {
+        SourceLocker locker(source, Source::LockSelection);
+        count = source->selectionCount();
+        first = source->firstSelectedId();
+    }
 
     QString text, textAlt;
     if (source == m_nodesSource) {
@@ -379,10 +380,8 @@ QVariant GeneralMap::sourceValue(Source* source, const QString& name)
     const int at = source->settingsDescriptor.indexOf(name);
     if (at < 0)
         return QVariant();
-    m_sources.lockSource(source);
-    const QVariant value = source->settings.value(at);
-    m_sources.unlockSource(source);
-    return value;
+    SourceLocker locker(source);
+    return source->settings.value(at);
 }
 
 void GeneralMap::setSourceValue(Source* source, const QString& name, const QVariant& value)
@@ -392,9 +391,8 @@ void GeneralMap::setSourceValue(Source* source, const QString& name, const QVari
     const int at = source->settingsDescriptor.indexOf(name);
     if (at < 0)
         return;
-    m_sources.lockSource(source);
+    SourceLocker locker(source);
     MetadataDescriptor::setValue(source->settings, at, value);
-    m_sources.unlockSource(source);
 }
 
 void GeneralMap::markForReload(Source* source)

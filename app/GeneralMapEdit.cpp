@@ -1,5 +1,6 @@
 #include "GeneralMap.h"
 
+#include "AppLog.h"
 #include "ApplicationModel.h"
 #include "Feature.h"
 #include "GeneralMapCoords.h"
@@ -10,7 +11,6 @@
 #include "ThemeStore.h"
 #include "VivIvodo.h"
 
-#include <QDebug>
 #include <cmath>
 #include <geos/geom/CoordinateSequence.h>
 #include <geos/geom/Geometry.h>
@@ -36,8 +36,8 @@ bool GeneralMap::projectIsReadOnly()
 {
     const bool refused = readOnly(applicationModel());
     if (refused)
-        qDebug() << "kpx::GeneralMap"
-                 << "edit refused: the project is read-only";
+        qCDebug(lcApp) << "kpx::GeneralMap"
+                       << "edit refused: the project is read-only";
     return refused;
 }
 
@@ -112,16 +112,12 @@ void GeneralMap::setGPSPosition(double latitude, double longitude)
             return;
         geos::geom::Coordinate c(map.x(), map.y(), std::numeric_limits<double>::quiet_NaN());
         std::unique_ptr<geos::geom::Point> point(m_factory->createPoint(c));
-        m_sources.lockSource(m_gpsSource);
-        try {
+        {
+            SourceLocker locker(m_gpsSource);
             m_gpsSource->clearFeatures(true);
             Feature* feature = m_gpsSource->createFeature(1, point.release());
             m_gpsSource->addFeature(feature);
-        } catch (...) {
-            m_sources.unlockSource(m_gpsSource);
-            throw;
         }
-        m_sources.unlockSource(m_gpsSource);
         update();
     });
 }
@@ -133,17 +129,18 @@ void GeneralMap::centerGPSPosition()
             return;
         bool found = false;
         double x = 0, y = 0;
-        m_sources.lockSource(m_gpsSource);
-        if (m_gpsSource->countFeatures() > 0) {
-            const Feature* feature = m_gpsSource->getFeatureById(1);
-            if (feature && feature->geometry && !feature->geometry->isEmpty()) {
-                const geos::geom::Coordinate* c = feature->geometry->getCoordinate();
-                x = c->x;
-                y = c->y;
-                found = true;
+        {
+            SourceLocker locker(m_gpsSource);
+            if (m_gpsSource->countFeatures() > 0) {
+                const Feature* feature = m_gpsSource->getFeatureById(1);
+                if (feature && feature->geometry && !feature->geometry->isEmpty()) {
+                    const geos::geom::Coordinate* c = feature->geometry->getCoordinate();
+                    x = c->x;
+                    y = c->y;
+                    found = true;
+                }
             }
         }
-        m_sources.unlockSource(m_gpsSource);
         if (found)
             setCenter(x, y);
     });
@@ -326,9 +323,8 @@ QString GeneralMap::routeSaveLinked(int nodeA, int nodeB)
         if (nodeA != 0 || nodeB != 0) {
             // Runs the nodes call-back, which sets the selected node to 0.
             if (m_nodesSource) {
-                m_sources.lockSource(m_nodesSource);
+                SourceLocker locker(m_nodesSource);
                 m_nodesSource->clearSelection();
-                m_sources.unlockSource(m_nodesSource);
             }
         }
         markForReload(m_routesSource);
@@ -359,8 +355,8 @@ bool GeneralMap::routeEditDrawn()
         // Only a one-part segment can be edited: the edit buffer holds one line, and saving it
         // would silently drop the other parts.
         if (owned->getNumGeometries() != 1) {
-            qDebug() << "kpx::GeneralMap::routeEditDrawn"
-                     << "segment with" << owned->getNumGeometries() << "parts not edited";
+            qCWarning(lcApp) << "kpx::GeneralMap::routeEditDrawn"
+                             << "segment with" << owned->getNumGeometries() << "parts not edited";
             return;
         }
         const auto* line = dynamic_cast<const geos::geom::LineString*>(owned->getGeometryN(0));
@@ -473,10 +469,9 @@ bool GeneralMap::setParcelList()
             return;
         model->parcelIds.clear();
         if (m_parcelsSource) {
-            m_sources.lockSource(m_parcelsSource);
+            SourceLocker locker(m_parcelsSource);
             for (int id : m_parcelsSource->selection())
                 model->parcelIds.append(id);
-            m_sources.unlockSource(m_parcelsSource);
         }
         any = !model->parcelIds.isEmpty();
     });

@@ -1,5 +1,6 @@
 #include "OfflineMap.h"
 
+#include "AppLog.h"
 #include "LayerRaster.h"
 #include "MetadataDescriptor.h"
 #include "SavedView.h"
@@ -7,7 +8,6 @@
 #include "TileMath.h"
 
 #include <QAuthenticator>
-#include <QDebug>
 #include <QNetworkReply>
 #include <QUrl>
 
@@ -15,7 +15,6 @@ namespace kpx {
 
 namespace {
 
-const char kBingKey[] = "Kq7rTz2WbN4xHd9_PmV3sLc8QyF6_uJe1GaXo5RiB0nZt7YwDk2MhU9pEvS4fCjL";
 const QString kBingStartup = QStringLiteral("dwn_BingStartup");
 
 QString g_osmTileBase = QStringLiteral("https://%1.tile.openstreetmap.org");
@@ -93,18 +92,24 @@ int OfflineMap::prepareProcess(eProcessType processType, QString processParams)
         m_pendingStep = -1; // a reply of the replaced plan is no longer awaited
         m_planUsable = false;
         m_plan.clear();
-        if (processType != DownloadOfflineTiles)
-            return;
-        if (!m_raster.open()) {
-            qDebug() << "kpx::OfflineMap::prepareProcess"
-                     << "the tile cache cannot be opened";
-            return;
-        }
-        m_planUsable =
-            m_plan.build(m_view.envelope(), m_processParams, m_proj, m_raster) == OfflineTilePlan::PlanReady;
-        steps = m_planUsable ? m_plan.steps().size() : 0;
+        if (processType == DownloadOfflineTiles)
+            steps = prepareTileSteps(m_processParams);
     });
     return steps;
+}
+
+int OfflineMap::prepareTileSteps(const QString& providerName)
+{
+    m_planUsable = false;
+    m_plan.clear();
+    if (!m_raster.open()) {
+        qCWarning(lcApp) << "kpx::OfflineMap::prepareProcess"
+                         << "the tile cache cannot be opened";
+        return 0;
+    }
+    m_planUsable =
+        m_plan.build(m_view.envelope(), providerName, m_proj, m_raster) == OfflineTilePlan::PlanReady;
+    return m_planUsable ? m_plan.steps().size() : 0;
 }
 
 double OfflineMap::getPlanTiles()
@@ -156,7 +161,7 @@ void OfflineMap::runTileStep(int n)
             finishProcess(false);
             return;
         }
-        const QString key = QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(kBingKey)));
+        const QString key = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(KPX_IMAGERY_KEY)));
         const QUrl url(bingServiceBase() +
                        QStringLiteral("/REST/V1/Imagery/Metadata/Aerial?output=json&key=%1").arg(key));
         m_pendingStep = n;
@@ -221,8 +226,8 @@ bool OfflineMap::unhandledTiledImage(QNetworkReply* reply, QString attrName, int
                  m_raster.createTile(tileId, body);
     });
     if (!stored) {
-        qDebug() << "kpx::OfflineMap::unhandledTiledImage"
-                 << "tile" << tileZ << tileX << tileY << "of step" << attrId << "not stored";
+        qCWarning(lcApp) << "kpx::OfflineMap::unhandledTiledImage"
+                         << "tile" << tileZ << tileX << tileY << "of step" << attrId << "not stored";
         finishProcess(false);
         return false;
     }

@@ -45,6 +45,10 @@ public:
     // The number of steps of the new plan, the start-up step included; 0 for another process type and
     // for an area that cannot be planned (too many tiles: see getPlanTiles).
     Q_INVOKABLE int prepareProcess(eProcessType processType, QString processParams);
+    // Plans the download of the area shown for a provider named in lower case ("osm", "bing"): the
+    // start-up step, then every tile the cache does not hold yet. Answers the number of steps, or 0
+    // when the area cannot be planned.
+    int prepareTileSteps(const QString& providerName);
     Q_INVOKABLE void startProcess(int step);
     // The tiles the last planned area covers at every zoom, and the most a plan may hold; for the
     // screen's message when an area is too large. Numbers, as QML has no 64-bit integer.

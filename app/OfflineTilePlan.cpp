@@ -1,11 +1,11 @@
 #include "OfflineTilePlan.h"
 
+#include "AppLog.h"
 #include "Proj.h"
 #include "RasterModel.h"
 #include "TileMath.h"
 
 #include <QBitArray>
-#include <QDebug>
 #include <algorithm>
 #include <geos/geom/Envelope.h>
 
@@ -57,8 +57,8 @@ OfflineTilePlan::eOutcome OfflineTilePlan::build(const geos::geom::Envelope& are
                                            std::clamp(area.getMinY(), -kWorldEdge, kWorldEdge),
                                            std::clamp(area.getMaxY(), -kWorldEdge, kWorldEdge));
         if (!proj.project(proj.getProjection(3857), proj.getProjection(4326), clamped, lonLat)) {
-            qDebug() << "kpx::OfflineTilePlan::build"
-                     << "the area cannot be projected";
+            qCWarning(lcApp) << "kpx::OfflineTilePlan::build"
+                             << "the area cannot be projected";
             return PlanFailed;
         }
     }
@@ -69,8 +69,8 @@ OfflineTilePlan::eOutcome OfflineTilePlan::build(const geos::geom::Envelope& are
         m_areaTiles += ranges.last().count();
     }
     if (m_areaTiles > tileLimit) {
-        qDebug() << "kpx::OfflineTilePlan::build"
-                 << "the area needs" << m_areaTiles << "tiles, more than" << tileLimit;
+        qCInfo(lcApp) << "kpx::OfflineTilePlan::build"
+                      << "the area needs" << m_areaTiles << "tiles, more than" << tileLimit;
         return PlanTooLarge;
     }
 

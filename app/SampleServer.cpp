@@ -1,6 +1,7 @@
 #include "SampleServer.h"
 
-#include <QDebug>
+#include "AppLog.h"
+
 #include <QList>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -17,7 +18,7 @@ QString address(const QString& text)
                       (url.path().isEmpty() || url.path() == QLatin1String("/")) && !url.hasQuery() &&
                       !url.hasFragment();
     if (!url.isValid() || url.scheme() != QLatin1String("https") || !loopback || url.port() <= 0 || !bare) {
-        qWarning().noquote() << "Sample server: not a loopback HTTPS address, ignored:" << text;
+        qCWarning(lcApp).noquote() << "Sample server: not a loopback HTTPS address, ignored:" << text;
         return QString();
     }
     return QStringLiteral("https://%1:%2").arg(url.host()).arg(url.port());
@@ -34,7 +35,7 @@ bool trustBundleForQt(const QString& bundlePath)
     const QList<QSslCertificate> authorities =
         QSslCertificate::fromPath(bundlePath, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
     if (authorities.isEmpty()) {
-        qWarning().noquote() << "Sample server: no certificate in" << bundlePath;
+        qCWarning(lcApp).noquote() << "Sample server: no certificate in" << bundlePath;
         return false;
     }
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();

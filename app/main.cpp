@@ -1,5 +1,6 @@
 // Entry point: builds the running system in a fixed order and tears it down in reverse.
 
+#include "AppLog.h"
 #include "AppQml.h"
 #include "ApplicationModel.h"
 #include "DataFolderLock.h"
@@ -20,7 +21,7 @@
 int main(int argc, char* argv[])
 {
     qInstallMessageHandler(messageHandler);
-    qInfo("Startup");
+    qCInfo(lcApp, "Startup");
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);

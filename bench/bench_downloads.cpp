@@ -11,10 +11,9 @@
 #include "HttpClient.h"
 #include "VivIvodo.h"
 
-#include "RatioReporter.h"
+#include "BenchMain.h"
 #include "ServerBench.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -27,6 +26,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -151,7 +151,10 @@ struct Bench
     }
 };
 
-Bench* g_bench = nullptr;
+// Made before the run, after the application object, and released before it goes.
+std::unique_ptr<Bench> g_bench;
+// Peak memory of each download over the memory in use before it.
+std::vector<double> g_peaks;
 
 void BM_Download(benchmark::State& state)
 {
@@ -267,55 +270,51 @@ BENCHMARK(BM_Plain_SelectIndexedRows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
+bench::Hooks bench::hooks()
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
-    benchmark::Initialize(&argc, argv);
-    std::unique_ptr<Bench> bench(new Bench);
-    if (!bench->ready) {
-        std::fprintf(stderr, "the benchmark's server, project or database could not be made\n");
-        return 1;
-    }
-    g_bench = bench.get();
-
-    // Peak memory of each download over the memory in use before it, against its reply's size.
-    static const char* const names[] = {"nodes", "segments", "details"};
-    std::vector<double> peaks;
-    if (bench->freshModel()) {
-        for (int i = 0; i < 3; ++i) {
-            malloc_trim(0);                       // memory freed earlier goes back, so that a new peak shows
-            QFile clear("/proc/self/clear_refs"); // the peak starts again from the memory in use now
-            if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-                break;
-            clear.close();
-            const long before = kilobytes("VmRSS:");
-            const bool ok = i == 0   ? bench->services->downloadNodes(1)
-                            : i == 1 ? bench->services->downloadRoutes(1)
-                                     : bench->services->downloadRouteDetails(1);
-            const long peak = kilobytes("VmHWM:");
-            if (!ok || before < 0 || peak < 0)
-                break;
-            peaks.push_back(double(peak - before) * 1024.0);
+    Hooks hooks;
+    hooks.app = App::Core;
+    hooks.prepare = [](RatioReporter&) {
+        g_bench = std::make_unique<Bench>();
+        if (!g_bench->ready) {
+            std::fprintf(stderr, "the benchmark's server, project or database could not be made\n");
+            g_bench.reset();
+            return false;
         }
-    }
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\n%d nodes, %d segments, %d details. Ratio = ours / reference measured in this run\n", kRows,
-                kRows, kRows);
-    reporter.printRatio("download / fetch and bulk insert (target 2)", "BM_Download/iterations:3/real_time",
-                        "BM_Reference/iterations:3/real_time");
-    for (size_t i = 0; i < peaks.size(); ++i)
-        std::printf("%-46s %10.1f MB / %10.1f MB = %.2f\n",
-                    qPrintable(QString("peak memory, %1 / reply (target 3)").arg(names[i])), peaks[i] / 1e6,
-                    double(bench->replyBytes[i]) / 1e6, peaks[i] / double(bench->replyBytes[i]));
-    reporter.printRatio("index rebuild / SELECT of its rows (target 2)", "BM_RefreshSpatialIndex",
-                        "BM_Plain_SelectIndexedRows");
-    benchmark::Shutdown();
-    g_bench = nullptr;
-    bench.reset();
-    return 0;
+        // Peak memory of each download over the memory in use before it, against its reply's size.
+        if (g_bench->freshModel()) {
+            for (int i = 0; i < 3; ++i) {
+                malloc_trim(0); // memory freed earlier goes back, so that a new peak shows
+                QFile clear("/proc/self/clear_refs"); // the peak starts again from the memory in use now
+                if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+                    break;
+                clear.close();
+                const long before = kilobytes("VmRSS:");
+                const bool ok = i == 0   ? g_bench->services->downloadNodes(1)
+                                : i == 1 ? g_bench->services->downloadRoutes(1)
+                                         : g_bench->services->downloadRouteDetails(1);
+                const long peak = kilobytes("VmHWM:");
+                if (!ok || before < 0 || peak < 0)
+                    break;
+                g_peaks.push_back(double(peak - before) * 1024.0);
+            }
+        }
+        return true;
+    };
+    hooks.report = [](RatioReporter& reporter) {
+        static const char* const names[] = {"nodes", "segments", "details"};
+        std::printf("\n%d nodes, %d segments, %d details. Ratio = ours / reference measured in this run\n",
+                    kRows, kRows, kRows);
+        reporter.printRatio("download / fetch and bulk insert (target 2)",
+                            "BM_Download/iterations:3/real_time", "BM_Reference/iterations:3/real_time");
+        for (size_t i = 0; i < g_peaks.size(); ++i)
+            std::printf("%-46s %10.1f MB / %10.1f MB = %.2f\n",
+                        qPrintable(QString("peak memory, %1 / reply (target 3)").arg(names[i])),
+                        g_peaks[i] / 1e6, double(g_bench->replyBytes[i]) / 1e6,
+                        g_peaks[i] / double(g_bench->replyBytes[i]));
+        reporter.printRatio("index rebuild / SELECT of its rows (target 2)", "BM_RefreshSpatialIndex",
+                            "BM_Plain_SelectIndexedRows");
+    };
+    hooks.release = [] { g_bench.reset(); };
+    return hooks;
 }

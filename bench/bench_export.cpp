@@ -8,9 +8,8 @@
 #include "GeometryText.h"
 #include "VivIvodo.h"
 
-#include "RatioReporter.h"
+#include "BenchMain.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -251,7 +250,8 @@ struct Project
     }
 };
 
-Project* g_project = nullptr;
+// Made before the run, after the application object, and released before it goes.
+std::unique_ptr<Project> g_project;
 
 Project& project()
 {
@@ -377,32 +377,32 @@ BENCHMARK(BM_Plain_SelectZiv)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
+bench::Hooks bench::hooks()
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
-    benchmark::Initialize(&argc, argv);
-    std::unique_ptr<Project> data(new Project);
-    if (!data->ready) {
-        std::fprintf(stderr, "the benchmark project could not be made\n");
-        return 1;
-    }
-    g_project = data.get();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\n%d nodes, %d segments.\n", kNodes, kSegments);
-    std::printf("Export / ogr2ogr of the same rows from a GeoPackage (target: at most 1):\n");
-    reporter.printRatio("shapefiles (EPSG:3857)", "BM_Export_Shapefile/iterations:3",
-                        "BM_Ogr2ogr_Shapefile/iterations:3");
-    reporter.printRatio("KML (EPSG:4326)", "BM_Export_Kml/iterations:3", "BM_Ogr2ogr_Kml/iterations:3");
-    std::printf("Statistics / plain SELECT of the rows they read (target: at most 2):\n");
-    reporter.printRatio("public network by state", "BM_Statistics_Pubblica", "BM_Plain_SelectPubblica");
-    reporter.printRatio("operator's ducts and manholes", "BM_Statistics_Ziv", "BM_Plain_SelectZiv");
-    benchmark::Shutdown();
-    g_project = nullptr;
-    data.reset();
-    QSqlDatabase::removeDatabase("bench_plain");
-    return 0;
+    Hooks hooks;
+    hooks.app = App::Core;
+    hooks.prepare = [](RatioReporter&) {
+        g_project = std::make_unique<Project>();
+        if (!g_project->ready) {
+            std::fprintf(stderr, "the benchmark project could not be made\n");
+            g_project.reset();
+            return false;
+        }
+        return true;
+    };
+    hooks.report = [](RatioReporter& reporter) {
+        std::printf("\n%d nodes, %d segments.\n", kNodes, kSegments);
+        std::printf("Export / ogr2ogr of the same rows from a GeoPackage (target: at most 1):\n");
+        reporter.printRatio("shapefiles (EPSG:3857)", "BM_Export_Shapefile/iterations:3",
+                            "BM_Ogr2ogr_Shapefile/iterations:3");
+        reporter.printRatio("KML (EPSG:4326)", "BM_Export_Kml/iterations:3", "BM_Ogr2ogr_Kml/iterations:3");
+        std::printf("Statistics / plain SELECT of the rows they read (target: at most 2):\n");
+        reporter.printRatio("public network by state", "BM_Statistics_Pubblica", "BM_Plain_SelectPubblica");
+        reporter.printRatio("operator's ducts and manholes", "BM_Statistics_Ziv", "BM_Plain_SelectZiv");
+    };
+    hooks.release = [] {
+        g_project.reset();
+        QSqlDatabase::removeDatabase("bench_plain");
+    };
+    return hooks;
 }

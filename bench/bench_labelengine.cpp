@@ -10,6 +10,8 @@
 #include "Layer.h"
 #include "PlacedLabel.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -259,32 +261,38 @@ BENCHMARK_CAPTURE(BM_MapLike, features7500, 5000, 2000, 500, "5,000 points, 2,00
 
 } // namespace
 
-int main(int argc, char** argv)
+bench::Hooks bench::hooks()
 {
-    lbl::LabelEngine keepGeosAlive; // GEOS stays initialised between the instances
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    std::printf("\nRandom point labelling, 792 x 612, labels 30 x 7, 8 positions, chain search (averages "
-                "over seeds)\n");
-    std::printf("%8s %6s %10s %10s %9s %10s\n", "points", "seeds", "labelled", "greedy", "overlaps",
-                "ms/run");
-    for (const auto& entry : g_rows) {
-        const Row& r = entry.second;
-        std::printf("%8d %6d %9.2f%% %9.2f%% %9d %10.2f\n", r.points, r.runs, 100 * r.labelled / r.runs,
-                    100 * r.greedy / r.runs, r.overlaps, 1000 * r.seconds / r.runs);
-    }
-    const auto thousand = g_rows.find(1000);
-    if (thousand != g_rows.end() && thousand->second.runs > 0) {
-        const Row& r = thousand->second;
-        const double share = r.labelled / r.runs;
-        std::printf("  1,000 points: %.2f%% labelled, %.2f x the 90%% target; %d overlaps (must be 0)\n",
-                    100 * share, share / 0.90, r.overlaps);
-    }
-    std::printf("\nMap-like placements in a 1920 x 1080 view\n");
-    for (const auto& entry : g_mapTimes)
-        std::printf("  %-60s %8.2f ms  (%.2f x the 50 ms target)\n", entry.first.c_str(), 1000 * entry.second,
-                    entry.second / 0.050);
-    return 0;
+    // GEOS stays initialised between the instances.
+    static std::unique_ptr<lbl::LabelEngine> keepGeosAlive;
+    Hooks hooks;
+    hooks.ratios = false;
+    hooks.prepare = [](RatioReporter&) {
+        keepGeosAlive = std::make_unique<lbl::LabelEngine>();
+        return true;
+    };
+    hooks.report = [](RatioReporter&) {
+        std::printf("\nRandom point labelling, 792 x 612, labels 30 x 7, 8 positions, chain search (averages "
+                    "over seeds)\n");
+        std::printf("%8s %6s %10s %10s %9s %10s\n", "points", "seeds", "labelled", "greedy", "overlaps",
+                    "ms/run");
+        for (const auto& entry : g_rows) {
+            const Row& r = entry.second;
+            std::printf("%8d %6d %9.2f%% %9.2f%% %9d %10.2f\n", r.points, r.runs, 100 * r.labelled / r.runs,
+                        100 * r.greedy / r.runs, r.overlaps, 1000 * r.seconds / r.runs);
+        }
+        const auto thousand = g_rows.find(1000);
+        if (thousand != g_rows.end() && thousand->second.runs > 0) {
+            const Row& r = thousand->second;
+            const double share = r.labelled / r.runs;
+            std::printf("  1,000 points: %.2f%% labelled, %.2f x the 90%% target; %d overlaps (must be 0)\n",
+                        100 * share, share / 0.90, r.overlaps);
+        }
+        std::printf("\nMap-like placements in a 1920 x 1080 view\n");
+        for (const auto& entry : g_mapTimes)
+            std::printf("  %-60s %8.2f ms  (%.2f x the 50 ms target)\n", entry.first.c_str(),
+                        1000 * entry.second, entry.second / 0.050);
+    };
+    hooks.release = [] { keepGeosAlive.reset(); };
+    return hooks;
 }

@@ -4,15 +4,14 @@
 // switched off; prints the time and the peak heap growth of one repaint, and the labelled repaint as a
 // ratio to the unlabelled one. Target: every labelled repaint under 250 ms and 300 MB.
 
+#include "BenchMain.h"
 #include "Feature.h"
 #include "GisMap.h"
 #include "LayerBag.h"
 #include "LayerVector.h"
-#include "RatioReporter.h"
 #include "Source.h"
 #include "SourceBag.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -30,6 +29,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -265,51 +265,54 @@ BENCHMARK(BM_RepaintAllLabels)
 
 } // namespace
 
-int main(int argc, char** argv)
+bench::Hooks bench::hooks()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
     // The label engine writes a line per placement to the standard output: keep it out of the report.
-    std::streambuf* console = std::cout.rdbuf();
-    std::ostream report(console);
-    reporter.SetOutputStream(&report);
-    std::stringstream engineLines;
-    std::cout.rdbuf(engineLines.rdbuf());
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::cout.rdbuf(console);
-
-    std::printf("\nRepaint of a %d x %d view, half nodes and half segments, every one with a note.\n", kWidth,
-                kHeight);
-    std::printf("Target: every labelled repaint under 250 ms and 300 MB.\n");
-    if (!KPX_HEAP_ACCOUNTING)
-        std::printf("(heap figures need a build without the sanitizers)\n");
-    for (int features : {2500, 12500, 50000}) {
-        const std::string labelled = "BM_Repaint/" + std::to_string(features) + "/1/min_time:1.000/real_time";
-        const std::string bare = "BM_Repaint/" + std::to_string(features) + "/0/min_time:1.000/real_time";
-        const auto l = reporter.times.find(labelled);
-        if (l == reporter.times.end())
-            continue;
-        const std::string what = std::to_string(features) + " labelled features: labelled / unlabelled";
-        reporter.printRatio(what.c_str(), labelled, bare, 52);
-        std::printf("%52s %10.1f MB / %10.1f MB peak heap; %.2f x the 250 ms and %.2f x the 300 MB target\n",
-                    "", g_labelled[features].peakMb, g_unlabelled[features].peakMb, l->second / 250.0,
-                    g_labelled[features].peakMb / 300.0);
-    }
-    std::printf("\nEvery label placed (the curve the label limit of %d comes from):\n",
-                kpx::GisMap::kDefaultLabelLimit);
-    for (const auto& entry : g_unbounded) {
-        const auto t = reporter.times.find("BM_RepaintAllLabels/" + std::to_string(entry.first) +
-                                           "/min_time:1.000/real_time");
-        if (t != reporter.times.end())
-            std::printf("%8d labelled features %10.1f ms %10.1f MB peak heap\n", entry.first, t->second,
-                        entry.second.peakMb);
-    }
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        std::printf("\nPeak resident size of the whole run: %.1f MB\n", usage.ru_maxrss / 1024.0);
-    benchmark::Shutdown();
-    return 0;
+    static std::streambuf* console = nullptr;
+    static std::unique_ptr<std::ostream> report;
+    static std::stringstream engineLines;
+    Hooks hooks;
+    hooks.app = App::Gui;
+    hooks.prepare = [](RatioReporter& reporter) {
+        console = std::cout.rdbuf();
+        report = std::make_unique<std::ostream>(console);
+        reporter.SetOutputStream(report.get());
+        std::cout.rdbuf(engineLines.rdbuf());
+        return true;
+    };
+    hooks.report = [](RatioReporter& reporter) {
+        std::cout.rdbuf(console);
+        std::printf("\nRepaint of a %d x %d view, half nodes and half segments, every one with a note.\n",
+                    kWidth, kHeight);
+        std::printf("Target: every labelled repaint under 250 ms and 300 MB.\n");
+        if (!KPX_HEAP_ACCOUNTING)
+            std::printf("(heap figures need a build without the sanitizers)\n");
+        for (int features : {2500, 12500, 50000}) {
+            const std::string labelled =
+                "BM_Repaint/" + std::to_string(features) + "/1/min_time:1.000/real_time";
+            const std::string bare = "BM_Repaint/" + std::to_string(features) + "/0/min_time:1.000/real_time";
+            const auto l = reporter.times.find(labelled);
+            if (l == reporter.times.end())
+                continue;
+            const std::string what = std::to_string(features) + " labelled features: labelled / unlabelled";
+            reporter.printRatio(what.c_str(), labelled, bare, 52);
+            std::printf("%52s %10.1f MB / %10.1f MB peak heap; %.2f x the 250 ms and %.2f x the 300 MB "
+                        "target\n",
+                        "", g_labelled[features].peakMb, g_unlabelled[features].peakMb, l->second / 250.0,
+                        g_labelled[features].peakMb / 300.0);
+        }
+        std::printf("\nEvery label placed (the curve the label limit of %d comes from):\n",
+                    kpx::GisMap::kDefaultLabelLimit);
+        for (const auto& entry : g_unbounded) {
+            const auto t = reporter.times.find("BM_RepaintAllLabels/" + std::to_string(entry.first) +
+                                               "/min_time:1.000/real_time");
+            if (t != reporter.times.end())
+                std::printf("%8d labelled features %10.1f ms %10.1f MB peak heap\n", entry.first, t->second,
+                            entry.second.peakMb);
+        }
+        rusage usage{};
+        if (getrusage(RUSAGE_SELF, &usage) == 0)
+            std::printf("\nPeak resident size of the whole run: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    };
+    return hooks;
 }

@@ -10,10 +10,9 @@
 #include "RasterModel.h"
 #include "TileMath.h"
 
-#include "RatioReporter.h"
+#include "BenchMain.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QImage>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -118,8 +117,8 @@ struct Cache
     }
 };
 
-// Made in main, after the application object and destroyed before it.
-Cache* g_cache = nullptr;
+// Made before the run, after the application object, and released before it goes.
+std::unique_ptr<Cache> g_cache;
 
 void BM_Plan_OfflineDownload(benchmark::State& state)
 {
@@ -198,31 +197,31 @@ BENCHMARK(BM_PerTile_TwoLookups)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
+bench::Hooks bench::hooks()
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
-    benchmark::Initialize(&argc, argv);
-    std::unique_ptr<Cache> cache(new Cache);
-    if (!cache->ready) {
-        std::fprintf(stderr, "the benchmark tile cache could not be made\n");
-        return 1;
-    }
-    g_cache = cache.get();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\n%lld tiles in the view, %lld of them stored. Ratio = plan / plain count (target: 2)\n",
-                static_cast<long long>(cache->tiles), static_cast<long long>(cache->stored));
-    reporter.printRatio("offline plan / COUNT of the stored tile keys", "BM_Plan_OfflineDownload/repeats:5",
-                        "BM_Plain_CountStoredTiles/repeats:5");
-    reporter.printRatio("two lookups per tile / COUNT (for comparison)", "BM_PerTile_TwoLookups",
-                        "BM_Plain_CountStoredTiles/repeats:5");
-    benchmark::Shutdown();
-    g_cache = nullptr;
-    cache->plain.close();
-    cache.reset();
-    QSqlDatabase::removeDatabase("bench_plain");
-    return 0;
+    Hooks hooks;
+    hooks.app = App::Core;
+    hooks.prepare = [](RatioReporter&) {
+        g_cache = std::make_unique<Cache>();
+        if (!g_cache->ready) {
+            std::fprintf(stderr, "the benchmark tile cache could not be made\n");
+            g_cache.reset();
+            return false;
+        }
+        return true;
+    };
+    hooks.report = [](RatioReporter& reporter) {
+        std::printf("\n%lld tiles in the view, %lld of them stored. Ratio = plan / plain count (target: 2)\n",
+                    static_cast<long long>(g_cache->tiles), static_cast<long long>(g_cache->stored));
+        reporter.printRatio("offline plan / COUNT of the stored tile keys",
+                            "BM_Plan_OfflineDownload/repeats:5", "BM_Plain_CountStoredTiles/repeats:5");
+        reporter.printRatio("two lookups per tile / COUNT (for comparison)", "BM_PerTile_TwoLookups",
+                            "BM_Plain_CountStoredTiles/repeats:5");
+    };
+    hooks.release = [] {
+        g_cache->plain.close();
+        g_cache.reset();
+        QSqlDatabase::removeDatabase("bench_plain");
+    };
+    return hooks;
 }

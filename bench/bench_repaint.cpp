@@ -2,14 +2,13 @@
 // QPainter loop that draws the same features with the same pens and brushes. Prints both times and
 // their ratio; the map should stay within 1.5 times the bare loop.
 
+#include "BenchMain.h"
 #include "GisMap.h"
 #include "LayerBag.h"
 #include "LayerVector.h"
-#include "RatioReporter.h"
 #include "Source.h"
 #include "SourceBag.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
@@ -150,19 +149,16 @@ BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime
 
 } // namespace
 
-int main(int argc, char** argv)
+bench::Hooks bench::hooks()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%d points and %d lines at %d x %d. Target: map within 1.5 times the bare loop\n", kPoints,
-                kLines, kWidth, kHeight);
-    // Run names carry the minimum time and the real-time flag set below.
-    reporter.printRatio("repaint: map / bare QPainter loop", "BM_MapRepaint/min_time:2.000/real_time",
-                        "BM_BareLoop/min_time:2.000/real_time", 36);
-    benchmark::Shutdown();
-    return 0;
+    Hooks hooks;
+    hooks.app = App::Gui;
+    hooks.report = [](RatioReporter& reporter) {
+        std::printf("\n%d points and %d lines at %d x %d. Target: map within 1.5 times the bare loop\n",
+                    kPoints, kLines, kWidth, kHeight);
+        // Run names carry the minimum time and the real-time flag of their registration.
+        reporter.printRatio("repaint: map / bare QPainter loop", "BM_MapRepaint/min_time:2.000/real_time",
+                            "BM_BareLoop/min_time:2.000/real_time", 36);
+    };
+    return hooks;
 }

@@ -4,7 +4,7 @@
 
 #include "RTree.h"
 
-#include "RatioReporter.h"
+#include "BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <geos/geom/Envelope.h>
@@ -207,20 +207,18 @@ BENCHMARK(BM_GeosTemplateSTRtree_Search)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
+bench::Hooks bench::hooks()
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\n%d boxes, %d window searches. Ratio = ours / GEOS (target for searches: <= 1.50)\n",
-                kBoxes, kWindows);
-    reporter.printRatio("insert: RTree / STRtree", "BM_RTree_Insert", "BM_GeosSTRtree_Insert");
-    reporter.printRatio("insert: RTree / TemplateSTRtree", "BM_RTree_Insert",
-                        "BM_GeosTemplateSTRtree_Insert");
-    reporter.printRatio("search: RTree / STRtree", "BM_RTree_Search", "BM_GeosSTRtree_Search");
-    reporter.printRatio("search: RTree / TemplateSTRtree", "BM_RTree_Search",
-                        "BM_GeosTemplateSTRtree_Search");
-    benchmark::Shutdown();
-    return 0;
+    Hooks hooks;
+    hooks.report = [](RatioReporter& reporter) {
+        std::printf("\n%d boxes, %d window searches. Ratio = ours / GEOS (target for searches: <= 1.50)\n",
+                    kBoxes, kWindows);
+        reporter.printRatio("insert: RTree / STRtree", "BM_RTree_Insert", "BM_GeosSTRtree_Insert");
+        reporter.printRatio("insert: RTree / TemplateSTRtree", "BM_RTree_Insert",
+                            "BM_GeosTemplateSTRtree_Insert");
+        reporter.printRatio("search: RTree / STRtree", "BM_RTree_Search", "BM_GeosSTRtree_Search");
+        reporter.printRatio("search: RTree / TemplateSTRtree", "BM_RTree_Search",
+                            "BM_GeosTemplateSTRtree_Search");
+    };
+    return hooks;
 }

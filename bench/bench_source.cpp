@@ -3,7 +3,7 @@
 // measurement and the ratios of the source to the reference.
 #include "Source.h"
 
-#include "RatioReporter.h"
+#include "BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <geos/geom/Coordinate.h>
@@ -156,16 +156,14 @@ BENCHMARK(BM_Reference_Search)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
+bench::Hooks bench::hooks()
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\n%d point features, %d window searches. Ratio = source / GEOS reference\n", kPoints,
-                kWindows);
-    reporter.printRatio("load: Source / map + STR tree", "BM_Source_Load", "BM_Reference_Load", 40);
-    reporter.printRatio("search: Source / STR tree", "BM_Source_Search", "BM_Reference_Search", 40);
-    benchmark::Shutdown();
-    return 0;
+    Hooks hooks;
+    hooks.report = [](RatioReporter& reporter) {
+        std::printf("\n%d point features, %d window searches. Ratio = source / GEOS reference\n", kPoints,
+                    kWindows);
+        reporter.printRatio("load: Source / map + STR tree", "BM_Source_Load", "BM_Reference_Load", 40);
+        reporter.printRatio("search: Source / STR tree", "BM_Source_Search", "BM_Reference_Search", 40);
+    };
+    return hooks;
 }

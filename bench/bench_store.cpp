@@ -9,9 +9,8 @@
 #include "VivIvodo.h"
 #include "WorkDbContext.h"
 
-#include "RatioReporter.h"
+#include "BenchMain.h"
 
-#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -147,8 +146,8 @@ struct Store
     }
 };
 
-// Made in main, after the application object and destroyed before it.
-Store* g_store = nullptr;
+// Made before the run, after the application object, and released before it goes.
+std::unique_ptr<Store> g_store;
 
 Store& store()
 {
@@ -249,30 +248,31 @@ BENCHMARK(BM_Plain_SelectViewNodes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
+bench::Hooks bench::hooks()
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
-    benchmark::Initialize(&argc, argv);
-    std::unique_ptr<Store> data(new Store);
-    if (!data->ready) {
-        std::fprintf(stderr, "the benchmark database could not be made\n");
-        return 1;
-    }
-    g_store = data.get();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\n%d nodes, %d segments. Ratio = store / plain SELECT of the same rows (targets: 4, 5)\n",
-                kNodes, kSegments);
-    reporter.printRatio("index rebuild / SELECT of its rows", "BM_Store_RefreshSpatialIndex",
-                        "BM_Plain_SelectIndexedRows");
-    reporter.printRatio("view load of nodes / SELECT of the view's rows", "BM_Store_LoadNodes",
-                        "BM_Plain_SelectViewNodes");
-    benchmark::Shutdown();
-    g_store = nullptr;
-    data.reset();
-    QSqlDatabase::removeDatabase("bench_plain");
-    return 0;
+    Hooks hooks;
+    hooks.app = App::Core;
+    hooks.prepare = [](RatioReporter&) {
+        g_store = std::make_unique<Store>();
+        if (!g_store->ready) {
+            std::fprintf(stderr, "the benchmark database could not be made\n");
+            g_store.reset();
+            return false;
+        }
+        return true;
+    };
+    hooks.report = [](RatioReporter& reporter) {
+        std::printf(
+            "\n%d nodes, %d segments. Ratio = store / plain SELECT of the same rows (targets: 4, 5)\n",
+            kNodes, kSegments);
+        reporter.printRatio("index rebuild / SELECT of its rows", "BM_Store_RefreshSpatialIndex",
+                            "BM_Plain_SelectIndexedRows");
+        reporter.printRatio("view load of nodes / SELECT of the view's rows", "BM_Store_LoadNodes",
+                            "BM_Plain_SelectViewNodes");
+    };
+    hooks.release = [] {
+        g_store.reset();
+        QSqlDatabase::removeDatabase("bench_plain");
+    };
+    return hooks;
 }

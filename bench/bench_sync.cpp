@@ -11,11 +11,10 @@
 #include "HttpClient.h"
 #include "VivIvodo.h"
 
-#include "RatioReporter.h"
+#include "BenchMain.h"
 #include "ServerBench.h"
 #include "sync/JobRunner.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -231,7 +230,8 @@ struct Bench
     bool serverAsGenerated() { return server.generateProject(kProject, kRows, kRows, kRows); }
 };
 
-Bench* g_bench = nullptr;
+// Made before the run, after the application object, and released before it goes.
+std::unique_ptr<Bench> g_bench;
 
 void BM_Synchronisation(benchmark::State& state)
 {
@@ -317,44 +317,41 @@ BENCHMARK(BM_Reference)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 
 } // namespace
 
-int main(int argc, char** argv)
+bench::Hooks bench::hooks()
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
-    benchmark::Initialize(&argc, argv);
-    std::unique_ptr<Bench> bench(new Bench);
-    if (!bench->ready) {
-        std::fprintf(stderr, "the benchmark's server, project or database could not be made\n");
-        return 1;
-    }
-    g_bench = bench.get();
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    size_t rows = 0;
-    for (const TableRows& t : bench->tables)
-        rows += t.rows.size();
-    std::printf("\n%d nodes, %d segments, %d details; %d local edits; %zu requests; %zu rows written.\n",
-                kRows, kRows, kRows, kChangedNodes + 2 * kNewNodes, bench->requests.size(), rows);
-    std::printf("Ratio = ours / reference measured in this run\n");
-    const std::string ours = "BM_Synchronisation/iterations:3/real_time";
-    const std::string theirs = "BM_Reference/iterations:3/real_time";
-    reporter.printRatio("synchronisation / plain requests and bulk insert", ours, theirs);
-    const auto a = reporter.times.find(ours);
-    const auto b = reporter.times.find(theirs);
-    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-        std::printf("%-46s %10.3f ms / %10.3f ms = %.2f (target 2)\n",
-                    "the same without the 1 s wait of step 20", a->second - 1000.0, b->second,
-                    (a->second - 1000.0) / b->second);
-    if (bench->timedRuns > 0) {
-        std::printf("\nmean time of each step (ms):\n");
-        for (size_t i = 0; i < bench->stepMs.size(); ++i)
-            std::printf("  step %2zu %10.1f\n", i, bench->stepMs[i] / bench->timedRuns);
-    }
-    benchmark::Shutdown();
-    g_bench = nullptr;
-    bench.reset();
-    return 0;
+    Hooks hooks;
+    hooks.app = App::Core;
+    hooks.prepare = [](RatioReporter&) {
+        g_bench = std::make_unique<Bench>();
+        if (!g_bench->ready) {
+            std::fprintf(stderr, "the benchmark's server, project or database could not be made\n");
+            g_bench.reset();
+            return false;
+        }
+        return true;
+    };
+    hooks.report = [](RatioReporter& reporter) {
+        size_t rows = 0;
+        for (const TableRows& t : g_bench->tables)
+            rows += t.rows.size();
+        std::printf("\n%d nodes, %d segments, %d details; %d local edits; %zu requests; %zu rows written.\n",
+                    kRows, kRows, kRows, kChangedNodes + 2 * kNewNodes, g_bench->requests.size(), rows);
+        std::printf("Ratio = ours / reference measured in this run\n");
+        const std::string ours = "BM_Synchronisation/iterations:3/real_time";
+        const std::string theirs = "BM_Reference/iterations:3/real_time";
+        reporter.printRatio("synchronisation / plain requests and bulk insert", ours, theirs);
+        const auto a = reporter.times.find(ours);
+        const auto b = reporter.times.find(theirs);
+        if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
+            std::printf("%-46s %10.3f ms / %10.3f ms = %.2f (target 2)\n",
+                        "the same without the 1 s wait of step 20", a->second - 1000.0, b->second,
+                        (a->second - 1000.0) / b->second);
+        if (g_bench->timedRuns > 0) {
+            std::printf("\nmean time of each step (ms):\n");
+            for (size_t i = 0; i < g_bench->stepMs.size(); ++i)
+                std::printf("  step %2zu %10.1f\n", i, g_bench->stepMs[i] / g_bench->timedRuns);
+        }
+    };
+    hooks.release = [] { g_bench.reset(); };
+    return hooks;
 }

@@ -1,9 +1,9 @@
 #include "DownloadManager.h"
 
+#include "MapLog.h"
 #include "NetworkNotifications.h"
 #include "SystemHttpProxy.h"
 
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -201,9 +201,9 @@ QNetworkReply* DownloadManager::send(const QNetworkRequest& request, int verb, c
         reply = accessManager.deleteResource(request);
         break;
     default:
-        qDebug().noquote() << QStringLiteral("Download of %1 failed: unknown verb %2")
-                                  .arg(loggableUrl(request.url()))
-                                  .arg(verb);
+        qCWarning(lcMap).noquote() << QStringLiteral("Download of %1 failed: unknown verb %2")
+                                          .arg(loggableUrl(request.url()))
+                                          .arg(verb);
         return nullptr;
     }
     connect(reply, &QNetworkReply::sslErrors, this, &DownloadManager::sslErrors);
@@ -310,9 +310,9 @@ bool DownloadManager::readBody(QNetworkReply* reply, QByteArray& body)
     const ReplyWatch* watch = ReplyWatch::of(reply);
     const qint64 limit = watch ? watch->replyBytes() : defaultReplyLimits.replyBytes;
     if (reply->bytesAvailable() > limit) {
-        qDebug().noquote() << QStringLiteral("Reply of %1 not read: larger than %2 bytes")
-                                  .arg(loggableUrl(reply->url()))
-                                  .arg(limit);
+        qCWarning(lcMap).noquote() << QStringLiteral("Reply of %1 not read: larger than %2 bytes")
+                                          .arg(loggableUrl(reply->url()))
+                                          .arg(limit);
         return false;
     }
     body = reply->readAll();
@@ -325,10 +325,10 @@ void DownloadManager::closeTileFailures(const QString& provider)
     if (run == tileFailures.constEnd())
         return;
     if (run->count > 1)
-        qDebug().noquote() << QStringLiteral("Tile downloads of %1 failed %2 times: %3")
-                                  .arg(provider)
-                                  .arg(run->count)
-                                  .arg(run->reason);
+        qCWarning(lcMap).noquote() << QStringLiteral("Tile downloads of %1 failed %2 times: %3")
+                                          .arg(provider)
+                                          .arg(run->count)
+                                          .arg(run->reason);
     tileFailures.erase(run);
 }
 
@@ -343,9 +343,9 @@ void DownloadManager::logOutcome(QNetworkReply* reply, int kind)
         const bool redirected = status == 301 || status == 302 || status == 303 || status == 305 ||
                                 status == 307 || status == 308;
         if (redirected)
-            qDebug().noquote() << QStringLiteral("Download of %1 was redirected").arg(url);
+            qCDebug(lcMap).noquote() << QStringLiteral("Download of %1 was redirected").arg(url);
         else
-            qDebug().noquote() << QStringLiteral("Download of %1 succeded").arg(url);
+            qCDebug(lcMap).noquote() << QStringLiteral("Download of %1 succeded").arg(url);
         return;
     }
 
@@ -370,7 +370,7 @@ void DownloadManager::logOutcome(QNetworkReply* reply, int kind)
         closeTileFailures(provider);
         tileFailures.insert(provider, TileFailures{int(reply->error()), status, endedBy, error, 1});
     }
-    qDebug().noquote() << QStringLiteral("Download of %1 failed: %2").arg(url, error);
+    qCWarning(lcMap).noquote() << QStringLiteral("Download of %1 failed: %2").arg(url, error);
 }
 
 void DownloadManager::downloadFinished(QNetworkReply* reply)
@@ -409,7 +409,7 @@ void DownloadManager::sslErrors(const QList<QSslError>& errors)
         return;
     // Not ignored: the reply then ends with an error and is reported as failed.
     for (const QSslError& error : errors)
-        qDebug().noquote() << "SSL error:" << error.errorString();
+        qCWarning(lcMap).noquote() << "SSL error:" << error.errorString();
 }
 
 void DownloadManager::sendAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)

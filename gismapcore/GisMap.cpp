@@ -3,13 +3,13 @@
 #include "KpxLabelGeom.h"
 #include "Layer.h"
 #include "LayerGroup.h"
+#include "MapLog.h"
 #include "SharedGeometryFactory.h"
 #include "Source.h"
 #include "WorkerLoadThread.h"
 #include "label_engine/src/LabelEngine.h"
 
 #include <QClipboard>
-#include <QDebug>
 #include <QGuiApplication>
 #include <QQuickItemGrabResult>
 #include <QScreen>
@@ -126,7 +126,7 @@ GisMap::~GisMap()
 
 void GisMap::logRefused(const char* where, const char* what) noexcept
 {
-    qWarning() << where << "refused:" << what;
+    qCWarning(lcMap) << where << "refused:" << what;
 }
 
 void GisMap::setupMap() {}
@@ -347,7 +347,7 @@ void GisMap::takeScreenshot(QQuickItemGrabResult* grabbed, QString filename)
         return;
     }
     if (!static_cast<const QQuickItemGrabResult*>(grabbed)->saveToFile(filename))
-        qWarning() << "kpx::GisMap::takeScreenshot: could not save" << filename;
+        qCWarning(lcMap) << "kpx::GisMap::takeScreenshot: could not save" << filename;
 }
 
 int GisMap::countFeatures(QString sourceName, bool onlySelected)
@@ -356,10 +356,8 @@ int GisMap::countFeatures(QString sourceName, bool onlySelected)
     if (!source)
         return 0;
     // A worker may be filling the source: read it under its lock word.
-    m_sources.lockSource(source);
-    const int count = onlySelected ? source->selectionCount() : source->countFeatures();
-    m_sources.unlockSource(source);
-    return count;
+    SourceLocker locker(source);
+    return onlySelected ? source->selectionCount() : source->countFeatures();
 }
 
 QVariantList GisMap::getGroups()

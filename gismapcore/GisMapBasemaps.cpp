@@ -2,11 +2,11 @@
 
 #include "FeatureRaster.h"
 #include "LayerRaster.h"
+#include "MapLog.h"
 #include "Source.h"
 #include "TileKey.h"
 #include "TileMath.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -150,18 +150,18 @@ bool GisMap::loadRasterSource(WorkerThreadContextBase* context, Source* source,
         downloadEnabled) {
         const QString key = setting(source, QStringLiteral("key")).toString();
         if (!key.isEmpty()) {
-            qDebug() << "Chiedo chiave bing";
+            qCDebug(lcMap) << "Chiedo chiave bing";
             const QString initApi = setting(source, QStringLiteral("initapi")).toString();
             // The key goes into the query as one value, whatever characters it holds.
             const QString encodedKey = QString::fromLatin1(QUrl::toPercentEncoding(key));
             emit askDownload(QUrl(initApi.arg(encodedKey)), VerbGet, kBingStartupTag, 0);
         } else {
-            qDebug() << "Missing bing key!";
+            qCWarning(lcMap) << "Missing bing key!";
         }
         return false;
     }
     if (baseUrl.isEmpty() && downloadEnabled) {
-        qDebug() << "Missing url to call!";
+        qCWarning(lcMap) << "Missing url to call!";
         return false;
     }
 
@@ -213,7 +213,7 @@ bool GisMap::loadRasterSource(WorkerThreadContextBase* context, Source* source,
         if (downloadEnabled) {
             address = tileAddress(baseUrl, subdomains, replaceAlg, counter, key, projected);
             if (address.isEmpty())
-                qDebug() << "theUrl.isEmpty()";
+                qCWarning(lcMap) << "theUrl.isEmpty()";
         }
         emit askDownloadTiledImage(QUrl(address), VerbGet, source->name(), tile->id, rasterId, key.x, key.y,
                                    key.zoom);
@@ -238,22 +238,24 @@ void GisMap::enqueueDownloadTiledImage(QUrl url, eDownloadVerb verb, QString att
     guarded("kpx::GisMap::enqueueDownloadTiledImage", [&]() {
         Source* source = m_sources.getSource(attrName);
         if (rasterId != 0 && source && source->isRaster() && source->useTileCache() && m_raster.open()) {
-            m_sources.lockSource(source);
-            const bool downloadEnabled = source->isDownloadEnabled();
+            bool downloadEnabled = false;
             bool served = false;
-            int tileId = 0;
-            QByteArray bytes;
-            if (m_raster.getTileId(rasterId, tileX, tileY, tileZ, tileId) && tileId != 0 &&
-                m_raster.getTile(tileId, bytes) && !bytes.isEmpty()) {
-                served = true;
-                FeatureRaster* tile = source->getFeatureRasterById(attrId);
-                if (tile && tile->tileKey() == TileKey{tileX, tileY, tileZ}) {
-                    tile->loadFromData(bytes);
-                    source->touch();
-                    updateThrottled();
+            {
+                SourceLocker locker(source);
+                downloadEnabled = source->isDownloadEnabled();
+                int tileId = 0;
+                QByteArray bytes;
+                if (m_raster.getTileId(rasterId, tileX, tileY, tileZ, tileId) && tileId != 0 &&
+                    m_raster.getTile(tileId, bytes) && !bytes.isEmpty()) {
+                    served = true;
+                    FeatureRaster* tile = source->getFeatureRasterById(attrId);
+                    if (tile && tile->tileKey() == TileKey{tileX, tileY, tileZ}) {
+                        tile->loadFromData(bytes);
+                        source->touch();
+                        updateThrottled();
+                    }
                 }
             }
-            m_sources.unlockSource(source);
             if (served || !downloadEnabled)
                 return;
         }
@@ -283,16 +285,17 @@ bool GisMap::tiledImageReady(QNetworkReply* reply, QString attrName, int attrId,
         if (!m_raster.open() || !m_raster.getOrCreateTileId(rasterId, tileX, tileY, tileZ, tileId) ||
             !m_raster.createTile(tileId, body))
             return;
-        m_sources.lockSource(source);
-        FeatureRaster* tile = source->getFeatureRasterById(attrId);
-        if (tile && tile->rasterId() == rasterId) {
-            if (tile->tileKey() == TileKey{tileX, tileY, tileZ}) {
-                tile->loadFromData(body);
-                source->touch();
+        {
+            SourceLocker locker(source);
+            FeatureRaster* tile = source->getFeatureRasterById(attrId);
+            if (tile && tile->rasterId() == rasterId) {
+                if (tile->tileKey() == TileKey{tileX, tileY, tileZ}) {
+                    tile->loadFromData(body);
+                    source->touch();
+                }
+                updateThrottled();
             }
-            updateThrottled();
         }
-        m_sources.unlockSource(source);
         handled = true;
     });
     return handled;
@@ -359,10 +362,9 @@ bool GisMap::applyBingMetadata(const QByteArray& body)
     for (const QString& name : names)
         joined << name;
     // A worker may be loading the source right now: write its settings under its lock word.
-    m_sources.lockSource(source);
+    SourceLocker locker(source);
     setSetting(source, QStringLiteral("baseurl"), url);
     setSetting(source, QStringLiteral("subdomains"), joined.join(QLatin1Char(',')));
-    m_sources.unlockSource(source);
     return true;
 }
 

@@ -1,9 +1,9 @@
 #include "GisMap.h"
 
 #include "KpxException.h"
+#include "MapLog.h"
 #include "Source.h"
 
-#include <QDebug>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTouchEvent>
@@ -43,8 +43,8 @@ void GisMap::setClickMode(eClickMode mode, eEditGeomType geomType)
     // refused here, so a later click cannot fail inside the event loop.
     if ((mode == ClickEditVertexes && !editTypeSupportsVertexes(geomType)) ||
         (mode == ClickFindNearest && geomType != EditLineString)) {
-        qWarning() << "kpx::GisMap::setClickMode: click mode" << int(mode) << "does not support edit type"
-                   << int(geomType);
+        qCWarning(lcMap) << "kpx::GisMap::setClickMode: click mode" << int(mode)
+                         << "does not support edit type" << int(geomType);
         return;
     }
     m_clickMode = mode;
@@ -95,9 +95,11 @@ void GisMap::clearSelection(QString sourceName)
     if (!source)
         return;
     // A worker may hold the source; the selection changes under the selection lock word.
-    source->lock(Source::LockSelection);
-    const int cleared = source->clearSelection();
-    m_sources.unlockSource(source);
+    int cleared = 0;
+    {
+        SourceLocker locker(source, Source::LockSelection);
+        cleared = source->clearSelection();
+    }
     if (cleared > 0)
         update();
 }
@@ -374,7 +376,7 @@ void GisMap::touchUpdate(QTouchEvent* event)
 
 void GisMap::keyPressEvent(QKeyEvent* event)
 {
-    qDebug() << "Key c++";
+    qCDebug(lcMap) << "Key c++";
     if (event->key() == Qt::Key_Space) {
         m_basemapMask = !m_basemapMask;
         update();

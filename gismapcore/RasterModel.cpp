@@ -1,9 +1,9 @@
 #include "RasterModel.h"
 
 #include "DbErrorLog.h"
+#include "MapLog.h"
 #include "TileImage.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -75,10 +75,10 @@ bool RasterModel::openLocked()
 
     const QString location = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (location.isEmpty()) {
-        qDebug() << "Could not obtain writable location.";
+        qCWarning(lcMap) << "Could not obtain writable location.";
         return false;
     }
-    qDebug() << location;
+    qCDebug(lcMap) << location;
     QDir().mkpath(location);
     const QString path = location + QStringLiteral("/raster.db");
     {
@@ -90,11 +90,11 @@ bool RasterModel::openLocked()
     }
     database.setDatabaseName(path);
     if (!database.open()) {
-        qDebug() << "Error: connection with database fail";
+        qCWarning(lcMap) << "Error: connection with database fail";
         return false;
     }
     databasePath = path;
-    qDebug() << "Raster: connection ok";
+    qCDebug(lcMap) << "Raster: connection ok";
     opened = createDbStructure();
     return opened;
 }
@@ -186,8 +186,8 @@ bool RasterModel::storedTilesInRanges(int rasterId, int firstZoom, const QVector
     stored.resize(ranges.size());
     for (int i = 0; i < ranges.size(); ++i) {
         if (ranges.at(i).count() > qint64(INT_MAX)) {
-            qDebug() << "kpx::RasterModel::storedTilesInRanges"
-                     << "a range of" << ranges.at(i).count() << "tiles is too large";
+            qCWarning(lcMap) << "kpx::RasterModel::storedTilesInRanges"
+                             << "a range of" << ranges.at(i).count() << "tiles is too large";
             return false;
         }
         stored[i].resize(int(ranges.at(i).count()));
@@ -275,7 +275,8 @@ bool RasterModel::createTile(int tileId, QByteArray bytes)
     QImage image;
     QString why;
     if (!decodeTileImage(bytes, image, &why)) {
-        qDebug().noquote() << "kpx::RasterModel::createTile" << why << "- tile" << tileId << "not stored";
+        qCWarning(lcMap).noquote() << "kpx::RasterModel::createTile" << why << "- tile" << tileId
+                                   << "not stored";
         return false;
     }
     std::lock_guard<std::mutex> guard(mutex);

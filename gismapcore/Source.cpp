@@ -410,10 +410,9 @@ void Source::addBasemapUsers(int delta)
     if (m_basemapUsers == 0 && m_raster) {
         // No base-map layer shows the tiles any more: drop them, so they are loaded again when one
         // does. A load may be running: wait for it, and leave the source unloaded afterwards.
-        lock(LockGui);
+        SourceLocker locker(this);
         clearFeatures(true);
         setLoaded(false);
-        unlockAndNotify();
     }
 }
 

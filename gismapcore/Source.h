@@ -193,4 +193,22 @@ private:
     QVector<Layer*> m_layers;
 };
 
+// Holds a source's lock word for one scope, waiting for it if need be, and releases it however the
+// scope ends, delivering the change notification held back meanwhile. The painter's try-lock is taken
+// by hand, as it must not wait.
+class SourceLocker
+{
+public:
+    explicit SourceLocker(Source* source, int code = Source::LockGui) : m_source(source)
+    {
+        m_source->lock(code);
+    }
+    ~SourceLocker() { m_source->unlockAndNotify(); }
+    SourceLocker(const SourceLocker&) = delete;
+    SourceLocker& operator=(const SourceLocker&) = delete;
+
+private:
+    Source* m_source;
+};
+
 } // namespace kpx

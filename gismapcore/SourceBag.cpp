@@ -3,8 +3,8 @@
 #include "GisMapNotifications.h"
 #include "KpxException.h"
 #include "Layer.h"
+#include "MapLog.h"
 
-#include <QDebug>
 #include <QPixmap>
 
 #include <algorithm>
@@ -61,7 +61,7 @@ void SourceBag::requestLoad(const geos::geom::Envelope& view, int zoom, double r
             if (source->userCount() == 0)
                 continue;
             if (zoom < source->minZoom()) {
-                qDebug().noquote() << "under z" << source->name();
+                qCDebug(lcMap).noquote() << "under z" << source->name();
                 continue;
             }
             const int mode = source->loadMode();
@@ -177,7 +177,7 @@ QPixmap* SourceBag::acquirePixmap()
     if (!m_freePixmaps.isEmpty())
         return m_freePixmaps.takeLast();
     if (m_pixmapsCreated >= kMaxPooledPixmaps) {
-        qDebug() << "pixamp cache is full";
+        qCWarning(lcMap) << "pixamp cache is full";
         return nullptr;
     }
     ++m_pixmapsCreated;
@@ -205,7 +205,7 @@ int SourceBag::selectAt(double x, double y, double tolerance, bool toggle, bool 
     for (Source* source : qAsConst(m_sources)) {
         if (source->userCount() == 0 || source->isRaster() || !source->isPickable())
             continue;
-        source->lock(Source::LockSelection);
+        SourceLocker locker(source, Source::LockSelection);
         if (nearestOnly)
             source->clearSelection();
         // One pick per source, however many visible layers draw it: a second layer would toggle the
@@ -216,7 +216,6 @@ int SourceBag::selectAt(double x, double y, double tolerance, bool toggle, bool 
                 break;
             }
         }
-        unlockSource(source);
     }
     return sum;
 }
@@ -227,9 +226,8 @@ int SourceBag::clearSelection()
     for (Source* source : qAsConst(m_sources)) {
         if (source->userCount() == 0 || source->isRaster() || !source->isPickable())
             continue;
-        source->lock(Source::LockSelection);
+        SourceLocker locker(source, Source::LockSelection);
         sum += source->clearSelection();
-        unlockSource(source);
     }
     return sum;
 }

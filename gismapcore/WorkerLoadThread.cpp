@@ -2,11 +2,10 @@
 
 #include "GisMapNotifications.h"
 #include "LoadRequest.h"
+#include "MapLog.h"
 #include "Source.h"
 #include "SourceBag.h"
 #include "WorkerThreadContextBase.h"
-
-#include <QDebug>
 
 #include <exception>
 
@@ -45,13 +44,13 @@ void WorkerLoadThread::run()
             call();
             return true;
         } catch (const std::exception& e) {
-            qWarning().noquote() << QStringLiteral("WorkerLoadThread %1: %2 failed: %3")
-                                        .arg(m_workerIndex)
-                                        .arg(QLatin1String(what), QString::fromUtf8(e.what()));
+            qCWarning(lcMap).noquote() << QStringLiteral("WorkerLoadThread %1: %2 failed: %3")
+                                              .arg(m_workerIndex)
+                                              .arg(QLatin1String(what), QString::fromUtf8(e.what()));
         } catch (...) {
-            qWarning().noquote() << QStringLiteral("WorkerLoadThread %1: %2 failed")
-                                        .arg(m_workerIndex)
-                                        .arg(QLatin1String(what));
+            qCWarning(lcMap).noquote() << QStringLiteral("WorkerLoadThread %1: %2 failed")
+                                              .arg(m_workerIndex)
+                                              .arg(QLatin1String(what));
         }
         return false;
     };
@@ -81,7 +80,7 @@ void WorkerLoadThread::run()
             bool ok = false;
             source->setLoadResolution(request.resolution);
             if (!guarded("load", [&] { ok = source->load(m_context, request.envelope); })) {
-                qWarning().noquote() << QStringLiteral("Load of source %1 failed").arg(source->name());
+                qCWarning(lcMap).noquote() << QStringLiteral("Load of source %1 failed").arg(source->name());
                 ok = false;
             }
             const bool pruned = source->pruneSelection();
@@ -100,7 +99,7 @@ void WorkerLoadThread::run()
     }
     delete m_context;
     m_context = nullptr;
-    qDebug() << "WorkerLoadThread exit";
+    qCDebug(lcMap) << "WorkerLoadThread exit";
 }
 
 } // namespace kpx

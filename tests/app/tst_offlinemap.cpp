@@ -219,9 +219,8 @@ private slots:
         QCOMPARE(run.doing.size(), providerId == 2 ? n : n - 1);
         const QStringList paths = tiles->paths();
         if (providerId == 2)
-            QCOMPARE(paths.first(),
-                     QString("/REST/V1/Imagery/Metadata/Aerial?output=json&key="
-                             "Kq7rTz2WbN4xHd9_PmV3sLc8QyF6_uJe1GaXo5RiB0nZt7YwDk2MhU9pEvS4fCjL"));
+            QCOMPARE(paths.first(), QString("/REST/V1/Imagery/Metadata/Aerial?output=json&key=") +
+                                        QUrl::toPercentEncoding(QStringLiteral(KPX_IMAGERY_KEY)));
 
         // One request per tile, in plan order, rotating over the subdomains from the second one.
         const QVector<TileRequest> asked = tileRequests(paths);
@@ -267,7 +266,7 @@ private slots:
         QVERIFY(cache.getOrCreateTileId(2, plan.at(2).x, plan.at(2).y, plan.at(2).zoom, other));
         QVERIFY(cache.createTile(other, TileHttpServer::png(Qt::blue)));
 
-        QCOMPARE(map.prepareProcess(kpx::OfflineMap::DownloadOfflineTiles, "osm"), n - stored.size());
+        QCOMPARE(map.prepareTileSteps("osm"), n - stored.size());
         QVector<QString> expected;
         for (int i = 1; i < n; ++i)
             if (!stored.contains(stepTile(plan.at(i), 1)))

@@ -33,7 +33,8 @@ public:
         map = new GisMap(window.contentItem());
         map->setSize(QSizeF(400, 300));
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        // A window that never shows fails the test that made it.
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 
     void move(const QPoint& pos, Qt::MouseButtons buttons = Qt::LeftButton)

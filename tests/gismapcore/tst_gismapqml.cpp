@@ -268,7 +268,7 @@ private slots:
                 layer->settingsDescriptor.create(settings);
             return layer;
         };
-        kpx::Layer* plain = vector(QStringLiteral("plain"), QString());
+        vector(QStringLiteral("plain"), QString());
         kpx::Layer* hidden =
             vector(QStringLiteral("hidden"), QStringLiteral("description,description_original"));
         kpx::MetadataDescriptor::setValue(hidden->settings, 1, QStringLiteral("Catasto"));

@@ -303,7 +303,7 @@ void TestGeometryText::wktProjectionFailureKeepsOutput()
 {
     kpx::Proj proj;
     QString wkt = QStringLiteral("MULTILINESTRING((1 1,2 2))");
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^kpx::Proj::project"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^kpx::Proj::project"));
     QVERIFY(!convGeoJsonMultilinestring2Wkt("{\"coordinates\":[[[9,45],[9,95]]]}", wkt, &proj,
                                             proj.getProjection(4326), proj.getProjection(3857)));
     QCOMPARE(wkt, QString("MULTILINESTRING((1 1,2 2))"));
@@ -356,7 +356,7 @@ void TestGeometryText::projectPointKeepsPointOnFailure()
     KPX_COMPARE_FUZZY(p.x, 9.0, 1e-9);
     KPX_COMPARE_FUZZY(p.y, 45.0, 1e-9);
 
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^kpx::Proj::project"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^kpx::Proj::project"));
     GPoint3d bad(9, 95, 3);
     QVERIFY(!projectPoint(bad, proj, wgs84, merc));
     QCOMPARE(bad, GPoint3d(9, 95, 3));

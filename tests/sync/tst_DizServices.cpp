@@ -404,7 +404,7 @@ private slots:
         for (const QJsonValue r : server.requests("getDeco"))
             asked << r.toObject().value("params").toArray().at(0).toArray().at(1).toString();
         QCOMPARE(asked, requested);
-        for (const QString& table : {"deco_node_types", "deco_route_types", "deco_route_status"})
+        for (const char* table : {"deco_node_types", "deco_route_types", "deco_route_status"})
             QCOMPARE(model->decoGet(table).isEmpty(), !stored.contains(table));
     }
 

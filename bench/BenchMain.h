@@ -1,0 +1,37 @@
+#pragma once
+
+// The one main of the benchmarks (BenchMain.cpp). Each benchmark defines bench::hooks(), saying what
+// it adds around the run: the application object it needs, the data it makes first and the figures it
+// prints afterwards.
+
+#include "RatioReporter.h"
+
+#include <functional>
+
+namespace bench {
+
+enum class App
+{
+    None,
+    Core, // a QCoreApplication under the program's organisation and name, for its standard locations
+    Gui   // a QGuiApplication, offscreen unless QT_QPA_PLATFORM says otherwise
+};
+
+struct Hooks
+{
+    App app = App::None;
+    // false: the run reports through Google Benchmark's own reporter and no ratio is kept.
+    bool ratios = true;
+    // After the flags are read, before the run. false ends the program with status 1 before anything
+    // runs; it says why itself.
+    std::function<bool(RatioReporter&)> prepare;
+    // After the run: the benchmark's own figures and ratios.
+    std::function<void(RatioReporter&)> report;
+    // Last, before the application object goes: releases what prepare made.
+    std::function<void()> release;
+};
+
+// Defined by each benchmark.
+Hooks hooks();
+
+} // namespace bench
