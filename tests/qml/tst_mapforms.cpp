@@ -4,26 +4,22 @@
 // a local tile server. A small fixture object lets the tests prepare parcels, server replies and cached
 // tiles. The file is not named tst_*.qml, so the runner of the plain screens leaves it alone.
 
-#include "AppQml.h"
 #include "ApplicationModel.h"
 #include "GeneralMapCoords.h"
 #include "OfflineMap.h"
 #include "RasterModel.h"
 #include "TestServer.h"
-#include "TestUtils.h"
 #include "TileMath.h"
 #include "VivIvodo.h"
 #include "app/MapFixture.h"
 #include "gismapcore/TileHttpServer.h"
+#include "qml/QuickSetup.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonObject>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QtQuickTest>
 #include <memory>
 
 namespace {
@@ -141,9 +137,8 @@ private:
     testutils::TestServer* server;
 };
 
-class Setup : public QObject
+class Setup : public testutils::QuickSetup
 {
-    Q_OBJECT
 public:
     ~Setup() override
     {
@@ -152,14 +147,9 @@ public:
         model.reset();
     }
 
-public slots:
-    void applicationAvailable()
+protected:
+    void prepare() override
     {
-        testutils::useTemporaryHome(home.path());
-        QCoreApplication::setOrganizationName("morak");
-        QCoreApplication::setApplicationName("vindo");
-        appqml::initResources();
-        qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
         if (!server.start("owners.json"))
             qFatal("map forms tests: the test project server did not start");
         server.trustForQt();
@@ -181,16 +171,16 @@ public slots:
         kpx::GeneralMapCoords::setW3wBaseUrl("https://127.0.0.1:1");
     }
 
-    void qmlEngineAvailable(QQmlEngine* engine)
+    appqml::ContextObjects contextObjects() override
     {
         appqml::ContextObjects objects;
         objects.model = model.get();
-        appqml::registerQml(engine, objects);
-        engine->rootContext()->setContextProperty("fixture", fixture.get());
+        return objects;
     }
 
+    void exposeTo(QQmlContext* context) override { context->setContextProperty("fixture", fixture.get()); }
+
 private:
-    QTemporaryDir home;
     testutils::TestServer server;
     std::unique_ptr<TileHttpServer> tiles;
     std::unique_ptr<FormsModel> model;
@@ -201,11 +191,7 @@ int main(int argc, char** argv)
 {
     QTEST_SET_MAIN_SOURCE_PATH
     Setup setup;
-    QVector<char*> args(argv, argv + argc);
-    QByteArray input = QByteArray(QUICK_TEST_SOURCE_DIR) + "/mapforms.qml";
-    QByteArray inputFlag = "-input";
-    args << inputFlag.data() << input.data();
-    return quick_test_main_with_setup(args.size(), args.data(), "mapforms", nullptr, &setup);
+    return testutils::quickTestMain(argc, argv, "mapforms", QUICK_TEST_SOURCE_DIR "/mapforms.qml", setup);
 }
 
 #include "tst_mapforms.moc"

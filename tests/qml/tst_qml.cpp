@@ -1,26 +1,11 @@
 // Runs the tst_*.qml files of this folder in a real Qt Quick engine with the application's
-// resources.
+// resources. The components need no data model or service: only the types and the import path.
 
-#include "AppQml.h"
-#include "TestUtils.h"
+#include "qml/QuickSetup.h"
 
-#include <QQmlEngine>
-#include <QtQuickTest>
-
-class Setup : public QObject
+int main(int argc, char** argv)
 {
-    Q_OBJECT
-public slots:
-    void applicationAvailable()
-    {
-        testutils::useTestLocations();
-        appqml::initResources();
-    }
-
-    // The components need no data model or service: only the types and the import path.
-    void qmlEngineAvailable(QQmlEngine* engine) { appqml::registerQml(engine, {}); }
-};
-
-QUICK_TEST_MAIN_WITH_SETUP(qml, Setup)
-
-#include "tst_qml.moc"
+    QTEST_SET_MAIN_SOURCE_PATH
+    testutils::QuickSetup setup(testutils::QuickSetup::Kind::Components);
+    return testutils::quickTestMain(argc, argv, "qml", QUICK_TEST_SOURCE_DIR, setup);
+}

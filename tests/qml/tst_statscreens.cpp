@@ -4,23 +4,19 @@
 // tests look at the files the exports write, change the data and choose the server's report reply.
 // The file is not named tst_*.qml, so the runner of the other screens leaves it alone.
 
-#include "AppQml.h"
 #include "DizEvents.h"
 #include "DizServices.h"
 #include "HttpClient.h"
 #include "TestServer.h"
-#include "TestUtils.h"
 #include "VivIvodo.h"
 #include "export/model/ExportFixture.h"
+#include "qml/QuickSetup.h"
 
 #include <QDirIterator>
 #include <QJsonDocument>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QtQuickTest>
 #include <memory>
 
 class StatsModel : public VivIvodo
@@ -127,9 +123,8 @@ private:
     int count = 0;
 };
 
-class Setup : public QObject
+class Setup : public testutils::QuickSetup
 {
-    Q_OBJECT
 public:
     ~Setup() override
     {
@@ -141,14 +136,9 @@ public:
         HttpClient::globalCleanup();
     }
 
-public slots:
-    void applicationAvailable()
+protected:
+    void prepare() override
     {
-        testutils::useTemporaryHome(home.path());
-        QCoreApplication::setOrganizationName("morak");
-        QCoreApplication::setApplicationName("vindo");
-        qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
-        appqml::initResources();
         HttpClient::globalInit();
         if (!server.start("server.json") || !server.trustForCurl(HttpClient::caBundleFile()))
             qFatal("statistics screen tests: the test server could not be started");
@@ -162,18 +152,18 @@ public slots:
         helper = std::make_unique<StatsHelper>(model.get(), &server);
     }
 
-    void qmlEngineAvailable(QQmlEngine* engine)
+    appqml::ContextObjects contextObjects() override
     {
         appqml::ContextObjects objects;
         objects.model = model.get();
         objects.services = services.get();
         objects.events = events.get();
-        appqml::registerQml(engine, objects);
-        engine->rootContext()->setContextProperty("testHelper", helper.get());
+        return objects;
     }
 
+    void exposeTo(QQmlContext* context) override { context->setContextProperty("testHelper", helper.get()); }
+
 private:
-    QTemporaryDir home;
     testutils::TestServer server;
     std::unique_ptr<StatsModel> model;
     std::unique_ptr<DizEvents> events;
@@ -185,11 +175,8 @@ int main(int argc, char** argv)
 {
     QTEST_SET_MAIN_SOURCE_PATH
     Setup setup;
-    QVector<char*> args(argv, argv + argc);
-    QByteArray input = QByteArray(QUICK_TEST_SOURCE_DIR) + "/statscreens.qml";
-    QByteArray inputFlag = "-input";
-    args << inputFlag.data() << input.data();
-    return quick_test_main_with_setup(args.size(), args.data(), "statscreens", nullptr, &setup);
+    return testutils::quickTestMain(argc, argv, "statscreens", QUICK_TEST_SOURCE_DIR "/statscreens.qml",
+                                    setup);
 }
 
 #include "tst_statscreens.moc"

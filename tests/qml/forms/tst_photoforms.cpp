@@ -3,21 +3,17 @@
 // the synchronisation service talking to the test project server, which serves the photo files. The
 // object "photoHelper" writes fixture pictures and makes the server answer a photo request with one.
 
-#include "AppQml.h"
 #include "ApplicationModel.h"
 #include "DizEvents.h"
 #include "DizServices.h"
 #include "FormFixture.h"
 #include "HttpClient.h"
 #include "TestServer.h"
-#include "TestUtils.h"
+#include "qml/QuickSetup.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QtQuickTest>
 #include <memory>
 
 class PhotoHelper : public QObject
@@ -80,9 +76,8 @@ private:
     int folders = 0;
 };
 
-class Setup : public QObject
+class Setup : public testutils::QuickSetup
 {
-    Q_OBJECT
 public:
     ~Setup() override
     {
@@ -96,17 +91,11 @@ public:
         HttpClient::globalCleanup();
     }
 
-public slots:
-    void applicationAvailable()
+protected:
+    void prepare() override
     {
-        testutils::useTemporaryHome(home.path());
-        QCoreApplication::setOrganizationName("morak");
-        QCoreApplication::setApplicationName("vindo");
         // A desktop has a pictures folder; the fetched photos go there.
         QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-        appqml::initResources();
-        // The screens' own style and colours, from the controls configuration of the resources.
-        qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
         HttpClient::globalInit();
         if (!server.start("server.json") || !server.trustForCurl(HttpClient::caBundleFile()))
             qFatal("photo screen tests: the test server could not be started");
@@ -121,19 +110,22 @@ public slots:
         setApplicationModel(model.get());
     }
 
-    void qmlEngineAvailable(QQmlEngine* engine)
+    appqml::ContextObjects contextObjects() override
     {
         appqml::ContextObjects objects;
         objects.model = model.get();
         objects.services = services.get();
         objects.events = events.get();
-        appqml::registerQml(engine, objects);
-        engine->rootContext()->setContextProperty("fixture", fixture.get());
-        engine->rootContext()->setContextProperty("photoHelper", helper.get());
+        return objects;
+    }
+
+    void exposeTo(QQmlContext* context) override
+    {
+        context->setContextProperty("fixture", fixture.get());
+        context->setContextProperty("photoHelper", helper.get());
     }
 
 private:
-    QTemporaryDir home;
     testutils::TestServer server;
     std::unique_ptr<FormModel> model;
     std::unique_ptr<FormFixture> fixture;
@@ -146,11 +138,7 @@ int main(int argc, char** argv)
 {
     QTEST_SET_MAIN_SOURCE_PATH
     Setup setup;
-    QVector<char*> args(argv, argv + argc);
-    QByteArray input = QByteArray(FORMS_TEST_DIR) + "/" + FORMS_TEST_INPUT;
-    QByteArray inputFlag = "-input";
-    args << inputFlag.data() << input.data();
-    return quick_test_main_with_setup(args.size(), args.data(), FORMS_TEST_NAME, nullptr, &setup);
+    return testutils::quickTestMain(argc, argv, FORMS_TEST_NAME, FORMS_TEST_DIR "/" FORMS_TEST_INPUT, setup);
 }
 
 #include "tst_photoforms.moc"
