@@ -4,8 +4,6 @@
 // a local tile server. A small fixture object lets the tests prepare parcels, server replies and cached
 // tiles. The file is not named tst_*.qml, so the runner of the plain screens leaves it alone.
 
-#include "ApplicationModel.h"
-#include "GeneralMapCoords.h"
 #include "OfflineMap.h"
 #include "RasterModel.h"
 #include "TestServer.h"
@@ -139,14 +137,6 @@ private:
 
 class Setup : public testutils::QuickSetup
 {
-public:
-    ~Setup() override
-    {
-        setApplicationModel(nullptr);
-        fixture.reset();
-        model.reset();
-    }
-
 protected:
     void prepare() override
     {
@@ -163,22 +153,12 @@ protected:
         model->themeStore.initNodes(0, 1);
         model->themeStore.initRoutes(0, 1);
         model->themeStore.initRoutesPni(0);
-        setApplicationModel(model.get());
+        useModel(model.get());
         fixture = std::make_unique<FormsFixture>(model.get(), &server);
         kpx::OfflineMap::setOsmTileBase(tiles->base() + "/tiles/%1");
         kpx::OfflineMap::setBingServiceBase(tiles->base());
-        // No three-word look-up leaves the machine: the address refuses connections.
-        kpx::GeneralMapCoords::setW3wBaseUrl("https://127.0.0.1:1");
+        expose("fixture", fixture.get());
     }
-
-    appqml::ContextObjects contextObjects() override
-    {
-        appqml::ContextObjects objects;
-        objects.model = model.get();
-        return objects;
-    }
-
-    void exposeTo(QQmlContext* context) override { context->setContextProperty("fixture", fixture.get()); }
 
 private:
     testutils::TestServer server;
@@ -187,11 +167,6 @@ private:
     std::unique_ptr<FormsFixture> fixture;
 };
 
-int main(int argc, char** argv)
-{
-    QTEST_SET_MAIN_SOURCE_PATH
-    Setup setup;
-    return testutils::quickTestMain(argc, argv, "mapforms", QUICK_TEST_SOURCE_DIR "/mapforms.qml", setup);
-}
+KPX_QUICK_TEST_MAIN("mapforms", QUICK_TEST_SOURCE_DIR "/mapforms.qml", Setup)
 
 #include "tst_mapforms.moc"

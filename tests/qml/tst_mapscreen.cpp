@@ -2,8 +2,6 @@
 // model on a fixture project, the map item types and a tile cache filled for the fixture. The file is
 // not named tst_*.qml, so the runner of the other screens, which has no data model, leaves it alone.
 
-#include "ApplicationModel.h"
-#include "GeneralMapCoords.h"
 #include "VivIvodo.h"
 #include "app/CachedTiles.h"
 #include "app/MapFixture.h"
@@ -14,13 +12,6 @@
 
 class Setup : public testutils::QuickSetup
 {
-public:
-    ~Setup() override
-    {
-        setApplicationModel(nullptr);
-        model.reset();
-    }
-
 protected:
     void prepare() override
     {
@@ -30,33 +21,15 @@ protected:
                            testutils::cacheFixtureTiles(1, 14, 19);
         if (!ready)
             qFatal("map screen tests: the fixture project could not be made");
-        setApplicationModel(model.get());
-        // No three-word look-up leaves the machine: the address refuses connections.
-        kpx::GeneralMapCoords::setW3wBaseUrl("https://127.0.0.1:1");
-    }
-
-    appqml::ContextObjects contextObjects() override
-    {
-        appqml::ContextObjects objects;
-        objects.model = model.get();
-        return objects;
-    }
-
-    void exposeTo(QQmlContext* context) override
-    {
+        useModel(model.get());
         // A fresh clone has no screenshot folder yet; the grabs must not fail for that.
         const QString screenshots = qEnvironmentVariable("KPX_BINARY_DIR") + "/screenshots";
         QDir().mkpath(screenshots);
-        context->setContextProperty("screenshotDir", screenshots);
+        testObjects.insert("screenshotDir", screenshots);
     }
 
 private:
     std::unique_ptr<VivIvodo> model;
 };
 
-int main(int argc, char** argv)
-{
-    QTEST_SET_MAIN_SOURCE_PATH
-    Setup setup;
-    return testutils::quickTestMain(argc, argv, "mapscreen", QUICK_TEST_SOURCE_DIR "/formmap.qml", setup);
-}
+KPX_QUICK_TEST_MAIN("mapscreen", QUICK_TEST_SOURCE_DIR "/formmap.qml", Setup)

@@ -3,9 +3,10 @@
 
 #include "qml/QuickSetup.h"
 
-int main(int argc, char** argv)
+class ComponentsSetup : public testutils::QuickSetup
 {
-    QTEST_SET_MAIN_SOURCE_PATH
-    testutils::QuickSetup setup(testutils::QuickSetup::Kind::Components);
-    return testutils::quickTestMain(argc, argv, "qml", QUICK_TEST_SOURCE_DIR, setup);
-}
+public:
+    ComponentsSetup() : QuickSetup(Kind::Components) {}
+};
+
+KPX_QUICK_TEST_MAIN("qml", QUICK_TEST_SOURCE_DIR, ComponentsSetup)

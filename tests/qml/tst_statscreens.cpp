@@ -4,8 +4,6 @@
 // tests look at the files the exports write, change the data and choose the server's report reply.
 // The file is not named tst_*.qml, so the runner of the other screens leaves it alone.
 
-#include "DizEvents.h"
-#include "DizServices.h"
 #include "HttpClient.h"
 #include "TestServer.h"
 #include "VivIvodo.h"
@@ -125,21 +123,10 @@ private:
 
 class Setup : public testutils::QuickSetup
 {
-public:
-    ~Setup() override
-    {
-        helper.reset();
-        services.reset();
-        events.reset();
-        model.reset();
-        server.stop();
-        HttpClient::globalCleanup();
-    }
-
 protected:
     void prepare() override
     {
-        HttpClient::globalInit();
+        startHttpClient();
         if (!server.start("server.json") || !server.trustForCurl(HttpClient::caBundleFile()))
             qFatal("statistics screen tests: the test server could not be started");
         server.trustForQt();
@@ -147,36 +134,19 @@ protected:
         if (!model->openDb() || !model->createDbStructure() || !model->setSeed("ab") ||
             !exportfixture::fill(*model))
             qFatal("statistics screen tests: the fixture project could not be made");
-        events = std::make_unique<DizEvents>();
-        services = std::make_unique<DizServices>(model.get(), events.get());
+        useServices(model.get());
         helper = std::make_unique<StatsHelper>(model.get(), &server);
-    }
-
-    appqml::ContextObjects contextObjects() override
-    {
-        appqml::ContextObjects objects;
+        // The screens read the data model as a context object only; no map item needs it.
         objects.model = model.get();
-        objects.services = services.get();
-        objects.events = events.get();
-        return objects;
+        expose("testHelper", helper.get());
     }
-
-    void exposeTo(QQmlContext* context) override { context->setContextProperty("testHelper", helper.get()); }
 
 private:
     testutils::TestServer server;
     std::unique_ptr<StatsModel> model;
-    std::unique_ptr<DizEvents> events;
-    std::unique_ptr<DizServices> services;
     std::unique_ptr<StatsHelper> helper;
 };
 
-int main(int argc, char** argv)
-{
-    QTEST_SET_MAIN_SOURCE_PATH
-    Setup setup;
-    return testutils::quickTestMain(argc, argv, "statscreens", QUICK_TEST_SOURCE_DIR "/statscreens.qml",
-                                    setup);
-}
+KPX_QUICK_TEST_MAIN("statscreens", QUICK_TEST_SOURCE_DIR "/statscreens.qml", Setup)
 
 #include "tst_statscreens.moc"

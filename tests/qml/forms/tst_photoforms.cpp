@@ -3,9 +3,6 @@
 // the synchronisation service talking to the test project server, which serves the photo files. The
 // object "photoHelper" writes fixture pictures and makes the server answer a photo request with one.
 
-#include "ApplicationModel.h"
-#include "DizEvents.h"
-#include "DizServices.h"
 #include "FormFixture.h"
 #include "HttpClient.h"
 #include "TestServer.h"
@@ -78,67 +75,33 @@ private:
 
 class Setup : public testutils::QuickSetup
 {
-public:
-    ~Setup() override
-    {
-        helper.reset();
-        fixture.reset();
-        services.reset();
-        events.reset();
-        setApplicationModel(nullptr);
-        model.reset();
-        server.stop();
-        HttpClient::globalCleanup();
-    }
-
 protected:
     void prepare() override
     {
         // A desktop has a pictures folder; the fetched photos go there.
         QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-        HttpClient::globalInit();
+        startHttpClient();
         if (!server.start("server.json") || !server.trustForCurl(HttpClient::caBundleFile()))
             qFatal("photo screen tests: the test server could not be started");
         model = std::make_unique<FormModel>(server.address());
         fixture = std::make_unique<FormFixture>(model.get());
-        events = std::make_unique<DizEvents>();
         if (!model->openDb() || !model->createDbStructure() || !model->setSeed("ab") ||
             model->getSeed() != "ab" || !fixture->reset())
             qFatal("photo screen tests: the fixture project could not be made");
-        services = std::make_unique<DizServices>(model.get(), events.get());
         helper = std::make_unique<PhotoHelper>(&server);
-        setApplicationModel(model.get());
-    }
-
-    appqml::ContextObjects contextObjects() override
-    {
-        appqml::ContextObjects objects;
-        objects.model = model.get();
-        objects.services = services.get();
-        objects.events = events.get();
-        return objects;
-    }
-
-    void exposeTo(QQmlContext* context) override
-    {
-        context->setContextProperty("fixture", fixture.get());
-        context->setContextProperty("photoHelper", helper.get());
+        useModel(model.get());
+        useServices(model.get());
+        expose("fixture", fixture.get());
+        expose("photoHelper", helper.get());
     }
 
 private:
     testutils::TestServer server;
     std::unique_ptr<FormModel> model;
     std::unique_ptr<FormFixture> fixture;
-    std::unique_ptr<DizEvents> events;
-    std::unique_ptr<DizServices> services;
     std::unique_ptr<PhotoHelper> helper;
 };
 
-int main(int argc, char** argv)
-{
-    QTEST_SET_MAIN_SOURCE_PATH
-    Setup setup;
-    return testutils::quickTestMain(argc, argv, FORMS_TEST_NAME, FORMS_TEST_DIR "/" FORMS_TEST_INPUT, setup);
-}
+KPX_QUICK_TEST_MAIN(FORMS_TEST_NAME, FORMS_TEST_DIR "/" FORMS_TEST_INPUT, Setup)
 
 #include "tst_photoforms.moc"
