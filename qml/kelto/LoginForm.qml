@@ -50,8 +50,9 @@ Page {
             shell.msgDlg.displayDlg("Lavorazione", "Stai usando una versione obsoleta\nContatta il supporto", false, "")
         // Read before the pop: the route belongs to the window, this screen is on its way out.
         var route = loginRouteTo
-        shell.popStackView()
-        shell.pushStackView(route)
+        var windowShell = shell
+        windowShell.popStackView()
+        windowShell.pushStackView(route)
     }
 
     Connections {
