@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import "kelto/kpxcomponents"
 
 // The administrator's entry screen, opened after a login with the role "ADMIN": the projects on the
 // server and the server's users and groups.
@@ -9,6 +10,9 @@ Page {
     id: domainForm
     objectName: "domainForm"
     title: "Admin"
+
+    // The root window's services; see Shell.
+    property Shell shell: null
 
     property bool hasOption: false
 
@@ -70,7 +74,7 @@ Page {
             objectName: "rowUsers"
             glyph: awesome.icons.fa_user_plus
             label: "Gestione utenti"
-            onClicked: pushStackView("/kelto/usermgm/UserList.qml")
+            onClicked: shell.pushStackView("/kelto/usermgm/UserList.qml")
         }
     }
 }

@@ -7,6 +7,7 @@ import KpxGis 1.0
 import "kelto/kpxcomponents"
 import "gismapcore"
 import "assets/commands/FormGisMainResources.js" as Res
+import "SurveyForm.js" as Survey
 
 // The map screen: the survey map with its working modes, toolbars, map buttons, layer switcher and
 // coordinates panel.
@@ -14,6 +15,9 @@ Page {
     id: formMap
     objectName: "formMap"
     title: currentOperation
+
+    // The root window's services; see Shell.
+    property Shell shell: null
 
     // Read by the root window.
     property bool hasOption: true
@@ -46,7 +50,7 @@ Page {
     }
 
     function openCfg() {
-        pushStackView("GisConfigForm.qml")
+        shell.pushStackView("GisConfigForm.qml")
     }
 
     function getGeneralMap() {
@@ -56,7 +60,7 @@ Page {
     // ---------------------------------------------------------------- state
 
     function isReadOnly() {
-        return prjIsReadOnly === true || dizDb.getCurrentEditMode() === 1 || dizDb.getIsObsolete()
+        return Survey.projectReadOnly(shell.prjIsReadOnly, dizDb)
     }
 
     // Whether an entity of the mode is selected, for the commands that follow the selection.
@@ -69,7 +73,7 @@ Page {
     }
 
     function refuse(text) {
-        msgDlg.displayDlg(msgTitle, msgHead + text, false, "")
+        shell.msgDlg.displayDlg(msgTitle, msgHead + text, false, "")
     }
 
     function setMode(id) {
@@ -104,7 +108,7 @@ Page {
 
     function openForm(qmlName) {
         theMap.saveCurrentView()
-        pushStackView(qmlName)
+        shell.pushStackView(qmlName)
     }
 
     // ---------------------------------------------------------------- commands
@@ -134,7 +138,7 @@ Page {
             return
         }
         if (sub === Res.SUB_LEGEND) {
-            pushStackView("GisLegendMainForm.qml")
+            shell.pushStackView("GisLegendMainForm.qml")
             return
         }
         switch (id) {
@@ -154,7 +158,7 @@ Page {
         if (sub === 0)
             openForm("kelto/PoiListForm.qml")
         else if (sub === 1)
-            pushStackView("GisFindNttForm.qml")
+            shell.pushStackView("GisFindNttForm.qml")
     }
 
     function nodeCommand(sub) {
@@ -241,7 +245,7 @@ Page {
     function parcelCommand(sub) {
         if (sub === 0) {
             if (theMap.setParcelList())
-                pushStackView("FormOwners.qml")
+                shell.pushStackView("FormOwners.qml")
             else
                 refuse("Devi selezionare almeno una particella")
         } else if (sub === 1) {
@@ -260,7 +264,7 @@ Page {
         else
             dizDb.setCurrentSegmentFromPhoto()
         theMap.saveCurrentView()
-        pushStackViewId("kelto/PhotosListForm.qml", photoId)
+        shell.pushStackViewId("kelto/PhotosListForm.qml", photoId)
     }
 
     function newRouteCommand(sub) {

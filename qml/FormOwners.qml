@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
+import "kelto/kpxcomponents"
 
 // The parcels chosen on the map and the distinct owners of all of them; "Interroga" asks the server for
 // the owners of the parcels never asked before and the lists are filled again at the end.
@@ -8,6 +9,9 @@ Page {
     id: formOwners
     objectName: "formOwners"
     title: "Interroga particelle"
+
+    // The root window's services; see Shell.
+    property Shell shell: null
 
     property bool hasOption: false
     property var generalMap: null
@@ -147,7 +151,7 @@ Page {
                 objectName: "btnDetail"
                 text: "Dettaglio"
                 enabled: parcelBox.currentIndex >= 0
-                onClicked: pushStackViewId("FormOwnersPart.qml", parcels[parcelBox.currentIndex].pkid)
+                onClicked: shell.pushStackViewId("FormOwnersPart.qml", parcels[parcelBox.currentIndex].pkid)
             }
             Label {
                 id: statusLabel

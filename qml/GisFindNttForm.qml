@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
+import "kelto/kpxcomponents"
 
 // Looks a node or a segment up by its code; when it is found the screen closes and the map screen
 // centres on it.
@@ -9,12 +10,15 @@ Page {
     objectName: "gisFindNttForm"
     title: "Cerca entità"
 
+    // The root window's services; see Shell.
+    property Shell shell: null
+
     property bool hasOption: false
 
     function search() {
         var table = kindBox.currentIndex === 0 ? "nodes" : "segments"
         if (dizDb.findNttGis(codeField.text.toUpperCase(), table))
-            popStackView()
+            shell.popStackView()
     }
 
     RowLayout {

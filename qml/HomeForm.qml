@@ -3,11 +3,15 @@ import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
 import "kelto"
+import "kelto/kpxcomponents"
 
 Page {
     id: homeForm
     objectName: "homeForm"
     title: "Principale"
+
+    // The root window's services; see Shell.
+    property Shell shell: null
 
     property bool hasOption: false
     property bool dbIsOpened: false
@@ -45,12 +49,12 @@ Page {
                                        ? project.workmode + 1 : -1, String(project.workmode))
             projectStatus.text = rowText(statusTexts, project.status, String(project.status))
             if (project.editmode === 1) {
-                prjIsReadOnly = true
+                shell.prjIsReadOnly = true
                 projectEdit.text = "Sola lettura"
                 projectEdit.font.bold = true
                 projectEdit.color = "red"
             } else {
-                prjIsReadOnly = false
+                shell.prjIsReadOnly = false
                 projectEdit.text = "Modificabile"
                 projectEdit.font.bold = false
                 projectEdit.color = "green"
@@ -70,8 +74,8 @@ Page {
             }
         }
         if (dizDb.getTestMode())
-            msgDlg.displayDlg("Server", "Stai usando un server di test\nTutte le modifiche verranno perse",
-                              false, "")
+            shell.msgDlg.displayDlg("Server", "Stai usando un server di test\nTutte le modifiche verranno perse",
+                                    false, "")
         var current = dizServices.getCurrentVersion()
         var own = dizServices.getAppVersion()
         if (current === 0) {
@@ -88,7 +92,7 @@ Page {
                 btnVersion.labelColor = Material.foreground
             }
             if (own < dizServices.getMinVersion()) {
-                prjIsReadOnly = true
+                shell.prjIsReadOnly = true
                 btnVersion.label = "Ver. obsoleta, contatta il supporto"
                 btnVersion.labelColor = "red"
             }
@@ -106,7 +110,7 @@ Page {
         } else {
             if (dizDb.getLastReleasePath() !== "")
                 updateFound = true
-            msgDlg.displayDlg("Aggiornamento", "Aggiornamento ver. %1 disponibile\nContatta il tuo tecnico di riferimento"
+            shell.msgDlg.displayDlg("Aggiornamento", "Aggiornamento ver. %1 disponibile\nContatta il tuo tecnico di riferimento"
                               .arg(current), false, "")
         }
     }
@@ -277,11 +281,11 @@ Page {
                     label: "Mappa nodi/tratte"
                     onClicked: {
                         if (dizDb.getCurrentNetProject() === 0)
-                            msgDlg.displayDlg("Lavorazione",
-                                              "Impossibile continuare\nNon hai scaricato alcun progetto",
-                                              false, "")
+                            shell.msgDlg.displayDlg("Lavorazione",
+                                                    "Impossibile continuare\nNon hai scaricato alcun progetto",
+                                                    false, "")
                         else
-                            pushStackView("FormMap.qml")
+                            shell.pushStackView("FormMap.qml")
                     }
                 }
                 CheckBox {

@@ -1,36 +1,19 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
-import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
 import "kelto"
 import "kelto/kpxcomponents"
 
 // The record card of one network node: its attributes, the fields that its type asks for, the save
 // and upload mark when the surveyor leaves it or goes to its photos, and the delete through the map.
-Page {
+SurveyForm {
     id: nodeForm
     objectName: "nodeForm"
     title: "Nodo" + ": " + nodeCode
-
-    // Read by the root window.
-    property bool hasOption: true
-    property bool hasOptionIcon: true
-    property string titleIcon: "assets/svg/camera-solid.svg"
+    fieldsObjectName: "nodeFields"
 
     property string nodeCode: ""
-    property bool someChanges: false
-    property bool confirmChanges: false
-    property bool deletedNtt: false
-    property var theGis: null
     property int curNodeType: 0
-
-    // The node as read, and the rows that showed its stored values.
-    property var loaded: emptyNode()
-    property var loadedRows: ({})
-    property bool found: false
-    // Edits count only once the record is shown.
-    property bool loading: true
-    property bool readOnly: false
     property int selectedSchema: 0
 
     property var nodeTypes: []
@@ -44,19 +27,20 @@ Page {
     readonly property bool showOwner: false
     readonly property bool showUtilizzab: false
 
-    readonly property string msgTitle: "Lavorazione"
-    readonly property string msgHead: "Impossibile continuare\n"
-
-    // The values compared with the stored ones to tell whether the record changed.
-    readonly property var comparedKeys: ["node_type", "prop", "node_schema", "ziv_type", "lunghezza_cm",
-        "altezza_cm", "profondita_cm", "diameter_cm", "obstructed", "notes", "nome", "indirizzo", "civico",
-        "notes_on_map", "aperto", "utilizzab", "stato"]
+    loaded: emptyNode()
+    comparedKeys: ["node_type", "prop", "node_schema", "ziv_type", "lunghezza_cm", "altezza_cm",
+        "profondita_cm", "diameter_cm", "obstructed", "notes", "nome", "indirizzo", "civico", "notes_on_map",
+        "aperto", "utilizzab", "stato"]
+    photoMode: 1
+    changedQuestion: "Nodo da progetto modificato\nSalvo?"
+    noPhotoReason: "Devi fotografare il nodo"
+    photoRequired: !isAnnotation && !isBuilding
+    deleteRefusals: ({
+        "NOT_CREATED": "Il nodo selezionato è già stato inviato al server",
+        "LINKED": "Il nodo selezionato è inizio o fine di una tratta"
+    })
 
     // ---------------------------------------------------------------- root window contract
-
-    function setGeneralMap(map) {
-        theGis = map
-    }
 
     function loadData() {
         loading = true
@@ -76,7 +60,6 @@ Page {
         loadedRows = rows
         showIndex(zivBox, loaded.ziv_type)
 
-        sourceLabel.text = sourceText(loaded)
         selectedSchema = loaded.node_schema
         lunghezzaField.text = shownNumber(loaded.lunghezza_cm)
         altezzaField.text = shownNumber(loaded.altezza_cm)
@@ -93,34 +76,6 @@ Page {
         someChanges = false
     }
 
-    function saveData() {
-        if (!saveDataInternal())
-            return false
-        if (diasableFormChecks || deletedNtt || !found || projectReadOnly())
-            return true
-        if (!isAnnotation && !isBuilding && loaded.source > 0 && dizDb.countNodePhotos(nodeCode) === 0) {
-            refuse("Devi fotografare il nodo")
-            return false
-        }
-        return true
-    }
-
-    // The header's camera button: the node's photos, after saving what changed.
-    function openOptions() {
-        if (someChanges && !projectReadOnly()) {
-            if (confirmChanges || loaded.source > 0) {
-                if (!saveDataInternal())
-                    return
-            } else {
-                saveQuestion.displayDlg("Salvataggio", "Nodo da progetto modificato\nSalvo?", true,
-                                        "confirmChanges")
-                return
-            }
-        }
-        dizDb.setCurrentPhotoMode(1)
-        pushStackView("kelto/PhotosListForm.qml")
-    }
-
     // ---------------------------------------------------------------- helpers
 
     function emptyNode() {
@@ -130,67 +85,17 @@ Page {
                  stato: "", prop: 0, dim_poz: "", source: 0, created: 0 }
     }
 
-    // Read-only by the home screen's decision, the project's edit mode or an obsolete version.
-    function projectReadOnly() {
-        return prjIsReadOnly === true || dizDb.getCurrentEditMode() === 1 || dizDb.getIsObsolete()
+    function photoCount() {
+        return dizDb.countNodePhotos(nodeCode)
     }
 
-    function refuse(reason) {
-        msgDlg.displayDlg(msgTitle, msgHead + reason, false, "")
+    function removeFromMap(map) {
+        return map.nodesDelete(dizDb.getNttId(0, nodeCode))
     }
 
-    function sourceText(node) {
-        if (node.created === 1)
-            return modelSource.get(4).text
-        return node.source >= 0 && node.source < modelSource.count ? modelSource.get(node.source).text : ""
-    }
-
-    // The row whose pkid is the value; else the first row with pkid 0; else the first row.
-    function rowOf(rows, value) {
-        var zero = -1
-        for (var i = 0; i < rows.length; ++i) {
-            if (rows[i].pkid === value)
-                return i
-            if (zero < 0 && rows[i].pkid === 0)
-                zero = i
-        }
-        if (zero >= 0)
-            return zero
-        return rows.length > 0 ? 0 : -1
-    }
-
-    // Selects the row of a stored row index; a value outside the list selects nothing.
-    function showIndex(combo, value) {
-        combo.currentIndex = value >= 0 && value < combo.count ? value : -1
-        return combo.currentIndex
-    }
-
+    // Sizes of 0 or less show as an empty field.
     function shownNumber(value) {
         return value > 0 ? String(value) : ""
-    }
-
-    // The leading integer of a text, 0 when it has none.
-    function numberOf(text) {
-        var match = /^\s*([+-]?\d+)/.exec(text)
-        if (!match)
-            return 0
-        return Math.max(-2147483648, Math.min(2147483647, parseInt(match[1], 10)))
-    }
-
-    // A control that still shows what the load showed keeps the stored value, so a value the form
-    // cannot show (a type missing from the lookup list, a negative size) is never overwritten.
-    function numberValue(field, key) {
-        return field.text === shownNumber(loaded[key]) ? loaded[key] : numberOf(field.text)
-    }
-    function checkValue(box, key) {
-        return box.checked === (loaded[key] === 1) ? loaded[key] : (box.checked ? 1 : 0)
-    }
-    function pkidValue(combo, rows, key) {
-        var row = combo.currentIndex
-        return row === loadedRows[key] || row < 0 || row >= rows.length ? loaded[key] : rows[row].pkid
-    }
-    function indexValue(combo, key) {
-        return combo.currentIndex === loadedRows[key] ? loaded[key] : combo.currentIndex
     }
 
     function collect() {
@@ -215,17 +120,9 @@ Page {
         }
     }
 
-    function differs(values) {
-        for (var i = 0; i < comparedKeys.length; ++i) {
-            if (values[comparedKeys[i]] !== loaded[comparedKeys[i]])
-                return true
-        }
-        return false
-    }
-
     // The mandatory fields, while the root window asks for them.
     function checkFields(values) {
-        if (diasableFormChecks)
+        if (shell.diasableFormChecks)
             return true
         var reason = ""
         if (showOwner && values.prop === 0)
@@ -279,29 +176,6 @@ Page {
         return true
     }
 
-    function deleteNode() {
-        if (projectReadOnly()) {
-            refuse("Il progetto è in sola lettura")
-            return
-        }
-        var answer = theGis ? theGis.nodesDelete(dizDb.getNttId(0, nodeCode)) : "KO"
-        if (answer === "NOT_CREATED") {
-            refuse("Il nodo selezionato è già stato inviato al server")
-        } else if (answer === "LINKED") {
-            refuse("Il nodo selezionato è inizio o fine di una tratta")
-        } else if (answer === "KO") {
-            refuse("Errore interno")
-        } else {
-            deletedNtt = true
-            popStackView()
-        }
-    }
-
-    function edited() {
-        if (!loading)
-            someChanges = true
-    }
-
     Component.onCompleted: {
         nodeTypes = dizDb.decoGet("DECO_NODE_TYPES")
         owners = dizDb.decoGet("DECO_ROUTE_PROP")
@@ -309,336 +183,256 @@ Page {
         loadData()
     }
 
-    ModelSource {
-        id: modelSource
-    }
-
     ModelYesNo {
         id: modelYesNo
     }
 
-    CompGenericDialog {
-        id: saveQuestion
-        objectName: "saveQuestion"
-        anchors.centerIn: Overlay.overlay
+    // ---------------------------------------------------------------- fields
 
-        onExitWithYes: {
-            if (operation !== "confirmChanges")
+    CompFieldLabel {
+        text: "Num UI"
+        visible: isBuilding
+    }
+    CompTextCP {
+        id: nomeField
+        objectName: "fieldNome"
+        visible: isBuilding
+        Layout.fillWidth: true
+        onTextChanged: edited()
+    }
+
+    CompFieldLabel {
+        text: "Proprietario"
+        font.bold: true
+        visible: showOwner
+    }
+    ComboBox {
+        id: ownerBox
+        objectName: "boxOwner"
+        visible: showOwner
+        model: owners
+        textRole: "descr"
+        Layout.fillWidth: true
+        onCurrentIndexChanged: edited()
+    }
+
+    CompFieldLabel {
+        text: "Tipo"
+        font.bold: true
+    }
+    ComboBox {
+        id: typeBox
+        objectName: "boxType"
+        model: nodeTypes
+        textRole: "descr"
+        Layout.fillWidth: true
+        onCurrentIndexChanged: {
+            if (loading)
                 return
-            confirmChanges = saveDataInternal()
-            if (confirmChanges)
-                openOptions()
+            someChanges = true
+            // The flags follow the type that will be saved; a row without a type keeps them.
+            if (currentIndex === loadedRows.node_type)
+                curNodeType = loaded.node_type
+            else if (currentIndex >= 0 && nodeTypes[currentIndex].pkid !== 0)
+                curNodeType = nodeTypes[currentIndex].pkid
         }
     }
 
-    // ---------------------------------------------------------------- fields
-
-    component FieldLabel: Label {
-        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+    CompFieldLabel {
+        text: "Tipo ZIV"
+        visible: false
+    }
+    ComboBox {
+        id: zivBox
+        objectName: "boxZiv"
+        visible: false
+        model: ["NON DEFINITO", "Pozzetto ZIV", "Cameretta ZIV"]
+        Layout.fillWidth: true
     }
 
-    Flickable {
-        anchors.fill: parent
-        contentHeight: fields.implicitHeight + 40
-        clip: true
-        ScrollBar.vertical: ScrollBar {}
+    CompFieldLabel {
+        text: "Aperto ?"
+        font.bold: true
+        visible: showAperto
+    }
+    ComboBox {
+        id: apertoBox
+        objectName: "boxAperto"
+        visible: showAperto
+        model: modelYesNo
+        textRole: "text"
+        Layout.fillWidth: true
+        onCurrentIndexChanged: edited()
+    }
 
-        GridLayout {
-            id: fields
-            objectName: "nodeFields"
-            x: 20
-            y: 20
-            width: parent.width - 40
-            columns: 2
-            columnSpacing: 12
-            rowSpacing: 6
-            enabled: !readOnly
+    CompFieldLabel {
+        text: "Utilizzabile ?"
+        font.bold: true
+        visible: showUtilizzab
+    }
+    ComboBox {
+        id: utilizzabBox
+        objectName: "boxUtilizzab"
+        visible: showUtilizzab
+        model: modelYesNo
+        textRole: "text"
+        Layout.fillWidth: true
+        onCurrentIndexChanged: edited()
+    }
 
-            FieldLabel {
-                text: "Num UI"
-                visible: isBuilding
-            }
-            CompTextCP {
-                id: nomeField
-                objectName: "fieldNome"
-                visible: isBuilding
-                Layout.fillWidth: true
-                onTextChanged: edited()
-            }
+    CompFieldLabel {
+        text: "Indirizzo"
+        visible: !isAnnotation
+    }
+    RowLayout {
+        objectName: "addressRow"
+        visible: !isAnnotation
+        Layout.fillWidth: true
+        CompTextCP {
+            id: indirizzoField
+            objectName: "fieldIndirizzo"
+            placeholderText: "Indirizzo"
+            Layout.fillWidth: true
+            onTextChanged: edited()
+        }
+        CompTextCP {
+            id: civicoField
+            objectName: "fieldCivico"
+            placeholderText: "Num"
+            Layout.preferredWidth: 120
+            onTextChanged: edited()
+        }
+    }
 
-            FieldLabel {
-                text: "Proprietario"
-                font.bold: true
-                visible: showOwner
-            }
-            ComboBox {
-                id: ownerBox
-                objectName: "boxOwner"
-                visible: showOwner
-                model: owners
-                textRole: "descr"
-                Layout.fillWidth: true
-                onCurrentIndexChanged: edited()
-            }
+    CompFieldLabel {
+        text: "Stato"
+        font.bold: true
+        visible: false
+    }
+    CompTextCP {
+        id: statoField
+        objectName: "fieldStato"
+        visible: false
+        Layout.fillWidth: true
+    }
 
-            FieldLabel {
-                text: "Tipo"
-                font.bold: true
-            }
-            ComboBox {
-                id: typeBox
-                objectName: "boxType"
-                model: nodeTypes
-                textRole: "descr"
-                Layout.fillWidth: true
-                onCurrentIndexChanged: {
-                    if (loading)
-                        return
-                    someChanges = true
-                    // The flags follow the type that will be saved; a row without a type keeps them.
-                    if (currentIndex === loadedRows.node_type)
-                        curNodeType = loaded.node_type
-                    else if (currentIndex >= 0 && nodeTypes[currentIndex].pkid !== 0)
-                        curNodeType = nodeTypes[currentIndex].pkid
+    CompFieldLabel {
+        text: "Schema"
+        visible: hasDimensions
+    }
+    Row {
+        objectName: "schemaRow"
+        visible: hasDimensions
+        spacing: 6
+        Repeater {
+            model: 5
+            Rectangle {
+                objectName: "schema" + index
+                width: 52
+                height: 52
+                color: "transparent"
+                border.color: "black"
+                border.width: selectedSchema === index ? 2 : 0
+                Image {
+                    anchors.centerIn: parent
+                    source: "kelto/assets/icons/nodo/schema" + index + "_small.png"
                 }
-            }
-
-            FieldLabel {
-                text: "Tipo ZIV"
-                visible: false
-            }
-            ComboBox {
-                id: zivBox
-                objectName: "boxZiv"
-                visible: false
-                model: ["NON DEFINITO", "Pozzetto ZIV", "Cameretta ZIV"]
-                Layout.fillWidth: true
-            }
-
-            FieldLabel {
-                text: "Aperto ?"
-                font.bold: true
-                visible: showAperto
-            }
-            ComboBox {
-                id: apertoBox
-                objectName: "boxAperto"
-                visible: showAperto
-                model: modelYesNo
-                textRole: "text"
-                Layout.fillWidth: true
-                onCurrentIndexChanged: edited()
-            }
-
-            FieldLabel {
-                text: "Utilizzabile ?"
-                font.bold: true
-                visible: showUtilizzab
-            }
-            ComboBox {
-                id: utilizzabBox
-                objectName: "boxUtilizzab"
-                visible: showUtilizzab
-                model: modelYesNo
-                textRole: "text"
-                Layout.fillWidth: true
-                onCurrentIndexChanged: edited()
-            }
-
-            FieldLabel {
-                text: "Indirizzo"
-                visible: !isAnnotation
-            }
-            RowLayout {
-                objectName: "addressRow"
-                visible: !isAnnotation
-                Layout.fillWidth: true
-                CompTextCP {
-                    id: indirizzoField
-                    objectName: "fieldIndirizzo"
-                    placeholderText: "Indirizzo"
-                    Layout.fillWidth: true
-                    onTextChanged: edited()
-                }
-                CompTextCP {
-                    id: civicoField
-                    objectName: "fieldCivico"
-                    placeholderText: "Num"
-                    Layout.preferredWidth: 120
-                    onTextChanged: edited()
-                }
-            }
-
-            FieldLabel {
-                text: "Stato"
-                font.bold: true
-                visible: false
-            }
-            CompTextCP {
-                id: statoField
-                objectName: "fieldStato"
-                visible: false
-                Layout.fillWidth: true
-            }
-
-            FieldLabel {
-                text: "Schema"
-                visible: hasDimensions
-            }
-            Row {
-                objectName: "schemaRow"
-                visible: hasDimensions
-                spacing: 6
-                Repeater {
-                    model: 5
-                    Rectangle {
-                        objectName: "schema" + index
-                        width: 52
-                        height: 52
-                        color: "transparent"
-                        border.color: "black"
-                        border.width: selectedSchema === index ? 2 : 0
-                        Image {
-                            anchors.centerIn: parent
-                            source: "kelto/assets/icons/nodo/schema" + index + "_small.png"
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: {
-                                if (selectedSchema !== index) {
-                                    selectedSchema = index
-                                    someChanges = true
-                                }
-                            }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        if (selectedSchema !== index) {
+                            selectedSchema = index
+                            someChanges = true
                         }
                     }
                 }
             }
-
-            FieldLabel {
-                objectName: "labelDimPoz"
-                text: "Dim. poz. (cm)"
-                font.bold: dimensionsMandatory
-                visible: hasDimensions
-            }
-            RowLayout {
-                visible: hasDimensions
-                TextField {
-                    id: lunghezzaField
-                    objectName: "fieldLunghezza"
-                    inputMethodHints: Qt.ImhDigitsOnly
-                    Layout.preferredWidth: 100
-                    onTextChanged: edited()
-                }
-                Label {
-                    text: "  X  "
-                }
-                TextField {
-                    id: altezzaField
-                    objectName: "fieldAltezza"
-                    inputMethodHints: Qt.ImhDigitsOnly
-                    Layout.preferredWidth: 100
-                    onTextChanged: edited()
-                }
-            }
-
-            FieldLabel {
-                text: "Profondità (cm)"
-                visible: hasDimensions
-            }
-            TextField {
-                id: profonditaField
-                objectName: "fieldProfondita"
-                visible: hasDimensions
-                inputMethodHints: Qt.ImhDigitsOnly
-                Layout.preferredWidth: 100
-                onTextChanged: edited()
-            }
-
-            Item {
-                visible: hasDimensions
-                width: 1
-                height: 1
-            }
-            CheckBox {
-                id: obstructedBox
-                objectName: "checkObstructed"
-                text: "Rilevata ostruzione"
-                visible: hasDimensions
-                onCheckedChanged: edited()
-            }
-
-            FieldLabel {
-                text: "Diam cavidotto (cm)"
-                visible: false
-            }
-            TextField {
-                id: diameterField
-                objectName: "fieldDiameter"
-                visible: false
-            }
-
-            Item {
-                visible: notesField.text !== ""
-                width: 1
-                height: 1
-            }
-            CheckBox {
-                id: notesOnMapBox
-                objectName: "checkNotesOnMap"
-                text: "Note visibili su mappa"
-                visible: notesField.text !== ""
-                onCheckedChanged: edited()
-            }
-
-            FieldLabel {
-                text: "Note"
-            }
-            CompTextCP {
-                id: notesField
-                objectName: "fieldNotes"
-                Layout.fillWidth: true
-                onTextChanged: edited()
-            }
         }
     }
 
-    // ---------------------------------------------------------------- bottom tool bar
-
-    footer: ToolBar {
-        // Flat: the raised look needs shader effects that software rendering lacks.
-        Material.elevation: 0
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 12
-
-            Label {
-                id: sourceLabel
-                objectName: "sourceLabel"
-                color: "white"
-                font.pointSize: 12
-            }
-            Item {
-                Layout.fillWidth: true
-            }
-            ToolButton {
-                objectName: "btnUndo"
-                icon.source: "assets/svg/undo-solid.svg"
-                icon.color: "white"
-                enabled: someChanges
-                ToolTip.text: "Annulla modifiche"
-                ToolTip.visible: hovered
-                onClicked: loadData()
-            }
-            ToolButton {
-                objectName: "btnDelete"
-                icon.source: "assets/svg/trash-alt-regular.svg"
-                icon.color: "white"
-                ToolTip.text: "Cancella scheda"
-                ToolTip.visible: hovered
-                onClicked: deleteNode()
-            }
+    CompFieldLabel {
+        objectName: "labelDimPoz"
+        text: "Dim. poz. (cm)"
+        font.bold: dimensionsMandatory
+        visible: hasDimensions
+    }
+    RowLayout {
+        visible: hasDimensions
+        TextField {
+            id: lunghezzaField
+            objectName: "fieldLunghezza"
+            inputMethodHints: Qt.ImhDigitsOnly
+            Layout.preferredWidth: 100
+            onTextChanged: edited()
         }
+        Label {
+            text: "  X  "
+        }
+        TextField {
+            id: altezzaField
+            objectName: "fieldAltezza"
+            inputMethodHints: Qt.ImhDigitsOnly
+            Layout.preferredWidth: 100
+            onTextChanged: edited()
+        }
+    }
+
+    CompFieldLabel {
+        text: "Profondità (cm)"
+        visible: hasDimensions
+    }
+    TextField {
+        id: profonditaField
+        objectName: "fieldProfondita"
+        visible: hasDimensions
+        inputMethodHints: Qt.ImhDigitsOnly
+        Layout.preferredWidth: 100
+        onTextChanged: edited()
+    }
+
+    Item {
+        visible: hasDimensions
+        width: 1
+        height: 1
+    }
+    CheckBox {
+        id: obstructedBox
+        objectName: "checkObstructed"
+        text: "Rilevata ostruzione"
+        visible: hasDimensions
+        onCheckedChanged: edited()
+    }
+
+    CompFieldLabel {
+        text: "Diam cavidotto (cm)"
+        visible: false
+    }
+    TextField {
+        id: diameterField
+        objectName: "fieldDiameter"
+        visible: false
+    }
+
+    Item {
+        visible: notesField.text !== ""
+        width: 1
+        height: 1
+    }
+    CheckBox {
+        id: notesOnMapBox
+        objectName: "checkNotesOnMap"
+        text: "Note visibili su mappa"
+        visible: notesField.text !== ""
+        onCheckedChanged: edited()
+    }
+
+    CompFieldLabel {
+        text: "Note"
+    }
+    CompTextCP {
+        id: notesField
+        objectName: "fieldNotes"
+        Layout.fillWidth: true
+        onTextChanged: edited()
     }
 }

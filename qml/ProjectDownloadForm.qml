@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import "kelto/kpxcomponents"
 
 // The surveyor picks a project of the server, by region, province and state, and downloads it into the
 // emptied local database, to edit or only to look at. The screen drives the service's download job one
@@ -10,6 +11,9 @@ Page {
     id: downloadForm
     objectName: "projectDownloadForm"
     title: "Progetto - scarica"
+
+    // The root window's services; see Shell.
+    property Shell shell: null
 
     property bool hasOption: false
     // The listed projects, in the server's order.
@@ -69,7 +73,7 @@ Page {
     // ---------------------------------------------------------------- the download
 
     function refuse(reason) {
-        msgDlg.displayDlg("Lavorazione", "Impossibile continuare\n" + reason, false, "")
+        shell.msgDlg.displayDlg("Lavorazione", "Impossibile continuare\n" + reason, false, "")
     }
 
     function startDownload() {

@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import "kelto/kpxcomponents"
 
 // The surveyor sets the state of the project on this device (in progress, survey completed, closed
 // for administrators); the next synchronisation sends it. The server's current state is shown.
@@ -9,6 +10,9 @@ Page {
     id: editForm
     objectName: "projectEditForm"
     title: "Modifica progetto"
+
+    // The root window's services; see Shell.
+    property Shell shell: null
 
     property bool hasOption: false
     // The server's state was read.
@@ -38,7 +42,7 @@ Page {
         var stored = dizDb.changeProjectStatus("", status, false)
         dizServices.setSyncProjectStatusUpdated(stored)
         loadData()
-        popStackView()
+        shell.popStackView()
     }
 
     // A round icon button with its text beside it.

@@ -12,6 +12,9 @@ Page {
     objectName: "projectLoadForm"
     title: "Progetto - carica"
 
+    // The root window's services; see Shell.
+    property Shell shell: null
+
     property bool hasOption: false
     // The last check answered "Ok" for the folder as it stands now.
     property bool formatOk: false
@@ -81,7 +84,7 @@ Page {
             descrField.text = dizServices.loadProjectSuggestDescr(folderField.text)
         var notice = dizServices.loadProjectCheckDescr(descrField.text, provincePkid())
         if (notice !== "")
-            msgDlg.displayDlg("Progetto esistente", notice, false, "")
+            shell.msgDlg.displayDlg("Progetto esistente", notice, false, "")
     }
 
     function startLoad() {
@@ -89,7 +92,7 @@ Page {
             return
         var group = groupId()
         if (group === "" || group === "OTHERS") {
-            msgDlg.displayDlg("Campo [Assegna a:]", "Devi assegnare il progetto ad un gruppo", false, "")
+            shell.msgDlg.displayDlg("Campo [Assegna a:]", "Devi assegnare il progetto ad un gruppo", false, "")
             return
         }
         dizServices.loadProjectSetParameters(folderField.text, descrField.text, provincePkid(), group,

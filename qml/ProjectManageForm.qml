@@ -11,6 +11,9 @@ Page {
     objectName: "projectManageForm"
     title: "Progetto - modifica"
 
+    // The root window's services; see Shell.
+    property Shell shell: null
+
     property bool hasOption: false
     property int pkid: 0
     // The server described the project; without it there is nothing sound to send back.
@@ -67,19 +70,19 @@ Page {
         if (pkid === dizDb.getCurrentNetProject()
                 && !dizDb.changeProjectStatus(descrField.text, statusBox.currentIndex, true))
             return
-        popStackView()
+        shell.popStackView()
     }
 
     function askDelete() {
-        msgDlg.displayDlg("Cancellazione", "Continuando perderai tutti i dati del progetto\nVuoi procedere?", true,
-                          "delete")
+        shell.msgDlg.displayDlg("Cancellazione", "Continuando perderai tutti i dati del progetto\nVuoi procedere?",
+                                true, "delete")
     }
 
     Connections {
-        target: msgDlg
+        target: shell.msgDlg
         function onExitWithYes() {
-            if (msgDlg.operation === "delete" && dizServices.deleteProject(pkid))
-                popStackView()
+            if (shell.msgDlg.operation === "delete" && dizServices.deleteProject(pkid))
+                shell.popStackView()
         }
     }
 
@@ -190,7 +193,7 @@ Page {
                 CompPlainButton {
                     objectName: "btnCancel"
                     text: "Annulla"
-                    onClicked: popStackView()
+                    onClicked: shell.popStackView()
                 }
             }
         }

@@ -8,34 +8,22 @@ import "kelto/kpxcomponents"
 // The record card of one segment: owner, type, laying, state, notes, the number of pipes and each
 // pipe's diameter and occupation. Saved with its pipes and marked for upload when the surveyor leaves
 // it or goes to its photos; deleted through the map.
-Page {
+SurveyForm {
     id: routeForm
     objectName: "routeDetailForm"
     title: "Dettagli" + ": " + segmentCode
-
-    // Read by the root window.
-    property bool hasOption: true
-    property bool hasOptionIcon: true
-    property string titleIcon: "assets/svg/camera-solid.svg"
+    fieldsObjectName: "routeFields"
+    // Clear of the round undo button, which floats at the top right over the fields.
+    fieldsRightMargin: undoRound.width + 2 * undoRound.anchors.rightMargin
 
     property string segmentCode: ""
     property bool isAerea: false
     property bool isInterrata: false
     property bool isPubblica: false
-    property bool someChanges: false
     property bool somePipeChanges: false
-    property bool confirmChanges: false
-    property bool deletedNtt: false
-    property var theGis: null
 
-    // The details as read, the rows that showed them and the pipes as shown after the load.
-    property var loaded: emptyDetails()
-    property var loadedRows: ({})
+    // The pipes as shown after the load.
     property var loadedPipes: []
-    property bool found: false
-    // Edits count only once the record is shown.
-    property bool loading: true
-    property bool readOnly: false
 
     property var routeTypes: []
     property var owners: []
@@ -49,19 +37,16 @@ Page {
     // The number of pipe rows shown, by the count the form would save.
     property int shownPipes: 0
 
-    readonly property string msgTitle: "Lavorazione"
-    readonly property string msgHead: "Impossibile continuare\n"
-
-    // The values compared with the stored ones to tell whether the record changed.
-    readonly property var comparedKeys: ["diameter_cm", "status", "segment_type", "proprietario", "posa_area",
-        "occupation", "obstruction_cm", "diam_testa", "notes", "numero_cav", "nome", "notes_on_map",
-        "sondata", "utilizzab", "fruibilit", "fk_pavi", "fl_tecnologica"]
+    loaded: emptyDetails()
+    comparedKeys: ["diameter_cm", "status", "segment_type", "proprietario", "posa_area", "occupation",
+        "obstruction_cm", "diam_testa", "notes", "numero_cav", "nome", "notes_on_map", "sondata", "utilizzab",
+        "fruibilit", "fk_pavi", "fl_tecnologica"]
+    photoMode: 2
+    changedQuestion: "Tratta da progetto modificata\nSalvo?"
+    noPhotoReason: "Devi fotografare la tratta"
+    deleteRefusals: ({ "NOT_CREATED": "La tratta selezionata è già stata inviato al server" })
 
     // ---------------------------------------------------------------- root window contract
-
-    function setGeneralMap(map) {
-        theGis = map
-    }
 
     function loadData() {
         loading = true
@@ -82,7 +67,6 @@ Page {
         notesField.text = loaded.notes
         diamTestaField.text = String(loaded.diam_testa)
         nomeField.text = loaded.nome
-        sourceLabel.text = sourceText(loaded)
         cavOrigLabel.text = loaded.numero_cav_orig + " (da progetto)"
         notesOnMapBox.checked = loaded.notes_on_map === 1
 
@@ -121,34 +105,6 @@ Page {
         somePipeChanges = false
     }
 
-    function saveData() {
-        if (!saveDataInternal())
-            return false
-        if (diasableFormChecks || deletedNtt || !found || projectReadOnly())
-            return true
-        if (loaded.source > 0 && dizDb.countSegmentPhotos(segmentCode) === 0) {
-            refuse("Devi fotografare la tratta")
-            return false
-        }
-        return true
-    }
-
-    // The header's camera button: the segment's photos, after saving what changed.
-    function openOptions() {
-        if ((someChanges || somePipeChanges) && !projectReadOnly()) {
-            if (confirmChanges || loaded.source > 0) {
-                if (!saveDataInternal())
-                    return
-            } else {
-                saveQuestion.displayDlg("Salvataggio", "Tratta da progetto modificata\nSalvo?", true,
-                                        "confirmChanges")
-                return
-            }
-        }
-        dizDb.setCurrentPhotoMode(2)
-        pushStackView("kelto/PhotosListForm.qml")
-    }
-
     // ---------------------------------------------------------------- helpers
 
     function emptyDetails() {
@@ -158,68 +114,20 @@ Page {
                  fl_tecnologica: 0, created: 0 }
     }
 
-    // Read-only by the home screen's decision, the project's edit mode or an obsolete version.
-    function projectReadOnly() {
-        return prjIsReadOnly === true || dizDb.getCurrentEditMode() === 1 || dizDb.getIsObsolete()
-    }
-
-    function refuse(reason) {
-        msgDlg.displayDlg(msgTitle, msgHead + reason, false, "")
-    }
-
-    function sourceText(details) {
-        if (details.created === 1)
-            return modelSource.get(4).text
-        return details.source >= 0 && details.source < modelSource.count
-                ? modelSource.get(details.source).text : ""
-    }
-
-    // The row whose pkid is the value; else the first row with pkid 0; else the first row.
-    function rowOf(rows, value) {
-        var zero = -1
-        for (var i = 0; i < rows.length; ++i) {
-            if (rows[i].pkid === value)
-                return i
-            if (zero < 0 && rows[i].pkid === 0)
-                zero = i
-        }
-        if (zero >= 0)
-            return zero
-        return rows.length > 0 ? 0 : -1
-    }
-
-    // Selects a row by its index; an index outside the list selects nothing.
-    function showIndex(combo, row) {
-        combo.currentIndex = row >= 0 && row < combo.count ? row : -1
-        return combo.currentIndex
-    }
-
     function pipeRow(i) {
         return pipeRepeater.itemAt(i)
     }
 
-    // The leading integer of a text, 0 when it has none.
-    function numberOf(text) {
-        var match = /^\s*([+-]?\d+)/.exec(text)
-        if (!match)
-            return 0
-        return Math.max(-2147483648, Math.min(2147483647, parseInt(match[1], 10)))
+    function unsaved() {
+        return someChanges || somePipeChanges
     }
 
-    // A control that still shows what the load showed keeps the stored value, so a value the form
-    // cannot show (a type missing from the lookup list, more pipes than rows) is never overwritten.
-    function numberValue(field, key) {
-        return field.text === String(loaded[key]) ? loaded[key] : numberOf(field.text)
+    function photoCount() {
+        return dizDb.countSegmentPhotos(segmentCode)
     }
-    function checkValue(box, key) {
-        return box.checked === (loaded[key] === 1) ? loaded[key] : (box.checked ? 1 : 0)
-    }
-    function pkidValue(combo, rows, key) {
-        var row = combo.currentIndex
-        return row === loadedRows[key] || row < 0 || row >= rows.length ? loaded[key] : rows[row].pkid
-    }
-    function indexValue(combo, key, offset) {
-        return combo.currentIndex === loadedRows[key] ? loaded[key] : combo.currentIndex + offset
+
+    function removeFromMap(map) {
+        return map.routeDelete(dizDb.getNttId(1, segmentCode))
     }
 
     // The type row of a type value, -1 when the list does not hold it.
@@ -262,14 +170,6 @@ Page {
         }
     }
 
-    function differs(values) {
-        for (var i = 0; i < comparedKeys.length; ++i) {
-            if (values[comparedKeys[i]] !== loaded[comparedKeys[i]])
-                return true
-        }
-        return false
-    }
-
     // The pipes that exist as rows: at most twelve, whatever the stored count.
     function pipesInRows(count) {
         return Math.max(0, Math.min(count, pipeRows))
@@ -286,7 +186,7 @@ Page {
 
     // The mandatory fields, while the root window asks for them.
     function checkFields(values) {
-        if (diasableFormChecks)
+        if (shell.diasableFormChecks)
             return true
         var reason = ""
         if (values.proprietario === 0)
@@ -367,27 +267,6 @@ Page {
         return true
     }
 
-    function deleteSegment() {
-        if (projectReadOnly()) {
-            refuse("Il progetto è in sola lettura")
-            return
-        }
-        var answer = theGis ? theGis.routeDelete(dizDb.getNttId(1, segmentCode)) : "KO"
-        if (answer === "NOT_CREATED") {
-            refuse("La tratta selezionata è già stata inviato al server")
-        } else if (answer === "KO") {
-            refuse("Errore interno")
-        } else {
-            deletedNtt = true
-            popStackView()
-        }
-    }
-
-    function edited() {
-        if (!loading)
-            someChanges = true
-    }
-
     function selected() {
         if (loading)
             return
@@ -395,346 +274,267 @@ Page {
         refreshFlags()
     }
 
-    ModelSource {
-        id: modelSource
-    }
-
     ModelYesNo {
         id: modelYesNo
     }
 
-    CompGenericDialog {
-        id: saveQuestion
-        objectName: "saveQuestion"
-        anchors.centerIn: Overlay.overlay
-
-        onExitWithYes: {
-            if (operation !== "confirmChanges")
-                return
-            confirmChanges = saveDataInternal()
-            if (confirmChanges)
-                openOptions()
-        }
-    }
-
     // ---------------------------------------------------------------- fields
 
-    component FieldLabel: Label {
-        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+    CompFieldLabel {
+        text: "Nome"
+        visible: false
+    }
+    CompTextCP {
+        id: nomeField
+        objectName: "fieldNome"
+        visible: false
     }
 
-    Flickable {
-        anchors.fill: parent
-        contentHeight: fields.implicitHeight + 40
-        clip: true
-        ScrollBar.vertical: ScrollBar {}
+    CompFieldLabel {
+        text: "Proprietario"
+        font.bold: true
+    }
+    ComboBox {
+        id: ownerBox
+        objectName: "boxOwner"
+        model: owners
+        textRole: "descr"
+        Layout.fillWidth: true
+        onCurrentIndexChanged: selected()
+    }
 
-        GridLayout {
-            id: fields
-            objectName: "routeFields"
-            x: 20
-            y: 20
-            // Clear of the round undo button, which floats at the top right over the fields.
-            width: parent.width - 20 - undoRound.width - 2 * undoRound.anchors.rightMargin
-            columns: 2
-            columnSpacing: 12
-            rowSpacing: 6
-            enabled: !readOnly
+    CompFieldLabel {
+        text: "Tipo"
+        font.bold: true
+    }
+    ComboBox {
+        id: typeBox
+        objectName: "boxType"
+        model: routeTypes
+        textRole: "descr"
+        Layout.fillWidth: true
+        onCurrentIndexChanged: selected()
+    }
 
-            FieldLabel {
-                text: "Nome"
-                visible: false
-            }
-            CompTextCP {
-                id: nomeField
-                objectName: "fieldNome"
-                visible: false
-            }
+    CompFieldLabel {
+        text: "Rete tecnologica?"
+        visible: showTecnologica
+    }
+    ComboBox {
+        id: tecnologicaBox
+        objectName: "boxTecnologica"
+        visible: showTecnologica
+        model: modelYesNo
+        textRole: "text"
+        Layout.fillWidth: true
+        onCurrentIndexChanged: edited()
+    }
 
-            FieldLabel {
-                text: "Proprietario"
-                font.bold: true
-            }
-            ComboBox {
-                id: ownerBox
-                objectName: "boxOwner"
-                model: owners
-                textRole: "descr"
-                Layout.fillWidth: true
-                onCurrentIndexChanged: selected()
-            }
+    CompFieldLabel {
+        text: "Posa aerea"
+        font.bold: true
+        visible: isAerea
+    }
+    ComboBox {
+        id: layingBox
+        objectName: "boxLaying"
+        visible: isAerea
+        model: layings
+        textRole: "descr"
+        Layout.fillWidth: true
+        onCurrentIndexChanged: edited()
+    }
 
-            FieldLabel {
-                text: "Tipo"
-                font.bold: true
-            }
-            ComboBox {
-                id: typeBox
-                objectName: "boxType"
-                model: routeTypes
-                textRole: "descr"
-                Layout.fillWidth: true
-                onCurrentIndexChanged: selected()
-            }
+    CompFieldLabel {
+        text: "Pavimentazione"
+        font.bold: true
+        visible: false
+    }
+    ComboBox {
+        id: pavingBox
+        objectName: "boxPaving"
+        visible: false
+        model: pavings
+        textRole: "descr"
+    }
 
-            FieldLabel {
-                text: "Rete tecnologica?"
-                visible: showTecnologica
-            }
-            ComboBox {
-                id: tecnologicaBox
-                objectName: "boxTecnologica"
-                visible: showTecnologica
-                model: modelYesNo
-                textRole: "text"
-                Layout.fillWidth: true
-                onCurrentIndexChanged: edited()
-            }
+    CompFieldLabel {
+        text: "Sondata ?"
+        font.bold: true
+        visible: false
+    }
+    ComboBox {
+        id: sondataBox
+        objectName: "boxSondata"
+        visible: false
+        model: modelYesNo
+        textRole: "text"
+    }
 
-            FieldLabel {
-                text: "Posa aerea"
-                font.bold: true
-                visible: isAerea
-            }
-            ComboBox {
-                id: layingBox
-                objectName: "boxLaying"
-                visible: isAerea
-                model: layings
-                textRole: "descr"
-                Layout.fillWidth: true
-                onCurrentIndexChanged: edited()
-            }
+    CompFieldLabel {
+        text: "Dist. ostruzione (cm)"
+        visible: false
+    }
+    CompTextCP {
+        id: obstructionField
+        objectName: "fieldObstruction"
+        visible: false
+    }
 
-            FieldLabel {
-                text: "Pavimentazione"
-                font.bold: true
-                visible: false
-            }
-            ComboBox {
-                id: pavingBox
-                objectName: "boxPaving"
-                visible: false
-                model: pavings
-                textRole: "descr"
-            }
+    CompFieldLabel {
+        text: "Diam. testa (cm)"
+        visible: false
+    }
+    CompTextCP {
+        id: diamTestaField
+        objectName: "fieldDiamTesta"
+        visible: false
+    }
 
-            FieldLabel {
-                text: "Sondata ?"
-                font.bold: true
-                visible: false
-            }
-            ComboBox {
-                id: sondataBox
-                objectName: "boxSondata"
-                visible: false
-                model: modelYesNo
-                textRole: "text"
-            }
+    CompFieldLabel {
+        text: "Utilizzabile ?"
+        font.bold: true
+        visible: false
+    }
+    ComboBox {
+        id: utilizzabBox
+        objectName: "boxUtilizzab"
+        visible: false
+        model: modelYesNo
+        textRole: "text"
+    }
 
-            FieldLabel {
-                text: "Dist. ostruzione (cm)"
-                visible: false
-            }
-            CompTextCP {
-                id: obstructionField
-                objectName: "fieldObstruction"
-                visible: false
-            }
+    CompFieldLabel {
+        objectName: "labelStatus"
+        text: "Stato"
+        font.bold: isPubblica
+    }
+    ComboBox {
+        id: statusBox
+        objectName: "boxStatus"
+        model: statuses
+        textRole: "descr"
+        Layout.fillWidth: true
+        onCurrentIndexChanged: edited()
+    }
 
-            FieldLabel {
-                text: "Diam. testa (cm)"
-                visible: false
-            }
-            CompTextCP {
-                id: diamTestaField
-                objectName: "fieldDiamTesta"
-                visible: false
-            }
+    CompFieldLabel {
+        text: "Diam. Tubi (mm)"
+        visible: false
+    }
+    CompTextCP {
+        id: diameterField
+        objectName: "fieldDiameter"
+        visible: false
+    }
 
-            FieldLabel {
-                text: "Utilizzabile ?"
-                font.bold: true
-                visible: false
-            }
-            ComboBox {
-                id: utilizzabBox
-                objectName: "boxUtilizzab"
-                visible: false
-                model: modelYesNo
-                textRole: "text"
-            }
+    CompFieldLabel {
+        text: "Occupazione (%)"
+        visible: false
+    }
+    CompTextCP {
+        id: occupationField
+        objectName: "fieldOccupation"
+        visible: false
+    }
 
-            FieldLabel {
-                objectName: "labelStatus"
-                text: "Stato"
-                font.bold: isPubblica
-            }
-            ComboBox {
-                id: statusBox
-                objectName: "boxStatus"
-                model: statuses
-                textRole: "descr"
-                Layout.fillWidth: true
-                onCurrentIndexChanged: edited()
-            }
+    CompFieldLabel {
+        text: "Note"
+    }
+    CompTextCP {
+        id: notesField
+        objectName: "fieldNotes"
+        Layout.fillWidth: true
+        onTextChanged: edited()
+    }
 
-            FieldLabel {
-                text: "Diam. Tubi (mm)"
-                visible: false
-            }
-            CompTextCP {
-                id: diameterField
-                objectName: "fieldDiameter"
-                visible: false
-            }
+    Item {
+        visible: notesField.text !== ""
+        width: 1
+        height: 1
+    }
+    CheckBox {
+        id: notesOnMapBox
+        objectName: "checkNotesOnMap"
+        text: "Note visibili su mappa"
+        visible: notesField.text !== ""
+        onCheckedChanged: edited()
+    }
 
-            FieldLabel {
-                text: "Occupazione (%)"
-                visible: false
-            }
-            CompTextCP {
-                id: occupationField
-                objectName: "fieldOccupation"
-                visible: false
-            }
+    CompFieldLabel {
+        text: "Num. Cavi"
+        visible: isInterrata
+    }
+    Label {
+        id: cavOrigLabel
+        objectName: "labelCavOrig"
+        visible: isInterrata
+    }
 
-            FieldLabel {
-                text: "Note"
-            }
-            CompTextCP {
-                id: notesField
-                objectName: "fieldNotes"
-                Layout.fillWidth: true
-                onTextChanged: edited()
-            }
+    CompFieldLabel {
+        text: "Num. Tubi"
+        font.bold: true
+        visible: showPipes
+    }
+    ComboBox {
+        id: pipeCountBox
+        objectName: "boxPipeCount"
+        visible: showPipes
+        model: ["NON DEFINITO", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"]
+        // A stored count beyond the list is shown as its number.
+        displayText: currentIndex < 0 && found && loaded.numero_cav > pipeRows
+                     ? String(loaded.numero_cav) : currentText
+        Layout.fillWidth: true
+        onCurrentIndexChanged: selected()
+    }
 
-            Item {
-                visible: notesField.text !== ""
-                width: 1
-                height: 1
-            }
-            CheckBox {
-                id: notesOnMapBox
-                objectName: "checkNotesOnMap"
-                text: "Note visibili su mappa"
-                visible: notesField.text !== ""
-                onCheckedChanged: edited()
-            }
-
-            FieldLabel {
-                text: "Num. Cavi"
-                visible: isInterrata
-            }
-            Label {
-                id: cavOrigLabel
-                objectName: "labelCavOrig"
-                visible: isInterrata
-            }
-
-            FieldLabel {
-                text: "Num. Tubi"
-                font.bold: true
-                visible: showPipes
-            }
-            ComboBox {
-                id: pipeCountBox
-                objectName: "boxPipeCount"
-                visible: showPipes
-                model: ["NON DEFINITO", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"]
-                // A stored count beyond the list is shown as its number.
-                displayText: currentIndex < 0 && found && loaded.numero_cav > pipeRows
-                             ? String(loaded.numero_cav) : currentText
-                Layout.fillWidth: true
-                onCurrentIndexChanged: selected()
-            }
-
-            Item {
-                visible: showPipes
-                width: 1
-                height: 1
-            }
-            Column {
-                objectName: "pipeColumn"
-                visible: showPipes
-                spacing: 4
-                Repeater {
-                    id: pipeRepeater
-                    model: pipeRows
-                    CavidottoOccupazioneWO {
-                        objectName: "pipe" + (index + 1)
-                        text: "Tubo " + (index + 1)
-                        visible: index < shownPipes
-                        onModified: {
-                            if (loading)
-                                return
-                            someChanges = true
-                            somePipeChanges = true
-                        }
-                    }
+    Item {
+        visible: showPipes
+        width: 1
+        height: 1
+    }
+    Column {
+        objectName: "pipeColumn"
+        visible: showPipes
+        spacing: 4
+        Repeater {
+            id: pipeRepeater
+            model: pipeRows
+            CavidottoOccupazioneWO {
+                objectName: "pipe" + (index + 1)
+                text: "Tubo " + (index + 1)
+                visible: index < shownPipes
+                onModified: {
+                    if (loading)
+                        return
+                    someChanges = true
+                    somePipeChanges = true
                 }
             }
         }
     }
 
-    // Drops the unsaved edits, like the tool bar's undo.
-    RoundButton {
-        id: undoRound
-        objectName: "btnUndoRound"
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.margins: 16
-        visible: someChanges
-        width: 48
-        height: 48
-        font.family: awesome.family
-        font.pixelSize: 22
-        text: awesome.loaded ? awesome.icons.fa_undo : ""
-        Material.foreground: "white"
-        // A plain circle: the raised style needs shader effects that software rendering lacks.
-        background: Rectangle {
-            radius: width / 2
-            color: parent.down ? Qt.darker(Material.accent, 1.3) : Material.accent
+    contentData: [
+        // Drops the unsaved edits, like the tool bar's undo.
+        RoundButton {
+            id: undoRound
+            objectName: "btnUndoRound"
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 16
+            visible: someChanges
+            width: 48
+            height: 48
+            font.family: awesome.family
+            font.pixelSize: 22
+            text: awesome.loaded ? awesome.icons.fa_undo : ""
+            Material.foreground: "white"
+            // A plain circle: the raised style needs shader effects that software rendering lacks.
+            background: Rectangle {
+                radius: width / 2
+                color: parent.down ? Qt.darker(Material.accent, 1.3) : Material.accent
+            }
+            onClicked: loadData()
         }
-        onClicked: loadData()
-    }
-
-    // ---------------------------------------------------------------- bottom tool bar
-
-    footer: ToolBar {
-        // Flat: the raised look needs shader effects that software rendering lacks.
-        Material.elevation: 0
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 12
-
-            Label {
-                id: sourceLabel
-                objectName: "sourceLabel"
-                color: "white"
-                font.pointSize: 12
-            }
-            Item {
-                Layout.fillWidth: true
-            }
-            ToolButton {
-                objectName: "btnUndo"
-                icon.source: "assets/svg/undo-solid.svg"
-                icon.color: "white"
-                enabled: someChanges
-                ToolTip.text: "Annulla modifiche"
-                ToolTip.visible: hovered
-                onClicked: loadData()
-            }
-            ToolButton {
-                objectName: "btnDelete"
-                icon.source: "assets/svg/trash-alt-regular.svg"
-                icon.color: "white"
-                ToolTip.text: "Cancella scheda"
-                ToolTip.visible: hovered
-                onClicked: deleteSegment()
-            }
-        }
-    }
+    ]
 }

@@ -14,6 +14,9 @@ Page {
     objectName: "syncForm"
     title: "Sincronizzazione"
 
+    // The root window's services; see Shell.
+    property Shell shell: null
+
     property bool hasOption: false
     property int curStep: 0
     property bool projectStatusIsUpdated: false
@@ -48,7 +51,7 @@ Page {
     // ---------------------------------------------------------------- actions
 
     function refuse(reason) {
-        msgDlg.displayDlg("Lavorazione", "Impossibile continuare\n" + reason, false, "")
+        shell.msgDlg.displayDlg("Lavorazione", "Impossibile continuare\n" + reason, false, "")
     }
 
     function openProjectDownload() {
@@ -67,7 +70,7 @@ Page {
         if (prjreadOnly)
             refuse("Se in modalità di sola lettura")
         else
-            pushStackView("ProjectEditForm.qml")
+            shell.pushStackView("ProjectEditForm.qml")
     }
 
     // kind: "sync" or "photo".
@@ -179,7 +182,7 @@ Page {
                 glyph: awesome.icons.fa_map
                 label: "Mappa di sfondo in locale"
                 buttonEnabled: !jobRunning
-                onClicked: pushStackView("FormConfigOfflineMaps.qml")
+                onClicked: shell.pushStackView("FormConfigOfflineMaps.qml")
             }
             SyncActionRow {
                 objectName: "rowDownload"

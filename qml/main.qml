@@ -12,12 +12,13 @@ ApplicationWindow {
     height: 800
     title: "Stack"
 
-    property bool prjIsReadOnly: false
+    // The screens' flags live in the shell; the names stay on the window too.
+    property alias prjIsReadOnly: screenShell.prjIsReadOnly
     property int legendType: 0
     property string loginRouteTo: ""
     property string loginRoleNeeded: ""
     property int photoDialogNum: 0
-    property bool diasableFormChecks: true
+    property alias diasableFormChecks: screenShell.diasableFormChecks
 
     // Screens opened by the event hub's signals. A screen that is not part of this build
     // yet is skipped, so its signal has no reaction.
@@ -55,7 +56,7 @@ ApplicationWindow {
         var map = null
         if (hasFunction(stackView.currentItem, "getGeneralMap"))
             map = stackView.currentItem.getGeneralMap()
-        var item = stackView.push(qmlName)
+        var item = stackView.push(qmlName, { shell: screenShell })
         drawer.close()
         if (!item)
             return
@@ -66,7 +67,7 @@ ApplicationWindow {
     }
 
     function pushStackViewId(qmlName, theId) {
-        var item = stackView.push(qmlName)
+        var item = stackView.push(qmlName, { shell: screenShell })
         drawer.close()
         if (!item)
             return
@@ -122,7 +123,16 @@ ApplicationWindow {
     function pushEventScreen(signalName) {
         var component = Qt.createComponent(eventScreens[signalName])
         if (component.status === Component.Ready)
-            stackView.push(component)
+            stackView.push(component, { shell: screenShell })
+    }
+
+    // What the screens may use of this window: handed to every screen it opens.
+    Shell {
+        id: screenShell
+        msgDlg: msgDlg
+        pushStackView: window.pushStackView
+        pushStackViewId: window.pushStackViewId
+        popStackView: window.popStackView
     }
 
     FontAwesome {
@@ -230,6 +240,7 @@ ApplicationWindow {
         anchors.fill: parent
         initialItem: HomeForm {
             id: homeForm
+            shell: screenShell
         }
     }
 

@@ -11,6 +11,9 @@ Page {
     objectName: "loginForm"
     title: "Login"
 
+    // The root window's services; see Shell.
+    property Shell shell: null
+
     property bool hasOption: false
     // A login was sent and its answer has not come yet.
     property bool pending: false
@@ -44,11 +47,12 @@ Page {
             dizDb.setMetadata("remebers_pass", "N")
         }
         if (dizDb.getIsObsolete())
-            msgDlg.displayDlg("Lavorazione", "Stai usando una versione obsoleta\nContatta il supporto", false, "")
+            shell.msgDlg.displayDlg("Lavorazione", "Stai usando una versione obsoleta\nContatta il supporto", false, "")
         // Read before the pop: the route belongs to the window, this screen is on its way out.
         var route = loginRouteTo
-        popStackView()
-        pushStackView(route)
+        var windowShell = shell
+        windowShell.popStackView()
+        windowShell.pushStackView(route)
     }
 
     Connections {
@@ -125,7 +129,7 @@ Page {
             CompPlainButton {
                 objectName: "btnCancel"
                 text: "Annulla"
-                onClicked: popStackView()
+                onClicked: shell.popStackView()
             }
         }
 

@@ -8,6 +8,8 @@ import QtSensors 5.12
 import KpxApp 1.0
 import "PhotoCamera.js" as CameraChoice
 import "PhotoHeading.js" as Heading
+import "kpxcomponents"
+import "../SurveyForm.js" as Survey
 
 // The camera screen of the current node or segment: each picture is recorded at once with the position,
 // accuracy, altitude, compass heading and the raw accelerometer and magnetometer readings, and shown in
@@ -17,6 +19,9 @@ Page {
     id: photoForm
     objectName: "photoForm"
     title: "Foto" + ": " + recordCode
+
+    // The root window's services; see Shell.
+    property Shell shell: null
 
     readonly property int maxPhotos: 10
 
@@ -61,7 +66,7 @@ Page {
     // On top again after the preview: the camera runs again, or the screen leaves after the last photo.
     function loadData() {
         if (photoDialogNum >= maxPhotos) {
-            popStackView()
+            shell.popStackView()
             return
         }
         startCamera()
@@ -152,7 +157,7 @@ Page {
         if (readOnly || photoMode === 0)
             return false
         if (photoDialogNum >= maxPhotos) {
-            msgDlg.displayDlg("Troppe foto", "Non puoi fare più di 10 foto", false, "")
+            shell.msgDlg.displayDlg("Troppe foto", "Non puoi fare più di 10 foto", false, "")
             return false
         }
         var saved = false
@@ -163,7 +168,7 @@ Page {
             saved = dizDb.saveSegmentPhoto("", recordCode, path, "", latitude, longitude, hAccuracy, altitude,
                                            vAccuracy, ax, ay, az, azimuth, 0, "", "", "", mx, my, mz, angleCalc)
         if (!saved) {
-            msgDlg.displayDlg("Lavorazione", "Impossibile continuare\nErrore interno", false, "")
+            shell.msgDlg.displayDlg("Lavorazione", "Impossibile continuare\nErrore interno", false, "")
             startCamera()
             return false
         }
@@ -252,7 +257,7 @@ Page {
     Component.onCompleted: {
         photoMode = dizDb.getCurrentPhotoMode()
         recordCode = photoMode === 1 ? dizDb.getCurrentNode() : photoMode === 2 ? dizDb.getCurrentSegment() : ""
-        readOnly = prjIsReadOnly === true || dizDb.getCurrentEditMode() === 1 || dizDb.getIsObsolete()
+        readOnly = Survey.projectReadOnly(shell.prjIsReadOnly, dizDb)
         setupFlash()
         setupFocus()
         startCamera()

@@ -4,6 +4,8 @@ import QtQuick.Controls.Material 2.12
 import QtQuick.Dialogs 1.3
 import QtQuick.Layouts 1.12
 import KpxApp 1.0
+import "kpxcomponents"
+import "../SurveyForm.js" as Survey
 
 // The photos of the current node or segment (the data model's photo mode and current record): shown as
 // thumbnails by the day they were taken, opened in the preview, fetched from the server when only the
@@ -12,6 +14,9 @@ Page {
     id: photosForm
     objectName: "photosListForm"
     title: "Rilievi" + ": " + recordCode
+
+    // The root window's services; see Shell.
+    property Shell shell: null
 
     readonly property int maxPhotos: 10
     readonly property string notSyncImage: "assets/images/image_not_sync.png"
@@ -46,7 +51,7 @@ Page {
         recordCode = photoMode === 1 ? dizDb.getCurrentNode() : photoMode === 2 ? dizDb.getCurrentSegment() : ""
         loadedChanges = dizDb.getPhotosChanged()
         loadedOnce = true
-        readOnly = projectReadOnly()
+        readOnly = Survey.projectReadOnly(shell.prjIsReadOnly, dizDb)
         var folder = dizDb.getMetadata("photo_folder")
         chooserFolder = folder !== "" ? folder : picturesFolder()
         photoModel.clear()
@@ -76,11 +81,6 @@ Page {
         return photoMode === 1 ? "node_photos" : photoMode === 2 ? "segment_photos" : ""
     }
 
-    // Read-only by the home screen's decision, the project's edit mode or an obsolete version.
-    function projectReadOnly() {
-        return prjIsReadOnly === true || dizDb.getCurrentEditMode() === 1 || dizDb.getIsObsolete()
-    }
-
     function dateText(value) {
         return value instanceof Date && !isNaN(value.getTime()) ? Qt.formatDate(value, "dd/MM/yyyy") : ""
     }
@@ -92,7 +92,7 @@ Page {
     function refuseTooMany() {
         if (photoModel.count < maxPhotos)
             return false
-        msgDlg.displayDlg("Troppe foto", "Non puoi fare più di 10 foto", false, "")
+        shell.msgDlg.displayDlg("Troppe foto", "Non puoi fare più di 10 foto", false, "")
         return true
     }
 
@@ -103,8 +103,8 @@ Page {
             return
         var answer = dizDb.deletePhoto(photoTable(), photoModel.get(index).code)
         if (answer === "NOT_CREATED")
-            msgDlg.displayDlg("Cancella foto", "Impossibile continuare\nLa foto è già stata mandata al server",
-                              false, "")
+            shell.msgDlg.displayDlg("Cancella foto",
+                                    "Impossibile continuare\nLa foto è già stata mandata al server", false, "")
         loadData()
     }
 
@@ -183,7 +183,7 @@ Page {
             saved = dizDb.saveSegmentPhoto("", recordCode, photoPath, "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", "",
                                            "", 0, 0, 0, 0)
         if (!saved)
-            msgDlg.displayDlg("Lavorazione", "Impossibile continuare\nErrore interno", false, "")
+            shell.msgDlg.displayDlg("Lavorazione", "Impossibile continuare\nErrore interno", false, "")
         loadData()
         return saved
     }

@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import "kpxcomponents"
 
 // The project's points of interest: listed by description, zoomed to on the map, deleted, and created
 // at the map's centre.
@@ -9,6 +10,9 @@ Page {
     id: poiForm
     objectName: "poiListForm"
     title: "Punti di interesse"
+
+    // The root window's services; see Shell.
+    property Shell shell: null
 
     property var theGis: null
     property var points: []
@@ -45,7 +49,7 @@ Page {
         if (text === "" || !theGis)
             return
         if (theGis.addPoi(text))
-            popStackView()
+            shell.popStackView()
     }
 
     ColumnLayout {

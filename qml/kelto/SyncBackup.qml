@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import "kpxcomponents"
 
 // The local backup: a copy of the database in the downloads folder, which the surveyor can then send
 // to the server (after a login). The screen drives the service's one-step job.
@@ -9,6 +10,9 @@ Page {
     id: backupForm
     objectName: "syncBackup"
     title: "Backup"
+
+    // The root window's services; see Shell.
+    property Shell shell: null
 
     property bool hasOption: false
     property int curStep: 0
@@ -30,7 +34,7 @@ Page {
     // ---------------------------------------------------------------- actions
 
     function refuse(reason) {
-        msgDlg.displayDlg("Lavorazione", "Impossibile continuare\n" + reason, false, "")
+        shell.msgDlg.displayDlg("Lavorazione", "Impossibile continuare\n" + reason, false, "")
     }
 
     function startBackup() {
@@ -73,7 +77,7 @@ Page {
         if (everyStepRan && dizServices.getSyncCanGo()) {
             backupDone = true
             statusLabel.text = "Completato con successo"
-            msgDlg.displayDlg("Backup", "File di backup\n%1".arg(dizDb.getLastBackupDbFile()), false, "")
+            shell.msgDlg.displayDlg("Backup", "File di backup\n%1".arg(dizDb.getLastBackupDbFile()), false, "")
         } else {
             statusLabel.text = "Errore sync, riprovare"
         }

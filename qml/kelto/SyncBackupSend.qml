@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import "kpxcomponents"
 
 // Sends the backup made in this run, and the log file when there is one, to the server. The screen
 // drives the service's job one step at a time.
@@ -9,6 +10,9 @@ Page {
     id: sendForm
     objectName: "syncBackupSend"
     title: "Invio backup"
+
+    // The root window's services; see Shell.
+    property Shell shell: null
 
     property bool hasOption: false
     property int curStep: 0
@@ -32,7 +36,7 @@ Page {
         if (jobRunning)
             return
         if (dizDb.getCurrentNetProject() === 0) {
-            msgDlg.displayDlg("Lavorazione", "Impossibile continuare\nNon hai scaricato alcun progetto", false, "")
+            shell.msgDlg.displayDlg("Lavorazione", "Impossibile continuare\nNon hai scaricato alcun progetto", false, "")
             return
         }
         curStep = 0

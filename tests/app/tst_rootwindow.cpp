@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlProperty>
@@ -80,6 +81,7 @@ private slots:
     void settingsScreensSaveTheirRecord();
     void pushHandsOverTheMapAndLoads();
     void pushWithIdPrefersLoadDataId();
+    void screensShareTheWindowsShell();
     void makeLoginRemembersTheRoute();
     void mainMenuReturnsHomeWithoutSaving();
     void headerFollowsTheScreen();
@@ -234,6 +236,28 @@ void TstRootWindow::pushWithIdPrefersLoadDataId()
     QCOMPARE(shell->current()->property("loadArgs").toList(), QVariantList{5});
     // No map item travels with an id push.
     QVERIFY(!shell->current()->property("receivedMap").value<QObject*>());
+}
+
+// Every screen the window opens gets the same shell: the window's flags, message dialog and page
+// functions, so that what a screen uses is what the window has.
+void TstRootWindow::screensShareTheWindowsShell()
+{
+    QVERIFY(start());
+    QObject* screenShell = shell->home()->property("shell").value<QObject*>();
+    QVERIFY(screenShell);
+    shell->call("pushStackViewId", {Shell::screen("ProbeScreen.qml"), 5});
+    QCOMPARE(shell->current()->property("shell").value<QObject*>(), screenShell);
+    QCOMPARE(screenShell->property("msgDlg").value<QObject*>(), shell->find("msgDlg"));
+    shell->window->setProperty("prjIsReadOnly", true);
+    QCOMPARE(screenShell->property("prjIsReadOnly").toBool(), true);
+    screenShell->setProperty("diasableFormChecks", false);
+    QCOMPARE(shell->window->property("diasableFormChecks").toBool(), false);
+    screenShell->property("pushStackView").value<QJSValue>().call({Shell::screen("ProbeScreen.qml")});
+    QCOMPARE(shell->depth(), 3);
+    QCOMPARE(shell->current()->property("shell").value<QObject*>(), screenShell);
+    QCOMPARE(shell->current()->property("loads").toInt(), 1);
+    screenShell->property("popStackView").value<QJSValue>().call();
+    QCOMPARE(shell->depth(), 2);
 }
 
 void TstRootWindow::makeLoginRemembersTheRoute()

@@ -4,26 +4,20 @@
 // a local tile server. A small fixture object lets the tests prepare parcels, server replies and cached
 // tiles. The file is not named tst_*.qml, so the runner of the plain screens leaves it alone.
 
-#include "AppQml.h"
-#include "ApplicationModel.h"
-#include "GeneralMapCoords.h"
 #include "OfflineMap.h"
 #include "RasterModel.h"
 #include "TestServer.h"
-#include "TestUtils.h"
 #include "TileMath.h"
 #include "VivIvodo.h"
 #include "app/MapFixture.h"
 #include "gismapcore/TileHttpServer.h"
+#include "qml/QuickSetup.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonObject>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QtQuickTest>
 #include <memory>
 
 namespace {
@@ -141,25 +135,11 @@ private:
     testutils::TestServer* server;
 };
 
-class Setup : public QObject
+class Setup : public testutils::QuickSetup
 {
-    Q_OBJECT
-public:
-    ~Setup() override
+protected:
+    void prepare() override
     {
-        setApplicationModel(nullptr);
-        fixture.reset();
-        model.reset();
-    }
-
-public slots:
-    void applicationAvailable()
-    {
-        testutils::useTemporaryHome(home.path());
-        QCoreApplication::setOrganizationName("morak");
-        QCoreApplication::setApplicationName("vindo");
-        appqml::initResources();
-        qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
         if (!server.start("owners.json"))
             qFatal("map forms tests: the test project server did not start");
         server.trustForQt();
@@ -173,39 +153,20 @@ public slots:
         model->themeStore.initNodes(0, 1);
         model->themeStore.initRoutes(0, 1);
         model->themeStore.initRoutesPni(0);
-        setApplicationModel(model.get());
+        useModel(model.get());
         fixture = std::make_unique<FormsFixture>(model.get(), &server);
         kpx::OfflineMap::setOsmTileBase(tiles->base() + "/tiles/%1");
         kpx::OfflineMap::setBingServiceBase(tiles->base());
-        // No three-word look-up leaves the machine: the address refuses connections.
-        kpx::GeneralMapCoords::setW3wBaseUrl("https://127.0.0.1:1");
-    }
-
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        appqml::ContextObjects objects;
-        objects.model = model.get();
-        appqml::registerQml(engine, objects);
-        engine->rootContext()->setContextProperty("fixture", fixture.get());
+        expose("fixture", fixture.get());
     }
 
 private:
-    QTemporaryDir home;
     testutils::TestServer server;
     std::unique_ptr<TileHttpServer> tiles;
     std::unique_ptr<FormsModel> model;
     std::unique_ptr<FormsFixture> fixture;
 };
 
-int main(int argc, char** argv)
-{
-    QTEST_SET_MAIN_SOURCE_PATH
-    Setup setup;
-    QVector<char*> args(argv, argv + argc);
-    QByteArray input = QByteArray(QUICK_TEST_SOURCE_DIR) + "/mapforms.qml";
-    QByteArray inputFlag = "-input";
-    args << inputFlag.data() << input.data();
-    return quick_test_main_with_setup(args.size(), args.data(), "mapforms", nullptr, &setup);
-}
+KPX_QUICK_TEST_MAIN("mapforms", QUICK_TEST_SOURCE_DIR "/mapforms.qml", Setup)
 
 #include "tst_mapforms.moc"

@@ -1,26 +1,12 @@
 // Runs the tst_*.qml files of this folder in a real Qt Quick engine with the application's
-// resources.
+// resources. The components need no data model or service: only the types and the import path.
 
-#include "AppQml.h"
-#include "TestUtils.h"
+#include "qml/QuickSetup.h"
 
-#include <QQmlEngine>
-#include <QtQuickTest>
-
-class Setup : public QObject
+class ComponentsSetup : public testutils::QuickSetup
 {
-    Q_OBJECT
-public slots:
-    void applicationAvailable()
-    {
-        testutils::useTestLocations();
-        appqml::initResources();
-    }
-
-    // The components need no data model or service: only the types and the import path.
-    void qmlEngineAvailable(QQmlEngine* engine) { appqml::registerQml(engine, {}); }
+public:
+    ComponentsSetup() : QuickSetup(Kind::Components) {}
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(qml, Setup)
-
-#include "tst_qml.moc"
+KPX_QUICK_TEST_MAIN("qml", QUICK_TEST_SOURCE_DIR, ComponentsSetup)

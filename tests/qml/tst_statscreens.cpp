@@ -4,23 +4,17 @@
 // tests look at the files the exports write, change the data and choose the server's report reply.
 // The file is not named tst_*.qml, so the runner of the other screens leaves it alone.
 
-#include "AppQml.h"
-#include "DizEvents.h"
-#include "DizServices.h"
 #include "HttpClient.h"
 #include "TestServer.h"
-#include "TestUtils.h"
 #include "VivIvodo.h"
 #include "export/model/ExportFixture.h"
+#include "qml/QuickSetup.h"
 
 #include <QDirIterator>
 #include <QJsonDocument>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QtQuickTest>
 #include <memory>
 
 class StatsModel : public VivIvodo
@@ -127,29 +121,12 @@ private:
     int count = 0;
 };
 
-class Setup : public QObject
+class Setup : public testutils::QuickSetup
 {
-    Q_OBJECT
-public:
-    ~Setup() override
+protected:
+    void prepare() override
     {
-        helper.reset();
-        services.reset();
-        events.reset();
-        model.reset();
-        server.stop();
-        HttpClient::globalCleanup();
-    }
-
-public slots:
-    void applicationAvailable()
-    {
-        testutils::useTemporaryHome(home.path());
-        QCoreApplication::setOrganizationName("morak");
-        QCoreApplication::setApplicationName("vindo");
-        qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
-        appqml::initResources();
-        HttpClient::globalInit();
+        startHttpClient();
         if (!server.start("server.json") || !server.trustForCurl(HttpClient::caBundleFile()))
             qFatal("statistics screen tests: the test server could not be started");
         server.trustForQt();
@@ -157,39 +134,19 @@ public slots:
         if (!model->openDb() || !model->createDbStructure() || !model->setSeed("ab") ||
             !exportfixture::fill(*model))
             qFatal("statistics screen tests: the fixture project could not be made");
-        events = std::make_unique<DizEvents>();
-        services = std::make_unique<DizServices>(model.get(), events.get());
+        useServices(model.get());
         helper = std::make_unique<StatsHelper>(model.get(), &server);
-    }
-
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        appqml::ContextObjects objects;
+        // The screens read the data model as a context object only; no map item needs it.
         objects.model = model.get();
-        objects.services = services.get();
-        objects.events = events.get();
-        appqml::registerQml(engine, objects);
-        engine->rootContext()->setContextProperty("testHelper", helper.get());
+        expose("testHelper", helper.get());
     }
 
 private:
-    QTemporaryDir home;
     testutils::TestServer server;
     std::unique_ptr<StatsModel> model;
-    std::unique_ptr<DizEvents> events;
-    std::unique_ptr<DizServices> services;
     std::unique_ptr<StatsHelper> helper;
 };
 
-int main(int argc, char** argv)
-{
-    QTEST_SET_MAIN_SOURCE_PATH
-    Setup setup;
-    QVector<char*> args(argv, argv + argc);
-    QByteArray input = QByteArray(QUICK_TEST_SOURCE_DIR) + "/statscreens.qml";
-    QByteArray inputFlag = "-input";
-    args << inputFlag.data() << input.data();
-    return quick_test_main_with_setup(args.size(), args.data(), "statscreens", nullptr, &setup);
-}
+KPX_QUICK_TEST_MAIN("statscreens", QUICK_TEST_SOURCE_DIR "/statscreens.qml", Setup)
 
 #include "tst_statscreens.moc"

@@ -11,6 +11,9 @@ Page {
     objectName: "groupEdit"
     title: "Edit Gruppo"
 
+    // The root window's services; see Shell.
+    property Shell shell: null
+
     property bool hasOption: false
 
     // The group asked for; empty for a new one.
@@ -63,14 +66,14 @@ Page {
                 return
             saving = false
             if (isOk)
-                popStackView()
+                shell.popStackView()
         }
     }
 
     // ---------------------------------------------------------------- saving
 
     function refuse(text) {
-        msgDlg.displayDlg("Lavorazione", "Impossibile continuare\n" + text, false, "")
+        shell.msgDlg.displayDlg("Lavorazione", "Impossibile continuare\n" + text, false, "")
     }
 
     function saveRecord() {

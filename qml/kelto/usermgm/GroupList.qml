@@ -2,12 +2,16 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import "../kpxcomponents"
 
 // The server's groups as tiles; a tile opens the group's editor. The options drawer adds a group.
 Page {
     id: groupList
     objectName: "groupList"
     title: "Gruppi"
+
+    // The root window's services; see Shell.
+    property Shell shell: null
 
     property bool hasOption: true
     // The groups of the last answer, shown or not by the check box.
@@ -72,7 +76,7 @@ Page {
                         objectName: "group_" + modelData.id
                         accountId: modelData.id
                         iconSource: modelData.is_enabled !== 0 ? "users-solid.svg" : "user-slash-solid.svg"
-                        onOpened: pushStackViewId("/kelto/usermgm/GroupEdit.qml", modelData.id)
+                        onOpened: shell.pushStackViewId("/kelto/usermgm/GroupEdit.qml", modelData.id)
                     }
                 }
             }
@@ -102,7 +106,7 @@ Page {
                 icon.color: "transparent"
                 onClicked: {
                     optionsDrawer.close()
-                    pushStackViewId("/kelto/usermgm/GroupEdit.qml", "")
+                    shell.pushStackViewId("/kelto/usermgm/GroupEdit.qml", "")
                 }
             }
         }

@@ -11,6 +11,9 @@ Page {
     objectName: "userEdit"
     title: "Edit Utente"
 
+    // The root window's services; see Shell.
+    property Shell shell: null
+
     property bool hasOption: false
 
     // The user asked for; empty for a new one.
@@ -92,14 +95,14 @@ Page {
                 return
             saving = false
             if (isOk)
-                popStackView()
+                shell.popStackView()
         }
     }
 
     // ---------------------------------------------------------------- saving
 
     function refuse(text) {
-        msgDlg.displayDlg("Lavorazione", "Impossibile continuare\n" + text, false, "")
+        shell.msgDlg.displayDlg("Lavorazione", "Impossibile continuare\n" + text, false, "")
     }
 
     function saveRecord() {

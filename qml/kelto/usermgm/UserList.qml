@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import "../kpxcomponents"
 
 // The server's users as tiles, by role; a tile opens the user's editor. The options drawer adds a
 // user or leads to the groups.
@@ -9,6 +10,9 @@ Page {
     id: userList
     objectName: "userList"
     title: "Utenti"
+
+    // The root window's services; see Shell.
+    property Shell shell: null
 
     property bool hasOption: true
     // The users of the last answer, shown or not by the check box.
@@ -90,7 +94,7 @@ Page {
                         accountId: modelData.id
                         iconSource: roleIcon(modelData)
                         iconWidth: modelData.is_enabled !== 0 && roleIcon(modelData) === "user-solid.svg" ? 44 : 64
-                        onOpened: pushStackViewId("/kelto/usermgm/UserEdit.qml", modelData.id)
+                        onOpened: shell.pushStackViewId("/kelto/usermgm/UserEdit.qml", modelData.id)
                     }
                 }
             }
@@ -120,7 +124,7 @@ Page {
                 icon.color: "transparent"
                 onClicked: {
                     optionsDrawer.close()
-                    pushStackViewId("/kelto/usermgm/UserEdit.qml", "")
+                    shell.pushStackViewId("/kelto/usermgm/UserEdit.qml", "")
                 }
             }
             ItemDelegate {
@@ -129,7 +133,7 @@ Page {
                 text: "Gestione gruppi"
                 onClicked: {
                     optionsDrawer.close()
-                    pushStackView("/kelto/usermgm/GroupList.qml")
+                    shell.pushStackView("/kelto/usermgm/GroupList.qml")
                 }
             }
         }

@@ -16,6 +16,8 @@ Page {
     property bool hasOption: false
     property bool hasOptionIcon: false
     property string titleIcon: "assets/svg/camera-solid.svg"
+    // The root window's services, given when it opens the screen.
+    property var shell: null
     property int configs: 0
     property int options: 0
 

@@ -3,25 +3,24 @@ import QtQuick.Controls 2.12
 import QtTest 1.2
 import KpxGis 1.0
 import "qrc:/kelto/font-awesome-qml"
+import "qrc:/kelto/kpxcomponents"
 
-// The node form on the fixture project, with the root window's members it uses: the message dialog,
-// the page pushes and pops, the read-only flag and the form checks switch. A real map item deletes.
+// The node form on the fixture project, with a shell whose message dialog and page pushes and pops
+// record what the form asked for. A real map item deletes.
 Item {
     id: root
     width: 800
     height: 1000
 
-    property bool prjIsReadOnly: false
-    property bool diasableFormChecks: true
     property int photoDialogNum: 0
     property var pushed: []
     property int pops: 0
 
-    function pushStackView(qmlName) {
-        pushed.push(qmlName)
-    }
-    function popStackView() {
-        pops += 1
+    Shell {
+        id: testShell
+        msgDlg: msgDlg
+        pushStackView: function (qmlName) { pushed.push(qmlName) }
+        popStackView: function () { pops += 1 }
     }
 
     QtObject {
@@ -64,8 +63,8 @@ Item {
 
         function init() {
             verify(fixture.reset())
-            prjIsReadOnly = false
-            diasableFormChecks = true
+            testShell.prjIsReadOnly = false
+            testShell.diasableFormChecks = true
             pushed = []
             pops = 0
             msgDlg.count = 0
@@ -81,7 +80,7 @@ Item {
             var component = Qt.createComponent("qrc:/NodeForm.qml")
             if (component.status !== Component.Ready)
                 console.warn(component.errorString())
-            form = createTemporaryObject(component, root, { width: root.width, height: root.height })
+            form = createTemporaryObject(component, root, { shell: testShell, width: root.width, height: root.height })
             verify(form !== null)
             form.setGeneralMap(theMap)
             form.loadData()
@@ -338,7 +337,7 @@ Item {
         }
 
         function test_checks(data) {
-            diasableFormChecks = false
+            testShell.diasableFormChecks = false
             var before = node(data.code)
             open(data.code)
             if (data.type >= 0)
@@ -350,12 +349,12 @@ Item {
             compare(msgDlg.text, head + data.text)
             sameRow(node(data.code), before)
             // The same edit saves while the root window switches the checks off.
-            diasableFormChecks = true
+            testShell.diasableFormChecks = true
             verify(form.saveData())
         }
 
         function test_photoNeededWhenChecked() {
-            diasableFormChecks = false
+            testShell.diasableFormChecks = false
             open("N_DEV")
             compare(form.saveData(), false)
             compare(msgDlg.text, head + "Devi fotografare il nodo")
@@ -447,7 +446,7 @@ Item {
         }
 
         function test_readOnlyProjectWritesNothing(data) {
-            prjIsReadOnly = data.windowFlag
+            testShell.prjIsReadOnly = data.windowFlag
             verify(fixture.setEditMode(data.editMode))
             var before = node("N_PRJ")
             open("N_PRJ")

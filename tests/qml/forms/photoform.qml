@@ -7,6 +7,7 @@ import QtMultimedia 5.12
 import "qrc:/kelto/font-awesome-qml"
 import "qrc:/kelto/PhotoHeading.js" as Heading
 import "qrc:/kelto/PhotoCamera.js" as CameraChoice
+import "qrc:/kelto/kpxcomponents"
 
 // The camera screen and the preview on the fixture project. The machine has no camera and no sensors:
 // the readings and the stored picture reach the camera screen through its own reactions, called with a
@@ -16,12 +17,13 @@ Item {
     width: 800
     height: 800
 
-    property bool prjIsReadOnly: false
     property int photoDialogNum: 0
     property int pops: 0
 
-    function popStackView() {
-        pops += 1
+    Shell {
+        id: testShell
+        msgDlg: msgDlg
+        popStackView: function () { pops += 1 }
     }
 
     QtObject {
@@ -95,7 +97,7 @@ Item {
 
         function init() {
             verify(fixture.reset())
-            prjIsReadOnly = false
+            testShell.prjIsReadOnly = false
             photoDialogNum = 0
             pops = 0
             msgDlg.count = 0
@@ -110,7 +112,8 @@ Item {
             var component = Qt.createComponent(url)
             if (component.status !== Component.Ready)
                 console.warn(component.errorString())
-            var page = createTemporaryObject(component, root, { width: root.width, height: root.height })
+            var page = createTemporaryObject(component, root,
+                                             { shell: testShell, width: root.width, height: root.height })
             verify(page !== null)
             return page
         }

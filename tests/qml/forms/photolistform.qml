@@ -2,17 +2,22 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtTest 1.2
 import "qrc:/kelto/font-awesome-qml"
+import "qrc:/kelto/kpxcomponents"
 
-// The photo list on the fixture project, with the root window's members it uses: the message dialog,
-// the read-only flag and the photo counter of the camera. Pictures are real JPEG files; the server-only
+// The photo list on the fixture project, with a shell whose message dialog records, and the root
+// window's photo counter of the camera. Pictures are real JPEG files; the server-only
 // photos come from the test project server.
 Item {
     id: root
     width: 800
     height: 1000
 
-    property bool prjIsReadOnly: false
     property int photoDialogNum: 0
+
+    Shell {
+        id: testShell
+        msgDlg: msgDlg
+    }
 
     QtObject {
         id: msgDlg
@@ -61,7 +66,7 @@ Item {
         function init() {
             verify(fixture.reset())
             photoHelper.resetServer()
-            prjIsReadOnly = false
+            testShell.prjIsReadOnly = false
             photoDialogNum = 0
             msgDlg.count = 0
             msgDlg.text = ""
@@ -82,7 +87,7 @@ Item {
             var component = Qt.createComponent("qrc:/kelto/PhotosListForm.qml")
             if (component.status !== Component.Ready)
                 console.warn(component.errorString())
-            form = createTemporaryObject(component, root, { width: root.width, height: root.height })
+            form = createTemporaryObject(component, root, { shell: testShell, width: root.width, height: root.height })
             verify(form !== null)
             if (photoPkid !== undefined)
                 form.loadDataId(photoPkid)
@@ -382,7 +387,7 @@ Item {
 
         function test_readOnlyProjectWritesNothing(data) {
             verify(fixture.setEditMode(data.editMode))
-            prjIsReadOnly = data.flag
+            testShell.prjIsReadOnly = data.flag
             addPhoto(1, "N_PRJ", "ab_P1", "2024-02-01", null, 0)
             open(1, "N_PRJ")
             verify(!control("btnFile").visible)

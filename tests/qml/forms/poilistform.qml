@@ -3,9 +3,10 @@ import QtQuick.Controls 2.12
 import QtTest 1.2
 import KpxGis 1.0
 import "qrc:/kelto/font-awesome-qml"
+import "qrc:/kelto/kpxcomponents"
 
-// The points-of-interest screen on the fixture project, with a real map item handed over and the
-// root window's pop.
+// The points-of-interest screen on the fixture project, with a real map item handed over and a shell
+// that counts the pops.
 Item {
     id: root
     width: 800
@@ -13,8 +14,9 @@ Item {
 
     property int pops: 0
 
-    function popStackView() {
-        pops += 1
+    Shell {
+        id: testShell
+        popStackView: function () { pops += 1 }
     }
 
     FontAwesome {
@@ -53,7 +55,7 @@ Item {
             var component = Qt.createComponent("qrc:/kelto/PoiListForm.qml")
             if (component.status !== Component.Ready)
                 console.warn(component.errorString())
-            form = createTemporaryObject(component, root, { width: root.width, height: root.height })
+            form = createTemporaryObject(component, root, { shell: testShell, width: root.width, height: root.height })
             verify(form !== null)
             if (withMap)
                 form.setGeneralMap(theMap)

@@ -4,25 +4,24 @@ import QtTest 1.2
 import KpxGis 1.0
 import "qrc:/kelto/font-awesome-qml"
 import "../Overlaps.js" as Overlaps
+import "qrc:/kelto/kpxcomponents"
 
-// The segment detail form on the fixture project, with the root window's members it uses. A real map
-// item deletes.
+// The segment detail form on the fixture project, with a shell whose message dialog and page pushes
+// and pops record what the form asked for. A real map item deletes.
 Item {
     id: root
     width: 800
     height: 1200
 
-    property bool prjIsReadOnly: false
-    property bool diasableFormChecks: true
     property int photoDialogNum: 0
     property var pushed: []
     property int pops: 0
 
-    function pushStackView(qmlName) {
-        pushed.push(qmlName)
-    }
-    function popStackView() {
-        pops += 1
+    Shell {
+        id: testShell
+        msgDlg: msgDlg
+        pushStackView: function (qmlName) { pushed.push(qmlName) }
+        popStackView: function () { pops += 1 }
     }
 
     QtObject {
@@ -65,8 +64,8 @@ Item {
 
         function init() {
             verify(fixture.reset())
-            prjIsReadOnly = false
-            diasableFormChecks = true
+            testShell.prjIsReadOnly = false
+            testShell.diasableFormChecks = true
             pushed = []
             pops = 0
             msgDlg.count = 0
@@ -83,8 +82,9 @@ Item {
             var component = Qt.createComponent("qrc:/RouteDetailForm.qml")
             if (component.status !== Component.Ready)
                 console.warn(component.errorString())
-            form = createTemporaryObject(component, root, size ? { width: size.width, height: size.height }
-                                                               : { width: root.width, height: root.height })
+            var shown = size ? size : root
+            form = createTemporaryObject(component, root,
+                                         { shell: testShell, width: shown.width, height: shown.height })
             verify(form !== null)
             form.setGeneralMap(theMap)
             form.loadData()
@@ -207,7 +207,7 @@ Item {
 
         function test_pipeCheck(data) {
             // The check holds whatever the root window says of the other checks.
-            diasableFormChecks = true
+            testShell.diasableFormChecks = true
             var before = details("S_ND")
             open("S_ND")
             if (data.edit)
@@ -383,7 +383,7 @@ Item {
         }
 
         function test_checks(data) {
-            diasableFormChecks = false
+            testShell.diasableFormChecks = false
             var before = details(data.code)
             open(data.code)
             if (data.prop >= 0)
@@ -405,7 +405,7 @@ Item {
         }
 
         function test_photoNeededWhenChecked() {
-            diasableFormChecks = false
+            testShell.diasableFormChecks = false
             open("S_FOUR")
             compare(form.saveData(), false)
             compare(msgDlg.text, head + "Devi fotografare la tratta")
@@ -482,7 +482,7 @@ Item {
         }
 
         function test_readOnlyProjectWritesNothing(data) {
-            prjIsReadOnly = data.windowFlag
+            testShell.prjIsReadOnly = data.windowFlag
             verify(fixture.setEditMode(data.editMode))
             var before = details("S_ND")
             var stored = pipes("S_ND")

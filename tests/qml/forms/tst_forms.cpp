@@ -4,74 +4,30 @@
 // reads the tables straight, so a test sees what the form really stored. The files are not named
 // tst_*.qml, so the runner of the other screens, which has no data model, leaves them alone.
 
-#include "AppQml.h"
-#include "ApplicationModel.h"
-#include "DizEvents.h"
 #include "FormFixture.h"
-#include "GeneralMapCoords.h"
-#include "TestUtils.h"
+#include "qml/QuickSetup.h"
 
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QtQuickTest>
 #include <memory>
 
-class Setup : public QObject
+class Setup : public testutils::QuickSetup
 {
-    Q_OBJECT
-public:
-    ~Setup() override
+protected:
+    void prepare() override
     {
-        fixture.reset();
-        events.reset();
-        setApplicationModel(nullptr);
-        model.reset();
-    }
-
-public slots:
-    void applicationAvailable()
-    {
-        testutils::useTemporaryHome(home.path());
-        appqml::initResources();
-        // The screens' own style and colours, from the controls configuration of the resources.
-        qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
         model = std::make_unique<FormModel>();
         fixture = std::make_unique<FormFixture>(model.get());
-        events = std::make_unique<DizEvents>();
         // The new codes take the installation prefix as read by getSeed.
         if (!model->openDb() || !model->createDbStructure() || !model->setSeed("ab") ||
             model->getSeed() != "ab" || !fixture->reset())
             qFatal("form tests: the fixture project could not be made");
-        setApplicationModel(model.get());
-        // No three-word look-up leaves the machine: the address refuses connections.
-        kpx::GeneralMapCoords::setW3wBaseUrl("https://127.0.0.1:1");
-    }
-
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        appqml::ContextObjects objects;
-        objects.model = model.get();
-        objects.events = events.get();
-        appqml::registerQml(engine, objects);
-        engine->rootContext()->setContextProperty("fixture", fixture.get());
+        useModel(model.get());
+        useEvents();
+        expose("fixture", fixture.get());
     }
 
 private:
-    QTemporaryDir home;
     std::unique_ptr<FormModel> model;
     std::unique_ptr<FormFixture> fixture;
-    std::unique_ptr<DizEvents> events;
 };
 
-int main(int argc, char** argv)
-{
-    QTEST_SET_MAIN_SOURCE_PATH
-    Setup setup;
-    QVector<char*> args(argv, argv + argc);
-    QByteArray input = QByteArray(FORMS_TEST_DIR) + "/" + FORMS_TEST_INPUT;
-    QByteArray inputFlag = "-input";
-    args << inputFlag.data() << input.data();
-    return quick_test_main_with_setup(args.size(), args.data(), FORMS_TEST_NAME, nullptr, &setup);
-}
-
-#include "tst_forms.moc"
+KPX_QUICK_TEST_MAIN(FORMS_TEST_NAME, FORMS_TEST_DIR "/" FORMS_TEST_INPUT, Setup)

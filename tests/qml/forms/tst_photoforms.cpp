@@ -3,21 +3,14 @@
 // the synchronisation service talking to the test project server, which serves the photo files. The
 // object "photoHelper" writes fixture pictures and makes the server answer a photo request with one.
 
-#include "AppQml.h"
-#include "ApplicationModel.h"
-#include "DizEvents.h"
-#include "DizServices.h"
 #include "FormFixture.h"
 #include "HttpClient.h"
 #include "TestServer.h"
-#include "TestUtils.h"
+#include "qml/QuickSetup.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QtQuickTest>
 #include <memory>
 
 class PhotoHelper : public QObject
@@ -80,77 +73,35 @@ private:
     int folders = 0;
 };
 
-class Setup : public QObject
+class Setup : public testutils::QuickSetup
 {
-    Q_OBJECT
-public:
-    ~Setup() override
+protected:
+    void prepare() override
     {
-        helper.reset();
-        fixture.reset();
-        services.reset();
-        events.reset();
-        setApplicationModel(nullptr);
-        model.reset();
-        server.stop();
-        HttpClient::globalCleanup();
-    }
-
-public slots:
-    void applicationAvailable()
-    {
-        testutils::useTemporaryHome(home.path());
-        QCoreApplication::setOrganizationName("morak");
-        QCoreApplication::setApplicationName("vindo");
         // A desktop has a pictures folder; the fetched photos go there.
         QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-        appqml::initResources();
-        // The screens' own style and colours, from the controls configuration of the resources.
-        qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
-        HttpClient::globalInit();
+        startHttpClient();
         if (!server.start("server.json") || !server.trustForCurl(HttpClient::caBundleFile()))
             qFatal("photo screen tests: the test server could not be started");
         model = std::make_unique<FormModel>(server.address());
         fixture = std::make_unique<FormFixture>(model.get());
-        events = std::make_unique<DizEvents>();
         if (!model->openDb() || !model->createDbStructure() || !model->setSeed("ab") ||
             model->getSeed() != "ab" || !fixture->reset())
             qFatal("photo screen tests: the fixture project could not be made");
-        services = std::make_unique<DizServices>(model.get(), events.get());
         helper = std::make_unique<PhotoHelper>(&server);
-        setApplicationModel(model.get());
-    }
-
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        appqml::ContextObjects objects;
-        objects.model = model.get();
-        objects.services = services.get();
-        objects.events = events.get();
-        appqml::registerQml(engine, objects);
-        engine->rootContext()->setContextProperty("fixture", fixture.get());
-        engine->rootContext()->setContextProperty("photoHelper", helper.get());
+        useModel(model.get());
+        useServices(model.get());
+        expose("fixture", fixture.get());
+        expose("photoHelper", helper.get());
     }
 
 private:
-    QTemporaryDir home;
     testutils::TestServer server;
     std::unique_ptr<FormModel> model;
     std::unique_ptr<FormFixture> fixture;
-    std::unique_ptr<DizEvents> events;
-    std::unique_ptr<DizServices> services;
     std::unique_ptr<PhotoHelper> helper;
 };
 
-int main(int argc, char** argv)
-{
-    QTEST_SET_MAIN_SOURCE_PATH
-    Setup setup;
-    QVector<char*> args(argv, argv + argc);
-    QByteArray input = QByteArray(FORMS_TEST_DIR) + "/" + FORMS_TEST_INPUT;
-    QByteArray inputFlag = "-input";
-    args << inputFlag.data() << input.data();
-    return quick_test_main_with_setup(args.size(), args.data(), FORMS_TEST_NAME, nullptr, &setup);
-}
+KPX_QUICK_TEST_MAIN(FORMS_TEST_NAME, FORMS_TEST_DIR "/" FORMS_TEST_INPUT, Setup)
 
 #include "tst_photoforms.moc"

@@ -4,9 +4,10 @@ import QtTest 1.2
 import KpxGis 1.0
 import "qrc:/kelto/font-awesome-qml"
 import "../Overlaps.js" as Overlaps
+import "qrc:/kelto/kpxcomponents"
 
 // The screens around the maps and the parcel owners screens, each created as the root window would,
-// with the root window's members they use: the page functions, the legend type and the icon font.
+// with a shell recording the pages they push and pop, and the root window's legend type and icon font.
 Item {
     id: root
     width: 500
@@ -16,14 +17,11 @@ Item {
     property var pushed: []
     property int pops: 0
 
-    function pushStackView(qmlName) {
-        pushed.push(qmlName)
-    }
-    function pushStackViewId(qmlName, theId) {
-        pushed.push(qmlName + "#" + theId)
-    }
-    function popStackView() {
-        pops += 1
+    Shell {
+        id: testShell
+        pushStackView: function (qmlName) { pushed.push(qmlName) }
+        pushStackViewId: function (qmlName, theId) { pushed.push(qmlName + "#" + theId) }
+        popStackView: function () { pops += 1 }
     }
 
     FontAwesome {
@@ -35,7 +33,9 @@ Item {
         var component = Qt.createComponent(url)
         if (component.status !== Component.Ready)
             console.warn(component.errorString())
-        var item = testCase.createTemporaryObject(component, root, props || { width: root.width, height: root.height })
+        var initial = props || { width: root.width, height: root.height }
+        initial.shell = testShell
+        var item = testCase.createTemporaryObject(component, root, initial)
         testCase.verify(item !== null, url)
         return item
     }

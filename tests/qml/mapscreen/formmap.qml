@@ -3,24 +3,24 @@ import QtQuick.Controls 2.12
 import QtTest 1.2
 import KpxGis 1.0
 import "qrc:/assets/commands/FormGisMainResources.js" as Res
+import "qrc:/kelto/kpxcomponents"
 
-// The map screen on the fixture project, with the root window's members it uses: the message dialog,
-// the page pushes, the read-only flag and the legend type. The last case writes the screen as images
+// The map screen on the fixture project, with a shell whose message dialog and page pushes record what
+// the screen asked for, and the root window's legend type. The last case writes the screen as images
 // for the documentation: the fixture network over cached base-map tiles, and a segment being drawn.
 Item {
     id: root
     width: 1280
     height: 800
 
-    property bool prjIsReadOnly: false
     property int legendType: -1
     property var pushed: []
 
-    function pushStackView(qmlName) {
-        pushed.push(qmlName)
-    }
-    function pushStackViewId(qmlName, theId) {
-        pushed.push(qmlName + "#" + theId)
+    Shell {
+        id: testShell
+        msgDlg: msgDlg
+        pushStackView: function (qmlName) { pushed.push(qmlName) }
+        pushStackViewId: function (qmlName, theId) { pushed.push(qmlName + "#" + theId) }
     }
 
     QtObject {
@@ -58,7 +58,7 @@ Item {
         property var form: null
 
         function init() {
-            prjIsReadOnly = false
+            testShell.prjIsReadOnly = false
             legendType = -1
             pushed = []
             msgDlg.count = 0
@@ -68,7 +68,7 @@ Item {
             var component = Qt.createComponent("qrc:/FormMap.qml")
             if (component.status !== Component.Ready)
                 console.warn(component.errorString())
-            form = createTemporaryObject(component, root, { width: root.width, height: root.height })
+            form = createTemporaryObject(component, root, { shell: testShell, width: root.width, height: root.height })
             verify(form !== null)
             tryCompare(form, "mapStarted", true)
         }
@@ -231,7 +231,7 @@ Item {
         }
 
         function test_readOnlyProjectHidesAndRefusesEdits() {
-            prjIsReadOnly = true
+            testShell.prjIsReadOnly = true
             verify(!button(modeNodes, 1).visible)
             dizDb.selNode = nodeId(5, 5)
             verify(!button(modeNodes, 3).visible)
@@ -309,7 +309,7 @@ Item {
 
         function showFixture() {
             var component = Qt.createComponent("qrc:/FormMap.qml")
-            var form = createTemporaryObject(component, root, { width: root.width, height: root.height })
+            var form = createTemporaryObject(component, root, { shell: testShell, width: root.width, height: root.height })
             tryCompare(form, "mapStarted", true)
             var map = findChild(form, "theMap")
             map.setCenter(1262380, 5544240)

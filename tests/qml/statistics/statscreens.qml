@@ -3,27 +3,17 @@ import QtQuick.Controls 2.12
 import QtTest 1.2
 import "qrc:/kelto/font-awesome-qml"
 
-// The statistics and export pages on the export fixture project, with the root window's members
-// they use (the icon font, the message dialog); the export page driving the photo download job
-// against a stand-in; and once inside the real root window, for the refresh on return.
+// The statistics and export pages on the export fixture project, with the root window's icon font that
+// they use; the export page driving the photo download job against a stand-in; and once inside the
+// real root window, for the refresh on return.
 Item {
     id: root
     width: 800
     height: 800
 
-    property bool prjIsReadOnly: false
-
     FontAwesome {
         id: awesome
         resource: "qrc:/kelto/font-awesome-qml/fontawesome-webfont.ttf"
-    }
-
-    QtObject {
-        id: msgDlg
-        property string text: ""
-        function displayDlg(pTitle, pText, pWithYn, pOperation) {
-            text = pText
-        }
     }
 
     SignalSpy {
