@@ -3,10 +3,10 @@
 #include "DesktopOpener.h"
 #include "DizEvents.h"
 #include "ServerProtocol.h"
+#include "SyncLog.h"
 #include "SystemHttpProxy.h"
 #include "VivIvodo.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QMutexLocker>
 #include <QUrl>
@@ -64,7 +64,7 @@ DizServices::~DizServices()
 bool DizServices::startJobStep(WorkerThread::eJobKind kind, int step, void (DizServices::*finishedSlot)())
 {
     if (currentThread) {
-        qDebug() << "DizServices: step" << step << "refused, a step is still running";
+        qCWarning(lcSync) << "DizServices: step" << step << "refused, a step is still running";
         return false;
     }
     currentThread = new WorkerThread(this, step, kind);
@@ -76,13 +76,13 @@ bool DizServices::startJobStep(WorkerThread::eJobKind kind, int step, void (DizS
 
 void DizServices::runStep(WorkerThread::eJobKind kind, int step)
 {
-    // Each job's runner; a kind without one does nothing.
+    // Each job's table or runner; a kind without one does nothing.
     switch (kind) {
     case WorkerThread::JobSync:
-        syncRun(step);
+        runJobStep(syncJob(), step);
         break;
     case WorkerThread::JobDownload:
-        downloadRun(step);
+        runJobStep(downloadJob(), step);
         break;
     case WorkerThread::JobSyncPhoto:
         syncPhotoRun(step);
@@ -97,29 +97,45 @@ void DizServices::runStep(WorkerThread::eJobKind kind, int step)
         bakSendRun(step);
         break;
     case WorkerThread::JobLoad:
-        loadRun(step);
+        runJobStep(loadJob(), step);
         break;
     case WorkerThread::JobLoadPNI:
-        loadPNIRun(step);
+        runJobStep(pniLoadJob(), step);
         break;
     default:
         break;
     }
 }
 
-bool DizServices::startStep(WorkerThread::eJobKind kind, int step, const QString& text,
+void DizServices::runJobStep(const JobSteps& job, int step)
+{
+    const JobStep* entry = job.at(step);
+    if (!entry || !stepMayRun(step))
+        return;
+    if (entry->run)
+        syncCanGo = entry->run(*this);
+}
+
+bool DizServices::startStep(const JobSteps& job, WorkerThread::eJobKind kind, int step,
                             void (DizServices::*progress)(QString), void (DizServices::*finishedSlot)())
 {
+    return startStep(kind, step, job.startText(step, syncCanGo), progress, finishedSlot,
+                     job.keepsLocalChanges(step));
+}
+
+bool DizServices::startStep(WorkerThread::eJobKind kind, int step, const QString& text,
+                            void (DizServices::*progress)(QString), void (DizServices::*finishedSlot)(),
+                            bool keepsLocalChanges)
+{
     if (currentThread) {
-        qDebug() << "DizServices: step" << step << "of job" << int(kind)
-                 << "refused, a step is still running";
+        qCWarning(lcSync) << "DizServices: step" << step << "of job" << int(kind)
+                          << "refused, a step is still running";
         return false;
     }
     if (!text.isEmpty())
         emit(this->*progress)(text);
-    // Set here, before the thread exists, so that the step reads what its start decided. The
-    // downloads before a synchronisation's uploads leave the local changes not yet on the server.
-    keepLocalChanges = kind == WorkerThread::JobSync && step >= 2 && step <= 8;
+    // Set here, before the thread exists, so that the step reads what its start decided.
+    keepLocalChanges = keepsLocalChanges;
     stepStartedAt = stepClock.elapsed();
     return startJobStep(kind, step, finishedSlot);
 }
@@ -211,7 +227,7 @@ bool DizServices::testHttp()
     const QString host = QUrl(model->getServiceUrl()).host();
     QString reply;
     const int status = http.get(QString("http://%1/test.json").arg(host), reply, QString(), QString());
-    qDebug() << "Http reply" << status;
+    qCDebug(lcSync) << "Http reply" << status;
     return !getApiUrl().isEmpty();
 }
 
@@ -299,8 +315,8 @@ bool DizServices::fetchAPIServer()
         discovery.lock();
     } else if (!discovery.try_lock_for(
                    std::chrono::milliseconds(http.timeouts(HttpClient::Timing::Short).totalMs))) {
-        qDebug() << "DizServices::fetchAPIServer"
-                 << "another discovery is still running";
+        qCWarning(lcSync) << "DizServices::fetchAPIServer"
+                          << "another discovery is still running";
         return false;
     }
     if (!getApiUrl().isEmpty())
@@ -320,8 +336,8 @@ bool DizServices::fetchAPIServer()
         const QJsonValue m = ver.value("min" + suffix);
         if (!isVersionNumber(v) || !isVersionNumber(m)) {
             // Not a record the program can act on: nothing of it is kept.
-            qDebug() << "DizServices::fetchAPIServer"
-                     << "version number refused:" << v.toVariant() << m.toVariant();
+            qCWarning(lcSync) << "DizServices::fetchAPIServer"
+                              << "version number refused:" << v.toVariant() << m.toVariant();
         } else {
             if (v.isDouble())
                 current = v.toInt();
@@ -345,7 +361,7 @@ bool DizServices::fetchAPIServer()
     }
     currentVersion = current;
     minVersion = minimum;
-    qDebug().noquote() << "APIServer is " + api;
+    qCInfo(lcSync).noquote() << "APIServer is " + api;
     return !api.isEmpty();
 }
 
@@ -359,8 +375,8 @@ bool DizServices::prepareSeed()
     const QString url = getApiUrl() + "/firstRun";
     QString reply;
     const int status = apiGet(url, reply);
-    qDebug() << "DizServices::prepareSeed" << (status == 200 ? ServerProtocol::excerpt(reply) : url)
-             << "got:" << status;
+    qCDebug(lcSync) << "DizServices::prepareSeed" << (status == 200 ? ServerProtocol::excerpt(reply) : url)
+                    << "got:" << status;
     if (status != 200)
         return false;
     QJsonObject obj;
@@ -371,8 +387,8 @@ bool DizServices::prepareSeed()
         return false;
     // The seed begins every new code: only what a code may hold, and short.
     if (seed.toString().size() > maxSeedLength || !model->canBeCode(seed.toString())) {
-        qDebug() << "DizServices::prepareSeed"
-                 << "seed refused:" << ServerProtocol::excerpt(seed.toString(), 40);
+        qCWarning(lcSync) << "DizServices::prepareSeed"
+                          << "seed refused:" << ServerProtocol::excerpt(seed.toString(), 40);
         return false;
     }
     // A seed that was not stored is not a seed: the start-up must ask again.
@@ -399,8 +415,8 @@ bool DizServices::syncDecodes()
     for (const QJsonValue entry : tables.toArray()) {
         const QJsonValue name = entry.toObject().value("table");
         if (!name.isString()) {
-            qDebug() << "DizServices::syncDecodes"
-                     << "entry without a table name";
+            qCWarning(lcSync) << "DizServices::syncDecodes"
+                              << "entry without a table name";
             return false;
         }
         // Only the known tables are looked at; any other name passes.
@@ -412,8 +428,8 @@ bool DizServices::syncDecodes()
             continue;
         const QDateTime date = ServerProtocol::parseWireDate(entry.toObject().value("dt_update").toString());
         if (!date.isValid()) {
-            qDebug() << "DizServices::syncDecodes"
-                     << "no valid date for" << table;
+            qCWarning(lcSync) << "DizServices::syncDecodes"
+                              << "no valid date for" << table;
             return false;
         }
         if (!model->decoMustUpdate(table, date))

@@ -5,6 +5,7 @@
 
 #include "GPoint3d.h"
 #include "HttpClient.h"
+#include "JobSteps.h"
 #include "PhotoToSend.h"
 #include "WorkerThread.h"
 
@@ -102,12 +103,12 @@ public:
     void setKeepLocalChanges(bool on) { keepLocalChanges = on; }
     bool getKeepLocalChanges() const { return keepLocalChanges; }
 
-    // ---- Jobs and uploads. Each job: its count, its start-one-step operation (refused while any
-    // job's step runs) and its runner, which runs on the step's thread.
+    // ---- Jobs and uploads. Each job: its count and its start-one-step operation (refused while any
+    // job's step runs); what a step runs on the step's thread is in the job's table of steps, or in
+    // its runner for a job whose steps follow a list.
     // The synchronisation (DizServicesSyncJob.cpp).
-    Q_INVOKABLE int syncCount() { return 37; }
+    Q_INVOKABLE int syncCount() { return syncJob().count(); }
     Q_INVOKABLE bool syncDo(int step);
-    void syncRun(int step);
     bool downloadProjectUpdates();
     // Upload of the local changes (DizServicesUploads.cpp), job steps only.
     bool sendModifiedNodes();
@@ -117,9 +118,8 @@ public:
     // The project download and its set-up (DizServicesProjectDownload.cpp).
     Q_INVOKABLE bool downloadProjectSetParameters(int pkid, QString code, QString descr, QDateTime dtLoad,
                                                   int workmode, int editmode, int status);
-    Q_INVOKABLE int downloadCount() { return 18; }
+    Q_INVOKABLE int downloadCount() { return downloadJob().count(); }
     Q_INVOKABLE bool downloadDo(int step);
-    void downloadRun(int step);
     // The photo upload and the photo download for the local export (DizServicesPhotoJobs.cpp).
     Q_INVOKABLE int syncPhotoCount();
     Q_INVOKABLE bool syncPhotoDo(int step);
@@ -148,12 +148,10 @@ public:
     Q_INVOKABLE QString loadPniCheckFormat(QString folder, int tipoFornitura);
     Q_INVOKABLE int loadPNICount(int tipoFornitura);
     Q_INVOKABLE bool loadPNIDo(int step);
-    void loadRun(int step);
     bool loadProjectInit();
     bool loadProjectSendFile(QString fileName);
     bool loadProjectDo();
     bool importProject(QString what);
-    void loadPNIRun(int step);
     bool loadProjectPniInit();
     bool loadProjectPniSendFile(QString fileName);
     bool loadProjectPniCommit();
@@ -238,10 +236,24 @@ private:
     std::atomic<bool> keepLocalChanges{false};
 
     // ---- Jobs and uploads: starting a step as the screens ask, and what the steps share.
+    // The tables of the jobs of fixed steps, each in its job's file.
+    static const JobSteps& syncJob();
+    static const JobSteps& downloadJob();
+    static const JobSteps& loadJob();
+    static const JobSteps& pniLoadJob();
     // Refused while a step runs; otherwise the progress text goes out (none when empty), the
     // settings the step reads are made, and the step starts.
     bool startStep(WorkerThread::eJobKind kind, int step, const QString& text,
+                   void (DizServices::*progress)(QString), void (DizServices::*finishedSlot)(),
+                   bool keepsLocalChanges = false);
+    // The same for a step of a job of fixed steps: its text and its settings come from the table.
+    bool startStep(const JobSteps& job, WorkerThread::eJobKind kind, int step,
                    void (DizServices::*progress)(QString), void (DizServices::*finishedSlot)());
+    // Runs a step of a job of fixed steps on the step's thread.
+    void runJobStep(const JobSteps& job, int step);
+    // A file of a network-plan set: sent when the supply type asks for the set; otherwise skipped,
+    // and the flag stays as it is.
+    bool loadProjectPniSendSetFile(bool (*setAsked)(int supplyType), const QString& fileName);
     bool uploadChangeSet(const QString& what, const QByteArray& body, const char* where);
     // The local backup's step.
     void bakRun(int step);

@@ -3,9 +3,9 @@
 
 #include "BackupUpload.h"
 #include "DizServices.h"
+#include "SyncLog.h"
 #include "VivIvodo.h"
 
-#include <QDebug>
 #include <QStandardPaths>
 
 bool DizServices::bakDo(int step)
@@ -56,7 +56,8 @@ void DizServices::bakSendRun(int step)
     else if (step == BackupUpload::Log)
         path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + "/Corvan.log";
     if (step == BackupUpload::Database && path.isEmpty()) {
-        qDebug() << BackupUpload::operation << "no backup made since the program started: nothing to send";
+        qCWarning(lcSync) << BackupUpload::operation
+                          << "no backup made since the program started: nothing to send";
         syncCanGo = false;
         return;
     }
@@ -71,7 +72,7 @@ void DizServices::bakSendRun(int step)
     case BackupUpload::NoFile:
         // A missing log is no failure; a missing backup is.
         if (step == BackupUpload::Database)
-            qDebug() << BackupUpload::operation << "the backup cannot be read:" << path;
+            qCWarning(lcSync) << BackupUpload::operation << "the backup cannot be read:" << path;
         syncCanGo = step == BackupUpload::Log;
         break;
     }

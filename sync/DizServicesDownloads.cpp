@@ -8,9 +8,9 @@
 #include "RouteDetailDownload.h"
 #include "RouteDownload.h"
 #include "ServerProtocol.h"
+#include "SyncLog.h"
 #include "VivIvodo.h"
 
-#include <QDebug>
 #include <exception>
 
 namespace {
@@ -21,7 +21,7 @@ template <class Work> bool guarded(const char* operation, Work work)
     try {
         return work();
     } catch (const std::exception& e) {
-        qDebug() << operation << "failed:" << e.what();
+        qCWarning(lcSync) << operation << "failed:" << e.what();
         return false;
     }
 }

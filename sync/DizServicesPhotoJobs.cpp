@@ -4,9 +4,8 @@
 // list, which the job's count rebuilds.
 
 #include "DizServices.h"
+#include "SyncLog.h"
 #include "VivIvodo.h"
-
-#include <QDebug>
 
 namespace {
 
@@ -30,7 +29,7 @@ bool DizServices::countMayStart(const char* where) const
     if (!currentThread)
         return true;
     // A running step reads the list and the flag: neither may change under it.
-    qDebug() << where << "refused, a step is still running";
+    qCWarning(lcSync) << where << "refused, a step is still running";
     return false;
 }
 
@@ -121,8 +120,8 @@ void DizServices::downloadPhotosRun(int step)
     // One photo that cannot be copied does not keep the others out of the folder: the job goes on
     // and its last step reports the failure.
     if (!photo.photoPath.isEmpty() && !model->copyPhotoToDest(photo)) {
-        qDebug() << "DizServices::downloadPhotosRun"
-                 << "photo not copied into the export folder:" << photo.photoCode;
+        qCWarning(lcSync) << "DizServices::downloadPhotosRun"
+                          << "photo not copied into the export folder:" << photo.photoCode;
         ++photoCopyFailures;
     }
     syncCanGo = step < count || photoCopyFailures == 0;

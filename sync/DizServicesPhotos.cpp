@@ -6,9 +6,9 @@
 #include "PhotoFileDownload.h"
 #include "PhotoRecordDownload.h"
 #include "PhotoUpload.h"
+#include "SyncLog.h"
 #include "VivIvodo.h"
 
-#include <QDebug>
 #include <QMutexLocker>
 
 bool DizServices::sendModifiedPhotos(QString table)
@@ -74,11 +74,11 @@ bool DizServices::fetchSinglePhoto(const QString& tableName, const QString& phot
     const char* const where = "DizServices::downloadSinglePhoto";
     QString what, prefix;
     if (!PhotoFileDownload::forTable(tableName, what, prefix)) {
-        qDebug() << where << "not a photo table:" << tableName;
+        qCWarning(lcSync) << where << "not a photo table:" << tableName;
         return false;
     }
     if (!fetchAPIServer()) {
-        qDebug() << where << "the server's addresses are not known";
+        qCWarning(lcSync) << where << "the server's addresses are not known";
         return false;
     }
     const int project = model->getCurrentNetProject();
@@ -92,7 +92,7 @@ bool DizServices::fetchSinglePhoto(const QString& tableName, const QString& phot
                                   target, apiUser, apiPassword))
         return false;
     if (!model->updatePhotoPath(photoCode, tableName, target)) {
-        qDebug() << where << "the photo's file could not be recorded:" << photoCode;
+        qCWarning(lcSync) << where << "the photo's file could not be recorded:" << photoCode;
         return false;
     }
     path = target;

@@ -1,36 +1,49 @@
 // A network plan attached to an existing project on the server from a folder of shapefiles: the
-// folder check of the load screen and the fourteen steps of the network-plan load job.
+// folder check of the load screen and the steps of the network-plan load job.
 
 #include "DizServices.h"
 #include "NetworkPlanLoadRequests.h"
 #include "ServerProtocol.h"
 #include "ShapefileFolder.h"
 #include "ShapefileUpload.h"
+#include "SyncLog.h"
 #include "VivIvodo.h"
 
-#include <QDebug>
-
-namespace {
-
-// Steps 4 to 9 send nothing and show no text of their own: the plan's supply types name only the
-// graph and the drawing sets.
-const char* const pniTexts[] = {"Contatto il server",
-                                "Send: ebw_grafo.dbf",
-                                "Send: ebw_grafo.shp",
-                                "Send: ebw_grafo.shx",
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                "Send: planimetria.dbf",
-                                "Send: planimetria.shp",
-                                "Send: planimetria.shx",
-                                "Finalizzazione caricamento"};
-const int pniSteps = int(sizeof(pniTexts) / sizeof(pniTexts[0]));
-
-} // namespace
+const JobSteps& DizServices::pniLoadJob()
+{
+    using S = DizServices;
+    // Steps 4 to 9 send nothing and show no text of their own: the plan's supply types name only the
+    // graph and the drawing sets.
+    static const JobStep steps[] = {
+        {"Contatto il server", [](S& s) { return s.fetchAPIServer() && s.loadProjectPniInit(); }, false},
+        {"Send: ebw_grafo.dbf",
+         [](S& s) { return s.loadProjectPniSendSetFile(ShapefileFolder::sendsGraph, "ebw_grafo.dbf"); },
+         false},
+        {"Send: ebw_grafo.shp",
+         [](S& s) { return s.loadProjectPniSendSetFile(ShapefileFolder::sendsGraph, "ebw_grafo.shp"); },
+         false},
+        {"Send: ebw_grafo.shx",
+         [](S& s) { return s.loadProjectPniSendSetFile(ShapefileFolder::sendsGraph, "ebw_grafo.shx"); },
+         false},
+        {nullptr, nullptr, false},
+        {nullptr, nullptr, false},
+        {nullptr, nullptr, false},
+        {nullptr, nullptr, false},
+        {nullptr, nullptr, false},
+        {nullptr, nullptr, false},
+        {"Send: planimetria.dbf",
+         [](S& s) { return s.loadProjectPniSendSetFile(ShapefileFolder::sendsDrawing, "planimetria.dbf"); },
+         false},
+        {"Send: planimetria.shp",
+         [](S& s) { return s.loadProjectPniSendSetFile(ShapefileFolder::sendsDrawing, "planimetria.shp"); },
+         false},
+        {"Send: planimetria.shx",
+         [](S& s) { return s.loadProjectPniSendSetFile(ShapefileFolder::sendsDrawing, "planimetria.shx"); },
+         false},
+        {"Finalizzazione caricamento", [](S& s) { return s.loadProjectPniCommit(); }, false}};
+    static const JobSteps job(steps);
+    return job;
+}
 
 QString DizServices::loadPniCheckFormat(QString folder, int tipoFornitura)
 {
@@ -40,42 +53,22 @@ QString DizServices::loadPniCheckFormat(QString folder, int tipoFornitura)
 int DizServices::loadPNICount(int tipoFornitura)
 {
     if (isBusy())
-        qDebug() << "DizServices::loadPNICount"
-                 << "supply type kept, a step is still running";
+        qCWarning(lcSync) << "DizServices::loadPNICount"
+                          << "supply type kept, a step is still running";
     else
         pniSupplyType = tipoFornitura;
-    return pniSteps;
+    return pniLoadJob().count();
 }
 
 bool DizServices::loadPNIDo(int step)
 {
     // A step still running reads the load's parameters and carries the client: no second start.
     if (isBusy()) {
-        qDebug() << "DizServices::loadPNIDo: step" << step << "refused, a step is still running";
+        qCWarning(lcSync) << "DizServices::loadPNIDo: step" << step << "refused, a step is still running";
         return false;
     }
-    const QString text = step >= 0 && step < pniSteps ? QString::fromLatin1(pniTexts[step]) : QString();
-    return startStep(WorkerThread::JobLoadPNI, step, text, &DizServices::loadEvent,
+    return startStep(pniLoadJob(), WorkerThread::JobLoadPNI, step, &DizServices::loadEvent,
                      &DizServices::loadThreadFinished);
-}
-
-void DizServices::loadPNIRun(int step)
-{
-    // A step outside the job does nothing.
-    if (step < 0 || step >= pniSteps || !stepMayRun(step))
-        return;
-    if (step == 0) {
-        syncCanGo = fetchAPIServer() && loadProjectPniInit();
-        return;
-    }
-    if (step == pniSteps - 1) {
-        syncCanGo = loadProjectPniCommit();
-        return;
-    }
-    // A set the supply type does not ask for is skipped, and the flag stays as it is.
-    const QString file = NetworkPlanLoadRequests::stepFile(step, pniSupplyType);
-    if (!file.isEmpty())
-        syncCanGo = loadProjectPniSendFile(file);
 }
 
 bool DizServices::loadProjectPniInit()
@@ -103,6 +96,11 @@ bool DizServices::loadProjectPniSendFile(QString fileName)
         http, NetworkPlanLoadRequests::uploadAddress(getServicesUrl(), pniLoadPkid, fileName),
         ShapefileFolder::find(importFolder, fileName), fileName, apiUser, apiPassword,
         "DizServices::loadProjectPniSendFile");
+}
+
+bool DizServices::loadProjectPniSendSetFile(bool (*setAsked)(int supplyType), const QString& fileName)
+{
+    return setAsked(pniSupplyType) ? loadProjectPniSendFile(fileName) : bool(syncCanGo);
 }
 
 bool DizServices::loadProjectPniCommit()

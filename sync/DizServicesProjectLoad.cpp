@@ -1,5 +1,5 @@
 // A new project on the server from a folder of shapefiles: the folder and description checks of the
-// load screen, and the ten steps of the project-load job. Nothing local changes but the project to
+// load screen, and the steps of the project-load job. Nothing local changes but the project to
 // manage, which becomes the new project.
 
 #include "DizServices.h"
@@ -8,20 +8,10 @@
 #include "ServerProtocol.h"
 #include "ShapefileFolder.h"
 #include "ShapefileUpload.h"
+#include "SyncLog.h"
 #include "VivIvodo.h"
 
-#include <QDebug>
 #include <QMetaObject>
-
-namespace {
-
-const char* const loadTexts[] = {
-    "Contatto il server",  "Send: ebw_location.dbf", "Send: ebw_location.shp", "Send: ebw_location.shx",
-    "Send: ebw_route.dbf", "Send: ebw_route.shp",    "Send: ebw_route.shx",    "Finalizzazione caricamento",
-    "Import nodi",         "Import tratte"};
-const int loadSteps = int(sizeof(loadTexts) / sizeof(loadTexts[0]));
-
-} // namespace
 
 QString DizServices::loadProjectCheckFormat(QString folder)
 {
@@ -53,8 +43,8 @@ void DizServices::loadProjectSetParameters(QString folder, QString descr, int pr
                                            int epsg)
 {
     if (isBusy()) {
-        qDebug() << "DizServices::loadProjectSetParameters"
-                 << "refused, a step is still running";
+        qCWarning(lcSync) << "DizServices::loadProjectSetParameters"
+                          << "refused, a step is still running";
         return;
     }
     importFolder = ShapefileFolder::localPath(folder);
@@ -64,39 +54,38 @@ void DizServices::loadProjectSetParameters(QString folder, QString descr, int pr
     epsgCode = epsg;
 }
 
+const JobSteps& DizServices::loadJob()
+{
+    using S = DizServices;
+    static const JobStep steps[] = {
+        {"Contatto il server", [](S& s) { return s.fetchAPIServer() && s.loadProjectInit(); }, false},
+        {"Send: ebw_location.dbf", [](S& s) { return s.loadProjectSendFile("ebw_location.dbf"); }, false},
+        {"Send: ebw_location.shp", [](S& s) { return s.loadProjectSendFile("ebw_location.shp"); }, false},
+        {"Send: ebw_location.shx", [](S& s) { return s.loadProjectSendFile("ebw_location.shx"); }, false},
+        {"Send: ebw_route.dbf", [](S& s) { return s.loadProjectSendFile("ebw_route.dbf"); }, false},
+        {"Send: ebw_route.shp", [](S& s) { return s.loadProjectSendFile("ebw_route.shp"); }, false},
+        {"Send: ebw_route.shx", [](S& s) { return s.loadProjectSendFile("ebw_route.shx"); }, false},
+        {"Finalizzazione caricamento", [](S& s) { return s.loadProjectDo(); }, false},
+        {"Import nodi", [](S& s) { return s.importProject("nodes"); }, false},
+        {"Import tratte", [](S& s) { return s.importProject("routes"); }, false}};
+    static const JobSteps job(steps);
+    return job;
+}
+
 int DizServices::loadCount()
 {
-    return loadSteps;
+    return loadJob().count();
 }
 
 bool DizServices::loadDo(int step)
 {
     // A step still running reads the load's parameters and carries the client: no second start.
     if (isBusy()) {
-        qDebug() << "DizServices::loadDo: step" << step << "refused, a step is still running";
+        qCWarning(lcSync) << "DizServices::loadDo: step" << step << "refused, a step is still running";
         return false;
     }
-    const QString text = step >= 0 && step < loadSteps ? QString::fromLatin1(loadTexts[step]) : QString();
-    return startStep(WorkerThread::JobLoad, step, text, &DizServices::loadEvent,
+    return startStep(loadJob(), WorkerThread::JobLoad, step, &DizServices::loadEvent,
                      &DizServices::loadThreadFinished);
-}
-
-void DizServices::loadRun(int step)
-{
-    // A step outside the job does nothing.
-    if (step < 0 || step >= loadSteps || !stepMayRun(step))
-        return;
-    const QStringList& files = ProjectLoadRequests::uploadedFiles();
-    if (step == 0)
-        syncCanGo = fetchAPIServer() && loadProjectInit();
-    else if (step <= files.size())
-        syncCanGo = loadProjectSendFile(files.at(step - 1));
-    else if (step == 7)
-        syncCanGo = loadProjectDo();
-    else if (step == 8)
-        syncCanGo = importProject("nodes");
-    else if (step == 9)
-        syncCanGo = importProject("routes");
 }
 
 bool DizServices::loadProjectInit()
@@ -159,6 +148,6 @@ bool DizServices::importProject(QString what)
                                      root) ||
         !ServerProtocol::isStatusOk(root))
         return false;
-    qDebug().noquote() << "Import" << what << jsonmember::number(root, "records", 0) << "Recrods";
+    qCInfo(lcSync).noquote() << "Import" << what << jsonmember::number(root, "records", 0) << "Recrods";
     return true;
 }

@@ -4,9 +4,8 @@
 
 #include "ChangeSetUpload.h"
 #include "DizServices.h"
+#include "SyncLog.h"
 #include "VivIvodo.h"
-
-#include <QDebug>
 
 bool DizServices::uploadChangeSet(const QString& what, const QByteArray& body, const char* where)
 {
@@ -53,8 +52,8 @@ bool DizServices::sendModifiedProject()
         // overwrite it with the server's.
         if (model->getCurrentNetProject() == 0)
             return true;
-        qDebug() << "DizServices::sendModifiedProject"
-                 << "the current project's record cannot be read";
+        qCWarning(lcSync) << "DizServices::sendModifiedProject"
+                          << "the current project's record cannot be read";
         return false;
     }
     if (hasUpdates.toInt() == 0)

@@ -1,8 +1,8 @@
 #include "HttpClient.h"
 
 #include "HttpClientPrivate.h"
+#include "SyncLog.h"
 
-#include <QDebug>
 #include <QMutexLocker>
 #include <new>
 
@@ -76,7 +76,7 @@ void HttpClient::setProxy(const QString& proxyAddr)
         const int scheme = shown.indexOf("://");
         shown = shown.left(scheme >= 0 && scheme < at ? scheme + 3 : 0) + "***@" + shown.mid(at + 1);
     }
-    qDebug() << "setProxy" << shown;
+    qCInfo(lcSync) << "setProxy" << shown;
     QMutexLocker lock(&d->settingsMutex);
     d->settings.proxy = proxyAddr;
 }

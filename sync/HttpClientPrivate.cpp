@@ -1,9 +1,9 @@
 #include "HttpClientPrivate.h"
 
 #include "HttpClient.h"
+#include "SyncLog.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -151,9 +151,9 @@ bool HttpClientPrivate::replyText(const QByteArray& body, QString& reply, const 
         return true;
     } catch (const std::bad_alloc&) {
         reply.clear();
-        qDebug().noquote() << QString("HttpClient: reply of %1 (%2 bytes) could not be read as text")
-                                  .arg(HttpClientPrivate::loggable(url))
-                                  .arg(body.size());
+        qCWarning(lcSync).noquote() << QString("HttpClient: reply of %1 (%2 bytes) could not be read as text")
+                                           .arg(HttpClientPrivate::loggable(url))
+                                           .arg(body.size());
         return false;
     }
 }
@@ -207,17 +207,18 @@ int HttpConnection::perform(const QString& url, ReplySink& sink, qint64 maxBytes
     credentials.fill('\0');
     if (rc != CURLE_OK) {
         if (transfer.overLimit || rc == CURLE_FILESIZE_EXCEEDED)
-            qDebug().noquote() << QString("HttpClient: reply of %1 is larger than %2 bytes, request ended")
-                                      .arg(HttpClientPrivate::loggable(url))
-                                      .arg(maxBytes);
+            qCWarning(lcSync).noquote()
+                << QString("HttpClient: reply of %1 is larger than %2 bytes, request ended")
+                       .arg(HttpClientPrivate::loggable(url))
+                       .arg(maxBytes);
         else if (transfer.refused)
-            qDebug().noquote() << QString("HttpClient: reply of %1 could not be kept, request ended")
-                                      .arg(HttpClientPrivate::loggable(url));
+            qCWarning(lcSync).noquote() << QString("HttpClient: reply of %1 could not be kept, request ended")
+                                               .arg(HttpClientPrivate::loggable(url));
         else
-            qDebug().noquote() << QString("HttpClient: request to %1 failed: %2")
-                                      .arg(HttpClientPrivate::loggable(url),
-                                           QString::fromLatin1(errorBuffer[0] ? errorBuffer
-                                                                              : curl_easy_strerror(rc)));
+            qCWarning(lcSync).noquote()
+                << QString("HttpClient: request to %1 failed: %2")
+                       .arg(HttpClientPrivate::loggable(url),
+                            QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)));
         return 0;
     }
     long code = 0;

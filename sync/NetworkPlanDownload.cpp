@@ -1,8 +1,8 @@
 #include "NetworkPlanDownload.h"
 
 #include "ServerProtocol.h"
+#include "SyncLog.h"
 
-#include <QDebug>
 #include <QJsonArray>
 
 QString NetworkPlanDownload::checkAddress(const QString& servicesBase, int project)
@@ -33,7 +33,7 @@ NetworkPlanDownload::Answer NetworkPlanDownload::readCheck(const QString& reply,
     const QJsonValue id = head.at(0);
     const QJsonValue date = head.at(1);
     if (head.size() < 2 || !id.isDouble() || id.toDouble() != double(id.toInt()) || !date.isString()) {
-        qDebug() << checkOperation << "a plan without its pkid and load date:" << head;
+        qCWarning(lcSync) << checkOperation << "a plan without its pkid and load date:" << head;
         return Failed;
     }
     pkid = id.toInt();

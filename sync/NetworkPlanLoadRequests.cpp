@@ -2,7 +2,6 @@
 
 #include "JsonMember.h"
 #include "ServerProtocol.h"
-#include "ShapefileFolder.h"
 
 #include <cmath>
 #include <limits>
@@ -37,14 +36,4 @@ bool NetworkPlanLoadRequests::readInit(const QJsonObject& reply, int& loadId)
         return false;
     loadId = int(pk);
     return true;
-}
-
-QString NetworkPlanLoadRequests::stepFile(int step, int supplyType)
-{
-    static const char* const parts[] = {".dbf", ".shp", ".shx"};
-    if (step >= 1 && step <= 3 && ShapefileFolder::sendsGraph(supplyType))
-        return QStringLiteral("ebw_grafo") + QLatin1String(parts[step - 1]);
-    if (step >= 10 && step <= 12 && ShapefileFolder::sendsDrawing(supplyType))
-        return QStringLiteral("planimetria") + QLatin1String(parts[step - 10]);
-    return QString();
 }

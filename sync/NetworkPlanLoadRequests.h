@@ -18,8 +18,4 @@ public:
 
     // initPni's reply: the load id "pk", a whole positive number.
     static bool readInit(const QJsonObject& reply, int& loadId);
-
-    // The file uploaded by a step of the job, or empty for a step that uploads nothing: steps 1 to 3
-    // the graph set and 10 to 12 the drawing set, each only when the supply type asks for it.
-    static QString stepFile(int step, int supplyType);
 };

@@ -3,8 +3,7 @@
 #include "JsonFields.h"
 #include "JsonRowStream.h"
 #include "ServerRecordWriter.h"
-
-#include <QDebug>
+#include "SyncLog.h"
 
 namespace {
 
@@ -135,7 +134,7 @@ GPoint3d NodeDownload::wktPoint(const rapidjson::Value& g)
 bool NodeDownload::read(const rapidjson::Value& element, ServerNode& node)
 {
     if (!element.IsObject()) {
-        qDebug() << operation << "a node that is not an object";
+        qCWarning(lcSync) << operation << "a node that is not an object";
         return false;
     }
     bool pipesOk = true;
@@ -234,17 +233,18 @@ bool NodeDownload::read(const rapidjson::Value& element, ServerNode& node)
         }
     });
     if (node.code.isEmpty()) {
-        qDebug() << operation << "a node without a code";
+        qCWarning(lcSync) << operation << "a node without a code";
         return false;
     }
     if (!pipesOk) {
-        qDebug().noquote() << operation << "a pipe of node" << node.code << "is not an object";
+        qCWarning(lcSync).noquote() << operation << "a pipe of node" << node.code << "is not an object";
         return false;
     }
     // "nan" and "inf" read as numbers, but such a position has no JSON form: stored, it would make
     // every later upload of the nodes unreadable for the server.
     if (!node.position.hasFiniteXY()) {
-        qDebug().noquote() << operation << "node" << node.code << "has a position that is not a finite point";
+        qCWarning(lcSync).noquote() << operation << "node" << node.code
+                                    << "has a position that is not a finite point";
         return false;
     }
     return true;

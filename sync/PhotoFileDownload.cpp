@@ -3,8 +3,8 @@
 #include "CheckedFile.h"
 #include "HttpClient.h"
 #include "ServerProtocol.h"
+#include "SyncLog.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -54,22 +54,22 @@ QString PhotoFileDownload::prepareTarget(const QString& pictures, int project, c
 {
     // An unknown pictures folder would make a relative path: a file in the working folder.
     if (pictures.isEmpty() || !QFileInfo(pictures).isAbsolute()) {
-        qDebug() << kWhere << "no pictures folder:" << pictures;
+        qCWarning(lcSync) << kWhere << "no pictures folder:" << pictures;
         return QString();
     }
     if (!isFileNameSafe(code)) {
-        qDebug() << kWhere << "photo code refused for a file name:" << code;
+        qCWarning(lcSync) << kWhere << "photo code refused for a file name:" << code;
         return QString();
     }
     const QString folder = QDir::cleanPath(pictures + "/corvan/" + QString::number(project));
     const QString path = QDir::cleanPath(folder + "/" + prefix + "_" + code + ".jpg");
     if (QFileInfo(path).absolutePath() != folder) {
-        qDebug() << kWhere << "photo path leaves its folder:" << path;
+        qCWarning(lcSync) << kWhere << "photo path leaves its folder:" << path;
         return QString();
     }
     // A new home folder may have no pictures folder yet: it is made with the two below it.
     if (!QDir().mkpath(folder)) {
-        qDebug() << kWhere << "cannot make the folder" << folder;
+        qCWarning(lcSync) << kWhere << "cannot make the folder" << folder;
         return QString();
     }
     return path;
@@ -80,23 +80,23 @@ bool PhotoFileDownload::fetch(HttpClient& http, const QString& url, const QStrin
 {
     CheckedFile file(target, CheckedFile::Content::Picture);
     if (!file.open()) {
-        qDebug() << kWhere << "cannot write" << target << file.errorText();
+        qCWarning(lcSync) << kWhere << "cannot write" << target << file.errorText();
         return false;
     }
     const int status = http.getToSink(
         url, [&file](const char* data, qint64 size) { return file.append(data, size); }, user, password);
     if (status != 200) {
         if (!file.errorText().isEmpty())
-            qDebug() << kWhere << "cannot write" << target << file.errorText();
+            qCWarning(lcSync) << kWhere << "cannot write" << target << file.errorText();
         else if (status == 0)
-            qDebug() << kWhere << "the transfer failed";
+            qCWarning(lcSync) << kWhere << "the transfer failed";
         else
-            qDebug() << kWhere << "the server answered" << status;
+            qCWarning(lcSync) << kWhere << "the server answered" << status;
         file.discard();
         return false;
     }
     if (!file.commit()) {
-        qDebug() << kWhere << "photo refused:" << file.errorText();
+        qCWarning(lcSync) << kWhere << "photo refused:" << file.errorText();
         return false;
     }
     return true;

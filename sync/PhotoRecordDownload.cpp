@@ -4,9 +4,9 @@
 #include "JsonMember.h"
 #include "ServerProtocol.h"
 #include "ServerRecordWriter.h"
+#include "SyncLog.h"
 #include "VivIvodo.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QSet>
 #include <limits>
@@ -19,20 +19,20 @@ const char* const kWhere = "DizServices::downloadPhotos";
 bool storeRecord(VivIvodo& model, bool nodePhoto, const QJsonValue& element, int index)
 {
     if (!element.isObject()) {
-        qDebug().noquote() << kWhere << "record" << index << "is not an object";
+        qCWarning(lcSync).noquote() << kWhere << "record" << index << "is not an object";
         return false;
     }
     const QJsonObject o = element.toObject();
     const QString code = jsonmember::text(o, "code");
     // Without its own code a record would be saved under a new device code, as a local photo.
     if (code.isEmpty()) {
-        qDebug().noquote() << kWhere << "record" << index << "has no text \"code\"";
+        qCWarning(lcSync).noquote() << kWhere << "record" << index << "has no text \"code\"";
         return false;
     }
     const double serverId = jsonmember::number(o, "pkid", 0);
     if (serverId != std::trunc(serverId) || serverId < std::numeric_limits<int>::min() ||
         serverId > std::numeric_limits<int>::max()) {
-        qDebug().noquote() << kWhere << "record" << code << "has a \"pkid\" that is not an id";
+        qCWarning(lcSync).noquote() << kWhere << "record" << code << "has a \"pkid\" that is not an id";
         return false;
     }
     const auto number = [&o](const char* name) { return jsonmember::number(o, name, 0); };
@@ -92,7 +92,7 @@ bool PhotoRecordDownload::store(VivIvodo& model, const QString& table, const QSt
         const QJsonValue record = records.at(i);
         const QString code = jsonmember::text(record.toObject(), "code");
         if (!code.isEmpty() && pending.contains(code)) {
-            qDebug().noquote() << kWhere << "kept the local change of photo" << code;
+            qCInfo(lcSync).noquote() << kWhere << "kept the local change of photo" << code;
             continue;
         }
         stored = storeRecord(model, nodePhotos, record, i);

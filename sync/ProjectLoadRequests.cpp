@@ -19,13 +19,6 @@ QString enc(const QString& value)
 
 } // namespace
 
-const QStringList& ProjectLoadRequests::uploadedFiles()
-{
-    static const QStringList files = {"ebw_location.dbf", "ebw_location.shp", "ebw_location.shx",
-                                      "ebw_route.dbf",    "ebw_route.shp",    "ebw_route.shx"};
-    return files;
-}
-
 QString ProjectLoadRequests::initAddress(const QString& apiBase, const QString& seed,
                                          const QString& description, int idProv, const QString& groupId,
                                          const QString& appName)

@@ -6,14 +6,10 @@
 
 #include <QJsonObject>
 #include <QString>
-#include <QStringList>
 
 class ProjectLoadRequests
 {
 public:
-    // The parts uploaded by steps 1 to 6, in order, under the names the server receives them by.
-    static const QStringList& uploadedFiles();
-
     // "<api>/initNet?code=<seed>&descr=<description>&id_prov=<province>&groupid=<group>&work_app=<app>"
     static QString initAddress(const QString& apiBase, const QString& seed, const QString& description,
                                int idProv, const QString& groupId, const QString& appName);

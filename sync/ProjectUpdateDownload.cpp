@@ -1,8 +1,8 @@
 #include "ProjectUpdateDownload.h"
 
 #include "ServerProtocol.h"
+#include "SyncLog.h"
 
-#include <QDebug>
 #include <QJsonObject>
 #include <cmath>
 #include <limits>
@@ -26,7 +26,7 @@ bool ProjectUpdateDownload::read(const QString& reply, int& status, QString& des
     const double number = value.toDouble();
     if (number != std::floor(number) || number < std::numeric_limits<int>::min() ||
         number > std::numeric_limits<int>::max()) {
-        qDebug() << operation << "status is not a whole number:" << number;
+        qCWarning(lcSync) << operation << "status is not a whole number:" << number;
         return false;
     }
     status = int(number);

@@ -3,8 +3,7 @@
 #include "JsonFields.h"
 #include "JsonRowStream.h"
 #include "ServerRecordWriter.h"
-
-#include <QDebug>
+#include "SyncLog.h"
 
 namespace {
 
@@ -95,7 +94,7 @@ QString RouteDetailDownload::address(const QString& servicesBase, int project, c
 bool RouteDetailDownload::read(const rapidjson::Value& element, ServerSegmentDetail& detail)
 {
     if (!element.IsObject()) {
-        qDebug() << operation << "segment details that are not an object";
+        qCWarning(lcSync) << operation << "segment details that are not an object";
         return false;
     }
     const rapidjson::Value* pipes = nullptr;
@@ -181,7 +180,7 @@ bool RouteDetailDownload::read(const rapidjson::Value& element, ServerSegmentDet
         }
     });
     if (detail.code.isEmpty()) {
-        qDebug() << operation << "segment details without a code";
+        qCWarning(lcSync) << operation << "segment details without a code";
         return false;
     }
     // The pipes count only while the details say the segment has some.
@@ -190,8 +189,8 @@ bool RouteDetailDownload::read(const rapidjson::Value& element, ServerSegmentDet
         for (const rapidjson::Value& p : pipes->GetArray()) {
             ServerSegmentPipe pipe;
             if (!readPipe(p, pipe)) {
-                qDebug().noquote() << operation << "a pipe of segment" << detail.code
-                                   << "is not three integers";
+                qCWarning(lcSync).noquote()
+                    << operation << "a pipe of segment" << detail.code << "is not three integers";
                 return false;
             }
             detail.pipes.append(pipe);

@@ -3,8 +3,8 @@
 #include "JsonFields.h"
 #include "JsonRowStream.h"
 #include "ServerRecordWriter.h"
+#include "SyncLog.h"
 
-#include <QDebug>
 #include <QtGlobal>
 #include <algorithm>
 #include <rapidjson/stringbuffer.h>
@@ -114,7 +114,7 @@ QString RouteDownload::straightLine(const QString& pointA, const QString& pointB
 bool RouteDownload::read(const rapidjson::Value& element, ServerSegment& segment)
 {
     if (!element.IsObject()) {
-        qDebug() << operation << "a segment that is not an object";
+        qCWarning(lcSync) << operation << "a segment that is not an object";
         return false;
     }
     routeMembers().read(element, [&segment](RouteField field, const rapidjson::Value& v) {
@@ -150,7 +150,7 @@ bool RouteDownload::read(const rapidjson::Value& element, ServerSegment& segment
         }
     });
     if (segment.code.isEmpty()) {
-        qDebug() << operation << "a segment without a code";
+        qCWarning(lcSync) << operation << "a segment without a code";
         return false;
     }
     return true;
@@ -171,9 +171,10 @@ bool RouteDownload::store(const QByteArray& reply, VivIvodo& model, bool keepLoc
             const QString b = writer.nodeGeom(segment.nodeB);
             segment.geom = straightLine(a, b);
             if (segment.geom.isEmpty()) {
-                qDebug().noquote() << operation << "left out segment" << segment.code << "without a geometry:"
-                                   << (a.isEmpty() || b.isEmpty() ? "an end node is missing"
-                                                                  : "an end node has no finite position");
+                qCWarning(lcSync).noquote()
+                    << operation << "left out segment" << segment.code << "without a geometry:"
+                    << (a.isEmpty() || b.isEmpty() ? "an end node is missing"
+                                                   : "an end node has no finite position");
                 continue;
             }
         }

@@ -2,8 +2,8 @@
 
 #include "HttpClient.h"
 #include "ServerProtocol.h"
+#include "SyncLog.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QJsonObject>
 
@@ -12,12 +12,12 @@ bool ShapefileUpload::send(HttpClient& http, const QString& url, const QString& 
 {
     // The file was there when the folder was checked; it may have gone or become unreadable since.
     if (path.isEmpty()) {
-        qDebug().noquote() << where << "file not found:" << name;
+        qCWarning(lcSync).noquote() << where << "file not found:" << name;
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << where << "cannot read" << name << "-" << file.errorString();
+        qCWarning(lcSync).noquote() << where << "cannot read" << name << "-" << file.errorString();
         return false;
     }
     QString reply;

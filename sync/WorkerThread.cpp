@@ -2,8 +2,8 @@
 
 #include "DizServices.h"
 #include "HttpClient.h"
+#include "SyncLog.h"
 
-#include <QDebug>
 #include <exception>
 
 WorkerThread::WorkerThread(DizServices* owner_, int step_, eJobKind kind_)
@@ -19,10 +19,10 @@ void WorkerThread::run()
     try {
         owner->runStep(kind, step);
     } catch (const std::exception& e) {
-        qDebug() << "WorkerThread: step" << step << "of job" << int(kind) << "failed:" << e.what();
+        qCWarning(lcSync) << "WorkerThread: step" << step << "of job" << int(kind) << "failed:" << e.what();
         owner->failStep();
     } catch (...) {
-        qDebug() << "WorkerThread: step" << step << "of job" << int(kind) << "failed";
+        qCWarning(lcSync) << "WorkerThread: step" << step << "of job" << int(kind) << "failed";
         owner->failStep();
     }
 }

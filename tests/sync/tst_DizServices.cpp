@@ -527,6 +527,52 @@ private slots:
         QVERIFY(services.getSyncCanGo());
     }
 
+    // Only the synchronisation's checks before its uploads leave the local changes not yet on the
+    // server as they are; no other step of any job does, nor a step beyond the last.
+    void keepLocalChangesOnlyBeforeTheUploads()
+    {
+        ScriptedServices services(model.get(), &events);
+        QVector<int> steps;
+        services.ran = &steps;
+        struct Job
+        {
+            const char* name;
+            bool (DizServices::*start)(int);
+            void (DizServices::*next)();
+            int count;
+            QVector<int> keeping;
+        };
+        const Job jobs[] = {
+            {"synchronisation",
+             &DizServices::syncDo,
+             &DizServices::syncNext,
+             services.syncCount(),
+             {2, 3, 4, 5, 6, 7, 8}},
+            {"project download",
+             &DizServices::downloadDo,
+             &DizServices::downloadNext,
+             services.downloadCount(),
+             {}},
+            {"project load", &DizServices::loadDo, &DizServices::loadNext, services.loadCount(), {}},
+            {"network-plan load",
+             &DizServices::loadPNIDo,
+             &DizServices::loadNext,
+             services.loadPNICount(0),
+             {}},
+        };
+        for (const Job& job : jobs) {
+            QSignalSpy next(&services, job.next);
+            QVector<int> keeping;
+            for (int step = 0; step <= job.count; ++step) {
+                QVERIFY2((services.*job.start)(step), job.name);
+                if (services.getKeepLocalChanges())
+                    keeping << step;
+                QVERIFY2(next.wait(10000), job.name);
+            }
+            QVERIFY2(keeping == job.keeping, job.name);
+        }
+    }
+
     // A job step's requests are long ones: a reply the screens' time-out would cut reaches the step.
     void jobStepsMakeLongRequests()
     {
