@@ -19,8 +19,7 @@ ApplicationWindow {
     property int photoDialogNum: 0
     property bool diasableFormChecks: true
 
-    // Screens opened by the event hub's signals. A screen that is not part of this build
-    // yet is skipped, so its signal has no reaction.
+    // Screens opened by the event hub's signals.
     readonly property var eventScreens: ({
         "openStats": "StatisticsForm.qml",
         "openPhoto": "kelto/PhotoForm.qml",
@@ -120,9 +119,7 @@ ApplicationWindow {
     }
 
     function pushEventScreen(signalName) {
-        var component = Qt.createComponent(eventScreens[signalName])
-        if (component.status === Component.Ready)
-            stackView.push(component)
+        stackView.push(eventScreens[signalName])
     }
 
     FontAwesome {
