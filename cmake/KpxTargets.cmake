@@ -1,31 +1,19 @@
 # Small helpers so that every library, test and benchmark is declared the same way.
 
-# kpx_add_library(<target> DIRS <folders...> [EXCLUDE <files...>] [LIBS <libs...>] [DEFINES <defs...>])
-# Builds a static library from every .cpp/.h directly in the folders. While a folder
-# holds no source yet the target is an interface library, so dependents link already.
+# kpx_add_library(<target> [EXCLUDE <files...>] [LIBS <libs...>] [PRIVATE_LIBS <libs...>] [DEFINES <defs...>])
+# Builds a static library from every .cpp/.h directly in the calling folder. That folder is the
+# library's public include directory; a subfolder is not taken and says in its own CMakeLists.txt
+# what it builds. LIBS are the libraries its headers need, PRIVATE_LIBS those only its sources need.
 function(kpx_add_library target)
-    cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;LIBS;DEFINES" ${ARGN})
-    set(_src)
-    foreach(_d ${ARG_DIRS})
-        file(GLOB _s CONFIGURE_DEPENDS ${_d}/*.cpp ${_d}/*.h)
-        list(APPEND _src ${_s})
-    endforeach()
+    cmake_parse_arguments(ARG "" "" "EXCLUDE;LIBS;PRIVATE_LIBS;DEFINES" ${ARGN})
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     foreach(_x ${ARG_EXCLUDE})
         list(REMOVE_ITEM _src ${_x})
     endforeach()
-    set(_cpp ${_src})
-    list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
-    if(_cpp)
-        add_library(${target} STATIC ${_src})
-        target_include_directories(${target} PUBLIC ${ARG_DIRS})
-        target_link_libraries(${target} PUBLIC ${ARG_LIBS})
-        target_compile_definitions(${target} PUBLIC ${ARG_DEFINES})
-    else()
-        add_library(${target} INTERFACE ${_src})
-        target_include_directories(${target} INTERFACE ${ARG_DIRS})
-        target_link_libraries(${target} INTERFACE ${ARG_LIBS})
-        target_compile_definitions(${target} INTERFACE ${ARG_DEFINES})
-    endif()
+    add_library(${target} STATIC ${_src})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    target_compile_definitions(${target} PUBLIC ${ARG_DEFINES})
 endfunction()
 
 set(KPX_LSAN_SUPP ${CMAKE_SOURCE_DIR}/tests/lsan.supp)

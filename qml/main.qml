@@ -20,8 +20,7 @@ ApplicationWindow {
     property int photoDialogNum: 0
     property alias diasableFormChecks: screenShell.diasableFormChecks
 
-    // Screens opened by the event hub's signals. A screen that is not part of this build
-    // yet is skipped, so its signal has no reaction.
+    // Screens opened by the event hub's signals.
     readonly property var eventScreens: ({
         "openStats": "StatisticsForm.qml",
         "openPhoto": "kelto/PhotoForm.qml",
@@ -122,8 +121,7 @@ ApplicationWindow {
 
     function pushEventScreen(signalName) {
         var component = Qt.createComponent(eventScreens[signalName])
-        if (component.status === Component.Ready)
-            stackView.push(component, { shell: screenShell })
+        stackView.push(component, { shell: screenShell })
     }
 
     // What the screens may use of this window: handed to every screen it opens.

@@ -9,10 +9,6 @@ source "$top/scripts/common.sh"
 KPX_BUILD_TARGET=vindo kpx_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKPX_SANITIZE=OFF \
     -DKPX_BUILD_TESTS=OFF -DKPX_BUILD_BENCH=OFF
 app="$top/build/app/vindo"
-if [ ! -x "$app" ]; then
-    echo "run.sh: the application executable is not part of this build yet" >&2
-    exit 1
-fi
 if ! grep -qx 'KPX_SAMPLE_SERVER:INTERNAL=ON' "$top/build/CMakeCache.txt"; then
     exec "$app" "$@"
 fi

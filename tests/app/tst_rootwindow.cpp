@@ -89,8 +89,8 @@ private slots:
     void serverSwitch();
     void quitEntry();
     void eventReactions();
-    void eventScreensArePushedWhenPresent_data();
-    void eventScreensArePushedWhenPresent();
+    void eventScreensArePushed_data();
+    void eventScreensArePushed();
 };
 
 void TstRootWindow::initTestCase()
@@ -266,11 +266,9 @@ void TstRootWindow::makeLoginRemembersTheRoute()
     shell->call("makeLogin", {"DomainForm.qml", "ADMIN"});
     QCOMPARE(shell->window->property("loginRouteTo").toString(), QString("DomainForm.qml"));
     QCOMPARE(shell->window->property("loginRoleNeeded").toString(), QString("ADMIN"));
-    // The login screen, once part of the build, comes first.
-    if (QFile::exists(":/kelto/LoginForm.qml")) {
-        QCOMPARE(shell->depth(), 2);
-        QCOMPARE(qmlContext(shell->current())->baseUrl(), QUrl("qrc:/kelto/LoginForm.qml"));
-    }
+    // The login screen comes first.
+    QCOMPARE(shell->depth(), 2);
+    QCOMPARE(qmlContext(shell->current())->baseUrl(), QUrl("qrc:/kelto/LoginForm.qml"));
 }
 
 void TstRootWindow::mainMenuReturnsHomeWithoutSaving()
@@ -425,7 +423,7 @@ void TstRootWindow::eventReactions()
     QTRY_COMPARE(shell->depth(), 1);
 }
 
-void TstRootWindow::eventScreensArePushedWhenPresent_data()
+void TstRootWindow::eventScreensArePushed_data()
 {
     QTest::addColumn<QString>("fire");
     QTest::addColumn<QString>("file");
@@ -461,13 +459,11 @@ void TstRootWindow::eventScreensArePushedWhenPresent_data()
                                     << "StatisticsPubblicaForm.qml";
 }
 
-void TstRootWindow::eventScreensArePushedWhenPresent()
+void TstRootWindow::eventScreensArePushed()
 {
     QFETCH(QString, fire);
     QFETCH(QString, file);
     QVERIFY(start());
-    // A screen of the build is pushed; a screen not part of it yet leaves the stack as it is.
-    const bool present = QFile::exists(":/" + file);
     if (fire == "fireOpenPhoto")
         QVERIFY(QMetaObject::invokeMethod(shell->events.get(), "fireOpenPhoto", Q_ARG(QString, "S_1"),
                                           Q_ARG(QString, ""), Q_ARG(QString, "N_1")));
@@ -475,9 +471,8 @@ void TstRootWindow::eventScreensArePushedWhenPresent()
         QVERIFY(QMetaObject::invokeMethod(shell->events.get(), "fireOpenPreview", Q_ARG(QString, "/x.jpg")));
     else
         QVERIFY(QMetaObject::invokeMethod(shell->events.get(), fire.toLatin1()));
-    QCOMPARE(shell->depth(), present ? 2 : 1);
-    if (present)
-        QCOMPARE(qmlContext(shell->current())->baseUrl(), QUrl("qrc:/" + file));
+    QCOMPARE(shell->depth(), 2);
+    QCOMPARE(qmlContext(shell->current())->baseUrl(), QUrl("qrc:/" + file));
 }
 
 QTEST_MAIN(TstRootWindow)
