@@ -256,7 +256,7 @@ Page {
             return
         }
         dizDb.setCurrentPhotoMode(photoMode)
-        if (photoMode === 1)
+        if (photoMode === SurveyCodes.PhotoModeNode)
             dizDb.setCurrentNodeFromPhoto()
         else
             dizDb.setCurrentSegmentFromPhoto()
