@@ -7,6 +7,7 @@
 #include "KpxGisRegistration.h"
 #include "LocalFileUrl.h"
 #include "OfflineMap.h"
+#include "SurveyCodes.h"
 #include "VivIvodo.h"
 
 #include <QQmlContext>
@@ -37,6 +38,9 @@ void registerTypes()
         qmlRegisterSingletonType<LocalFileUrl>(
             "KpxApp", 1, 0, "LocalFileUrl",
             [](QQmlEngine*, QJSEngine*) -> QObject* { return new LocalFileUrl; });
+        // The numbers the store shares with the screens, by name: "SurveyCodes.NodeBuilding".
+        qmlRegisterUncreatableMetaObject(SurveyCodes::staticMetaObject, "KpxApp", 1, 0, "SurveyCodes",
+                                         QStringLiteral("SurveyCodes holds names of numbers only"));
         return true;
     }();
     Q_UNUSED(registered)

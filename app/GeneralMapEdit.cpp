@@ -8,6 +8,7 @@
 #include "SavedView.h"
 #include "Source.h"
 #include "SqlSavepoint.h"
+#include "SurveyCodes.h"
 #include "ThemeStore.h"
 #include "VivIvodo.h"
 
@@ -408,7 +409,7 @@ bool GeneralMap::routeSaveEdited()
         }
         if (!written) {
             // The index followed the writes that were rolled back: rebuild it from the database.
-            model->refreshSpatialIndex(0);
+            model->refreshSpatialIndex(SurveyCodes::RefreshAll);
         }
         ok = written;
         // The writes already marked the layers, and the index may have changed even when they were

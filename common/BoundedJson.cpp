@@ -1,5 +1,7 @@
 #include "BoundedJson.h"
 
+#include "CommonLog.h"
+
 #include <QDebug>
 #include <QString>
 #include <rapidjson/error/en.h>
@@ -12,11 +14,17 @@ const char* Outcome::message() const
     return tooDeep ? "Arrays and objects nested too deeply." : rapidjson::GetParseError_En(code);
 }
 
+void logError(QMessageLogger::CategoryFunction category, const char* operation, const Outcome& outcome)
+{
+    QMessageLogger(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC).warning(category).noquote()
+        << QStringLiteral("ERROR JSON parsing on %1: %2 at %3")
+               .arg(QLatin1String(operation), QLatin1String(outcome.message()))
+               .arg(outcome.offset);
+}
+
 void logError(const char* operation, const Outcome& outcome)
 {
-    qDebug().noquote() << QStringLiteral("ERROR JSON parsing on %1: %2 at %3")
-                              .arg(QLatin1String(operation), QLatin1String(outcome.message()))
-                              .arg(outcome.offset);
+    logError(lcCommon, operation, outcome);
 }
 
 } // namespace boundedjson

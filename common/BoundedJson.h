@@ -5,6 +5,7 @@
 // "[" would overflow the stack. A text nested deeper than the bound fails like any malformed text,
 // before the recursion can go further.
 
+#include <QLoggingCategory>
 #include <cstddef>
 #include <cstdint>
 #include <rapidjson/document.h>
@@ -119,7 +120,9 @@ Outcome read(rapidjson::Document& doc, const char* text, std::size_t length)
     return read<flags>(doc, in);
 }
 
-// Logs "ERROR JSON parsing on <operation>: <message> at <offset>".
+// Logs "ERROR JSON parsing on <operation>: <message> at <offset>" as a warning under the caller's
+// logging category (kpx.common where the caller names none).
+void logError(QMessageLogger::CategoryFunction category, const char* operation, const Outcome& outcome);
 void logError(const char* operation, const Outcome& outcome);
 
 } // namespace boundedjson

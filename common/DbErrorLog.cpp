@@ -1,14 +1,18 @@
 #include "DbErrorLog.h"
 
+#include "CommonLog.h"
+
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
 
-QDebug opening(const QString& operation, int statement)
+QDebug opening(LogCategory category, const QString& operation, int statement)
 {
-    QDebug line = qDebug().noquote();
+    QDebug line = QMessageLogger(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)
+                      .warning(category)
+                      .noquote();
     line << operation;
     if (statement > 0)
         line << QStringLiteral("Db error %1:").arg(statement);
@@ -19,22 +23,42 @@ QDebug opening(const QString& operation, int statement)
 
 } // namespace
 
+void logDbError(LogCategory category, const QString& operation, const QString& driverText, int statement)
+{
+    opening(category, operation, statement).quote() << driverText;
+}
+
+void logDbError(LogCategory category, const QString& operation, const QSqlError& error, int statement)
+{
+    logDbError(category, operation, error.text(), statement);
+}
+
+void logDbError(LogCategory category, const QString& operation, const QSqlQuery& query, int statement)
+{
+    logDbError(category, operation, query.lastError().text(), statement);
+}
+
+void logDbError(LogCategory category, const QString& operation, const char* reason)
+{
+    opening(category, operation, 0) << reason;
+}
+
 void logDbError(const QString& operation, const QString& driverText, int statement)
 {
-    opening(operation, statement).quote() << driverText;
+    logDbError(lcCommon, operation, driverText, statement);
 }
 
 void logDbError(const QString& operation, const QSqlError& error, int statement)
 {
-    logDbError(operation, error.text(), statement);
+    logDbError(lcCommon, operation, error, statement);
 }
 
 void logDbError(const QString& operation, const QSqlQuery& query, int statement)
 {
-    logDbError(operation, query.lastError().text(), statement);
+    logDbError(lcCommon, operation, query, statement);
 }
 
 void logDbError(const QString& operation, const char* reason)
 {
-    opening(operation, 0) << reason;
+    logDbError(lcCommon, operation, reason);
 }

@@ -1,5 +1,6 @@
 #include "ExportFolder.h"
 
+#include "ExportLog.h"
 #include "ExportNames.h"
 
 #include <QDebug>
@@ -31,8 +32,8 @@ QString ExportFolder::destination(const QString& folder, bool createSubfolder,
     }
     const QString name = ExportNames::safeFileName(projectDescription);
     if (name.isEmpty() || !subDirectory(base.absoluteFilePath(), name, destination)) {
-        qDebug() << "ExportFolder::destination"
-                 << "no sub-folder for" << projectDescription << "in" << folder;
+        qCWarning(lcExport) << "ExportFolder::destination"
+                            << "no sub-folder for" << projectDescription << "in" << folder;
         return QStringLiteral("CREATE_SUBDIR");
     }
     return QString();
@@ -41,8 +42,8 @@ QString ExportFolder::destination(const QString& folder, bool createSubfolder,
 QString ExportFolder::photoFolder(const QString& destination, QString& photoFolder)
 {
     if (!subDirectory(destination, ExportNames::photoFolderName(), photoFolder)) {
-        qDebug() << "ExportFolder::photoFolder"
-                 << "no photo folder in" << destination;
+        qCWarning(lcExport) << "ExportFolder::photoFolder"
+                            << "no photo folder in" << destination;
         return QStringLiteral("CREATE_SUBDIR");
     }
     return QString();

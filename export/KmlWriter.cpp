@@ -1,5 +1,7 @@
 #include "KmlWriter.h"
 
+#include "ExportLog.h"
+
 #include <QDebug>
 #include <QFileInfo>
 #include <charconv>
@@ -56,7 +58,7 @@ bool KmlWriter::open()
         return false;
     file.setFileName(staged.path(QFileInfo(path).fileName()));
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        qDebug() << "KmlWriter::open" << path << file.errorString();
+        qCWarning(lcExport) << "KmlWriter::open" << path << file.errorString();
         return false;
     }
     buffer.reserve(kFlushSize + 64 * 1024);
@@ -199,7 +201,7 @@ bool KmlWriter::finish()
     if (file.error() != QFileDevice::NoError)
         failed = true;
     if (failed)
-        qDebug() << "KmlWriter::finish" << path << file.errorString();
+        qCWarning(lcExport) << "KmlWriter::finish" << path << file.errorString();
     return !failed && staged.commit();
 }
 

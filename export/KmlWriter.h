@@ -32,7 +32,7 @@ public:
     KmlWriter(const KmlWriter&) = delete;
     KmlWriter& operator=(const KmlWriter&) = delete;
 
-    // Creates the file under a temporary name; false when it cannot be created.
+    // Creates the file in a hidden folder beside its place; false when it cannot be created.
     bool open();
 
     // The declaration, the root and document start tags, the document's name and description

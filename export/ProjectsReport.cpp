@@ -1,6 +1,7 @@
 #include "ProjectsReport.h"
 
 #include "BoundedJson.h"
+#include "ExportLog.h"
 #include "XlsxSheet.h"
 
 #include <QDebug>
@@ -52,11 +53,11 @@ bool ProjectsReport::parse(const QString& json, const char* operation, QVector<R
     rapidjson::Document doc;
     const boundedjson::Outcome parsed = boundedjson::read(doc, utf8.constData(), size_t(utf8.size()));
     if (!parsed.ok()) {
-        boundedjson::logError(operation, parsed);
+        boundedjson::logError(lcExport, operation, parsed);
         return false;
     }
     const auto fail = [operation](const QString& what) {
-        qDebug().noquote() << operation << "projects report:" << what;
+        qCWarning(lcExport).noquote() << operation << "projects report:" << what;
         return false;
     };
     if (!doc.IsObject())

@@ -1,5 +1,7 @@
 #include "ShapefileLayer.h"
 
+#include "ExportLog.h"
+
 #include <QDebug>
 #include <QFile>
 #include <charconv>
@@ -177,7 +179,7 @@ int hookRemove(const char* name)
 
 void hookError(const char* message)
 {
-    qDebug() << "ShapefileLayer" << message;
+    qCWarning(lcExport) << "ShapefileLayer" << message;
     markFailed(t_failed);
 }
 
@@ -233,7 +235,7 @@ bool writePrj(const QString& path, const QString& wkt)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug() << "ShapefileLayer::create" << path << file.errorString();
+        qCWarning(lcExport) << "ShapefileLayer::create" << path << file.errorString();
         return false;
     }
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + wkt.toUtf8();
@@ -275,8 +277,8 @@ bool ShapefileLayer::create(const QString& path, ShapeType type, const QVector<F
         made = DBFAddField(dbfOf(dbf), f.name, dbfType(f.type), f.width, f.decimals) == i;
     }
     if (!made || ioFailed) {
-        qDebug() << "ShapefileLayer::create"
-                 << "cannot create" << path;
+        qCWarning(lcExport) << "ShapefileLayer::create"
+                            << "cannot create" << path;
         release();
         return false;
     }
@@ -302,8 +304,8 @@ bool ShapefileLayer::addShape(int shapeType, const double* x, const double* y, i
     const int id = object ? SHPWriteObject(shpOf(shp), -1, object) : -1;
     SHPDestroyObject(object);
     if (id != records) {
-        qDebug() << "ShapefileLayer::addShape"
-                 << "shape not written in" << basePath;
+        qCWarning(lcExport) << "ShapefileLayer::addShape"
+                            << "shape not written in" << basePath;
         ioFailed = true;
         return false;
     }
@@ -413,8 +415,8 @@ bool ShapefileLayer::widenFields()
             continue;
         if (DBFAlterFieldDefn(dbfOf(dbf), i, f.name, DBFGetNativeFieldType(dbfOf(dbf), i), widths.at(i),
                               f.decimals) == 0) {
-            qDebug() << "ShapefileLayer::close"
-                     << "field" << f.name << "not widened in" << basePath;
+            qCWarning(lcExport) << "ShapefileLayer::close"
+                                << "field" << f.name << "not widened in" << basePath;
             ioFailed = true;
         }
     }
@@ -439,8 +441,9 @@ void ShapefileLayer::setNull(int field)
 void ShapefileLayer::logTooWide(int field, const QByteArray& value) const
 {
     const Field& f = fields.at(field);
-    qDebug().noquote() << "ShapefileLayer:" << QString::fromUtf8(value).left(40) << "too wide for field"
-                       << f.name << "of width" << f.width << "in record" << records << "of" << basePath;
+    qCWarning(lcExport).noquote() << "ShapefileLayer:" << QString::fromUtf8(value).left(40)
+                                  << "too wide for field" << f.name << "of width" << f.width << "in record"
+                                  << records << "of" << basePath;
 }
 
 bool ShapefileLayer::close()
@@ -450,8 +453,8 @@ bool ShapefileLayer::close()
         widenFields();
     release();
     if (wasOpen && ioFailed)
-        qDebug() << "ShapefileLayer::close"
-                 << "write failed for" << basePath;
+        qCWarning(lcExport) << "ShapefileLayer::close"
+                            << "write failed for" << basePath;
     return wasOpen && !ioFailed;
 }
 

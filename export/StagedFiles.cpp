@@ -1,5 +1,7 @@
 #include "StagedFiles.h"
 
+#include "ExportLog.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -25,12 +27,12 @@ bool replaceFile(const QString& from, const QString& to)
                                    reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
                                    MOVEFILE_REPLACE_EXISTING) != 0;
     if (!moved)
-        qDebug() << "StagedFiles::commit" << to << "error" << GetLastError();
+        qCWarning(lcExport) << "StagedFiles::commit" << to << "error" << GetLastError();
     return moved;
 #else
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
-    qDebug() << "StagedFiles::commit" << to << std::strerror(errno);
+    qCWarning(lcExport) << "StagedFiles::commit" << to << std::strerror(errno);
     return false;
 #endif
 }
@@ -56,7 +58,7 @@ bool StagedFiles::open()
 {
     staging.reset(new QTemporaryDir(QDir(folder).filePath(prefix() + QLatin1String("XXXXXX"))));
     if (!staging->isValid()) {
-        qDebug() << "StagedFiles::open" << folder << staging->errorString();
+        qCWarning(lcExport) << "StagedFiles::open" << folder << staging->errorString();
         staging.reset();
         return false;
     }
@@ -94,8 +96,8 @@ bool StagedFiles::commit()
         // A file or a link takes the new file's place; a folder, a device or a pipe of that name stays.
         const QFileInfo existing(target);
         if (existing.exists() && !existing.isSymLink() && !existing.isFile()) {
-            qDebug() << "StagedFiles::commit"
-                     << "not a file:" << target;
+            qCWarning(lcExport) << "StagedFiles::commit"
+                                << "not a file:" << target;
             moved = false;
             break;
         }
@@ -113,7 +115,7 @@ bool StagedFiles::copyFile(const QString& source, const QString& folder, const Q
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        qDebug() << "StagedFiles::copyFile" << source << in.errorString();
+        qCWarning(lcExport) << "StagedFiles::copyFile" << source << in.errorString();
         return false;
     }
     StagedFiles staged(folder);
@@ -122,7 +124,7 @@ bool StagedFiles::copyFile(const QString& source, const QString& folder, const Q
     // A new file, so that it takes the user's default permissions rather than the source's.
     QFile out(staged.path(name));
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        qDebug() << "StagedFiles::copyFile" << out.fileName() << out.errorString();
+        qCWarning(lcExport) << "StagedFiles::copyFile" << out.fileName() << out.errorString();
         return false;
     }
     QByteArray block(1 << 16, Qt::Uninitialized);
@@ -130,13 +132,13 @@ bool StagedFiles::copyFile(const QString& source, const QString& folder, const Q
     for (;;) {
         const qint64 read = in.read(block.data(), block.size());
         if (read < 0) {
-            qDebug() << "StagedFiles::copyFile" << source << in.errorString();
+            qCWarning(lcExport) << "StagedFiles::copyFile" << source << in.errorString();
             copied = false;
         }
         if (read <= 0)
             break;
         if (out.write(block.constData(), read) != read) {
-            qDebug() << "StagedFiles::copyFile" << out.fileName() << out.errorString();
+            qCWarning(lcExport) << "StagedFiles::copyFile" << out.fileName() << out.errorString();
             copied = false;
             break;
         }
@@ -154,6 +156,6 @@ void StagedFiles::removeLeftovers(const QString& folder)
         const QFileInfo entry(dir.filePath(name));
         // Only a folder of ours: never one reached through a link.
         if (entry.isDir() && !entry.isSymLink() && QDir(entry.filePath()).removeRecursively())
-            qDebug() << "StagedFiles: unfinished export removed" << entry.filePath();
+            qCInfo(lcExport) << "StagedFiles: unfinished export removed" << entry.filePath();
     }
 }

@@ -1,5 +1,7 @@
 #include "XlsxSheet.h"
 
+#include "ExportLog.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +31,7 @@ XlsxSheet::XlsxSheet(const QString& path) : path(path), staged(QFileInfo(path).a
     if (workbook)
         sheet = workbook_add_worksheet(workbook, nullptr);
     if (!workbook || !sheet) {
-        qDebug() << "XlsxSheet" << path << "workbook not created";
+        qCWarning(lcExport) << "XlsxSheet" << path << "workbook not created";
         failed = true;
     }
 }
@@ -121,6 +123,6 @@ void XlsxSheet::check(int error, const char* what)
     if (error == LXW_NO_ERROR)
         return;
     if (!failed)
-        qDebug() << "XlsxSheet" << path << what << lxw_strerror(lxw_error(error));
+        qCWarning(lcExport) << "XlsxSheet" << path << what << lxw_strerror(lxw_error(error));
     failed = true;
 }

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
 import QtPositioning 5.12
+import KpxApp 1.0
 import KpxGis 1.0
 import "kelto/kpxcomponents"
 import "gismapcore"
@@ -192,7 +193,7 @@ Page {
             dizDb.setCurrentNode("")
             openForm("NodeForm.qml")
         } else if (sub === 5) {
-            dizDb.setCurrentPhotoMode(1)
+            dizDb.setCurrentPhotoMode(SurveyCodes.PhotoModeNode)
             dizDb.setCurrentNode("")
             openForm("kelto/PhotosListForm.qml")
         } else if (sub === 4) {
@@ -229,7 +230,7 @@ Page {
             dizDb.setCurrentSegment("")
             openForm("RouteDetailForm.qml")
         } else if (sub === 4) {
-            dizDb.setCurrentPhotoMode(2)
+            dizDb.setCurrentPhotoMode(SurveyCodes.PhotoModeSegment)
             dizDb.setCurrentSegment("")
             openForm("kelto/PhotosListForm.qml")
         } else if (sub === 2) {
@@ -259,7 +260,7 @@ Page {
             return
         }
         dizDb.setCurrentPhotoMode(photoMode)
-        if (photoMode === 1)
+        if (photoMode === SurveyCodes.PhotoModeNode)
             dizDb.setCurrentNodeFromPhoto()
         else
             dizDb.setCurrentSegmentFromPhoto()

@@ -1,14 +1,16 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import KpxApp 1.0
 
-// One legend page: the lines of the theme in force for an entity type (0 nodes, 1 segments,
-// 2 network-plan routes), each its symbol and its text.
+// One legend page: the lines of the theme in force for an entity type (SurveyCodes.LegendNodes,
+// LegendSegments or LegendPlanRoutes), each its symbol and its text.
 Page {
     id: gisLegendForm
     objectName: "gisLegendForm"
-    title: "Legenda" + ": " + (nttType === 0 ? "NODI" : nttType === 1 ? "TRATTE" : "INFRASTRUTTURA")
+    title: "Legenda" + ": " + (nttType === SurveyCodes.LegendNodes ? "NODI"
+                                    : nttType === SurveyCodes.LegendSegments ? "TRATTE" : "INFRASTRUTTURA")
 
-    property int nttType: 0
+    property int nttType: SurveyCodes.LegendNodes
 
     function loadList() {
         legendList.model = dizDb.getTheme(nttType)

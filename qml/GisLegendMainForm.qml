@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import KpxApp 1.0
 
 // The legend: the pages of nodes, segments and network-plan routes side by side, opened on the one the
 // map screen asked for (the root window's legendType); the title follows the page shown.
@@ -26,13 +27,13 @@ Page {
         }
 
         GisLegendForm {
-            nttType: 0
+            nttType: SurveyCodes.LegendNodes
         }
         GisLegendForm {
-            nttType: 1
+            nttType: SurveyCodes.LegendSegments
         }
         GisLegendForm {
-            nttType: 2
+            nttType: SurveyCodes.LegendPlanRoutes
         }
 
         Component.onCompleted: setCurrentIndex(legendType >= 0 && legendType < count ? legendType : 0)

@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import KpxApp 1.0
 import "kelto/kpxcomponents"
 
 // The surveyor picks a project of the server, by region, province and state, and downloads it into the
@@ -115,7 +116,7 @@ Page {
     }
 
     function finishDownload(everyStepRan) {
-        dizDb.refreshSpatialIndex(0)
+        dizDb.refreshSpatialIndex(SurveyCodes.RefreshAll)
         statusLabel.text = everyStepRan && dizServices.getSyncCanGo() ? "Completato con successo"
                                                                       : "Errore download, riprovare"
         jobRunning = false

@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import KpxApp 1.0
 import "kelto"
 import "kelto/kpxcomponents"
 
@@ -119,7 +120,7 @@ Page {
     function finishJob(everyStepRan) {
         var job = runningJob
         if (job === "sync") {
-            dizDb.refreshSpatialIndex(0)
+            dizDb.refreshSpatialIndex(SurveyCodes.RefreshAll)
             showDtSync()
         }
         statusLabel.text = everyStepRan && dizServices.getSyncCanGo() ? "Completato con successo"

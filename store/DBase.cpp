@@ -4,12 +4,14 @@
 #include "KnownNames.h"
 #include "SqlSavepoint.h"
 #include "SqlSteps.h"
+#include "StoreLog.h"
 #include "TimeText.h"
 #include "WorkDbContext.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -27,6 +29,9 @@ constexpr QFileDevice::Permissions ownerOnly =
 // The end of a backup's name while it is being made.
 const char* const kPartialSuffix = ".partial";
 
+// A wait for the store this long is one a user notices: lockDb logs who waited.
+constexpr qint64 kLongStoreWaitMs = 1000;
+
 // A backup file and the journal files SQLite may have left beside it.
 void removeBackupFiles(const QString& path)
 {
@@ -41,8 +46,8 @@ void removeUnfinishedBackups(const QString& folder)
     const QStringList names = dir.entryList({QStringLiteral("Backup_Corvan_*.db") + kPartialSuffix},
                                             QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        qDebug() << "DBase::backupDb"
-                 << "unfinished copy removed" << dir.filePath(name);
+        qCWarning(lcStore) << "DBase::backupDb"
+                           << "unfinished copy removed" << dir.filePath(name);
         removeBackupFiles(dir.filePath(name));
     }
 }
@@ -73,7 +78,7 @@ bool DBase::openDbLocked()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (folder.isEmpty()) {
-        qDebug() << "Could not obtain writable location.";
+        qCWarning(lcStore) << "Could not obtain writable location.";
         return false;
     }
     QDir().mkpath(folder);
@@ -89,7 +94,7 @@ bool DBase::openDbLocked()
 
     db.setDatabaseName(path);
     if (!db.open()) {
-        qDebug() << "Error: db connection failed" << db.lastError().text();
+        qCWarning(lcStore) << "Error: db connection failed" << db.lastError().text();
         return false;
     }
     if (dbFilePath != path)
@@ -107,7 +112,7 @@ void DBase::useWriteAheadJournal()
     QSqlQuery q(db);
     if (!q.exec("PRAGMA journal_mode=WAL") || !q.next() ||
         q.value(0).toString().compare("wal", Qt::CaseInsensitive) != 0)
-        logDbError("DBase::openDb",
+        logDbError(lcStore, "DBase::openDb",
                    QStringLiteral("no write-ahead journal: ") +
                        (q.lastError().isValid() ? q.lastError().text() : q.value(0).toString()));
 }
@@ -162,10 +167,8 @@ bool DBase::resetDb()
         return false;
     if (seedCache.isEmpty())
         return true;
-    lockDb("DBase::setSeed");
-    const bool ok = writeSeed(seedCache);
-    unlockDb("DBase::setSeed");
-    return ok;
+    StoreLocker lock(this, "DBase::setSeed");
+    return writeSeed(seedCache);
 }
 
 // The database file and its journal files; the database first, so that a failure leaves a usable set.
@@ -177,8 +180,8 @@ bool DBase::removeDbFiles()
             continue;
         QFile::setPermissions(file, ownerOnly);
         if (!QFile::remove(file)) {
-            qDebug() << "DBase::resetDb"
-                     << "cannot remove" << file;
+            qCWarning(lcStore) << "DBase::resetDb"
+                               << "cannot remove" << file;
             return false;
         }
     }
@@ -196,12 +199,12 @@ bool DBase::transaction()
 {
     gate.acquire();
     if (txThread == QThread::currentThread()) {
-        logDbError("DBase::transaction", "a transaction is already open on this thread");
+        logDbError(lcStore, "DBase::transaction", "a transaction is already open on this thread");
         gate.release();
         return false;
     }
     if (!db.transaction()) {
-        logDbError("DBase::transaction", db.lastError());
+        logDbError(lcStore, "DBase::transaction", db.lastError());
         gate.release();
         return false;
     }
@@ -216,7 +219,7 @@ bool DBase::commit()
     const bool mine = txThread == QThread::currentThread();
     bool ok = db.commit();
     if (!ok) {
-        logDbError("DBase::commit", db.lastError());
+        logDbError(lcStore, "DBase::commit", db.lastError());
         // A commit that failed must not leave the transaction open for the next statement.
         db.rollback();
     }
@@ -233,7 +236,7 @@ bool DBase::rollback()
     const bool mine = txThread == QThread::currentThread();
     const bool ok = db.rollback();
     if (!ok)
-        logDbError("DBase::rollback", db.lastError());
+        logDbError(lcStore, "DBase::rollback", db.lastError());
     if (mine) {
         txThread = nullptr;
         gate.release();
@@ -243,14 +246,17 @@ bool DBase::rollback()
 
 void DBase::lockDb(const QString& caller)
 {
-    Q_UNUSED(caller)
+    QElapsedTimer waited;
+    waited.start();
     gate.acquire();
     storeMutex.lock();
+    const qint64 ms = waited.elapsed();
+    if (ms >= kLongStoreWaitMs)
+        qCInfo(lcStore).noquote() << caller << "waited" << ms << "ms for the store";
 }
 
-void DBase::unlockDb(const QString& caller)
+void DBase::unlockDb()
 {
-    Q_UNUSED(caller)
     storeMutex.unlock();
     gate.release();
 }
@@ -261,8 +267,8 @@ QString DBase::getMetadata(QString fieldName)
 {
     const QString column = KnownNames::settingColumn(fieldName);
     if (column.isEmpty()) {
-        qDebug() << "DBase::getMetadata"
-                 << "unknown setting" << fieldName;
+        qCWarning(lcStore) << "DBase::getMetadata"
+                           << "unknown setting" << fieldName;
         return QString();
     }
     DbGateLocker locker(gate);
@@ -274,7 +280,7 @@ QString DBase::getMetadata(QString fieldName)
             value = q.value(0).toString();
     }
     if (q.lastError().isValid())
-        logDbError("DBase::getMetadata", q);
+        logDbError(lcStore, "DBase::getMetadata", q);
     return value;
 }
 
@@ -284,7 +290,7 @@ bool DBase::existsMetadataRecord()
     QSqlQuery q(db);
     if (q.exec("select count(*) from sync_metadata") && q.next())
         return q.value(0).toInt() > 0;
-    logDbError("DBase::existsMetadataRecord", q);
+    logDbError(lcStore, "DBase::existsMetadataRecord", q);
     return false;
 }
 
@@ -292,8 +298,8 @@ bool DBase::setMetadata(QString fieldName, QString fieldValue)
 {
     const QString column = KnownNames::settingColumn(fieldName);
     if (column.isEmpty()) {
-        qDebug() << "DBase::setMetadata"
-                 << "unknown setting" << fieldName;
+        qCWarning(lcStore) << "DBase::setMetadata"
+                           << "unknown setting" << fieldName;
         return false;
     }
     // The gate makes the existence test and the insert one step: two threads cannot both
@@ -309,7 +315,7 @@ bool DBase::setMetadata(QString fieldName, QString fieldValue)
         ok = q.exec();
     }
     if (!ok)
-        logDbError("DBase::setMetadata", q);
+        logDbError(lcStore, "DBase::setMetadata", q);
     return ok;
 }
 
@@ -317,25 +323,19 @@ bool DBase::setMetadata(QString fieldName, QString fieldValue)
 
 QString DBase::getSeed()
 {
-    lockDb("DBase::getSeed");
-    {
-        QSqlQuery q(db);
-        if (q.prepare("select install_prefix from first_run") && q.exec() && q.next()) {
-            if (!q.value(0).isNull())
-                seedCache = q.value(0).toString();
-        }
+    StoreLocker lock(this, "DBase::getSeed");
+    QSqlQuery q(db);
+    if (q.prepare("select install_prefix from first_run") && q.exec() && q.next()) {
+        if (!q.value(0).isNull())
+            seedCache = q.value(0).toString();
     }
-    const QString seed = seedCache;
-    unlockDb("DBase::getSeed");
-    return seed;
+    return seedCache;
 }
 
 bool DBase::setSeed(QString value)
 {
-    lockDb("DBase::setSeed");
-    const bool ok = writeSeed(value);
-    unlockDb("DBase::setSeed");
-    return ok;
+    StoreLocker lock(this, "DBase::setSeed");
+    return writeSeed(value);
 }
 
 // Replaces the seed row as one unit, inside the caller's transaction when it has one open.
@@ -360,12 +360,12 @@ bool DBase::backupDb()
 {
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (downloads.isEmpty()) {
-        qDebug() << "Could not obtain writable backup location.";
+        qCWarning(lcStore) << "Could not obtain writable backup location.";
         return false;
     }
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (dataFolder.isEmpty()) {
-        qDebug() << "Could not obtain writable location.";
+        qCWarning(lcStore) << "Could not obtain writable location.";
         return false;
     }
 
@@ -383,19 +383,19 @@ bool DBase::backupDb()
     StoreLocker lock(this, "DBase::backupDb");
     if (txThread == QThread::currentThread()) {
         // The copy would miss the caller's writes that are not committed yet.
-        qDebug() << "DBase::backupDb"
-                 << "refused inside an open transaction";
+        qCWarning(lcStore) << "DBase::backupDb"
+                           << "refused inside an open transaction";
         return false;
     }
     if (!db.isOpen()) {
-        logDbError("DBase::backupDb", "database not open");
+        logDbError(lcStore, "DBase::backupDb", "database not open");
         return false;
     }
 
     // A second backup within the same second finds the name taken.
     if (QFileInfo::exists(dest)) {
-        qDebug() << "DBase::backupDb"
-                 << "name already taken" << dest;
+        qCWarning(lcStore) << "DBase::backupDb"
+                           << "name already taken" << dest;
         return false;
     }
     removeUnfinishedBackups(downloads);
@@ -403,13 +403,13 @@ bool DBase::backupDb()
     {
         QFile claim(partial);
         if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            qDebug() << "DBase::backupDb"
-                     << "!fileDest.exists()" << partial;
+            qCWarning(lcStore) << "DBase::backupDb"
+                               << "!fileDest.exists()" << partial;
             return false;
         }
         QFile::setPermissions(partial, ownerOnly);
     }
-    qDebug() << "Copy" << dest;
+    qCInfo(lcStore) << "Copy" << dest;
     bool made = false;
     {
         QSqlQuery q(db);
@@ -419,19 +419,19 @@ bool DBase::backupDb()
             made = q.exec();
         }
         if (!made)
-            logDbError("DBase::backupDb", q);
+            logDbError(lcStore, "DBase::backupDb", q);
     }
     made = made && blankPasswordInCopy(partial);
     // The rename never replaces a file: a name taken meanwhile is a name taken.
     if (made && !QFile::rename(partial, dest)) {
-        qDebug() << "DBase::backupDb"
-                 << "name already taken" << dest;
+        qCWarning(lcStore) << "DBase::backupDb"
+                           << "name already taken" << dest;
         made = false;
     }
     if (!made) {
         removeBackupFiles(partial);
-        qDebug() << "DBase::backupDb"
-                 << "incomplete copy removed" << partial;
+        qCWarning(lcStore) << "DBase::backupDb"
+                           << "incomplete copy removed" << partial;
         return false;
     }
     lastBackupDbFile = dest;
@@ -461,11 +461,11 @@ bool DBase::blankPasswordInCopy(const QString& path)
                     ok = q.exec("update sync_metadata set last_pass=NULL");
             }
             if (!ok)
-                logDbError("DBase::backupDb", q);
+                logDbError(lcStore, "DBase::backupDb", q);
             q.finish();
             copy.close();
         } else {
-            logDbError("DBase::backupDb", copy.lastError());
+            logDbError(lcStore, "DBase::backupDb", copy.lastError());
         }
     }
     QSqlDatabase::removeDatabase(name);

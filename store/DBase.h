@@ -72,22 +72,22 @@ public:
     // The store mutex, taken by the record operations for their whole run (after the gate).
     // Never lock storeMutex directly: that would skip the gate. Statement objects on `db` must be
     // destroyed before the unlock (destroying one touches the connection): declare a StoreLocker
-    // before them, or keep them in an inner scope.
+    // before them, or keep them in an inner scope. The caller names the operation in the log line
+    // of a wait long enough for a user to notice, which points at the contention.
     void lockDb(const QString& caller);
-    void unlockDb(const QString& caller);
+    void unlockDb();
 
     // lockDb for one scope.
     class StoreLocker
     {
     public:
-        StoreLocker(DBase* base, const QString& caller) : base(base), caller(caller) { base->lockDb(caller); }
-        ~StoreLocker() { base->unlockDb(caller); }
+        StoreLocker(DBase* base, const QString& caller) : base(base) { base->lockDb(caller); }
+        ~StoreLocker() { base->unlockDb(); }
         StoreLocker(const StoreLocker&) = delete;
         StoreLocker& operator=(const StoreLocker&) = delete;
 
     private:
         DBase* base;
-        QString caller;
     };
 
     bool existsMetadataRecord();

@@ -4,6 +4,7 @@
 #include "DbErrorLog.h"
 #include "KnownNames.h"
 #include "SqlSavepoint.h"
+#include "StoreLog.h"
 #include "TimeText.h"
 
 #include <QDebug>
@@ -15,6 +16,7 @@
 #include <QVariantMap>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -40,34 +42,35 @@ QString jsonText(const QJsonValue& v)
 bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
 {
     if (KnownNames::lookupTable(tableName).isEmpty()) {
-        qDebug() << "DBase::decoInsert"
-                 << "unknown lookup table" << tableName;
+        qCWarning(lcStore) << "DBase::decoInsert"
+                           << "unknown lookup table" << tableName;
         return false;
     }
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        qDebug() << QString("ERROR JSON parsing on %1: %2 at %3")
-                        .arg("DBase::decoInsert", parseError.errorString())
-                        .arg(parseError.offset);
+        qCWarning(lcStore) << QString("ERROR JSON parsing on %1: %2 at %3")
+                                  .arg("DBase::decoInsert", parseError.errorString())
+                                  .arg(parseError.offset);
         return false;
     }
     if (!doc.isObject()) {
-        qDebug() << "DBase::decoInsert"
-                 << "reply is not a JSON object";
+        qCWarning(lcStore) << "DBase::decoInsert"
+                           << "reply is not a JSON object";
         return false;
     }
     const QJsonObject root = doc.object();
     if (!root.contains("deco")) {
         // Such a reply says nothing about the table: keep it as it is and record no date, so that
         // the next update asks for it again. The other tables of the update go on.
-        qDebug() << "DBase::decoInsert"
-                 << "reply without \"deco\" for" << tableName << "- table kept, not marked up to date";
+        qCWarning(lcStore) << "DBase::decoInsert"
+                           << "reply without \"deco\" for" << tableName
+                           << "- table kept, not marked up to date";
         return true;
     }
     if (!root.value("deco").isArray()) {
-        qDebug() << "DBase::decoInsert"
-                 << "\"deco\" is not an array";
+        qCWarning(lcStore) << "DBase::decoInsert"
+                           << "\"deco\" is not an array";
         return false;
     }
     const QJsonArray rows = root.value("deco").toArray();
@@ -105,8 +108,8 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
               q.prepare(insertSql);
     for (int i = 0; ok && i < rows.size(); ++i) {
         if (!rows.at(i).isObject()) {
-            qDebug() << "DBase::decoInsert"
-                     << "row" << i << "is not a JSON object";
+            qCWarning(lcStore) << "DBase::decoInsert"
+                               << "row" << i << "is not a JSON object";
             ok = false;
             break;
         }
@@ -154,12 +157,12 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
         }
     }
     if (q.lastError().isValid())
-        logDbError("DBase::decoInsert", q);
+        logDbError(lcStore, "DBase::decoInsert", q);
     else if (!unit.isOpen())
-        logDbError("DBase::decoInsert", unit.lastErrorText());
+        logDbError(lcStore, "DBase::decoInsert", unit.lastErrorText());
     q.finish();
     if (ok && !unit.release()) {
-        logDbError("DBase::decoInsert", unit.lastErrorText());
+        logDbError(lcStore, "DBase::decoInsert", unit.lastErrorText());
         ok = false;
     }
     return ok;
@@ -167,31 +170,28 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
 
 bool DBase::decoMustUpdate(QString tableName, QDateTime serverDate)
 {
-    lockDb("DBase::decoMustUpdate");
+    StoreLocker lock(this, "DBase::decoMustUpdate");
     bool result = true;
-    {
-        QSqlQuery q(db);
-        if (q.prepare("SELECT dt_update FROM deco_updates where tablename=:1")) {
-            q.bindValue(":1", tableName);
-            if (q.exec()) {
-                while (q.next()) {
-                    // Compared digit for digit, as the server sent them, not as moments of the local
-                    // clock.
-                    QDate date;
-                    QTime time;
-                    if (serverDate.isValid() &&
-                        timetext::read(q.value(0).toString(), timetext::stored, date, time) &&
-                        date == serverDate.date() && time == serverDate.time()) {
-                        result = false;
-                        break;
-                    }
+    QSqlQuery q(db);
+    if (q.prepare("SELECT dt_update FROM deco_updates where tablename=:1")) {
+        q.bindValue(":1", tableName);
+        if (q.exec()) {
+            while (q.next()) {
+                // Compared digit for digit, as the server sent them, not as moments of the local
+                // clock.
+                QDate date;
+                QTime time;
+                if (serverDate.isValid() &&
+                    timetext::read(q.value(0).toString(), timetext::stored, date, time) &&
+                    date == serverDate.date() && time == serverDate.time()) {
+                    result = false;
+                    break;
                 }
             }
         }
-        if (q.lastError().isValid())
-            logDbError("DBase::decoMustUpdate", q);
     }
-    unlockDb("DBase::decoMustUpdate");
+    if (q.lastError().isValid())
+        logDbError(lcStore, "DBase::decoMustUpdate", q);
     return result;
 }
 
@@ -199,41 +199,39 @@ QVariantList DBase::decoGet(QString tableName)
 {
     QVariantList list;
     if (KnownNames::descrLookupTable(tableName).isEmpty()) {
-        qDebug() << "DBase::decoGet"
-                 << "unknown lookup table" << tableName;
+        qCWarning(lcStore) << "DBase::decoGet"
+                           << "unknown lookup table" << tableName;
         return list;
     }
     const bool withAttr = tableName.toLower().startsWith("deco_route_types");
     const QString sql = withAttr ? QString("select pkid,descr,attr1 from %1 order by descr").arg(tableName)
                                  : QString("select pkid,descr from %1 order by descr").arg(tableName);
-    lockDb("DBase::decoGet");
-    {
-        QSqlQuery q(db);
-        if (q.prepare(sql) && q.exec()) {
-            while (q.next()) {
-                QVariantMap row;
-                row.insert("pkid", q.value(0).toInt());
-                row.insert("descr", q.value(1).toString());
-                row.insert("attr1", withAttr && !q.value(2).isNull() ? q.value(2).toString() : QString(""));
-                list.append(row);
-            }
+    StoreLocker lock(this, "DBase::decoGet");
+    QSqlQuery q(db);
+    if (q.prepare(sql) && q.exec()) {
+        while (q.next()) {
+            QVariantMap row;
+            row.insert("pkid", q.value(0).toInt());
+            row.insert("descr", q.value(1).toString());
+            row.insert("attr1", withAttr && !q.value(2).isNull() ? q.value(2).toString() : QString(""));
+            list.append(row);
         }
-        if (q.lastError().isValid())
-            logDbError("DBase::decoGet", q);
     }
-    unlockDb("DBase::decoGet");
+    if (q.lastError().isValid())
+        logDbError(lcStore, "DBase::decoGet", q);
     return list;
 }
 
 QString DBase::decoValue(QString tableName, int pkid, QString defaultText, bool lock)
 {
     if (KnownNames::descrLookupTable(tableName).isEmpty()) {
-        qDebug() << "DBase::decoValue"
-                 << "unknown lookup table" << tableName;
+        qCWarning(lcStore) << "DBase::decoValue"
+                           << "unknown lookup table" << tableName;
         return defaultText;
     }
+    std::optional<StoreLocker> store;
     if (lock)
-        lockDb("DBase::decoValue");
+        store.emplace(this, "DBase::decoValue");
     QString value;
     {
         DbGateLocker locker(gate);
@@ -246,9 +244,7 @@ QString DBase::decoValue(QString tableName, int pkid, QString defaultText, bool 
             }
         }
         if (q.lastError().isValid())
-            logDbError("DBase::decoValue", q);
+            logDbError(lcStore, "DBase::decoValue", q);
     }
-    if (lock)
-        unlockDb("DBase::decoValue");
     return value.isEmpty() ? defaultText : value;
 }

@@ -3,6 +3,7 @@
 
 #include "DBase.h"
 #include "DownloadVerb.h"
+#include "StoreLog.h"
 #include "UpdateDownload.h"
 
 #include <QAuthenticator>
@@ -60,7 +61,7 @@ bool readObject(QNetworkReply* reply, const char* where, QJsonObject& out)
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
     if (err.error != QJsonParseError::NoError) {
-        qDebug().noquote()
+        qCWarning(lcStore).noquote()
             << QString("ERROR JSON parsing on %1: %2 at %3").arg(where, err.errorString()).arg(err.offset);
         return false;
     }
@@ -184,12 +185,12 @@ bool DBase::canBeCode(QString fieldValue)
 bool DBase::switchToTest()
 {
     if (downloadsFolder().isEmpty()) {
-        qDebug() << "Could not obtain writable location.";
+        qCWarning(lcStore) << "Could not obtain writable location.";
         return false;
     }
     // A new account may have no downloads folder yet; without it the switch could never be made.
     if (!QDir().mkpath(downloadsFolder())) {
-        qDebug() << "DBase::switchToTest: cannot create" << downloadsFolder();
+        qCWarning(lcStore) << "DBase::switchToTest: cannot create" << downloadsFolder();
         return false;
     }
     QFile marker(testMarkerFile());
@@ -205,7 +206,7 @@ bool DBase::switchToTest()
 bool DBase::switchToProd()
 {
     if (downloadsFolder().isEmpty()) {
-        qDebug() << "Could not obtain writable location.";
+        qCWarning(lcStore) << "Could not obtain writable location.";
         return false;
     }
     const QString path = testMarkerFile();
@@ -281,8 +282,8 @@ bool DBase::downloadUpdate()
     // The update is a program the user is about to run: it comes over HTTPS or not at all.
     const QUrl address(getLastReleasePath(), QUrl::StrictMode);
     if (!address.isValid() || address.scheme() != "https" || address.host().isEmpty()) {
-        qDebug().noquote() << "DBase::downloadUpdate: refused update address"
-                           << kpx::DownloadManager::loggableUrl(address);
+        qCWarning(lcStore).noquote() << "DBase::downloadUpdate: refused update address"
+                                     << kpx::DownloadManager::loggableUrl(address);
         emit updateReady(false, QStringLiteral("Errore download, riprovare"));
         return false;
     }
@@ -312,7 +313,7 @@ void DBase::authenticationRequired(QNetworkReply* reply, QString attrName, int a
     const QUrl asked = reply->url();
     if (asked.scheme() != server.scheme() || asked.host().compare(server.host(), Qt::CaseInsensitive) != 0 ||
         asked.port(443) != server.port(443)) {
-        qDebug() << "Authentication not given to" << asked.scheme() + "://" + asked.host();
+        qCWarning(lcStore) << "Authentication not given to" << asked.scheme() + "://" + asked.host();
         return;
     }
     authenticator->setUser(apiUser);

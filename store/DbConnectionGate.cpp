@@ -1,5 +1,7 @@
 #include "DbConnectionGate.h"
 
+#include "StoreLog.h"
+
 #include <QDebug>
 #include <QMutexLocker>
 #include <QThread>
@@ -24,8 +26,8 @@ void DbConnectionGate::release()
 {
     QMutexLocker locker(&mutex);
     if (owner != QThread::currentThread() || depth <= 0) {
-        qWarning() << "DbConnectionGate::release"
-                   << "called by a thread that does not hold the gate";
+        qCWarning(lcStore) << "DbConnectionGate::release"
+                           << "called by a thread that does not hold the gate";
         return;
     }
     if (--depth == 0) {

@@ -2,6 +2,7 @@
 
 #include "BoundedJson.h"
 #include "Proj.h"
+#include "StoreLog.h"
 
 #include <QDebug>
 #include <cmath>
@@ -28,7 +29,7 @@ bool readMultilinestring(const QString& geojson, const char* function, QVector<Q
     const boundedjson::Outcome parsed =
         boundedjson::read(doc, bytes.constData(), static_cast<size_t>(bytes.size()));
     if (!parsed.ok()) {
-        boundedjson::logError(function, parsed);
+        boundedjson::logError(lcStore, function, parsed);
         return false;
     }
     if (!doc.IsObject())
@@ -77,7 +78,7 @@ bool convGeoJsonMultilinestring2Wkt(const QString& geojson, QString& wkt, kpx::P
     bool hasCoordinates = false;
     if (!geometrytext::readMultilinestring(geojson, "convGeoJsonMultilinestring2Wkt", lines,
                                            &hasCoordinates)) {
-        qDebug().noquote() << geojson;
+        qCWarning(lcStore).noquote() << geojson;
         return false;
     }
     if (!hasCoordinates)

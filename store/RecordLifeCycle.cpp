@@ -2,6 +2,7 @@
 
 #include "DbErrorLog.h"
 #include "KnownNames.h"
+#include "StoreLog.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -20,13 +21,13 @@ bool run(QSqlDatabase& db, const QString& sql, const QVariantList& values, const
         ok = q.exec();
     }
     if (!ok)
-        logDbError(caller, q);
+        logDbError(lcStore, caller, q);
     return ok;
 }
 
 bool refuse(const QString& caller, const QString& table)
 {
-    qDebug() << caller << "unknown table" << table;
+    qCWarning(lcStore) << caller << "unknown table" << table;
     return false;
 }
 

@@ -5,6 +5,8 @@
 #include "KnownNames.h"
 #include "RecordLifeCycle.h"
 #include "RecordSql.h"
+#include "StoreLog.h"
+#include "SurveyCodes.h"
 #include "VivIvodo.h"
 
 #include <QDebug>
@@ -105,7 +107,7 @@ ServerRecordWriter::ServerRecordWriter(VivIvodo& model, const QString& caller, b
       db(model.db), savepoint(db), statements(new Statements(db))
 {
     if (!savepoint.isOpen())
-        logDbError(caller, savepoint.lastErrorText());
+        logDbError(lcStore, caller, savepoint.lastErrorText());
 }
 
 ServerRecordWriter::~ServerRecordWriter()
@@ -139,7 +141,7 @@ bool ServerRecordWriter::pendingHere(const QVariant& idMaster) const
 
 ServerRecordWriter::Outcome ServerRecordWriter::fail(const char* operation, const QString& error)
 {
-    logDbError(operation, error);
+    logDbError(lcStore, operation, error);
     return Failed;
 }
 
@@ -149,7 +151,8 @@ ServerRecordWriter::Outcome ServerRecordWriter::writeNode(const ServerNode& node
         return Failed;
     // Its point text would not be JSON, and its box not a box.
     if (!node.position.hasFiniteXY()) {
-        qDebug().noquote() << caller << "node" << node.code << "has a position that is not a finite point";
+        qCWarning(lcStore).noquote() << caller << "node" << node.code
+                                     << "has a position that is not a finite point";
         return Failed;
     }
     Statements& s = *statements;
@@ -166,7 +169,7 @@ ServerRecordWriter::Outcome ServerRecordWriter::writeNode(const ServerNode& node
         find.done();
     }
     if (oldPkid > 0 && pendingHere(oldIdMaster)) {
-        qDebug().noquote() << caller << "kept the local change of node" << node.code;
+        qCInfo(lcStore).noquote() << caller << "kept the local change of node" << node.code;
         return Kept;
     }
     if (oldPkid > 0) {
@@ -293,7 +296,7 @@ ServerRecordWriter::Outcome ServerRecordWriter::writeSegment(const ServerSegment
         find.done();
     }
     if (oldPkid > 0 && pendingHere(oldIdMaster)) {
-        qDebug().noquote() << caller << "kept the local change of segment" << segment.code;
+        qCInfo(lcStore).noquote() << caller << "kept the local change of segment" << segment.code;
         return Kept;
     }
     if (oldPkid > 0) {
@@ -354,7 +357,7 @@ ServerRecordWriter::Outcome ServerRecordWriter::writeSegmentDetail(const ServerS
         }
         find.done();
         if (keep) {
-            qDebug().noquote() << caller << "kept the local change of segment details" << detail.code;
+            qCInfo(lcStore).noquote() << caller << "kept the local change of segment details" << detail.code;
             return Kept;
         }
     }
@@ -419,7 +422,7 @@ QString ServerRecordWriter::nodeGeom(const QString& code)
         while (find.q.next())
             geom = find.q.value(0).toString();
     } else {
-        logDbError("VivIvodo::getNodeGeom", find.error());
+        logDbError(lcStore, "VivIvodo::getNodeGeom", find.error());
     }
     find.done();
     return geom;
@@ -430,21 +433,21 @@ bool ServerRecordWriter::pendingPhotoCodes(VivIvodo& model, const QString& table
     static const char* const operation = "ServerRecordWriter::pendingPhotoCodes";
     const QString known = KnownNames::photoTable(table);
     if (known.isEmpty()) {
-        qDebug() << operation << "unknown table" << table;
+        qCWarning(lcStore) << operation << "unknown table" << table;
         return false;
     }
     VivIvodo::StoreLocker lock(&model, operation);
     QSqlQuery q(model.db);
     q.setForwardOnly(true);
     if (!q.exec(QString("select code from %1 where %2").arg(known, RecordLifeCycle::pendingCondition()))) {
-        logDbError(operation, q);
+        logDbError(lcStore, operation, q);
         return false;
     }
     codes.clear();
     while (q.next())
         codes.insert(q.value(0).toString());
     if (q.lastError().isValid()) {
-        logDbError(operation, q);
+        logDbError(lcStore, operation, q);
         return false;
     }
     return true;
@@ -456,7 +459,7 @@ bool ServerRecordWriter::commit()
         return true;
     statements.reset();
     if (!savepoint.release()) {
-        logDbError(caller, savepoint.lastErrorText());
+        logDbError(lcStore, caller, savepoint.lastErrorText());
         savepoint.rollback();
         return false;
     }
@@ -466,8 +469,8 @@ bool ServerRecordWriter::commit()
     // (a project's first download) takes them all at once, which packs its tree.
     {
         VivIvodo::StoreLocker lock(&model, caller);
-        for (int layer : {0, 1}) {
-            const IndexChanges& changes = layer == 0 ? nodeIndex : segmentIndex;
+        for (int layer : {SurveyCodes::IndexNodes, SurveyCodes::IndexSegments}) {
+            const IndexChanges& changes = layer == SurveyCodes::IndexNodes ? nodeIndex : segmentIndex;
             SpatialIndex& index = model.spatialIndex;
             if (changes.removed.empty() && index.layerCount(layer) == 0 && !changes.added.empty()) {
                 std::vector<SpatialIndex::Item> items;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RTree.h"
+#include "SurveyCodes.h"
 
 #include <QHash>
 #include <QPointF>
@@ -18,9 +19,9 @@ class Envelope;
 class GPoint3d;
 class GRect2d;
 
-// In-memory index of the survey tables' row ids, one R-tree per map layer:
-// 0 nodes, 1 segments, 2 segment photos, 3 node photos, 4 network-plan routes,
-// 5 areas, 6 house numbers, 7 plan drawings, 8 parcels.
+// In-memory index of the survey tables' row ids, one R-tree per map layer
+// (SurveyCodes::IndexLayer: nodes, segments, segment photos, node photos, network-plan routes,
+// areas, house numbers, plan drawings, parcels).
 //
 // Changes come from the data model under the store mutex; the map's load workers
 // search from their own threads. An internal reader-writer lock keeps a search from
@@ -28,7 +29,7 @@ class GRect2d;
 class SpatialIndex
 {
 public:
-    static constexpr int LayerCount = 9;
+    static constexpr int LayerCount = SurveyCodes::IndexLayerCount;
 
     SpatialIndex();
     ~SpatialIndex();

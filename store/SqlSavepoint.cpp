@@ -2,6 +2,7 @@
 
 #include "DBase.h"
 #include "DbErrorLog.h"
+#include "StoreLog.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -80,6 +81,6 @@ void SqlSavepoint::rollback()
         return;
     }
     if (!exec("ROLLBACK TO record_op") || !exec("RELEASE record_op"))
-        logDbError("SqlSavepoint::rollback", errorText);
+        logDbError(lcStore, "SqlSavepoint::rollback", errorText);
     endStoreHold();
 }

@@ -2,6 +2,7 @@
 
 #include "DbErrorLog.h"
 #include "SqlSavepoint.h"
+#include "StoreLog.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -36,7 +37,7 @@ bool SqlSteps::finish(SqlSavepoint& savepoint, const char* caller)
         savepoint.rollback();
         if (error.isEmpty())
             error = savepoint.lastErrorText();
-        logDbError(caller, error);
+        logDbError(lcStore, caller, error);
     }
     return ok;
 }

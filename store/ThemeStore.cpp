@@ -1,5 +1,7 @@
 #include "ThemeStore.h"
 
+#include "SurveyCodes.h"
+
 #include <QPixmap>
 
 // The theme images are compiled into the store library; a static library needs
@@ -23,25 +25,25 @@ struct NodeTypeRow
 };
 
 const NodeTypeRow kNodeTypes[] = {
-    {1, "POZZETTO 76X40", "nodi/type/n_1.png", 10, 10},
-    {2, "POZZETTO GENERICO CON MARKER", "nodi/type/n_1.png", 10, 10},
-    {3, "POZZETTO ALTRI", "nodi/type/n_2.png", 10, 10},
-    {4, "POZZETTO 125X80", "nodi/type/n_3.png", 15, 10},
-    {5, "PTA AEREO", "nodi/type/n_4.png", 10, 10},
-    {7, "PTA INTERRATO", "nodi/type/n_5.png", 10, 10},
-    {9, "PALO", "nodi/type/n_6.png", 10, 10},
-    {10, "ARMADIO TELECOM", "nodi/type/n_7.png", 10, 10},
-    {11, "BTS", "nodi/type/n_8.png", 10, 10},
-    {13, "PAC PAL", "nodi/type/n_9.png", 10, 10},
-    {14, "CENTRALI TELECOM", "nodi/type/n_10.png", 10, 10},
-    {15, "PFS", "nodi/type/n_11.png", 10, 10},
-    {16, "PFP", "nodi/type/n_12.png", 10, 10},
-    {17, "POP", "nodi/type/n_13.png", 10, 10},
-    {18, "EDIFICIO", "nodi/type/n_0.png", 10, 10},
-    {19, "PUNTO DI INTERESSE", "nodi/type/n_0.png", 10, 10},
-    {20, "ANNOTAZIONE", "nodi/type/n_notes.png", 10, 10},
-    {1001, "Pozzetto ZIV", "nodi/type/n_ziv_p.png", 10, 10},
-    {1002, "Cameretta ZIV", "nodi/type/n_ziv_c.png", 15, 10},
+    {SurveyCodes::NodeManhole76x40, "POZZETTO 76X40", "nodi/type/n_1.png", 10, 10},
+    {SurveyCodes::NodeManholeWithMarker, "POZZETTO GENERICO CON MARKER", "nodi/type/n_1.png", 10, 10},
+    {SurveyCodes::NodeManholeOther, "POZZETTO ALTRI", "nodi/type/n_2.png", 10, 10},
+    {SurveyCodes::NodeManhole125x80, "POZZETTO 125X80", "nodi/type/n_3.png", 15, 10},
+    {SurveyCodes::NodeAerialPta, "PTA AEREO", "nodi/type/n_4.png", 10, 10},
+    {SurveyCodes::NodeBuriedPta, "PTA INTERRATO", "nodi/type/n_5.png", 10, 10},
+    {SurveyCodes::NodePole, "PALO", "nodi/type/n_6.png", 10, 10},
+    {SurveyCodes::NodeCabinet, "ARMADIO TELECOM", "nodi/type/n_7.png", 10, 10},
+    {SurveyCodes::NodeBts, "BTS", "nodi/type/n_8.png", 10, 10},
+    {SurveyCodes::NodePacPal, "PAC PAL", "nodi/type/n_9.png", 10, 10},
+    {SurveyCodes::NodeExchange, "CENTRALI TELECOM", "nodi/type/n_10.png", 10, 10},
+    {SurveyCodes::NodePfs, "PFS", "nodi/type/n_11.png", 10, 10},
+    {SurveyCodes::NodePfp, "PFP", "nodi/type/n_12.png", 10, 10},
+    {SurveyCodes::NodePop, "POP", "nodi/type/n_13.png", 10, 10},
+    {SurveyCodes::NodeBuilding, "EDIFICIO", "nodi/type/n_0.png", 10, 10},
+    {SurveyCodes::NodePointOfInterest, "PUNTO DI INTERESSE", "nodi/type/n_0.png", 10, 10},
+    {SurveyCodes::NodeAnnotation, "ANNOTAZIONE", "nodi/type/n_notes.png", 10, 10},
+    {SurveyCodes::ThemeZivManhole, "Pozzetto ZIV", "nodi/type/n_ziv_p.png", 10, 10},
+    {SurveyCodes::ThemeZivChamber, "Cameretta ZIV", "nodi/type/n_ziv_c.png", 15, 10},
 };
 
 struct LegendRow
@@ -52,9 +54,9 @@ struct LegendRow
 };
 
 const LegendRow kNodeModes[] = {
-    {0, "Da progetto", "nodi/modi/da_progetto.png"},
-    {1, "Modifica senza foto", "nodi/modi/modi_no_foto.png"},
-    {2, "Modifica con foto", "nodi/modi/modi_si_foto.png"},
+    {SurveyCodes::ModeFromProject, "Da progetto", "nodi/modi/da_progetto.png"},
+    {SurveyCodes::ModeChangedWithoutPhoto, "Modifica senza foto", "nodi/modi/modi_no_foto.png"},
+    {SurveyCodes::ModeChangedWithPhoto, "Modifica con foto", "nodi/modi/modi_si_foto.png"},
 };
 
 struct RouteRow
@@ -67,38 +69,50 @@ struct RouteRow
 };
 
 const RouteRow kRouteTypes[] = {
-    {0, "NON DEFINITO", "tratte/type/t_0.png", 0, 0, 255, Qt::DashLine},
-    {1, "ADDUZIONE", "tratte/type/t_1.png", 200, 200, 200, Qt::SolidLine},
-    {2, "CANALETTA FEZN O VTR", "tratte/type/t_2.png", 130, 130, 130, Qt::SolidLine},
-    {3, "MICROTUNNELLING", "tratte/type/t_3.png", 255, 255, 0, Qt::SolidLine},
-    {4, "MINITRINCEA", "tratte/type/t_4.png", 0, 0, 255, Qt::SolidLine},
-    {5, "RETE ED AEREA", "tratte/type/t_5.png", 130, 100, 0, Qt::SolidLine},
-    {6, "RETE ED INTERRATA", "tratte/type/t_6.png", 255, 100, 0, Qt::SolidLine},
-    {7, "TRINCEA", "tratte/type/t_7.png", 0, 210, 0, Qt::SolidLine},
-    {8, "TRINCEA STERRATO", "tratte/type/t_7.png", 0, 210, 0, Qt::SolidLine},
-    {9, "TRINCEA PREGIATO", "tratte/type/t_7.png", 0, 210, 0, Qt::SolidLine},
-    {12, "ILLUMINAZIONE AEREA", "tratte/type/t_13.png", 240, 183, 255, Qt::SolidLine},
-    {13, "ILLUMINAZIONE INTERRATA", "tratte/type/t_13.png", 240, 183, 255, Qt::SolidLine},
-    {50, "RETE AEREA (Con specifica posa)", "tratte/type/t_8.png", 202, 218, 0, Qt::SolidLine},
-    {51, "RETE AEREA (Ziv)", "tratte/type/t_9.png", 0, 255, 255, Qt::SolidLine},
-    {52, "RETE AEREA", "tratte/type/t_10.png", 255, 0, 255, Qt::SolidLine},
-    {60, "RETE INTERRATA (ZIV)", "tratte/type/t_11.png", 178, 255, 255, Qt::SolidLine},
-    {61, "RETE INTERRATA", "tratte/type/t_12.png", 143, 0, 255, Qt::SolidLine},
-    {70, "RETE PUBBLICA INTERRATA TECNOLOGICA", "tratte/type/t_14.png", 143, 0, 255, Qt::DashDotLine},
+    {SurveyCodes::SegmentUndefined, "NON DEFINITO", "tratte/type/t_0.png", 0, 0, 255, Qt::DashLine},
+    {SurveyCodes::SegmentFeeder, "ADDUZIONE", "tratte/type/t_1.png", 200, 200, 200, Qt::SolidLine},
+    {SurveyCodes::SegmentChannel, "CANALETTA FEZN O VTR", "tratte/type/t_2.png", 130, 130, 130,
+     Qt::SolidLine},
+    {SurveyCodes::SegmentMicrotunnelling, "MICROTUNNELLING", "tratte/type/t_3.png", 255, 255, 0,
+     Qt::SolidLine},
+    {SurveyCodes::SegmentMiniTrench, "MINITRINCEA", "tratte/type/t_4.png", 0, 0, 255, Qt::SolidLine},
+    {SurveyCodes::SegmentEdAerial, "RETE ED AEREA", "tratte/type/t_5.png", 130, 100, 0, Qt::SolidLine},
+    {SurveyCodes::SegmentEdBuried, "RETE ED INTERRATA", "tratte/type/t_6.png", 255, 100, 0, Qt::SolidLine},
+    {SurveyCodes::SegmentTrench, "TRINCEA", "tratte/type/t_7.png", 0, 210, 0, Qt::SolidLine},
+    {SurveyCodes::SegmentTrenchUnpaved, "TRINCEA STERRATO", "tratte/type/t_7.png", 0, 210, 0, Qt::SolidLine},
+    {SurveyCodes::SegmentTrenchPaved, "TRINCEA PREGIATO", "tratte/type/t_7.png", 0, 210, 0, Qt::SolidLine},
+    {SurveyCodes::SegmentLightingAerial, "ILLUMINAZIONE AEREA", "tratte/type/t_13.png", 240, 183, 255,
+     Qt::SolidLine},
+    {SurveyCodes::SegmentLightingBuried, "ILLUMINAZIONE INTERRATA", "tratte/type/t_13.png", 240, 183, 255,
+     Qt::SolidLine},
+    {SurveyCodes::ThemeAerialWithLaying, "RETE AEREA (Con specifica posa)", "tratte/type/t_8.png", 202, 218,
+     0, Qt::SolidLine},
+    {SurveyCodes::ThemeAerialZiv, "RETE AEREA (Ziv)", "tratte/type/t_9.png", 0, 255, 255, Qt::SolidLine},
+    {SurveyCodes::ThemeAerial, "RETE AEREA", "tratte/type/t_10.png", 255, 0, 255, Qt::SolidLine},
+    {SurveyCodes::ThemeBuriedZiv, "RETE INTERRATA (ZIV)", "tratte/type/t_11.png", 178, 255, 255,
+     Qt::SolidLine},
+    {SurveyCodes::ThemeBuried, "RETE INTERRATA", "tratte/type/t_12.png", 143, 0, 255, Qt::SolidLine},
+    {SurveyCodes::ThemeBuriedPublicTechnological, "RETE PUBBLICA INTERRATA TECNOLOGICA",
+     "tratte/type/t_14.png", 143, 0, 255, Qt::DashDotLine},
 };
 
 const RouteRow kRoutePassability[] = {
-    {0, "Da compilare", "tratte/perv/da_compilare.png", 180, 180, 180, Qt::SolidLine},
-    {1, "Pervia", "tratte/perv/pervia.png", 0, 255, 0, Qt::SolidLine},
-    {2, "Parzialmente pervia", "tratte/perv/parzialmente_pervia.png", 0, 255, 0, Qt::DashLine},
-    {3, "Satura", "tratte/perv/satura.png", 255, 0, 0, Qt::SolidLine},
-    {4, "Non rilevata", "tratte/perv/non_rilevata.png", 255, 0, 0, Qt::DashLine},
+    {SurveyCodes::PassabilityToFill, "Da compilare", "tratte/perv/da_compilare.png", 180, 180, 180,
+     Qt::SolidLine},
+    {SurveyCodes::Passable, "Pervia", "tratte/perv/pervia.png", 0, 255, 0, Qt::SolidLine},
+    {SurveyCodes::PartlyPassable, "Parzialmente pervia", "tratte/perv/parzialmente_pervia.png", 0, 255, 0,
+     Qt::DashLine},
+    {SurveyCodes::Saturated, "Satura", "tratte/perv/satura.png", 255, 0, 0, Qt::SolidLine},
+    {SurveyCodes::PassabilityNotSurveyed, "Non rilevata", "tratte/perv/non_rilevata.png", 255, 0, 0,
+     Qt::DashLine},
 };
 
 const RouteRow kRouteModes[] = {
-    {0, "Da progetto", "tratte/modi/da_progetto.png", 255, 0, 0, Qt::SolidLine},
-    {1, "Modifica senza foto", "tratte/modi/modi_no_foto.png", 255, 255, 0, Qt::SolidLine},
-    {2, "Modifica con foto", "tratte/modi/modi_si_foto.png", 0, 255, 0, Qt::SolidLine},
+    {SurveyCodes::ModeFromProject, "Da progetto", "tratte/modi/da_progetto.png", 255, 0, 0, Qt::SolidLine},
+    {SurveyCodes::ModeChangedWithoutPhoto, "Modifica senza foto", "tratte/modi/modi_no_foto.png", 255, 255, 0,
+     Qt::SolidLine},
+    {SurveyCodes::ModeChangedWithPhoto, "Modifica con foto", "tratte/modi/modi_si_foto.png", 0, 255, 0,
+     Qt::SolidLine},
 };
 
 struct PniRow
@@ -111,14 +125,16 @@ struct PniRow
 };
 
 const PniRow kPniRoutes[] = {
-    {1, "RETE AEREA TELECOM PRIMARIA", "TELECOM PRIMARIA AEREA", "pni_r/telecom_primaria.png", 35, 138, 208},
-    {2, "RETE AEREA TELECOM SECONDARIA", "TELECOM SECONDARIA AEREA", "pni_r/telecom_secondaria.png", 35, 243,
-     219},
-    {3, "RETE TECNOLOGICA", "RETE TECNOLOGICA", "pni_r/tecnologica.png", 206, 9, 68},
-    {4, "RETE TELECOM", "RETE TELECOM", "pni_r/telecom.png", 210, 129, 74},
-    {5, "RETE WIND 3", "WIND 3", "pni_r/wind.png", 251, 150, 0},
-    {6, "RETE ED INTERRATA", "ED INTERRATA", "pni_r/ed_interrata.png", 221, 158, 81},
-    {7, "RETE ED AEREA", "ED AEREA", "pni_r/ed_aerea.png", 125, 180, 78},
+    {SurveyCodes::PlanTelecomPrimary, "RETE AEREA TELECOM PRIMARIA", "TELECOM PRIMARIA AEREA",
+     "pni_r/telecom_primaria.png", 35, 138, 208},
+    {SurveyCodes::PlanTelecomSecondary, "RETE AEREA TELECOM SECONDARIA", "TELECOM SECONDARIA AEREA",
+     "pni_r/telecom_secondaria.png", 35, 243, 219},
+    {SurveyCodes::PlanTechnological, "RETE TECNOLOGICA", "RETE TECNOLOGICA", "pni_r/tecnologica.png", 206, 9,
+     68},
+    {SurveyCodes::PlanTelecom, "RETE TELECOM", "RETE TELECOM", "pni_r/telecom.png", 210, 129, 74},
+    {SurveyCodes::PlanWind, "RETE WIND 3", "WIND 3", "pni_r/wind.png", 251, 150, 0},
+    {SurveyCodes::PlanEdBuried, "RETE ED INTERRATA", "ED INTERRATA", "pni_r/ed_interrata.png", 221, 158, 81},
+    {SurveyCodes::PlanEdAerial, "RETE ED AEREA", "ED AEREA", "pni_r/ed_aerea.png", 125, 180, 78},
 };
 
 template <typename Row>
@@ -222,7 +238,7 @@ void ThemeStore::finishNodeEntries(bool copyNameToCaption, bool modesAnchor)
 
 void ThemeStore::loadNodeTypes()
 {
-    nodeTheme = 0;
+    nodeTheme = SurveyCodes::NodeThemeTypes;
     nodeEntries.clear();
     for (const NodeTypeRow& row : kNodeTypes) {
         ThemeEntry e(row.key);
@@ -237,7 +253,7 @@ void ThemeStore::loadNodeTypes()
 
 void ThemeStore::loadNodeModes()
 {
-    nodeTheme = 1;
+    nodeTheme = SurveyCodes::NodeThemeModes;
     nodeEntries.clear();
     for (const LegendRow& row : kNodeModes) {
         ThemeEntry e(row.key);
@@ -262,7 +278,7 @@ void ThemeStore::finishRouteEntries(bool copyNameToCaption)
 
 void ThemeStore::loadRouteTypes()
 {
-    routeTheme = 0;
+    routeTheme = SurveyCodes::RouteThemeTypes;
     routeEntries.clear();
     insertRouteRows(routeEntries, std::begin(kRouteTypes), std::end(kRouteTypes), false);
     finishRouteEntries(true);
@@ -270,7 +286,7 @@ void ThemeStore::loadRouteTypes()
 
 void ThemeStore::loadRoutePassability()
 {
-    routeTheme = 1;
+    routeTheme = SurveyCodes::RouteThemePassability;
     routeEntries.clear();
     insertRouteRows(routeEntries, std::begin(kRoutePassability), std::end(kRoutePassability), true);
     finishRouteEntries(false);
@@ -278,7 +294,7 @@ void ThemeStore::loadRoutePassability()
 
 void ThemeStore::loadRouteModes()
 {
-    routeTheme = 2;
+    routeTheme = SurveyCodes::RouteThemeModes;
     routeEntries.clear();
     insertRouteRows(routeEntries, std::begin(kRouteModes), std::end(kRouteModes), true);
     finishRouteEntries(false);

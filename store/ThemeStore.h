@@ -24,12 +24,12 @@ public:
     void loadRoutePassability();
     void loadRouteModes();
 
-    std::atomic<int> nodeTheme{0}; // 0 types, 1 modes
+    std::atomic<int> nodeTheme{0}; // a SurveyCodes::NodeTheme
     int nodeThemeColumn = -1;
     int nodeNotesColumn = -1;
     QMap<int, ThemeEntry> nodeEntries;
 
-    std::atomic<int> routeTheme{0}; // 0 types, 1 passability, 2 modes
+    std::atomic<int> routeTheme{0}; // a SurveyCodes::RouteTheme
     int routeThemeColumn = -1;
     int routeNotesColumn = -1;
     QMap<int, ThemeEntry> routeEntries;

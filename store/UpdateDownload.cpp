@@ -1,5 +1,7 @@
 #include "UpdateDownload.h"
 
+#include "StoreLog.h"
+
 #include <QDebug>
 #include <QNetworkReply>
 
@@ -65,7 +67,7 @@ void UpdateDownload::receive()
         if (!file)
             continue;
         if (file->write(block, n) != n) {
-            qDebug() << "UpdateDownload: cannot write" << file->fileName() << file->errorString();
+            qCWarning(lcStore) << "UpdateDownload: cannot write" << file->fileName() << file->errorString();
             file.reset();
             failure = Outcome::CannotWrite;
             reply->abort();
@@ -80,7 +82,7 @@ UpdateDownload::Outcome UpdateDownload::finish()
     receive();
     const Outcome outcome = check();
     if (outcome == Outcome::Saved && !file->commit()) {
-        qDebug() << "UpdateDownload: cannot save" << targetPath() << file->errorString();
+        qCWarning(lcStore) << "UpdateDownload: cannot save" << targetPath() << file->errorString();
         file.reset();
         return Outcome::CannotWrite;
     }
@@ -109,10 +111,11 @@ UpdateDownload::Outcome UpdateDownload::check() const
     const bool lengthKnown = announced.isValid() && (encoding.isEmpty() || encoding == "identity");
     if (!file || reply->error() != QNetworkReply::NoError || bytes == 0 ||
         (lengthKnown && announced.toLongLong() != bytes)) {
-        qDebug().noquote() << QString("UpdateDownload: incomplete update, %1 bytes of %2, network error %3")
-                                  .arg(bytes)
-                                  .arg(lengthKnown ? QString::number(announced.toLongLong()) : "unknown")
-                                  .arg(int(reply->error()));
+        qCWarning(lcStore).noquote()
+            << QString("UpdateDownload: incomplete update, %1 bytes of %2, network error %3")
+                   .arg(bytes)
+                   .arg(lengthKnown ? QString::number(announced.toLongLong()) : "unknown")
+                   .arg(int(reply->error()));
         return Outcome::Incomplete;
     }
     return Outcome::Saved;

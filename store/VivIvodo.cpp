@@ -3,6 +3,7 @@
 #include "GeometryText.h"
 #include "KpxException.h"
 #include "SharedGeometryFactory.h"
+#include "StoreLog.h"
 
 #include <QDebug>
 #include <cmath>
@@ -136,7 +137,7 @@ bool VivIvodo::fromWebMercator(GPoint3d& p)
     try {
         return projectPoint(p, proj, proj.getProjection(3857), proj.getProjection(4326));
     } catch (const kpx::KpxException& e) {
-        qDebug() << "VivIvodo::fromWebMercator" << e.what();
+        qCWarning(lcStore) << "VivIvodo::fromWebMercator" << e.what();
         return false;
     }
 }
@@ -149,7 +150,7 @@ QVariantMap VivIvodo::fixUserPosition(double lat, double lon, double azimuth)
     try {
         projectPoint(p, proj, proj.getProjection(4326), proj.getProjection(3857));
     } catch (const kpx::KpxException& e) {
-        qDebug() << "VivIvodo::fixUserPosition" << e.what();
+        qCWarning(lcStore) << "VivIvodo::fixUserPosition" << e.what();
     }
     double angle = 360 - azimuth + 90;
     if (angle > 360)

@@ -5,6 +5,7 @@
 #include "DbErrorLog.h"
 #include "GeometryText.h"
 #include "Proj.h"
+#include "StoreLog.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -25,7 +26,7 @@ bool fetchRow(QSqlQuery& q, const char* caller, const char* sql, int pkid)
             return true;
     }
     if (q.lastError().isValid())
-        logDbError(QStringLiteral("%1()").arg(QLatin1String(caller)), q);
+        logDbError(lcStore, QStringLiteral("%1()").arg(QLatin1String(caller)), q);
     return false;
 }
 
@@ -89,7 +90,7 @@ void VivIvodo::mapGetDescriptionRoutes(int pkid, QString& title, QString& note)
                 geos::io::WKTReader reader(*geomFactory);
                 length = lengthText(reader.read(wkt.toStdString())->getLength());
             } catch (const geos::util::GEOSException& e) {
-                qDebug() << caller << e.what();
+                qCWarning(lcStore) << caller << e.what();
             }
         }
     }

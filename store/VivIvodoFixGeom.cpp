@@ -3,6 +3,7 @@
 
 #include "DbErrorLog.h"
 #include "GPoint3d.h"
+#include "StoreLog.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -64,7 +65,7 @@ bool VivIvodo::fixNodesGeom()
             update.bindValue(":1", p.toGeoJson());
             update.bindValue(":2", n.pkid);
             if (!update.exec())
-                logDbError("VivIvodo::fixNodesGeom", update);
+                logDbError(lcStore, "VivIvodo::fixNodesGeom", update);
         }
     }
     return true;

@@ -15,8 +15,11 @@
 #include "GeometryText.h"
 #include "KpxException.h"
 #include "MetadataDescriptor.h"
+#include "RecordLifeCycle.h"
 #include "SharedGeometryFactory.h"
 #include "Source.h"
+#include "StoreLog.h"
+#include "SurveyCodes.h"
 #include "WorkDbContext.h"
 
 #include <QDebug>
@@ -144,7 +147,8 @@ void addFeature(kpx::Source* source, int id, std::unique_ptr<Geometry> geometry,
     if (!geometry)
         return;
     if (geometry->getGeometryTypeId() != source->geomType()) {
-        qDebug() << loader << "row" << id << "skipped: geometry type" << geometry->getGeometryTypeId();
+        qCWarning(lcStore) << loader << "row" << id << "skipped: geometry type"
+                           << geometry->getGeometryTypeId();
         return;
     }
     Geometry* raw = geometry.release();
@@ -153,7 +157,7 @@ void addFeature(kpx::Source* source, int id, std::unique_ptr<Geometry> geometry,
     try {
         source->addFeature(feature);
     } catch (const kpx::KpxException& e) {
-        qDebug() << loader << "row" << id << "skipped:" << e.what();
+        qCWarning(lcStore) << loader << "row" << id << "skipped:" << e.what();
         feature->geometry = nullptr;
         delete feature;
         delete raw;
@@ -165,15 +169,15 @@ std::unique_ptr<Geometry> readWkb(geos::io::WKBReader& reader, const QVariant& b
 {
     const QByteArray bytes = blob.toByteArray();
     if (bytes.isEmpty()) {
-        qDebug() << loader << "row" << id << "skipped: no geometry";
+        qCWarning(lcStore) << loader << "row" << id << "skipped: no geometry";
         return nullptr;
     }
     try {
         return reader.read(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
     } catch (const geos::util::GEOSException& e) {
-        qDebug() << loader << "row" << id << "skipped:" << e.what();
+        qCWarning(lcStore) << loader << "row" << id << "skipped:" << e.what();
     } catch (const std::exception& e) {
-        qDebug() << loader << "row" << id << "skipped:" << e.what();
+        qCWarning(lcStore) << loader << "row" << id << "skipped:" << e.what();
     }
     return nullptr;
 }
@@ -197,7 +201,7 @@ bool VivIvodo::loadNodes(kpx::WorkerThreadContextBase* context, kpx::Source* sou
     if (!db)
         return false;
     const int theme = themeStore.nodeTheme;
-    if (theme != 0 && theme != 1)
+    if (theme != SurveyCodes::NodeThemeTypes && theme != SurveyCodes::NodeThemeModes)
         return true;
     const int themeAt = source->attributeDescriptor.indexOf("theme");
     const int notesAt = source->attributeDescriptor.indexOf("notes");
@@ -208,12 +212,12 @@ bool VivIvodo::loadNodes(kpx::WorkerThreadContextBase* context, kpx::Source* sou
     RowReader rows(*db);
     QSqlQuery row;
     QSqlQuery photos;
-    bool prepared =
-        rows.prepare(row, theme == 0 ? "select pkid,geom,notes,notes_on_map,id_master,node_type,nome,"
-                                       "source,ziv_type from nodes where pkid=:1"
-                                     : "select pkid,geom,notes,notes_on_map,id_master,node_type,nome,"
-                                       "source,code from nodes where pkid=:1");
-    if (prepared && theme == 1)
+    bool prepared = rows.prepare(row, theme == SurveyCodes::NodeThemeTypes
+                                          ? "select pkid,geom,notes,notes_on_map,id_master,node_type,nome,"
+                                            "source,ziv_type from nodes where pkid=:1"
+                                          : "select pkid,geom,notes,notes_on_map,id_master,node_type,nome,"
+                                            "source,code from nodes where pkid=:1");
+    if (prepared && theme == SurveyCodes::NodeThemeModes)
         prepared = rows.prepare(photos, "select count(*) from node_photos where code_node=:1");
     if (!prepared) {
         errorText = errorOn(loader, rows.error);
@@ -222,7 +226,7 @@ bool VivIvodo::loadNodes(kpx::WorkerThreadContextBase* context, kpx::Source* sou
 
     source->clearFeatures(true);
     std::vector<int> ids;
-    searchIds(spatialIndex, 0, envelope, ids);
+    searchIds(spatialIndex, SurveyCodes::IndexNodes, envelope, ids);
     const geos::geom::GeometryFactory* factory = sourceFactory(source);
     for (int id : ids) {
         if (!rows.fetch(row, id))
@@ -236,35 +240,40 @@ bool VivIvodo::loadNodes(kpx::WorkerThreadContextBase* context, kpx::Source* sou
         const int rowSource = row.value(7).toInt();
         const QVariant last = row.value(8);
         row.finish();
-        if (rowSource == 3)
+        if (rowSource == RecordLifeCycle::Deleted)
             continue;
-        if (filter == 1 && (nodeType == 18 || nodeType == 19))
+        const bool building =
+            nodeType == SurveyCodes::NodeBuilding || nodeType == SurveyCodes::NodePointOfInterest;
+        if (filter == SurveyCodes::NodeFilterNoBuildings && building)
             continue;
-        if (filter == 2) {
-            if (nodeType != 18 && nodeType != 19)
+        if (filter == SurveyCodes::NodeFilterUnitsFromEight) {
+            if (!building)
                 continue;
             if (nome.isNull() || nome.toString().trimmed().toLongLong() < 8)
                 continue;
         }
-        if (filter == 3 && nodeType != 10 && nodeType != 11 && nodeType != 13 && nodeType != 14)
+        if (filter == SurveyCodes::NodeFilterSites && nodeType != SurveyCodes::NodeCabinet &&
+            nodeType != SurveyCodes::NodeBts && nodeType != SurveyCodes::NodePacPal &&
+            nodeType != SurveyCodes::NodeExchange)
             continue;
 
         // A node whose text holds no point is skipped rather than drawn somewhere else.
         GPoint3d p(std::nan(""), std::nan(""), 0);
         p.fromGeoJsonPoint(geom);
         if (std::isnan(p.x) || std::isnan(p.y)) {
-            qDebug() << loader << "row" << pkid << "skipped: no point";
+            qCWarning(lcStore) << loader << "row" << pkid << "skipped: no point";
             continue;
         }
 
-        int value = 0;
-        if (theme == 0) {
+        int value = SurveyCodes::ModeFromProject;
+        if (theme == SurveyCodes::NodeThemeTypes) {
             const int ziv = last.toInt();
-            value = ziv == 1 ? 1001 : (ziv > 1 ? 1002 : nodeType);
-        } else if (rowSource != 0) {
-            value = 1;
+            value = ziv == 1 ? int(SurveyCodes::ThemeZivManhole)
+                             : (ziv > 1 ? int(SurveyCodes::ThemeZivChamber) : nodeType);
+        } else if (rowSource != RecordLifeCycle::FromProject) {
+            value = SurveyCodes::ModeChangedWithoutPhoto;
             if (rows.fetch(photos, last.toString()) && photos.value(0).toInt() > 0)
-                value = 2;
+                value = SurveyCodes::ModeChangedWithPhoto;
             photos.finish();
         }
         QVector<QVariant> values;
@@ -293,8 +302,9 @@ bool VivIvodo::loadRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* so
     if (!db)
         return false;
     const int theme = themeStore.routeTheme;
+    // The column each route theme reads, in theme order.
     static const char* const lastColumn[] = {"b.posa_area", "b.status", "b.code"};
-    if (theme < 0 || theme > 2)
+    if (theme < SurveyCodes::RouteThemeTypes || theme > SurveyCodes::RouteThemeModes)
         return true;
     const int themeAt = source->attributeDescriptor.indexOf("theme");
     const int notesAt = source->attributeDescriptor.indexOf("notes");
@@ -310,7 +320,7 @@ bool VivIvodo::loadRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* so
                                               "b.segment_type,b.source,b.fl_tecnologica,%1 from segments a,"
                                               "segment_details b where a.pkid=:1 and a.code=b.code")
                                           .arg(lastColumn[theme]));
-    if (prepared && theme == 2)
+    if (prepared && theme == SurveyCodes::RouteThemeModes)
         prepared = rows.prepare(photos, "select count(*) from segment_photos where code_segment=:1");
     if (!prepared) {
         errorText = errorOn(loader, rows.error);
@@ -319,7 +329,7 @@ bool VivIvodo::loadRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* so
 
     source->clearFeatures(true);
     std::vector<int> ids;
-    searchIds(spatialIndex, 1, envelope, ids);
+    searchIds(spatialIndex, SurveyCodes::IndexSegments, envelope, ids);
     geos::io::WKTReader reader(*sourceFactory(source));
     for (int id : ids) {
         if (!rows.fetch(row, id))
@@ -334,48 +344,55 @@ bool VivIvodo::loadRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* so
         const int tecno = row.value(7).toInt();
         const QVariant last = row.value(8);
         row.finish();
-        if (rowSource == 3)
+        if (rowSource == RecordLifeCycle::Deleted)
             continue;
-        if (filter == 1 && !(type == 11 && owner == 1))
+        if (filter == SurveyCodes::RouteFilterPublic &&
+            !(type == SurveyCodes::SegmentBuriedNetwork && owner == 1))
             continue;
-        if (filter == 2) {
-            if (type == 1 || type == 5 || type == 6)
+        if (filter == SurveyCodes::RouteFilterCadastre) {
+            if (type == SurveyCodes::SegmentFeeder || type == SurveyCodes::SegmentEdAerial ||
+                type == SurveyCodes::SegmentEdBuried)
                 continue;
-            if (type == 10 && owner >= 1 && owner <= 4)
+            if (type == SurveyCodes::SegmentAerialNetwork && owner >= 1 && owner <= 4)
                 continue;
-            if (type == 11 && (owner == 1 || owner == 2 || owner == 4))
+            if (type == SurveyCodes::SegmentBuriedNetwork && (owner == 1 || owner == 2 || owner == 4))
                 continue;
         }
-        if (workMode == 0 && rowSource == 0 && !(type == 11 && owner == 2))
+        if (workMode == 0 && rowSource == RecordLifeCycle::FromProject &&
+            !(type == SurveyCodes::SegmentBuriedNetwork && owner == 2))
             continue;
 
         QString wkt;
         if (!convGeoJsonMultilinestring2Wkt(geom, wkt, nullptr, nullptr, nullptr)) {
-            qDebug() << "OOPS something gone wrong";
+            qCWarning(lcStore) << loader << "row" << pkid << "skipped: geometry text does not read";
             continue;
         }
         std::unique_ptr<Geometry> g;
         try {
             g = reader.read(wkt.toStdString());
         } catch (const geos::util::GEOSException& e) {
-            qDebug() << loader << "row" << pkid << "skipped:" << e.what();
+            qCWarning(lcStore) << loader << "row" << pkid << "skipped:" << e.what();
             continue;
         }
 
         int value = type;
-        if (theme == 0) {
-            if (type == 10)
-                value = owner == 2 ? 51 : (last.toInt() != 0 ? 50 : 52);
-            else if (type == 11)
-                value = owner == 2 ? 60 : ((owner == 1 && tecno > 0) ? 70 : 61);
-        } else if (theme == 1) {
+        if (theme == SurveyCodes::RouteThemeTypes) {
+            if (type == SurveyCodes::SegmentAerialNetwork)
+                value = owner == 2 ? SurveyCodes::ThemeAerialZiv
+                                   : (last.toInt() != 0 ? SurveyCodes::ThemeAerialWithLaying
+                                                        : SurveyCodes::ThemeAerial);
+            else if (type == SurveyCodes::SegmentBuriedNetwork)
+                value = owner == 2 ? SurveyCodes::ThemeBuriedZiv
+                                   : ((owner == 1 && tecno > 0) ? SurveyCodes::ThemeBuriedPublicTechnological
+                                                                : SurveyCodes::ThemeBuried);
+        } else if (theme == SurveyCodes::RouteThemePassability) {
             value = last.toInt();
         } else {
-            value = 0;
-            if (rowSource != 0) {
-                value = 1;
+            value = SurveyCodes::ModeFromProject;
+            if (rowSource != RecordLifeCycle::FromProject) {
+                value = SurveyCodes::ModeChangedWithoutPhoto;
                 if (rows.fetch(photos, last.toString()) && photos.value(0).toInt() > 0)
-                    value = 2;
+                    value = SurveyCodes::ModeChangedWithPhoto;
                 photos.finish();
             }
         }
@@ -451,14 +468,14 @@ bool VivIvodo::loadPniRoutes(kpx::WorkerThreadContextBase* context, kpx::Source*
     {
         const char* pattern;
         int theme;
-    } patterns[] = {{"%TELECOM PRIMARIA%", 1},
-                    {"%TELECOM SECONDARIA%", 2},
-                    {"RETE TECNOLOGICA", 3},
-                    {"RETE TELECOM", 4},
-                    {"RETE ED", 6},
-                    {"RETE ED AEREA", 7},
-                    {"%WIND%", 5}};
-    int classId[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    } patterns[] = {{"%TELECOM PRIMARIA%", SurveyCodes::PlanTelecomPrimary},
+                    {"%TELECOM SECONDARIA%", SurveyCodes::PlanTelecomSecondary},
+                    {"RETE TECNOLOGICA", SurveyCodes::PlanTechnological},
+                    {"RETE TELECOM", SurveyCodes::PlanTelecom},
+                    {"RETE ED", SurveyCodes::PlanEdBuried},
+                    {"RETE ED AEREA", SurveyCodes::PlanEdAerial},
+                    {"%WIND%", SurveyCodes::PlanWind}};
+    int classId[SurveyCodes::PlanEdAerial + 1] = {};
     {
         QSqlQuery q(*db);
         q.setForwardOnly(true);
@@ -478,14 +495,14 @@ bool VivIvodo::loadPniRoutes(kpx::WorkerThreadContextBase* context, kpx::Source*
     }
     const auto themeOf = [classId](const QVariant& tipo) {
         const int t = tipo.toInt();
-        for (int c = 1; c <= 7; ++c) {
+        for (int c = SurveyCodes::PlanTelecomPrimary; c <= SurveyCodes::PlanEdAerial; ++c) {
             if (classId[c] == t)
                 return c;
         }
-        return 0;
+        return int(SurveyCodes::PlanUnknown);
     };
-    return loadWkbLayer(spatialIndex, 4, *db, source, sourceFactory(source), envelope,
-                        "select pkid,geom,tipo from pni where pkid=:1", loader, themeOf, errorText);
+    return loadWkbLayer(spatialIndex, SurveyCodes::IndexPlanRoutes, *db, source, sourceFactory(source),
+                        envelope, "select pkid,geom,tipo from pni where pkid=:1", loader, themeOf, errorText);
 }
 
 bool VivIvodo::loadPniPlanimetria(kpx::WorkerThreadContextBase* context, kpx::Source* source,
@@ -496,8 +513,9 @@ bool VivIvodo::loadPniPlanimetria(kpx::WorkerThreadContextBase* context, kpx::So
     QSqlDatabase* db = workerDb(lease, loader, errorText);
     if (!db)
         return false;
-    return loadWkbLayer(spatialIndex, 7, *db, source, sourceFactory(source), envelope,
-                        "select pkid,geom from pni_planimetria where pkid=:1", loader, nullptr, errorText);
+    return loadWkbLayer(spatialIndex, SurveyCodes::IndexPlanDrawings, *db, source, sourceFactory(source),
+                        envelope, "select pkid,geom from pni_planimetria where pkid=:1", loader, nullptr,
+                        errorText);
 }
 
 bool VivIvodo::loadParcels(kpx::WorkerThreadContextBase* context, kpx::Source* source,
@@ -508,7 +526,7 @@ bool VivIvodo::loadParcels(kpx::WorkerThreadContextBase* context, kpx::Source* s
     QSqlDatabase* db = workerDb(lease, loader, errorText);
     if (!db)
         return false;
-    return loadWkbLayer(spatialIndex, 8, *db, source, sourceFactory(source), envelope,
+    return loadWkbLayer(spatialIndex, SurveyCodes::IndexParcels, *db, source, sourceFactory(source), envelope,
                         "select pkid,geom from parcels where pkid=:1", loader, nullptr, errorText);
 }
 
@@ -561,7 +579,8 @@ bool VivIvodo::loadPhotos(kpx::WorkerThreadContextBase* context, kpx::Source* so
         std::unique_ptr<Geometry> line(factory->createLineString(std::move(coords)));
         QVector<QVariant> values;
         kpx::MetadataDescriptor::setValue(values, codeAt, q.value(1).toString());
-        kpx::MetadataDescriptor::setValue(values, themeAt, pointPhoto ? 0 : 1);
+        kpx::MetadataDescriptor::setValue(
+            values, themeAt, int(pointPhoto ? SurveyCodes::PhotoPoint : SurveyCodes::PhotoDirectional));
         addFeature(source, pkid, std::move(line), values, loader);
     }
     if (q.lastError().isValid()) {

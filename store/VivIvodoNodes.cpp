@@ -9,6 +9,8 @@
 #include "RecordSql.h"
 #include "SqlSavepoint.h"
 #include "SqlSteps.h"
+#include "StoreLog.h"
+#include "SurveyCodes.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -21,8 +23,8 @@ QString VivIvodo::suggestNewCode(QString tableName, QString letter)
     const QString prefix = seedCache + "_" + letter;
     const QString table = KnownNames::markableTable(tableName);
     if (table.isEmpty()) {
-        qDebug() << "VivIvodo::suggestNewCode"
-                 << "unknown table" << tableName;
+        qCWarning(lcStore) << "VivIvodo::suggestNewCode"
+                           << "unknown table" << tableName;
         return prefix + "1";
     }
     // The first number from 1 up that no code "<prefix><n>" of the table uses, in one
@@ -53,7 +55,7 @@ QString VivIvodo::suggestNewCode(QString tableName, QString letter)
             number = q.value(0).toLongLong();
     }
     if (q.lastError().isValid())
-        logDbError("VivIvodo::suggestNewCode", q);
+        logDbError(lcStore, "VivIvodo::suggestNewCode", q);
     return prefix + QString::number(number);
 }
 
@@ -95,7 +97,7 @@ QString VivIvodo::getNttCode(int kind, int pkid)
         }
     }
     if (q.lastError().isValid())
-        logDbError("VivIvodo::getNttCode", q);
+        logDbError(lcStore, "VivIvodo::getNttCode", q);
     return code;
 }
 
@@ -129,8 +131,9 @@ void VivIvodo::setCurrentNodeFromPhoto()
 
 int VivIvodo::getNttIdNoLock(int whatTable, const QString& nttCode)
 {
+    // In SurveyCodes::EntityTable order.
     static const char* const tables[] = {"nodes", "segments", "node_photos", "segment_photos"};
-    if (whatTable < 0 || whatTable > 3)
+    if (whatTable < SurveyCodes::TableNodes || whatTable > SurveyCodes::TableSegmentPhotos)
         return 0;
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -141,7 +144,7 @@ int VivIvodo::getNttIdNoLock(int whatTable, const QString& nttCode)
             pkid = q.value(0).toInt();
     }
     if (q.lastError().isValid())
-        logDbError("VivIvodo::getNttId", q);
+        logDbError(lcStore, "VivIvodo::getNttId", q);
     return pkid;
 }
 
@@ -181,9 +184,12 @@ bool VivIvodo::createNode(QString code, GPoint3d position, int idMaster, QString
         oldPkid = s.q.value(0).toInt();
     if (oldPkid > 0)
         s.run("delete from nodes where code=:1", {code});
-    s.run("insert into "
-          "nodes(code,node_type,geom,xmin,ymin,xmax,ymax,dt_local,dt_master,id_master,source,created)"
-          " values(:1,20,:2,:3,:4,:5,:6,:7,:8,:9,1,:10)",
+    // A node made here starts as an annotation.
+    s.run(QStringLiteral(
+              "insert into "
+              "nodes(code,node_type,geom,xmin,ymin,xmax,ymax,dt_local,dt_master,id_master,source,created)"
+              " values(:1,%1,:2,:3,:4,:5,:6,:7,:8,:9,1,:10)")
+              .arg(SurveyCodes::NodeAnnotation),
           {code, position.toGeoJson(), box.xmin, box.ymin, box.xmax, box.ymax, stampLocal, stampMaster,
            idMaster, created});
     int newPkid = 0;
@@ -195,9 +201,9 @@ bool VivIvodo::createNode(QString code, GPoint3d position, int idMaster, QString
     }
     // The index follows the committed rows.
     if (oldPkid > 0)
-        spatialIndex.remove(0, oldPkid);
+        spatialIndex.remove(SurveyCodes::IndexNodes, oldPkid);
     if (newPkid > 0)
-        spatialIndex.insertPoint(0, newPkid, position);
+        spatialIndex.insertPoint(SurveyCodes::IndexNodes, newPkid, position);
     return true;
 }
 
@@ -237,7 +243,7 @@ QVariantMap VivIvodo::getNodeDetail(QString nodeCode)
         }
     }
     if (q.lastError().isValid())
-        logDbError("VivIvodo::getNodeDetail", q);
+        logDbError(lcStore, "VivIvodo::getNodeDetail", q);
     return map;
 }
 
@@ -255,7 +261,7 @@ QString VivIvodo::nodeGeom(const char* sql, const QVariant& key)
         }
     }
     if (q.lastError().isValid())
-        logDbError("VivIvodo::getNodeGeom", q);
+        logDbError(lcStore, "VivIvodo::getNodeGeom", q);
     return geom;
 }
 
@@ -298,7 +304,7 @@ bool VivIvodo::saveNode(QString nodeCode, int node_type, int node_schema, int lu
              prop,          RecordSql::nullIfEmpty(dim_poz),
              nodeCode});
         if (!ok)
-            logDbError("VivIvodo::saveNode", s.error);
+            logDbError(lcStore, "VivIvodo::saveNode", s.error);
     }
     nodesNeedReload = true;
     emit mapNeedRelead();
@@ -325,7 +331,7 @@ bool VivIvodo::moveNode(int pkid, GPoint3d position)
                        ",dt_local=datetime('now'),id_master=null where pkid=:6",
                    {position.toGeoJson(), box.xmin, box.ymin, box.xmax, box.ymax, pkid});
         if (!ok)
-            logDbError("VivIvodo::moveNode", s.error);
+            logDbError(lcStore, "VivIvodo::moveNode", s.error);
     }
     if (ok)
         refreshSpatialIndexNodeSegments();
@@ -359,7 +365,7 @@ QString VivIvodo::deleteNode(int nodePkid)
         linked = check.q.value(0).toInt();
     check.q.finish();
     if (!check.ok) {
-        logDbError("VivIvodo::deleteNode", check.error);
+        logDbError(lcStore, "VivIvodo::deleteNode", check.error);
         return "KO";
     }
     if (!allowed)

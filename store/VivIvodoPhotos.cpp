@@ -12,6 +12,8 @@
 #include "RecordSql.h"
 #include "SqlSavepoint.h"
 #include "SqlSteps.h"
+#include "StoreLog.h"
+#include "SurveyCodes.h"
 #include "TimeText.h"
 
 #include <QDate>
@@ -79,7 +81,7 @@ bool VivIvodo::saveNodePhoto(QString photoCode, QString nodeCode, QString photoP
     return savePhoto({"VivIvodo::saveNodePhoto",
                       "node_photos",
                       "code_node",
-                      3,
+                      SurveyCodes::IndexNodePhotos,
                       photoCode,
                       nodeCode,
                       photoPath,
@@ -112,7 +114,7 @@ bool VivIvodo::saveSegmentPhoto(QString photoCode, QString segmentCode, QString 
     return savePhoto({"VivIvodo::saveSegmentPhoto",
                       "segment_photos",
                       "code_segment",
-                      2,
+                      SurveyCodes::IndexSegmentPhotos,
                       photoCode,
                       segmentCode,
                       photoPath,
@@ -155,17 +157,17 @@ bool VivIvodo::savePhoto(const PhotoValues& v)
         try {
             projected = projectPoint(point, proj, proj.getProjection(4326), proj.getProjection(3857));
         } catch (const kpx::KpxException& e) {
-            qDebug() << v.caller << e.what();
+            qCWarning(lcStore) << v.caller << e.what();
         }
         if (!projected) {
             // Degrees stored as metres would put the photo somewhere else entirely.
-            qDebug() << v.caller << "position cannot be projected:" << v.lat << v.lon;
+            qCWarning(lcStore) << v.caller << "position cannot be projected:" << v.lat << v.lon;
             return false;
         }
         geom = point.toGeoJson();
     }
     if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
-        qDebug() << v.caller << "position is not a finite point";
+        qCWarning(lcStore) << v.caller << "position is not a finite point";
         return false;
     }
 
@@ -228,7 +230,7 @@ int countRows(QSqlDatabase& db, const char* caller, const char* sql, const QStri
             count = q.value(0).toInt();
     }
     if (q.lastError().isValid())
-        logDbError(caller, q);
+        logDbError(lcStore, caller, q);
     return count;
 }
 
@@ -253,10 +255,10 @@ int VivIvodo::getPhotoCount(QString segmentCode, QString checkCode, QString node
     Q_UNUSED(checkCode)
     StoreLocker lock(this, "VivIvodo::getPhotoCount");
     switch (currentPhotoMode) {
-    case 1:
+    case SurveyCodes::PhotoModeNode:
         return countRows(db, "VivIvodo::getPhotoCount",
                          "select count(*) from node_photos where code_node=:1 order by dt_exec", nodeCode);
-    case 2:
+    case SurveyCodes::PhotoModeSegment:
         return countRows(db, "VivIvodo::getPhotoCount",
                          "select count(*) from segment_photos where code_segment=:1 order by dt_exec",
                          segmentCode);
@@ -272,10 +274,10 @@ QVariantList VivIvodo::getPhotoList(QString segmentCode, QString checkCode, QStr
     QVariantList list;
     const char* sql = nullptr;
     QString owner;
-    if (currentPhotoMode == 1) {
+    if (currentPhotoMode == SurveyCodes::PhotoModeNode) {
         sql = "select code,dt_exec,photo_path,pkid from node_photos where code_node=:1 order by dt_exec";
         owner = nodeCode;
-    } else if (currentPhotoMode == 2) {
+    } else if (currentPhotoMode == SurveyCodes::PhotoModeSegment) {
         sql =
             "select code,dt_exec,photo_path,pkid from segment_photos where code_segment=:1 order by dt_exec";
         owner = segmentCode;
@@ -298,7 +300,7 @@ QVariantList VivIvodo::getPhotoList(QString segmentCode, QString checkCode, QStr
         }
     }
     if (q.lastError().isValid()) {
-        logDbError("VivIvodo::getPhotoList", q);
+        logDbError(lcStore, "VivIvodo::getPhotoList", q);
         list.clear();
     }
     return list;
@@ -311,8 +313,8 @@ QString VivIvodo::deletePhoto(QString tableName, QString photoCode)
     StoreLocker lock(this, "VivIvodo::deletePhoto");
     const QString table = KnownNames::photoTable(tableName);
     if (table.isEmpty()) {
-        qDebug() << "VivIvodo::deletePhoto"
-                 << "unknown table" << tableName;
+        qCWarning(lcStore) << "VivIvodo::deletePhoto"
+                           << "unknown table" << tableName;
         return "KO";
     }
     QSqlQuery q(db);
@@ -332,13 +334,15 @@ QString VivIvodo::deletePhoto(QString tableName, QString photoCode)
             q.bindValue(":1", photoCode);
             if (q.exec()) {
                 ++photosChanged;
-                spatialIndex.remove(table == "node_photos" ? 3 : 2, pkid);
+                spatialIndex.remove(table == "node_photos" ? SurveyCodes::IndexNodePhotos
+                                                           : SurveyCodes::IndexSegmentPhotos,
+                                    pkid);
                 answer = "OK";
             }
         }
     }
     if (q.lastError().isValid()) {
-        logDbError("VivIvodo::deletePhoto", q);
+        logDbError(lcStore, "VivIvodo::deletePhoto", q);
         answer = "KO";
     }
     return answer;
@@ -348,8 +352,8 @@ QString VivIvodo::getPhotoPath(QString photoCode, QString tableName)
 {
     const QString table = KnownNames::photoTable(tableName);
     if (table.isEmpty()) {
-        qDebug() << "VivIvodo::getPhotoPath"
-                 << "unknown table" << tableName;
+        qCWarning(lcStore) << "VivIvodo::getPhotoPath"
+                           << "unknown table" << tableName;
         return QString();
     }
     QSqlQuery q(db);
@@ -361,7 +365,7 @@ QString VivIvodo::getPhotoPath(QString photoCode, QString tableName)
             path = q.value(0).toString();
     }
     if (q.lastError().isValid())
-        logDbError("VivIvodo::getPhotoPath", q);
+        logDbError(lcStore, "VivIvodo::getPhotoPath", q);
     return path;
 }
 
@@ -391,7 +395,7 @@ bool VivIvodo::markPhotoAsUploadedRescue(int pkid)
         ok = q.exec();
     }
     if (!ok)
-        logDbError("VivIvodo::markPhotoAsUploadedRescue", q);
+        logDbError(lcStore, "VivIvodo::markPhotoAsUploadedRescue", q);
     return ok;
 }
 
@@ -427,7 +431,7 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
             }
         }
         if (q.lastError().isValid()) {
-            logDbError(caller, q);
+            logDbError(lcStore, caller, q);
             ok = false;
         }
     }
@@ -462,7 +466,7 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
         }
     }
     if (q.lastError().isValid()) {
-        logDbError(caller, q);
+        logDbError(lcStore, caller, q);
         ok = false;
     }
     return ok;

@@ -7,6 +7,7 @@
 #include "RecordSql.h"
 #include "SqlSavepoint.h"
 #include "SqlSteps.h"
+#include "StoreLog.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,7 +58,7 @@ QVariantMap VivIvodo::getNodePipeDetail(QString nodeCode, int side)
         }
     }
     if (q.lastError().isValid())
-        logDbError("VivIvodo::getNodePipeDetail", q);
+        logDbError(lcStore, "VivIvodo::getNodePipeDetail", q);
     return found ? map : defaultNodePipes();
 }
 
@@ -120,7 +121,7 @@ QVariantMap VivIvodo::getSegmentPipe(QString segmentCode, int segPipe)
         }
     }
     if (q.lastError().isValid())
-        logDbError("VivIvodo::getSegmentPipe", q);
+        logDbError(lcStore, "VivIvodo::getSegmentPipe", q);
     if (map.isEmpty()) {
         map["pkid"] = 0;
         map["diameter_cm"] = 0;
@@ -140,7 +141,7 @@ bool VivIvodo::saveSegmentPipe(QString segmentCode, int segPipe, int diameter_cm
             s.q.next())
             count = s.q.value(0).toInt();
         if (!s.ok)
-            logDbError("VivIvodo::saveSegmentPipe", s.error);
+            logDbError(lcStore, "VivIvodo::saveSegmentPipe", s.error);
         // One row per (code, pipe): an existing pipe is updated in place and keeps its pkid.
         SqlSteps w(db);
         ok = w.run(count > 0
@@ -148,7 +149,7 @@ bool VivIvodo::saveSegmentPipe(QString segmentCode, int segPipe, int diameter_cm
                        : "insert into segment_pipes(diameter_cm,occupation,code,pipe) values(:1,:2,:3,:4)",
                    {diameter_cm, occupation, segmentCode, segPipe});
         if (!ok)
-            logDbError("VivIvodo::saveSegmentPipe", w.error);
+            logDbError(lcStore, "VivIvodo::saveSegmentPipe", w.error);
     }
     routesNeedReload = true;
     emit mapNeedRelead();

@@ -6,6 +6,8 @@
 #include "GPoint3d.h"
 #include "KnownNames.h"
 #include "RecordLifeCycle.h"
+#include "StoreLog.h"
+#include "SurveyCodes.h"
 #include "TimeText.h"
 
 #include <QDateTime>
@@ -32,7 +34,7 @@ bool VivIvodo::createPoi(double x, double y, QString descr)
         ok = q.exec();
     }
     if (!ok)
-        logDbError("VivIvodo::createPoi", q);
+        logDbError(lcStore, "VivIvodo::createPoi", q);
     return ok;
 }
 
@@ -56,7 +58,7 @@ QVariantList VivIvodo::getPoiList()
         }
     }
     if (q.lastError().isValid())
-        logDbError("VivIvodo::getPoiList", q);
+        logDbError(lcStore, "VivIvodo::getPoiList", q);
     return list;
 }
 
@@ -70,7 +72,7 @@ bool VivIvodo::deletePoi(QString poiCode)
         ok = q.exec();
     }
     if (!ok)
-        logDbError("VivIvodo::deletePoi", q);
+        logDbError(lcStore, "VivIvodo::deletePoi", q);
     return ok;
 }
 
@@ -78,8 +80,8 @@ int VivIvodo::existsNtt(QString code, QString tname)
 {
     const QString table = KnownNames::markableTable(tname);
     if (table.isEmpty()) {
-        qDebug() << "VivIvodo::existsNtt"
-                 << "unknown table" << tname;
+        qCWarning(lcStore) << "VivIvodo::existsNtt"
+                           << "unknown table" << tname;
         return 0;
     }
     QSqlQuery q(db);
@@ -91,7 +93,7 @@ int VivIvodo::existsNtt(QString code, QString tname)
             pkid = q.value(0).toInt();
     }
     if (q.lastError().isValid())
-        logDbError("VivIvodo::existsNtt", q);
+        logDbError(lcStore, "VivIvodo::existsNtt", q);
     return pkid;
 }
 
@@ -99,8 +101,8 @@ bool VivIvodo::deleteNtt(QString code, QString tname)
 {
     const QString table = KnownNames::markableTable(tname);
     if (table.isEmpty()) {
-        qDebug() << "VivIvodo::deleteNtt"
-                 << "unknown table" << tname;
+        qCWarning(lcStore) << "VivIvodo::deleteNtt"
+                           << "unknown table" << tname;
         return false;
     }
     const int pkid = existsNtt(code, table);
@@ -113,7 +115,7 @@ bool VivIvodo::deleteNtt(QString code, QString tname)
         ok = q.exec();
     }
     if (!ok)
-        logDbError("VivIvodo::deleteNtt", q);
+        logDbError(lcStore, "VivIvodo::deleteNtt", q);
     return ok;
 }
 
@@ -122,9 +124,9 @@ bool VivIvodo::findNttGis(QString code, QString tname)
     StoreLocker lock(this, "VivIvodo::findNttGis");
     int layer = -1;
     if (tname == "nodes")
-        layer = 0;
+        layer = SurveyCodes::IndexNodes;
     else if (tname == "segments")
-        layer = 1;
+        layer = SurveyCodes::IndexSegments;
     if (layer < 0) {
         // Only nodes and segments are on the map; other names reach no SQL.
         return false;
@@ -144,7 +146,7 @@ bool VivIvodo::findNttGis(QString code, QString tname)
                 pkid = q.value(0).toInt();
         }
         if (q.lastError().isValid())
-            logDbError("VivIvodo::findNttGis", q);
+            logDbError(lcStore, "VivIvodo::findNttGis", q);
     }
     if (pkid == 0)
         return false;

@@ -5,6 +5,7 @@
 
 #include "DbErrorLog.h"
 #include "SqlSavepoint.h"
+#include "StoreLog.h"
 #include "TimeText.h"
 
 #include <QDateTime>
@@ -39,7 +40,7 @@ bool VivIvodo::hasRescue()
     if (q.exec("SELECT count(*) FROM rescue") && q.next())
         present = q.value(0).toLongLong() > 0;
     if (q.lastError().isValid())
-        logDbError("VivIvodo::hasRescue", q);
+        logDbError(lcStore, "VivIvodo::hasRescue", q);
     return present;
 }
 
@@ -48,9 +49,9 @@ bool VivIvodo::importRescue(QString reply)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        qDebug() << QString("ERROR JSON parsing on %1: %2 at %3")
-                        .arg("VivIvodo::importRescue", parseError.errorString())
-                        .arg(parseError.offset);
+        qCWarning(lcStore) << QString("ERROR JSON parsing on %1: %2 at %3")
+                                  .arg("VivIvodo::importRescue", parseError.errorString())
+                                  .arg(parseError.offset);
         return false;
     }
     if (!doc.isObject() || !doc.object().value("rows").isArray())
@@ -70,8 +71,8 @@ bool VivIvodo::importRescue(QString reply)
         const QJsonArray row = rows.at(i).toArray();
         if (!isRescueRow(row)) {
             // Outside the reply format: such an entry names no file that could be matched.
-            qDebug() << "VivIvodo::importRescue"
-                     << "row" << i << "skipped: not six values of the expected types";
+            qCWarning(lcStore) << "VivIvodo::importRescue"
+                               << "row" << i << "skipped: not six values of the expected types";
             continue;
         }
         q.bindValue(":1", qint64(row.at(0).toDouble()));
@@ -84,14 +85,14 @@ bool VivIvodo::importRescue(QString reply)
     }
     if (!ok) {
         if (q.lastError().isValid())
-            logDbError("VivIvodo::importRescue", q);
+            logDbError(lcStore, "VivIvodo::importRescue", q);
         else if (!savepoint.isOpen())
-            logDbError("VivIvodo::importRescue", savepoint.lastErrorText());
+            logDbError(lcStore, "VivIvodo::importRescue", savepoint.lastErrorText());
         savepoint.rollback();
         return false;
     }
     if (!savepoint.release()) {
-        logDbError("VivIvodo::importRescue", savepoint.lastErrorText());
+        logDbError(lcStore, "VivIvodo::importRescue", savepoint.lastErrorText());
         return false;
     }
     return true;

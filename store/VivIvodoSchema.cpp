@@ -3,6 +3,7 @@
 
 #include "DbErrorLog.h"
 #include "SchemaTables.h"
+#include "StoreLog.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -25,15 +26,15 @@ bool isIdentifier(const QString& name)
 bool VivIvodo::existsColumn(QString table, QString column)
 {
     if (!isIdentifier(table)) {
-        qDebug() << "VivIvodo::existsColumn"
-                 << "not a table name:" << table;
+        qCWarning(lcStore) << "VivIvodo::existsColumn"
+                           << "not a table name:" << table;
         return false;
     }
     DbGateLocker locker(connectionGate());
     QSqlQuery q(db);
     if (!q.exec("PRAGMA table_info(" + table + ")")) {
-        qDebug() << "VivIvodo::existsColumn"
-                 << " SqLite error:" << q.lastError().text();
+        qCWarning(lcStore) << "VivIvodo::existsColumn"
+                           << " SqLite error:" << q.lastError().text();
         return false;
     }
     while (q.next()) {
@@ -48,8 +49,8 @@ bool VivIvodo::addColumn(QString table, QString column, QString type)
     if (existsColumn(table, column))
         return true;
     if (!isIdentifier(table) || !isIdentifier(column)) {
-        qDebug() << "VivIvodo::addColumn"
-                 << "not a table or column name:" << table << column;
+        qCWarning(lcStore) << "VivIvodo::addColumn"
+                           << "not a table or column name:" << table << column;
         return false;
     }
     DbGateLocker locker(connectionGate());
@@ -57,7 +58,7 @@ bool VivIvodo::addColumn(QString table, QString column, QString type)
     const bool ok =
         q.prepare(QString("alter table %1 add column %2 %3").arg(table, column, type)) && q.exec();
     if (!ok)
-        logDbError(QString("%1(%2,%3,%4)").arg("VivIvodo::addColumn", table, column, type), q);
+        logDbError(lcStore, QString("%1(%2,%3,%4)").arg("VivIvodo::addColumn", table, column, type), q);
     return ok;
 }
 
@@ -222,15 +223,15 @@ bool VivIvodo::createDbStructure()
         firstGroup();
         ok = secondGroup();
         if (q.lastError().isValid()) {
-            logDbError("VivIvodo::createDbStructure", q);
+            logDbError(lcStore, "VivIvodo::createDbStructure", q);
             ok = false;
         }
         // A file that still lacks a table is not ready, whatever step failed.
         if (ok) {
             for (const SchemaTables::Table& table : SchemaTables::all()) {
                 if (!tableExists(table.name)) {
-                    qDebug() << "VivIvodo::createDbStructure"
-                             << "table missing:" << table.name;
+                    qCWarning(lcStore) << "VivIvodo::createDbStructure"
+                                       << "table missing:" << table.name;
                     ok = false;
                 }
             }

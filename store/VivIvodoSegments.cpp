@@ -10,6 +10,8 @@
 #include "RecordSql.h"
 #include "SqlSavepoint.h"
 #include "SqlSteps.h"
+#include "StoreLog.h"
+#include "SurveyCodes.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -91,7 +93,7 @@ bool VivIvodo::createSegment(QString code, QString nodeA, QString nodeB, QString
     if (!s.finish(sp, "VivIvodo::createSegment"))
         return false;
     if (oldPkid > 0)
-        spatialIndex.remove(1, oldPkid);
+        spatialIndex.remove(SurveyCodes::IndexSegments, oldPkid);
     return fixRtreeSegments(code);
 }
 
@@ -152,7 +154,7 @@ QVariantMap VivIvodo::getSegmentDetails(QString segmentCode)
             map["created"] = q.value(0).toInt();
     }
     if (!ok)
-        logDbError("VivIvodo::getSegmentDetails", q);
+        logDbError(lcStore, "VivIvodo::getSegmentDetails", q);
     return map;
 }
 
@@ -194,7 +196,7 @@ bool VivIvodo::saveSegmentDetails(QString segmentCode, int segment_type, int dia
              fl_tecnologica,
              segmentCode});
         if (!ok)
-            logDbError("VivIvodo::saveSegmentDetails", s.error);
+            logDbError(lcStore, "VivIvodo::saveSegmentDetails", s.error);
     }
     routesNeedReload = true;
     emit mapNeedRelead();
@@ -214,7 +216,7 @@ bool VivIvodo::saveSegmentGeom(int pkid, QString geom)
                    "id_master=null where pkid=:6",
                    {geom, box.xmin, box.ymin, box.xmax, box.ymax, pkid});
         if (!ok)
-            logDbError("VivIvodo::saveSegmentGeom", s.error);
+            logDbError(lcStore, "VivIvodo::saveSegmentGeom", s.error);
     }
     refreshSpatialIndexNodeSegments();
     routesNeedReload = true;
@@ -239,13 +241,13 @@ bool VivIvodo::getSegmentNodes(int pkid, int& startNode, int& endNode)
         }
     }
     if (q.lastError().isValid())
-        logDbError("VivIvodo::getSegmentNodes", q);
+        logDbError(lcStore, "VivIvodo::getSegmentNodes", q);
     q.finish();
     if (found) {
         if (!a.isNull())
-            startNode = getNttIdNoLock(0, a.toString());
+            startNode = getNttIdNoLock(SurveyCodes::TableNodes, a.toString());
         if (!b.isNull())
-            endNode = getNttIdNoLock(0, b.toString());
+            endNode = getNttIdNoLock(SurveyCodes::TableNodes, b.toString());
     }
     return found;
 }
@@ -265,14 +267,16 @@ std::unique_ptr<geos::geom::MultiLineString> VivIvodo::getSelectedRouteGeom()
         }
     }
     if (q.lastError().isValid()) {
-        qDebug() << QString("Error on %1: %2").arg("VivIvodo::getSelectedRouteGeom", q.lastError().text());
+        qCWarning(lcStore)
+            << QString("Error on %1: %2").arg("VivIvodo::getSelectedRouteGeom", q.lastError().text());
         return nullptr;
     }
     if (!found)
         return nullptr;
     QString wkt;
     if (!convGeoJsonMultilinestring2Wkt(geom, wkt, nullptr, nullptr, nullptr)) {
-        qDebug() << "OOPS something gone wrong";
+        qCWarning(lcStore) << "VivIvodo::getSelectedRouteGeom"
+                           << "segment" << int(selRoute) << "has a geometry text that does not read";
         return nullptr;
     }
     try {
@@ -282,7 +286,7 @@ std::unique_ptr<geos::geom::MultiLineString> VivIvodo::getSelectedRouteGeom()
             return std::unique_ptr<geos::geom::MultiLineString>(
                 static_cast<geos::geom::MultiLineString*>(g.release()));
     } catch (const geos::util::GEOSException& e) {
-        qDebug() << "VivIvodo::getSelectedRouteGeom" << e.what();
+        qCWarning(lcStore) << "VivIvodo::getSelectedRouteGeom" << e.what();
     }
     return nullptr;
 }
@@ -319,7 +323,7 @@ bool VivIvodo::getRouteForCheck(QString code, QString& line, bool lock)
         }
     }
     if (!ok) {
-        logDbError("VivIvodo::getRouteForCheck", q);
+        logDbError(lcStore, "VivIvodo::getRouteForCheck", q);
         return false;
     }
     const auto pair = [](const QString& point) {
@@ -360,7 +364,7 @@ QString VivIvodo::deleteSegment(int segmentPkid)
     }
     q.finish();
     if (!ok) {
-        logDbError("VivIvodo::deleteSegment", q);
+        logDbError(lcStore, "VivIvodo::deleteSegment", q);
         return "KO";
     }
     if (answer != "OK")

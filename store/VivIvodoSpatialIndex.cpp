@@ -4,6 +4,8 @@
 
 #include "DbErrorLog.h"
 #include "GPoint3d.h"
+#include "StoreLog.h"
+#include "SurveyCodes.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -28,7 +30,7 @@ void readBoxes(Items& items, QSqlQuery& q, const char* caller, bool skipTombston
         }
     }
     if (q.lastError().isValid())
-        logDbError(caller, q);
+        logDbError(lcStore, caller, q);
 }
 
 void indexPhotos(SpatialIndex& index, int layer, QSqlDatabase& db, const char* sql)
@@ -45,7 +47,7 @@ void indexPhotos(SpatialIndex& index, int layer, QSqlDatabase& db, const char* s
         }
     }
     if (q.lastError().isValid())
-        logDbError("VivIvodo::refreshSpatialIndexPhotos", q);
+        logDbError(lcStore, "VivIvodo::refreshSpatialIndexPhotos", q);
     index.loadLayer(layer, items);
 }
 
@@ -58,10 +60,10 @@ const char* const kSegmentsByNodes =
 void VivIvodo::refreshSpatialIndex(int filterLayer)
 {
     switch (filterLayer) {
-    case 2:
+    case SurveyCodes::RefreshPhotos:
         refreshSpatialIndexPhotos();
         break;
-    case 3:
+    case SurveyCodes::RefreshPlan:
         refreshSpatialIndexPni();
         break;
     default:
@@ -94,7 +96,7 @@ void VivIvodo::refreshSpatialIndexNodeSegments()
         // The project's modes are unknown: it is read-only until a rebuild reads them, so a
         // failed read never turns a read-only project into an editable one.
         currentEditMode = 1;
-        logDbError("VivIvodo::refreshSpatialIndexNodeSegments", q);
+        logDbError(lcStore, "VivIvodo::refreshSpatialIndexNodeSegments", q);
     }
     if (getIsObsolete())
         currentEditMode = 1;
@@ -102,21 +104,22 @@ void VivIvodo::refreshSpatialIndexNodeSegments()
     Items items;
     q.prepare("select xmin,ymin,xmax,ymax,pkid,source from nodes");
     readBoxes(items, q, "VivIvodo::refreshSpatialIndexNodeSegments", true);
-    spatialIndex.loadLayer(0, items);
+    spatialIndex.loadLayer(SurveyCodes::IndexNodes, items);
     items.clear();
     q.prepare("select xmin,ymin,xmax,ymax,pkid from segments where geom is not null");
     readBoxes(items, q, "VivIvodo::refreshSpatialIndexNodeSegments", false);
     q.prepare(QString(kSegmentsByNodes) +
               " and a.node_a is not null and a.node_b is not null and a.geom is null");
     readBoxes(items, q, "VivIvodo::refreshSpatialIndexNodeSegments", false);
-    spatialIndex.loadLayer(1, items);
+    spatialIndex.loadLayer(SurveyCodes::IndexSegments, items);
 }
 
 void VivIvodo::refreshSpatialIndexPhotos()
 {
     StoreLocker lock(this, "VivIvodo::refreshSpatialIndexPhotos");
-    indexPhotos(spatialIndex, 3, db, "select a.pkid,a.geom from node_photos a");
-    indexPhotos(spatialIndex, 2, db, "select a.pkid,a.geom from segment_photos a");
+    indexPhotos(spatialIndex, SurveyCodes::IndexNodePhotos, db, "select a.pkid,a.geom from node_photos a");
+    indexPhotos(spatialIndex, SurveyCodes::IndexSegmentPhotos, db,
+                "select a.pkid,a.geom from segment_photos a");
 }
 
 void VivIvodo::refreshSpatialIndexPni()
@@ -126,7 +129,11 @@ void VivIvodo::refreshSpatialIndexPni()
     {
         const char* table;
         int layer;
-    } layers[] = {{"pni", 4}, {"pni_area", 5}, {"pni_civici", 6}, {"pni_planimetria", 7}, {"parcels", 8}};
+    } layers[] = {{"pni", SurveyCodes::IndexPlanRoutes},
+                  {"pni_area", SurveyCodes::IndexAreas},
+                  {"pni_civici", SurveyCodes::IndexHouseNumbers},
+                  {"pni_planimetria", SurveyCodes::IndexPlanDrawings},
+                  {"parcels", SurveyCodes::IndexParcels}};
     QSqlQuery q(db);
     q.setForwardOnly(true);
     Items items;
@@ -139,7 +146,7 @@ void VivIvodo::refreshSpatialIndexPni()
                                                    double(q.value(4).toInt())});
         }
         if (q.lastError().isValid())
-            logDbError("VivIvodo::refreshSpatialIndexPni", q);
+            logDbError(lcStore, "VivIvodo::refreshSpatialIndexPni", q);
         spatialIndex.loadLayer(l.layer, items);
     }
 }
@@ -154,8 +161,8 @@ bool VivIvodo::fixRtreeSegments(QString code)
         if (q.exec()) {
             while (q.next()) {
                 found = true;
-                spatialIndex.insert(1, q.value(4).toInt(), q.value(0).toInt(), q.value(1).toInt(),
-                                    q.value(2).toInt(), q.value(3).toInt());
+                spatialIndex.insert(SurveyCodes::IndexSegments, q.value(4).toInt(), q.value(0).toInt(),
+                                    q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt());
             }
         }
     }
@@ -164,22 +171,22 @@ bool VivIvodo::fixRtreeSegments(QString code)
             q.bindValue(":1", code);
             if (q.exec()) {
                 while (q.next()) {
-                    qDebug() << "Hey, something wrong!";
+                    qCWarning(lcStore) << "Hey, something wrong!";
                     found = true;
-                    spatialIndex.insert(1, q.value(4).toInt(), q.value(0).toInt(), q.value(1).toInt(),
-                                        q.value(2).toInt(), q.value(3).toInt());
+                    spatialIndex.insert(SurveyCodes::IndexSegments, q.value(4).toInt(), q.value(0).toInt(),
+                                        q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt());
                 }
             }
         }
     }
     if (q.lastError().isValid())
-        logDbError("VivIvodo::fixRtreeSegments", q);
+        logDbError(lcStore, "VivIvodo::fixRtreeSegments", q);
     return found;
 }
 
 QPointF VivIvodo::getInitialCenter()
 {
-    for (int layer : {0, 1, 5}) {
+    for (int layer : {SurveyCodes::IndexNodes, SurveyCodes::IndexSegments, SurveyCodes::IndexAreas}) {
         if (spatialIndex.layerCount(layer) != 0)
             return spatialIndex.layerCentre(layer);
     }

@@ -1,5 +1,6 @@
 // The legend lines of the map themes.
 
+#include "SurveyCodes.h"
 #include "VivIvodo.h"
 
 #include <QMap>
@@ -9,13 +10,13 @@ QVariantList VivIvodo::getTheme(int themeType)
     StoreLocker lock(this, "VivIvodo::getTheme");
     const QMap<int, ThemeEntry>* entries = nullptr;
     switch (themeType) {
-    case 0:
+    case SurveyCodes::LegendNodes:
         entries = &themeStore.nodeEntries;
         break;
-    case 1:
+    case SurveyCodes::LegendSegments:
         entries = &themeStore.routeEntries;
         break;
-    case 2:
+    case SurveyCodes::LegendPlanRoutes:
         entries = &themeStore.pniRouteEntries;
         break;
     default:

@@ -1,5 +1,7 @@
 #include "WorkDbContext.h"
 
+#include "StoreLog.h"
+
 #include <QDebug>
 #include <QMutex>
 #include <QMutexLocker>
@@ -33,7 +35,7 @@ QString WorkDbContext::connectionName(int workerId)
 WorkDbContext::WorkDbContext(int workerId)
     : workerId(workerId), db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName(workerId)))
 {
-    qDebug() << "WorkDbContext" << workerId;
+    qCDebug(lcStore) << "WorkDbContext" << workerId;
     enrol();
 }
 
@@ -41,7 +43,7 @@ WorkDbContext::WorkDbContext(int workerId, const QString& ownName)
     : workerId(workerId), db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ownName)),
       removeOnClose(true)
 {
-    qDebug() << "WorkDbContext" << workerId;
+    qCDebug(lcStore) << "WorkDbContext" << workerId;
     enrol();
 }
 
@@ -82,9 +84,10 @@ bool WorkDbContext::openHere()
         return false;
     db.setDatabaseName(dbFilePath);
     if (!db.open())
-        qDebug().noquote() << QStringLiteral("Error: connection with database fail: %1 on worker %2")
-                                  .arg(dbFilePath)
-                                  .arg(workerId);
+        qCWarning(lcStore).noquote() << QStringLiteral(
+                                            "Error: connection with database fail: %1 on worker %2")
+                                            .arg(dbFilePath)
+                                            .arg(workerId);
     return db.isOpen();
 }
 

@@ -4,6 +4,7 @@
 #include "JsonMember.h"
 #include "ServerProtocol.h"
 #include "ServerRecordWriter.h"
+#include "SurveyCodes.h"
 #include "SyncLog.h"
 #include "VivIvodo.h"
 
@@ -104,6 +105,6 @@ bool PhotoRecordDownload::store(VivIvodo& model, const QString& table, const QSt
     // The saves put their rows into the spatial index as they went; after a rollback the photo
     // layers are made again from what the tables hold.
     if (!stored)
-        model.refreshSpatialIndex(2);
+        model.refreshSpatialIndex(SurveyCodes::RefreshPhotos);
     return stored;
 }

@@ -36,7 +36,7 @@ public:
         auto taken = std::make_shared<std::atomic<bool>>(false);
         QThread* probe = QThread::create([this, taken] {
             lockDb("probe");
-            unlockDb("probe");
+            unlockDb();
             *taken = true;
         });
         probe->start();

@@ -6,6 +6,7 @@
 #include "GeometryText.h"
 #include "KnownNames.h"
 #include "Proj.h"
+#include "StoreLog.h"
 #include "VivIvodo.h"
 
 #include <QDebug>
@@ -25,7 +26,7 @@ QString Lookups::describe(const QString& table, int pkid)
         QHash<int, QString> values;
         const QString name = KnownNames::descrLookupTable(table);
         if (name.isEmpty()) {
-            qDebug() << operation << "unknown lookup table" << table;
+            qCWarning(lcStore) << operation << "unknown lookup table" << table;
         } else {
             QSqlQuery q(db);
             q.setForwardOnly(true);
@@ -34,7 +35,7 @@ QString Lookups::describe(const QString& table, int pkid)
                     values.insert(q.value(0).toInt(), q.value(1).toString());
             }
             if (q.lastError().isValid())
-                logDbError(operation, q);
+                logDbError(lcStore, operation, q);
         }
         found = tables.insert(table, values);
     }
@@ -188,7 +189,7 @@ Shape segmentEnds(VivIvodo& model, const QString& code, const QVariant& geom, GP
     const boundedjson::Outcome parsed =
         boundedjson::readEvents<rapidjson::kParseDefaultFlags, Utf16>(input, ends);
     if (!parsed.ok()) {
-        boundedjson::logError(operation, parsed);
+        boundedjson::logError(lcStore, operation, parsed);
         return Shape::Malformed;
     }
     if (!ends.found)
@@ -215,7 +216,7 @@ bool toUtm32(kpx::Proj& proj, std::vector<double>& x, std::vector<double>& y)
         return proj.project(proj.getProjection(3857), proj.getProjection(32632), x.data(), y.data(), nullptr,
                             int(x.size()));
     } catch (const std::exception& e) {
-        qDebug() << "exportreading::toUtm32" << e.what();
+        qCWarning(lcStore) << "exportreading::toUtm32" << e.what();
         return false;
     }
 }
@@ -322,7 +323,7 @@ QHash<QString, QStringList> photoReferences(QSqlDatabase& db, const QString& tab
         references[owner].append(ExportNames::photoReference(prefix, owner, q.value(1).toString()));
     }
     if (q.lastError().isValid()) {
-        logDbError(operation, q);
+        logDbError(lcStore, operation, q);
         ok = false;
     }
     return references;
@@ -337,7 +338,7 @@ QHash<QString, QHash<int, Pipe>> segmentPipes(QSqlDatabase& db, const char* oper
     while (ok && q.next())
         pipes[q.value(0).toString()].insert(q.value(1).toInt(), Pipe{q.value(2).toInt(), q.value(3).toInt()});
     if (q.lastError().isValid()) {
-        logDbError(operation, q);
+        logDbError(lcStore, operation, q);
         ok = false;
     }
     return pipes;

@@ -3,6 +3,8 @@
 #include "DbErrorLog.h"
 #include "KmlWriter.h"
 #include "Proj.h"
+#include "StoreLog.h"
+#include "SurveyCodes.h"
 #include "VivIvodo.h"
 
 #include <QDebug>
@@ -28,7 +30,7 @@ QByteArray styleBlock()
     initStyleResources();
     QFile file(QStringLiteral("://assets/kml_styles.dat"));
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << kOperation << "no KML styles in the resources";
+        qCWarning(lcStore) << kOperation << "no KML styles in the resources";
         return QByteArray();
     }
     return file.readAll();
@@ -63,11 +65,12 @@ KmlExport::KmlExport(VivIvodo& model, QSqlDatabase& db, kpx::Proj& proj)
 QString KmlExport::segmentStyle(int segmentType, int status, int posaArea, int proprietario)
 {
     QString suffix;
-    if (segmentType == 10 && posaArea > 0)
+    if (segmentType == SurveyCodes::SegmentAerialNetwork && posaArea > 0)
         suffix = QStringLiteral("-P");
-    else if (segmentType == 10 && proprietario == 2)
+    else if (segmentType == SurveyCodes::SegmentAerialNetwork && proprietario == 2)
         suffix = QStringLiteral("-T");
-    return (status == 1 ? QStringLiteral("route-perv-") : QStringLiteral("route-style-")) +
+    return (status == SurveyCodes::Passable ? QStringLiteral("route-perv-")
+                                            : QStringLiteral("route-style-")) +
            QString::number(segmentType) + suffix;
 }
 
@@ -102,7 +105,7 @@ bool KmlExport::toLonLat(QVector<GPoint3d>& points)
                           int(x.size())))
             return false;
     } catch (const std::exception& e) {
-        qDebug() << kOperation << e.what();
+        qCWarning(lcStore) << kOperation << e.what();
         return false;
     }
     for (int i = 0; i < points.size(); ++i)
@@ -119,7 +122,8 @@ bool KmlExport::writeNodes(KmlWriter& kml, int filtro)
         "nodes "
         "where source != 3");
     if (filtro == 1)
-        sql += QStringLiteral(" and node_type in (15,16)");
+        sql +=
+            QStringLiteral(" and node_type in (%1,%2)").arg(SurveyCodes::NodePfs).arg(SurveyCodes::NodePfp);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const bool ran = q.exec(sql);
@@ -133,7 +137,7 @@ bool KmlExport::writeNodes(KmlWriter& kml, int filtro)
     while (ran && q.next()) {
         QVector<GPoint3d> point(1);
         if (!exportreading::readPoint(q.value(17), point[0]) || !toLonLat(point)) {
-            qDebug() << kOperation << "node without a readable point left out:" << text(q, 1);
+            qCWarning(lcStore) << kOperation << "node without a readable point left out:" << text(q, 1);
             rowsLeftOut = true;
             continue;
         }
@@ -157,7 +161,7 @@ bool KmlExport::writeNodes(KmlWriter& kml, int filtro)
         kml.writePoint(q.value(0).toLongLong(), nodeStyle, text(q, 1), point[0].x, point[0].y, data, 17);
     }
     if (!ran || q.lastError().isValid()) {
-        logDbError(kOperation, q);
+        logDbError(lcStore, kOperation, q);
         return false;
     }
     return true;
@@ -191,7 +195,7 @@ bool KmlExport::writeSegments(KmlWriter& kml)
         }
         QVector<GPoint3d> points = exportreading::vertices(lines);
         if (!toLonLat(points)) {
-            qDebug() << kOperation << "segment line cannot be projected, left out:" << code;
+            qCWarning(lcStore) << kOperation << "segment line cannot be projected, left out:" << code;
             rowsLeftOut = true;
             continue;
         }
@@ -222,7 +226,7 @@ bool KmlExport::writeSegments(KmlWriter& kml)
                       code, lonLat, data, 16);
     }
     if (!ran || q.lastError().isValid()) {
-        logDbError(kOperation, q);
+        logDbError(lcStore, kOperation, q);
         return false;
     }
     return true;

@@ -5,6 +5,8 @@
 #include "Proj.h"
 #include "ShapefileLayer.h"
 #include "StagedFiles.h"
+#include "StoreLog.h"
+#include "SurveyCodes.h"
 #include "VivIvodo.h"
 
 #include <QDebug>
@@ -89,10 +91,11 @@ QString ShapefileExport::run(const QString& path, int filtro, int chosenEpsg)
         source = proj.getProjection(3857);
         target = proj.getProjection(epsg);
     } catch (const std::exception& e) {
-        qDebug() << kOperation << "coordinate system not supported:" << epsg << e.what();
+        qCWarning(lcStore) << kOperation << "coordinate system not supported:" << epsg << e.what();
         return QStringLiteral("OPEN_FAILED");
     }
-    // The layers are written under temporary names and take their names together at the end.
+    // The layers are written into a hidden folder beside their place and moved to their names
+    // together at the end.
     const QFileInfo target(path);
     StagedFiles staged(target.absolutePath());
     if (!staged.open())
@@ -182,7 +185,8 @@ ShapefileExport::Step ShapefileExport::writeNodes(const QString& path, int filtr
         "poz "
         "FROM nodes where source != 3");
     if (filtro == 1)
-        sql += QStringLiteral(" and node_type in (15,16)");
+        sql +=
+            QStringLiteral(" and node_type in (%1,%2)").arg(SurveyCodes::NodePfs).arg(SurveyCodes::NodePfp);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const bool ran = q.exec(sql);
@@ -192,14 +196,14 @@ ShapefileExport::Step ShapefileExport::writeNodes(const QString& path, int filtr
         const QString code = q.value(1).toString();
         GPoint3d p;
         if (!exportreading::readPoint(q.value(17), p)) {
-            qDebug() << kOperation << "node without a readable point left out:" << code;
+            qCWarning(lcStore) << kOperation << "node without a readable point left out:" << code;
             read = false;
             continue;
         }
         x[0] = p.x;
         y[0] = p.y;
         if (!project(x, y)) {
-            qDebug() << kOperation << "node point cannot be projected, left out:" << code;
+            qCWarning(lcStore) << kOperation << "node point cannot be projected, left out:" << code;
             read = false;
             continue;
         }
@@ -222,7 +226,7 @@ ShapefileExport::Step ShapefileExport::writeNodes(const QString& path, int filtr
         layer.setText(23, sourceText(q.value(16).toInt()));
     }
     if (!ran || q.lastError().isValid()) {
-        logDbError(kOperation, q);
+        logDbError(lcStore, kOperation, q);
         read = false;
     }
     return finish(layer, read);
@@ -280,7 +284,7 @@ ShapefileExport::Step ShapefileExport::writeSegments(const QString& path)
             }
         }
         if (!project(x, y)) {
-            qDebug() << kOperation << "segment line cannot be projected, left out:" << code;
+            qCWarning(lcStore) << kOperation << "segment line cannot be projected, left out:" << code;
             read = false;
             continue;
         }
@@ -321,7 +325,7 @@ ShapefileExport::Step ShapefileExport::writeSegments(const QString& path)
         layer.setText(24, sourceText(q.value(14).toInt()));
     }
     if (!ran || q.lastError().isValid()) {
-        logDbError(kOperation, q);
+        logDbError(lcStore, kOperation, q);
         read = false;
     }
     return finish(layer, read);
@@ -352,7 +356,7 @@ ShapefileExport::Step ShapefileExport::writePhotos(const QString& path, const QS
         y[0] = p.y;
         const QString code = q.value(1).toString();
         if (!project(x, y)) {
-            qDebug() << kOperation << "photo point cannot be projected, left out:" << code;
+            qCWarning(lcStore) << kOperation << "photo point cannot be projected, left out:" << code;
             read = false;
             continue;
         }
@@ -365,7 +369,7 @@ ShapefileExport::Step ShapefileExport::writePhotos(const QString& path, const QS
         layer.setDecimal(3, q.value(5).toDouble());
     }
     if (!ran || q.lastError().isValid()) {
-        logDbError(kOperation, q);
+        logDbError(lcStore, kOperation, q);
         read = false;
     }
     return finish(layer, read);

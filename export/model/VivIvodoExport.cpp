@@ -16,6 +16,7 @@
 #include "ProjectsReport.h"
 #include "ShapefileExport.h"
 #include "StagedFiles.h"
+#include "StoreLog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -81,7 +82,7 @@ QString VivIvodo::getExportPhotos(QString table, QString keyColumn, QString pare
     const QString ownerColumn = photoTable == QLatin1String("node_photos") ? QStringLiteral("code_node")
                                                                            : QStringLiteral("code_segment");
     if (photoTable.isEmpty() || keyColumn.compare(ownerColumn, Qt::CaseInsensitive) != 0) {
-        qDebug() << operation << "unknown photo table or column" << table << keyColumn;
+        qCWarning(lcStore) << operation << "unknown photo table or column" << table << keyColumn;
         return QString();
     }
     QStringList names;
@@ -97,7 +98,7 @@ QString VivIvodo::getExportPhotos(QString table, QString keyColumn, QString pare
             }
         }
         if (q.lastError().isValid())
-            logDbError(operation, q);
+            logDbError(lcStore, operation, q);
     }
     return names.join(QLatin1Char(';'));
 }
@@ -109,16 +110,17 @@ bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
     const QString name =
         ExportNames::photoFileName(ExportNames::photoPrefix(item.tableKind), item.ownerCode, item.photoCode);
     if (folder.isEmpty() || !QFileInfo(folder).isDir() || name.isEmpty()) {
-        qDebug() << operation << "no photo folder or no name for" << item.photoCode << folder;
+        qCWarning(lcStore) << operation << "no photo folder or no name for" << item.photoCode << folder;
         return false;
     }
     const QString destination = QDir(folder).filePath(name);
     if (QFileInfo::exists(destination))
         return true;
-    // No half-copied photo ever takes the name.
+    // The copy is written into a hidden folder beside the photos and moved to its name only when
+    // complete, so no half-copied photo ever takes the name.
     StagedFiles::copyFile(item.photoPath, folder, name);
     if (!QFileInfo::exists(destination)) {
-        qDebug() << operation << "!fileDest.exists()" << destination;
+        qCWarning(lcStore) << operation << "!fileDest.exists()" << destination;
         return false;
     }
     return true;
@@ -175,7 +177,7 @@ QString VivIvodo::exportDataCertPerv(QString path)
             rows.append(row);
         }
         if (!ran || q.lastError().isValid())
-            logDbError(operation, q);
+            logDbError(lcStore, operation, q);
     }
     return CertPervWorkbook::write(path + QLatin1String("_certperv.xlsx"), rows)
                ? QString()

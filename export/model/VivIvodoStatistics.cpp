@@ -7,6 +7,7 @@
 #include "DbErrorLog.h"
 #include "ExportReading.h"
 #include "LengthStatistics.h"
+#include "StoreLog.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -18,7 +19,7 @@ namespace {
 
 void logStatement(const char* operation, int statement, const QSqlQuery& q)
 {
-    logDbError(QStringLiteral("%1(%2)").arg(QLatin1String(operation)).arg(statement), q);
+    logDbError(lcStore, QStringLiteral("%1(%2)").arg(QLatin1String(operation)).arg(statement), q);
 }
 
 } // namespace

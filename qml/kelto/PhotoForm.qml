@@ -26,7 +26,7 @@ Page {
     readonly property int maxPhotos: 10
 
     // 1 a node's photos, 2 a segment's.
-    property int photoMode: 0
+    property int photoMode: SurveyCodes.PhotoModeNone
     property string recordCode: ""
     property bool readOnly: false
 
@@ -154,14 +154,14 @@ Page {
     function pictureSaved(path) {
         stopCamera()
         capturing = false
-        if (readOnly || photoMode === 0)
+        if (readOnly || photoMode === SurveyCodes.PhotoModeNone)
             return false
         if (photoDialogNum >= maxPhotos) {
             shell.msgDlg.displayDlg("Troppe foto", "Non puoi fare più di 10 foto", false, "")
             return false
         }
         var saved = false
-        if (photoMode === 1)
+        if (photoMode === SurveyCodes.PhotoModeNode)
             saved = dizDb.saveNodePhoto("", recordCode, path, "", latitude, longitude, hAccuracy, altitude,
                                         vAccuracy, ax, ay, az, azimuth, 0, "", "", "", mx, my, mz, angleCalc)
         else
@@ -256,7 +256,8 @@ Page {
 
     Component.onCompleted: {
         photoMode = dizDb.getCurrentPhotoMode()
-        recordCode = photoMode === 1 ? dizDb.getCurrentNode() : photoMode === 2 ? dizDb.getCurrentSegment() : ""
+        recordCode = photoMode === SurveyCodes.PhotoModeNode ? dizDb.getCurrentNode()
+                     : photoMode === SurveyCodes.PhotoModeSegment ? dizDb.getCurrentSegment() : ""
         readOnly = Survey.projectReadOnly(shell.prjIsReadOnly, dizDb)
         setupFlash()
         setupFocus()

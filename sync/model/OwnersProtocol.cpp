@@ -1,5 +1,7 @@
 #include "OwnersProtocol.h"
 
+#include "StoreLog.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,9 +21,9 @@ bool readObject(const QByteArray& body, const char* where, QJsonObject& object)
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
         if (where)
-            qDebug().noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
-                                      .arg(where, error.errorString())
-                                      .arg(error.offset);
+            qCWarning(lcStore).noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
+                                                .arg(where, error.errorString())
+                                                .arg(error.offset);
         return false;
     }
     if (!document.isObject())
@@ -123,7 +125,7 @@ bool OwnersProtocol::readOwners(const QByteArray& body, const char* where, QVect
             }
         }
         if (!parcel.valid)
-            qDebug() << where << "an owners entry of the reply is not a parcel id with its rows";
+            qCWarning(lcStore) << where << "an owners entry of the reply is not a parcel id with its rows";
         parcels.append(parcel);
     }
     return true;

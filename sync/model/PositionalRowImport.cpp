@@ -6,6 +6,7 @@
 #include "GeometryText.h"
 #include "RecordLifeCycle.h"
 #include "SqlSavepoint.h"
+#include "StoreLog.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -118,7 +119,7 @@ bool PositionalRowImport::run(const QString& reply, DBase& store, const QSqlData
         const boundedjson::Outcome parsed = boundedjson::read<rapidjson::kParseFullPrecisionFlag>(
             doc, bytes.constData(), size_t(bytes.size()));
         if (!parsed.ok()) {
-            boundedjson::logError(name, parsed);
+            boundedjson::logError(lcStore, name, parsed);
             return false;
         }
         const rapidjson::Value* rows = nullptr;
@@ -130,18 +131,18 @@ bool PositionalRowImport::run(const QString& reply, DBase& store, const QSqlData
         DBase::StoreLocker lock(&store, QString::fromLatin1(name));
         SqlSavepoint transaction(db);
         if (!transaction.isOpen()) {
-            logDbError(name, transaction.lastErrorText(), 2);
+            logDbError(lcStore, name, transaction.lastErrorText(), 2);
             return false;
         }
         if (rows && !insertRows(*rows, db, factory))
             return false;
         if (!transaction.release()) {
-            logDbError(name, transaction.lastErrorText(), 2);
+            logDbError(lcStore, name, transaction.lastErrorText(), 2);
             return false;
         }
         return true;
     } catch (const std::exception& e) {
-        qDebug() << name << "failed:" << e.what();
+        qCWarning(lcStore) << name << "failed:" << e.what();
         return false;
     }
 }
@@ -151,7 +152,7 @@ bool PositionalRowImport::insertRows(const rapidjson::Value& rows, const QSqlDat
 {
     QSqlQuery insert(db);
     if (!insert.prepare(QLatin1String(sql))) {
-        logDbError(name, insert, 2);
+        logDbError(lcStore, name, insert, 2);
         return false;
     }
     geos::io::WKTReader wktReader(factory);
@@ -160,7 +161,7 @@ bool PositionalRowImport::insertRows(const rapidjson::Value& rows, const QSqlDat
     for (const rapidjson::Value& row : rows.GetArray()) {
         ++index;
         if (!row.IsArray() || int(row.Size()) < rowLength) {
-            qDebug() << name << "row" << index << "is not an array of" << rowLength << "values";
+            qCWarning(lcStore) << name << "row" << index << "is not an array of" << rowLength << "values";
             return false;
         }
         int placeholder = 1;
@@ -178,30 +179,31 @@ bool PositionalRowImport::insertRows(const rapidjson::Value& rows, const QSqlDat
                 break;
             case Geometry: {
                 if (!element.IsString()) {
-                    qDebug() << name << "row" << index << "has no WKT geometry";
+                    qCWarning(lcStore) << name << "row" << index << "has no WKT geometry";
                     return false;
                 }
                 if (!geometrytext::wktNestingAllowed(element.GetString(), element.GetStringLength())) {
-                    qDebug() << name << "row" << index << "has a geometry nested deeper than"
-                             << geometrytext::maxWktNesting << "levels";
+                    qCWarning(lcStore) << name << "row" << index << "has a geometry nested deeper than"
+                                       << geometrytext::maxWktNesting << "levels";
                     return false;
                 }
                 std::unique_ptr<geos::geom::Geometry> geometry;
                 try {
                     geometry = wktReader.read(std::string(element.GetString(), element.GetStringLength()));
                 } catch (const geos::util::GEOSException& e) {
-                    qDebug() << name << "row" << index << "has a geometry that does not read:" << e.what();
+                    qCWarning(lcStore)
+                        << name << "row" << index << "has a geometry that does not read:" << e.what();
                     return false;
                 }
                 if (!geometry || geometry->isEmpty()) {
-                    qDebug() << name << "row" << index << "has an empty geometry";
+                    qCWarning(lcStore) << name << "row" << index << "has an empty geometry";
                     return false;
                 }
                 const geos::geom::Envelope* envelope = geometry->getEnvelopeInternal();
                 const RecordLifeCycle::IntBox box = RecordLifeCycle::rectBox(
                     envelope->getMinX(), envelope->getMinY(), envelope->getMaxX(), envelope->getMaxY());
                 if (!box.valid) {
-                    qDebug() << name << "row" << index << "has coordinates out of range";
+                    qCWarning(lcStore) << name << "row" << index << "has coordinates out of range";
                     return false;
                 }
                 std::ostringstream wkb;
@@ -217,7 +219,7 @@ bool PositionalRowImport::insertRows(const rapidjson::Value& rows, const QSqlDat
             }
         }
         if (!insert.exec()) {
-            logDbError(name, insert, 2);
+            logDbError(lcStore, name, insert, 2);
             return false;
         }
     }

@@ -5,6 +5,7 @@
 
 #include "BoundedJson.h"
 #include "DbErrorLog.h"
+#include "StoreLog.h"
 #include "TimeText.h"
 
 #include <QDebug>
@@ -32,7 +33,8 @@ bool geometryIsJson(const char* operation, const char* what, const QString& code
     rapidjson::BaseReaderHandler<> ignore;
     if (boundedjson::readEvents<rapidjson::kParseDefaultFlags>(in, ignore).ok())
         return true;
-    qDebug().noquote() << operation << "left out" << what << code << "whose stored geometry is not JSON";
+    qCWarning(lcStore).noquote() << operation << "left out" << what << code
+                                 << "whose stored geometry is not JSON";
     return false;
 }
 
@@ -91,7 +93,7 @@ bool reportError(const char* operation, const QSqlQuery& query)
 {
     if (!query.lastError().isValid())
         return true;
-    logDbError(operation, query);
+    logDbError(lcStore, operation, query);
     return false;
 }
 
@@ -379,7 +381,7 @@ bool VivIvodo::getModifiedPhotos(QString table, int& count, QString& json)
     else if (table == QLatin1String("segment_photos"))
         owner = QStringLiteral("code_segment");
     if (owner.isEmpty()) {
-        qDebug() << operation << "unknown table" << table;
+        qCWarning(lcStore) << operation << "unknown table" << table;
         return false;
     }
     QSqlQuery rows(db);

@@ -7,6 +7,7 @@
 #include "PositionalRowImport.h"
 #include "SqlSavepoint.h"
 #include "SqlSteps.h"
+#include "StoreLog.h"
 
 #include <QDebug>
 
@@ -25,7 +26,7 @@ bool VivIvodo::pniHasUpdates(int projectPkid, QString loadDate, bool& changed)
             s.q.next())
             otherHeads = s.q.value(0).toInt();
         if (!s.ok) {
-            logDbError(operation, s.error, 1);
+            logDbError(lcStore, operation, s.error, 1);
             return false;
         }
     }
@@ -44,7 +45,7 @@ bool VivIvodo::pniHasUpdates(int projectPkid, QString loadDate, bool& changed)
             s.q.next())
             layerRows = s.q.value(0).toInt() != 0;
         if (!s.ok) {
-            logDbError(operation, s.error, 3);
+            logDbError(lcStore, operation, s.error, 3);
             return false;
         }
         changed = heads == 0 && (loadDate != QLatin1String("19700101000000") || layerRows);
@@ -63,7 +64,7 @@ bool VivIvodo::pniHasUpdates(int projectPkid, QString loadDate, bool& changed)
         s.error = transaction.lastErrorText();
     }
     if (!s.ok) {
-        logDbError(operation, s.error.isEmpty() ? transaction.lastErrorText() : s.error, 2);
+        logDbError(lcStore, operation, s.error.isEmpty() ? transaction.lastErrorText() : s.error, 2);
         return false;
     }
     return true;
@@ -85,7 +86,7 @@ bool VivIvodo::pniInsertHead(int projectPkid, int pniPkid, QString loadDate)
         s.error = transaction.lastErrorText();
     }
     if (!s.ok) {
-        logDbError(operation, s.error.isEmpty() ? transaction.lastErrorText() : s.error, 1);
+        logDbError(lcStore, operation, s.error.isEmpty() ? transaction.lastErrorText() : s.error, 1);
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include "DownloadVerb.h"
 #include "OwnersProtocol.h"
 #include "SqlSavepoint.h"
+#include "StoreLog.h"
 #include "VivIvodo.h"
 
 #include <QClipboard>
@@ -78,7 +79,7 @@ bool VivIvodo::getOwners()
         for (int id : qAsConst(parcelIds)) {
             q.bindValue(QStringLiteral(":1"), id);
             if (!q.exec()) {
-                logDbError(operation, q);
+                logDbError(lcStore, operation, q);
                 continue;
             }
             if (q.next() && q.value(0).toInt() == 0)
@@ -145,7 +146,7 @@ bool VivIvodo::onGetOwners(QNetworkReply* reply)
         StoreLocker locker(this, operation);
         SqlSavepoint import(db);
         if (!import.isOpen()) {
-            logDbError("VivIvodo::onGetOwners()", import.lastErrorText());
+            logDbError(lcStore, "VivIvodo::onGetOwners()", import.lastErrorText());
             allOk = false;
         }
         for (int i = 0; import.isOpen() && i < parcels.size(); ++i) {
@@ -181,7 +182,7 @@ bool VivIvodo::onGetOwners(QNetworkReply* reply)
             if (ok)
                 ok = unit.release();
             if (!ok) {
-                logDbError("VivIvodo::onGetOwners()",
+                logDbError(lcStore, "VivIvodo::onGetOwners()",
                            q.lastError().isValid() ? q.lastError().text() : unit.lastErrorText());
                 q.finish();
                 unit.rollback();
@@ -189,7 +190,7 @@ bool VivIvodo::onGetOwners(QNetworkReply* reply)
             }
         }
         if (import.isOpen() && !import.release()) {
-            logDbError("VivIvodo::onGetOwners()", import.lastErrorText());
+            logDbError(lcStore, "VivIvodo::onGetOwners()", import.lastErrorText());
             allOk = false;
         }
     }
@@ -214,7 +215,7 @@ QVariantList VivIvodo::getSelectedParcels()
     for (int id : qAsConst(parcelIds)) {
         q.bindValue(QStringLiteral(":1"), id);
         if (!q.exec()) {
-            logDbError(operation, q);
+            logDbError(lcStore, operation, q);
             continue;
         }
         if (!q.next())
@@ -251,16 +252,16 @@ QVariantList VivIvodo::getUniqueOwners()
         }
         if (!ok || !fill.release()) {
             if (q.lastError().isValid())
-                logDbError(operation, q);
+                logDbError(lcStore, operation, q);
             else
-                logDbError(operation, fill.lastErrorText());
+                logDbError(lcStore, operation, fill.lastErrorText());
             q.finish();
             return result;
         }
     }
     if (!q.exec(QStringLiteral(
             "SELECT distinct a.cf,a.name FROM owners a,appo_pkid b WHERE a.pkid_par=b.pkid"))) {
-        logDbError(operation, q);
+        logDbError(lcStore, operation, q);
         return result;
     }
     while (q.next())
@@ -279,7 +280,7 @@ QVariantList VivIvodo::getOwnersPart(int idParticella)
         QStringLiteral("SELECT  a.cf,a.name,a.percentage,a.type,a.sub FROM owners a WHERE a.pkid_par=:1"));
     q.bindValue(QStringLiteral(":1"), idParticella);
     if (!q.exec()) {
-        logDbError(operation, q);
+        logDbError(lcStore, operation, q);
         return result;
     }
     while (q.next())
@@ -301,7 +302,7 @@ bool VivIvodo::ownersClipboardText(int idParticella, QString& text)
     q.prepare(QStringLiteral("SELECT a.comune,a.sezione,a.foglio,a.numero FROM parcels a where a.pkid=:1"));
     q.bindValue(QStringLiteral(":1"), idParticella);
     if (!q.exec())
-        logDbError(operation, q);
+        logDbError(lcStore, operation, q);
     else if (q.next())
         label = parcelLabel(q, QStringLiteral("-"));
 
@@ -309,7 +310,7 @@ bool VivIvodo::ownersClipboardText(int idParticella, QString& text)
         QStringLiteral("SELECT  a.cf,a.name,a.percentage,a.type,a.sub FROM owners a WHERE a.pkid_par=:1"));
     q.bindValue(QStringLiteral(":1"), idParticella);
     if (!q.exec()) {
-        logDbError(operation, q);
+        logDbError(lcStore, operation, q);
         return false;
     }
     const QChar tab = QLatin1Char('\t');
@@ -329,8 +330,8 @@ void VivIvodo::getOwnersPartToClipboard(int idParticella)
         return;
     // Without a GUI application there is no clipboard to write to.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        qDebug() << "VivIvodo::getOwnersPartToClipboard"
-                 << "no clipboard in this process";
+        qCWarning(lcStore) << "VivIvodo::getOwnersPartToClipboard"
+                           << "no clipboard in this process";
         return;
     }
     QGuiApplication::clipboard()->setText(text);

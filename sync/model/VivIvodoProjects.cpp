@@ -3,6 +3,7 @@
 #include "VivIvodo.h"
 
 #include "DbErrorLog.h"
+#include "StoreLog.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -14,7 +15,7 @@ bool runLogged(QSqlQuery& q, const char* operation)
 {
     if (q.exec())
         return true;
-    logDbError(operation, q);
+    logDbError(lcStore, operation, q);
     return false;
 }
 

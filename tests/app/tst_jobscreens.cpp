@@ -53,7 +53,7 @@ class TstJobScreens : public QObject
     void releaseStore()
     {
         if (storeHeld)
-            shell->model->unlockDb("test");
+            shell->model->unlockDb();
         storeHeld = false;
     }
 

@@ -84,7 +84,7 @@ private slots:
             QString("ERROR JSON parsing on Test::op: Arrays and objects nested too deeply. at %1")
                 .arg(boundedjson::maxDepth + 1)
                 .toLatin1();
-        QTest::ignoreMessage(QtDebugMsg, line.constData());
+        QTest::ignoreMessage(QtWarningMsg, line.constData());
         boundedjson::logError("Test::op", outcome);
     }
 };

@@ -310,7 +310,7 @@ private slots:
     void lockUnlock()
     {
         store->lockDb("a");
-        store->unlockDb("b");
+        store->unlockDb();
         QVERIFY(!store->gate().heldByCurrentThread());
         std::atomic<bool> took{false};
         QThread* other = QThread::create([&] {

@@ -233,23 +233,24 @@ void TestGeometryText::multilinestring()
 void TestGeometryText::parseErrorsAreLogged()
 {
     QTest::ignoreMessage(
-        QtDebugMsg, "ERROR JSON parsing on GRect2d::fromGeoJsonMultilinestring: The document is empty. at 0");
+        QtWarningMsg,
+        "ERROR JSON parsing on GRect2d::fromGeoJsonMultilinestring: The document is empty. at 0");
     GRect2d box;
     QVERIFY(!box.fromGeoJsonMultilinestring(QString()));
 
-    QTest::ignoreMessage(QtDebugMsg, "ERROR JSON parsing on getEndsGeoJsonMultilinestring: "
-                                     "The document root must not be followed by other values. at 3");
+    QTest::ignoreMessage(QtWarningMsg, "ERROR JSON parsing on getEndsGeoJsonMultilinestring: "
+                                       "The document root must not be followed by other values. at 3");
     Points points;
     QVERIFY(!getEndsGeoJsonMultilinestring("{} x", points));
 
-    QTest::ignoreMessage(QtDebugMsg, "ERROR JSON parsing on getMultilinestringVertexes: "
-                                     "Missing a comma or ']' after an array element. at 4");
+    QTest::ignoreMessage(QtWarningMsg, "ERROR JSON parsing on getMultilinestringVertexes: "
+                                       "Missing a comma or ']' after an array element. at 4");
     QVERIFY(!getMultilinestringVertexes("[1,2", points));
 
     // The WKT conversion also logs the whole input on a second line.
-    QTest::ignoreMessage(QtDebugMsg,
+    QTest::ignoreMessage(QtWarningMsg,
                          "ERROR JSON parsing on convGeoJsonMultilinestring2Wkt: Invalid value. at 1");
-    QTest::ignoreMessage(QtDebugMsg, "nonsense");
+    QTest::ignoreMessage(QtWarningMsg, "nonsense");
     QString wkt;
     QVERIFY(!convGeoJsonMultilinestring2Wkt("nonsense", wkt, nullptr, nullptr, nullptr));
 }

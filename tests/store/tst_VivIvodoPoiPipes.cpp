@@ -156,7 +156,7 @@ private slots:
         t->start();
         QTRY_COMPARE(f.model->gate().waitingCount(), 1); // waits for the store
         QCOMPARE(int(done), 0);
-        f.model->unlockDb("test");
+        f.model->unlockDb();
         QVERIFY(t->wait(5000));
         QCOMPARE(int(done), 1);
     }

@@ -1,0 +1,6 @@
+#pragma once
+// The format writers' logging category, "kpx.export".
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcExport)
