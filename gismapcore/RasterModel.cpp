@@ -52,7 +52,7 @@ RasterModel::~RasterModel()
 
 bool RasterModel::logError(const char* operation, const QSqlQuery& query) const
 {
-    logDbError(operation, query);
+    logDbError(lcMap, operation, query);
     return false;
 }
 
@@ -281,7 +281,7 @@ bool RasterModel::createTile(int tileId, QByteArray bytes)
     }
     std::lock_guard<std::mutex> guard(mutex);
     if (!database.transaction()) {
-        logDbError("kpx::RasterModel::createTile", database.lastError());
+        logDbError(lcMap, "kpx::RasterModel::createTile", database.lastError());
         return false;
     }
     QSqlQuery query(database);
@@ -302,7 +302,7 @@ bool RasterModel::createTile(int tileId, QByteArray bytes)
     }
     query.finish();
     if (!database.commit()) {
-        logDbError("kpx::RasterModel::createTile", database.lastError());
+        logDbError(lcMap, "kpx::RasterModel::createTile", database.lastError());
         database.rollback();
         return false;
     }

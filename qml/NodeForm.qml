@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
+import KpxApp 1.0
 import "kelto"
 import "kelto/kpxcomponents"
 
@@ -19,11 +20,11 @@ SurveyForm {
     property var nodeTypes: []
     property var owners: []
 
-    readonly property bool isAnnotation: curNodeType === 0 || curNodeType === 20
-    readonly property bool isBuilding: curNodeType === 18
-    readonly property bool showAperto: curNodeType === 21
+    readonly property bool isAnnotation: curNodeType === SurveyCodes.NodeUndefined || curNodeType === SurveyCodes.NodeAnnotation
+    readonly property bool isBuilding: curNodeType === SurveyCodes.NodeBuilding
+    readonly property bool showAperto: curNodeType === SurveyCodes.NodeOpenable
     readonly property bool hasDimensions: curNodeType >= 1 && curNodeType <= 4
-    readonly property bool dimensionsMandatory: curNodeType === 2 || curNodeType === 3
+    readonly property bool dimensionsMandatory: curNodeType === SurveyCodes.NodeManholeWithMarker || curNodeType === SurveyCodes.NodeManholeOther
     readonly property bool showOwner: false
     readonly property bool showUtilizzab: false
 
@@ -31,7 +32,7 @@ SurveyForm {
     comparedKeys: ["node_type", "prop", "node_schema", "ziv_type", "lunghezza_cm", "altezza_cm",
         "profondita_cm", "diameter_cm", "obstructed", "notes", "nome", "indirizzo", "civico", "notes_on_map",
         "aperto", "utilizzab", "stato"]
-    photoMode: 1
+    photoMode: SurveyCodes.PhotoModeNode
     changedQuestion: "Nodo da progetto modificato\nSalvo?"
     noPhotoReason: "Devi fotografare il nodo"
     photoRequired: !isAnnotation && !isBuilding
@@ -90,7 +91,7 @@ SurveyForm {
     }
 
     function removeFromMap(map) {
-        return map.nodesDelete(dizDb.getNttId(0, nodeCode))
+        return map.nodesDelete(dizDb.getNttId(SurveyCodes.TableNodes, nodeCode))
     }
 
     // Sizes of 0 or less show as an empty field.
@@ -127,7 +128,7 @@ SurveyForm {
         var reason = ""
         if (showOwner && values.prop === 0)
             reason = "Devi selezionare il proprietario"
-        else if (values.node_type === 0)
+        else if (values.node_type === SurveyCodes.NodeUndefined)
             reason = "Devi selezionare il tipo"
         else if (showAperto && values.aperto === 0)
             reason = "Devi selezionare [Aperto ?]"

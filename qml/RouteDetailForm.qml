@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import KpxApp 1.0
 import "kelto"
 import "kelto/kpxcomponents"
 
@@ -41,7 +42,7 @@ SurveyForm {
     comparedKeys: ["diameter_cm", "status", "segment_type", "proprietario", "posa_area", "occupation",
         "obstruction_cm", "diam_testa", "notes", "numero_cav", "nome", "notes_on_map", "sondata", "utilizzab",
         "fruibilit", "fk_pavi", "fl_tecnologica"]
-    photoMode: 2
+    photoMode: SurveyCodes.PhotoModeSegment
     changedQuestion: "Tratta da progetto modificata\nSalvo?"
     noPhotoReason: "Devi fotografare la tratta"
     deleteRefusals: ({ "NOT_CREATED": "La tratta selezionata è già stata inviato al server" })
@@ -127,7 +128,7 @@ SurveyForm {
     }
 
     function removeFromMap(map) {
-        return map.routeDelete(dizDb.getNttId(1, segmentCode))
+        return map.routeDelete(dizDb.getNttId(SurveyCodes.TableSegments, segmentCode))
     }
 
     // The type row of a type value, -1 when the list does not hold it.
@@ -191,7 +192,7 @@ SurveyForm {
         var reason = ""
         if (values.proprietario === 0)
             reason = "Devi selezionare il proprietario"
-        else if (values.segment_type === 0)
+        else if (values.segment_type === SurveyCodes.SegmentUndefined)
             reason = "Devi selezionare il tipo"
         else if (isAerea && values.posa_area === 0)
             reason = "Devi selezionare [Posa aerea]"

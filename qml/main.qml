@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
+import KpxApp 1.0
 import "kelto/font-awesome-qml"
 import "kelto/kpxcomponents"
 
@@ -288,7 +289,7 @@ ApplicationWindow {
 
     Component.onCompleted: {
         homeForm.firstLoad()
-        dizDb.refreshSpatialIndex(0)
+        dizDb.refreshSpatialIndex(SurveyCodes.RefreshAll)
         if (!dizServices.isSeedOk()) {
             if (dizServices.fetchAPIServer())
                 dizServices.prepareSeed()

@@ -29,7 +29,9 @@ enum NodeType
     NodePop = 17,
     NodeBuilding = 18,
     NodePointOfInterest = 19,
-    NodeAnnotation = 20
+    NodeAnnotation = 20,
+    // The kind of node whose form asks whether it stands open.
+    NodeOpenable = 21
 };
 Q_ENUM_NS(NodeType)
 

@@ -1,6 +1,7 @@
 #include "JsonRowStream.h"
 
 #include "BoundedJson.h"
+#include "SyncLog.h"
 
 #include <cstring>
 #include <rapidjson/reader.h>
@@ -44,7 +45,7 @@ const rapidjson::Value* JsonRowStream::fail(rapidjson::ParseErrorCode code, size
 
 const rapidjson::Value* JsonRowStream::fail(const boundedjson::Outcome& outcome)
 {
-    boundedjson::logError(operation, outcome);
+    boundedjson::logError(lcSync, operation, outcome);
     return finish(Malformed);
 }
 

@@ -48,7 +48,8 @@ Page {
         if (loadedOnce && dizDb.getPhotosChanged() === loadedChanges)
             return
         photoMode = dizDb.getCurrentPhotoMode()
-        recordCode = photoMode === 1 ? dizDb.getCurrentNode() : photoMode === 2 ? dizDb.getCurrentSegment() : ""
+        recordCode = photoMode === SurveyCodes.PhotoModeNode ? dizDb.getCurrentNode()
+                     : photoMode === SurveyCodes.PhotoModeSegment ? dizDb.getCurrentSegment() : ""
         loadedChanges = dizDb.getPhotosChanged()
         loadedOnce = true
         readOnly = Survey.projectReadOnly(shell.prjIsReadOnly, dizDb)
@@ -72,13 +73,14 @@ Page {
     // ---------------------------------------------------------------- helpers
 
     function nodeCode() {
-        return photoMode === 1 ? recordCode : ""
+        return photoMode === SurveyCodes.PhotoModeNode ? recordCode : ""
     }
     function segmentCode() {
-        return photoMode === 2 ? recordCode : ""
+        return photoMode === SurveyCodes.PhotoModeSegment ? recordCode : ""
     }
     function photoTable() {
-        return photoMode === 1 ? "node_photos" : photoMode === 2 ? "segment_photos" : ""
+        return photoMode === SurveyCodes.PhotoModeNode ? "node_photos"
+               : photoMode === SurveyCodes.PhotoModeSegment ? "segment_photos" : ""
     }
 
     function dateText(value) {
@@ -176,10 +178,10 @@ Page {
         if (readOnly || photoPath === "" || refuseTooMany())
             return false
         var saved = false
-        if (photoMode === 1)
+        if (photoMode === SurveyCodes.PhotoModeNode)
             saved = dizDb.saveNodePhoto("", recordCode, photoPath, "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", "", "",
                                         0, 0, 0, 0)
-        else if (photoMode === 2)
+        else if (photoMode === SurveyCodes.PhotoModeSegment)
             saved = dizDb.saveSegmentPhoto("", recordCode, photoPath, "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", "",
                                            "", 0, 0, 0, 0)
         if (!saved)

@@ -22,6 +22,7 @@ private slots:
         QTest::newRow("building") << "NodeBuilding" << 18;
         QTest::newRow("point of interest") << "NodePointOfInterest" << 19;
         QTest::newRow("annotation") << "NodeAnnotation" << 20;
+        QTest::newRow("openable") << "NodeOpenable" << 21;
         QTest::newRow("cabinet") << "NodeCabinet" << 10;
         QTest::newRow("exchange") << "NodeExchange" << 14;
         QTest::newRow("PFS") << "NodePfs" << 15;
