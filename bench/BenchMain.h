@@ -6,7 +6,9 @@
 
 #include "RatioReporter.h"
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace bench {
 
@@ -33,5 +35,18 @@ struct Hooks
 
 // Defined by each benchmark.
 Hooks hooks();
+
+// Makes the data a benchmark runs on into `slot`. Data says with its member `ready` whether it could
+// be made; when not, the reason goes to stderr and the slot stays empty.
+template <class Data>
+bool make(std::unique_ptr<Data>& slot, const char* what)
+{
+    slot = std::make_unique<Data>();
+    if (slot->ready)
+        return true;
+    std::fprintf(stderr, "%s could not be made\n", what);
+    slot.reset();
+    return false;
+}
 
 } // namespace bench

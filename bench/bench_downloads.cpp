@@ -275,12 +275,8 @@ bench::Hooks bench::hooks()
     Hooks hooks;
     hooks.app = App::Core;
     hooks.prepare = [](RatioReporter&) {
-        g_bench = std::make_unique<Bench>();
-        if (!g_bench->ready) {
-            std::fprintf(stderr, "the benchmark's server, project or database could not be made\n");
-            g_bench.reset();
+        if (!make(g_bench, "the benchmark's server, project or database"))
             return false;
-        }
         // Peak memory of each download over the memory in use before it, against its reply's size.
         if (g_bench->freshModel()) {
             for (int i = 0; i < 3; ++i) {

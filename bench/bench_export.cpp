@@ -382,13 +382,7 @@ bench::Hooks bench::hooks()
     Hooks hooks;
     hooks.app = App::Core;
     hooks.prepare = [](RatioReporter&) {
-        g_project = std::make_unique<Project>();
-        if (!g_project->ready) {
-            std::fprintf(stderr, "the benchmark project could not be made\n");
-            g_project.reset();
-            return false;
-        }
-        return true;
+        return make(g_project, "the benchmark project");
     };
     hooks.report = [](RatioReporter& reporter) {
         std::printf("\n%d nodes, %d segments.\n", kNodes, kSegments);

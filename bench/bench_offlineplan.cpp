@@ -202,13 +202,7 @@ bench::Hooks bench::hooks()
     Hooks hooks;
     hooks.app = App::Core;
     hooks.prepare = [](RatioReporter&) {
-        g_cache = std::make_unique<Cache>();
-        if (!g_cache->ready) {
-            std::fprintf(stderr, "the benchmark tile cache could not be made\n");
-            g_cache.reset();
-            return false;
-        }
-        return true;
+        return make(g_cache, "the benchmark tile cache");
     };
     hooks.report = [](RatioReporter& reporter) {
         std::printf("\n%lld tiles in the view, %lld of them stored. Ratio = plan / plain count (target: 2)\n",

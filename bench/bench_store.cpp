@@ -253,13 +253,7 @@ bench::Hooks bench::hooks()
     Hooks hooks;
     hooks.app = App::Core;
     hooks.prepare = [](RatioReporter&) {
-        g_store = std::make_unique<Store>();
-        if (!g_store->ready) {
-            std::fprintf(stderr, "the benchmark database could not be made\n");
-            g_store.reset();
-            return false;
-        }
-        return true;
+        return make(g_store, "the benchmark database");
     };
     hooks.report = [](RatioReporter& reporter) {
         std::printf(

@@ -322,13 +322,7 @@ bench::Hooks bench::hooks()
     Hooks hooks;
     hooks.app = App::Core;
     hooks.prepare = [](RatioReporter&) {
-        g_bench = std::make_unique<Bench>();
-        if (!g_bench->ready) {
-            std::fprintf(stderr, "the benchmark's server, project or database could not be made\n");
-            g_bench.reset();
-            return false;
-        }
-        return true;
+        return make(g_bench, "the benchmark's server, project or database");
     };
     hooks.report = [](RatioReporter& reporter) {
         size_t rows = 0;
