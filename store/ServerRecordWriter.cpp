@@ -149,7 +149,8 @@ ServerRecordWriter::Outcome ServerRecordWriter::writeNode(const ServerNode& node
 {
     if (!isOpen())
         return Failed;
-    // Its point text would not be JSON, and its box not a box.
+    // "nan" and "inf" read as numbers, but such a point has no JSON text and no box: stored, it would
+    // make every later upload of the nodes unreadable for the server.
     if (!node.position.hasFiniteXY()) {
         qCWarning(lcStore).noquote() << caller << "node" << node.code
                                      << "has a position that is not a finite point";

@@ -240,13 +240,6 @@ bool NodeDownload::read(const rapidjson::Value& element, ServerNode& node)
         qCWarning(lcSync).noquote() << operation << "a pipe of node" << node.code << "is not an object";
         return false;
     }
-    // "nan" and "inf" read as numbers, but such a position has no JSON form: stored, it would make
-    // every later upload of the nodes unreadable for the server.
-    if (!node.position.hasFiniteXY()) {
-        qCWarning(lcSync).noquote() << operation << "node" << node.code
-                                    << "has a position that is not a finite point";
-        return false;
-    }
     return true;
 }
 

@@ -21,8 +21,8 @@ public:
     // Writes every node of the reply, or nothing: true when the whole reply was read and committed.
     static bool store(const QByteArray& reply, VivIvodo& model, bool keepLocalChanges);
 
-    // One element of "nodes"; false (logged) when it is not an object with a text code, or when its
-    // position is not a finite point.
+    // One element of "nodes"; false (logged) when it is not an object with a text code. A position that
+    // is not a finite point is refused by the writer.
     static bool read(const rapidjson::Value& element, ServerNode& node);
 
     // The position of WKT point text as GPoint3d::fromWktPoint reads it; (0, 0, 0) when it has fewer
