@@ -1,7 +1,5 @@
 #include "BoundedJson.h"
 
-#include "CommonLog.h"
-
 #include <QDebug>
 #include <QString>
 #include <rapidjson/error/en.h>
@@ -20,11 +18,6 @@ void logError(QMessageLogger::CategoryFunction category, const char* operation, 
         << QStringLiteral("ERROR JSON parsing on %1: %2 at %3")
                .arg(QLatin1String(operation), QLatin1String(outcome.message()))
                .arg(outcome.offset);
-}
-
-void logError(const char* operation, const Outcome& outcome)
-{
-    logError(lcCommon, operation, outcome);
 }
 
 } // namespace boundedjson

@@ -121,8 +121,7 @@ Outcome read(rapidjson::Document& doc, const char* text, std::size_t length)
 }
 
 // Logs "ERROR JSON parsing on <operation>: <message> at <offset>" as a warning under the caller's
-// logging category (kpx.common where the caller names none).
+// logging category.
 void logError(QMessageLogger::CategoryFunction category, const char* operation, const Outcome& outcome);
-void logError(const char* operation, const Outcome& outcome);
 
 } // namespace boundedjson

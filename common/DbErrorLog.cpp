@@ -1,6 +1,5 @@
 #include "DbErrorLog.h"
 
-#include "CommonLog.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -41,24 +40,4 @@ void logDbError(LogCategory category, const QString& operation, const QSqlQuery&
 void logDbError(LogCategory category, const QString& operation, const char* reason)
 {
     opening(category, operation, 0) << reason;
-}
-
-void logDbError(const QString& operation, const QString& driverText, int statement)
-{
-    logDbError(lcCommon, operation, driverText, statement);
-}
-
-void logDbError(const QString& operation, const QSqlError& error, int statement)
-{
-    logDbError(lcCommon, operation, error, statement);
-}
-
-void logDbError(const QString& operation, const QSqlQuery& query, int statement)
-{
-    logDbError(lcCommon, operation, query, statement);
-}
-
-void logDbError(const QString& operation, const char* reason)
-{
-    logDbError(lcCommon, operation, reason);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The one log line of a statement that failed: the operation, "Db error:" and the driver's text, a
-// warning under the caller's logging category (kpx.common where the caller names none).
+// warning under the caller's logging category.
 
 #include <QLoggingCategory>
 #include <QString>
@@ -19,9 +19,3 @@ void logDbError(LogCategory category, const QString& operation, const QSqlQuery&
 
 // A failure the driver did not report, told in a fixed text of our own, written as it is.
 void logDbError(LogCategory category, const QString& operation, const char* reason);
-
-// The same lines under kpx.common.
-void logDbError(const QString& operation, const QString& driverText, int statement = 0);
-void logDbError(const QString& operation, const QSqlError& error, int statement = 0);
-void logDbError(const QString& operation, const QSqlQuery& query, int statement = 0);
-void logDbError(const QString& operation, const char* reason);

@@ -8,6 +8,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+Q_LOGGING_CATEGORY(lcTest, "kpx.test")
+
 class TstBoundedJson : public QObject
 {
     Q_OBJECT
@@ -85,7 +87,7 @@ private slots:
                 .arg(boundedjson::maxDepth + 1)
                 .toLatin1();
         QTest::ignoreMessage(QtWarningMsg, line.constData());
-        boundedjson::logError("Test::op", outcome);
+        boundedjson::logError(lcTest, "Test::op", outcome);
     }
 };
 
