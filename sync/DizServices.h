@@ -252,7 +252,7 @@ private:
     // Runs a step of a job of fixed steps on the step's thread.
     void runJobStep(const JobSteps& job, int step);
     // A file of a network-plan set: sent when the supply type asks for the set; otherwise skipped,
-    // and the flag stays as it is.
+    // which counts as done (a step runs only while every earlier one succeeded).
     bool loadProjectPniSendSetFile(bool (*setAsked)(int supplyType), const QString& fileName);
     bool uploadChangeSet(const QString& what, const QByteArray& body, const char* where);
     // The local backup's step.

@@ -100,7 +100,7 @@ bool DizServices::loadProjectPniSendFile(QString fileName)
 
 bool DizServices::loadProjectPniSendSetFile(bool (*setAsked)(int supplyType), const QString& fileName)
 {
-    return setAsked(pniSupplyType) ? loadProjectPniSendFile(fileName) : bool(syncCanGo);
+    return !setAsked(pniSupplyType) || loadProjectPniSendFile(fileName);
 }
 
 bool DizServices::loadProjectPniCommit()

@@ -3,7 +3,6 @@
 // the picture's size, and the picture must run to its end (the JPEG end marker after the last scan, the
 // PNG end chunk after the image data). Bytes after the end are left alone, as readers do.
 
-#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,7 +12,6 @@ public:
     void feed(const char* data, qint64 size);
     // Whether the bytes so far make one whole picture with a size; otherwise why not.
     bool isWhole(QString* why = nullptr) const;
-    QSize pictureSize() const { return QSize(width, height); }
 
 private:
     enum class Kind
