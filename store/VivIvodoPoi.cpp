@@ -15,6 +15,29 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+namespace {
+
+// The pkid of the record of `table` (a known table name) with the code, or 0; `collation` is empty
+// or a COLLATE clause for the comparison.
+int pkidOfCode(QSqlDatabase& db, const QString& table, const QString& code, const char* collation,
+               const char* operation)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    int pkid = 0;
+    if (q.prepare(QString("select pkid from %1 WHERE code = :1 %2 order by pkid limit 1")
+                      .arg(table, QLatin1String(collation)))) {
+        q.bindValue(":1", code);
+        if (q.exec() && q.next())
+            pkid = q.value(0).toInt();
+    }
+    if (q.lastError().isValid())
+        logDbError(lcStore, operation, q);
+    return pkid;
+}
+
+} // namespace
+
 bool VivIvodo::createPoi(double x, double y, QString descr)
 {
     StoreLocker lock(this, "VivIvodo::createPoi");
@@ -84,17 +107,7 @@ int VivIvodo::existsNtt(QString code, QString tname)
                            << "unknown table" << tname;
         return 0;
     }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    int pkid = 0;
-    if (q.prepare(QString("select pkid from %1 WHERE code = :1").arg(table))) {
-        q.bindValue(":1", code);
-        if (q.exec() && q.next())
-            pkid = q.value(0).toInt();
-    }
-    if (q.lastError().isValid())
-        logDbError(lcStore, "VivIvodo::existsNtt", q);
-    return pkid;
+    return pkidOfCode(db, table, code, "", "VivIvodo::existsNtt");
 }
 
 bool VivIvodo::deleteNtt(QString code, QString tname)
@@ -136,18 +149,8 @@ bool VivIvodo::findNttGis(QString code, QString tname)
     // unique index; a comparison without case cannot use that index (it compares bytes), so only a
     // code not found as typed costs a scan of the table.
     int pkid = existsNtt(code, tname);
-    if (pkid == 0) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (q.prepare(QString("select pkid from %1 WHERE code = :1 COLLATE NOCASE order by pkid limit 1")
-                          .arg(tname))) {
-            q.bindValue(":1", code);
-            if (q.exec() && q.next())
-                pkid = q.value(0).toInt();
-        }
-        if (q.lastError().isValid())
-            logDbError(lcStore, "VivIvodo::findNttGis", q);
-    }
+    if (pkid == 0)
+        pkid = pkidOfCode(db, tname, code, "COLLATE NOCASE", "VivIvodo::findNttGis");
     if (pkid == 0)
         return false;
     QPointF centre;

@@ -96,11 +96,11 @@ QString ShapefileExport::run(const QString& path, int filtro, int chosenEpsg)
     }
     // The layers are written into a hidden folder beside their place and moved to their names
     // together at the end.
-    const QFileInfo target(path);
-    StagedFiles staged(target.absolutePath());
+    const QFileInfo place(path);
+    StagedFiles staged(place.absolutePath());
     if (!staged.open())
         return QStringLiteral("OPEN_FAILED");
-    const QString name = target.fileName();
+    const QString name = place.fileName();
     const QString staging = staged.path(name);
     const QString suffixes[] = {QStringLiteral("_nodi"), QStringLiteral("_tratte"),
                                 QStringLiteral("_nodi_foto"), QStringLiteral("_tratte_foto")};

@@ -118,9 +118,8 @@ bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
         return true;
     // The copy is written into a hidden folder beside the photos and moved to its name only when
     // complete, so no half-copied photo ever takes the name.
-    StagedFiles::copyFile(item.photoPath, folder, name);
-    if (!QFileInfo::exists(destination)) {
-        qCWarning(lcStore) << operation << "!fileDest.exists()" << destination;
+    if (!StagedFiles::copyFile(item.photoPath, folder, name)) {
+        qCWarning(lcStore) << operation << "not copied:" << destination;
         return false;
     }
     return true;
