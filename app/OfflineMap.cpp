@@ -90,10 +90,12 @@ int OfflineMap::prepareProcess(eProcessType processType, QString processParams)
         m_processType = processType;
         m_processParams = processParams.toLower();
         m_pendingStep = -1; // a reply of the replaced plan is no longer awaited
-        m_planUsable = false;
-        m_plan.clear();
-        if (processType == DownloadOfflineTiles)
+        if (processType == DownloadOfflineTiles) {
             steps = prepareTileSteps(m_processParams);
+        } else {
+            m_planUsable = false;
+            m_plan.clear();
+        }
     });
     return steps;
 }

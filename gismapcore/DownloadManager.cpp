@@ -402,11 +402,13 @@ void DownloadManager::downloadFinished(QNetworkReply* reply)
 
 void DownloadManager::sslErrors(const QList<QSslError>& errors)
 {
-    // A provider whose tiles already fail is not told again for every tile.
+    // A provider whose tiles already fail their handshake is not told again for every tile.
     const QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
-    if (reply && reply->request().attribute(attr(AttrKind)).toInt() == KindTiledImage &&
-        tileFailures.contains(tileProvider(reply)))
-        return;
+    if (reply && reply->request().attribute(attr(AttrKind)).toInt() == KindTiledImage) {
+        const auto run = tileFailures.constFind(tileProvider(reply));
+        if (run != tileFailures.constEnd() && run->error == int(QNetworkReply::SslHandshakeFailedError))
+            return;
+    }
     // Not ignored: the reply then ends with an error and is reported as failed.
     for (const QSslError& error : errors)
         qCWarning(lcMap).noquote() << "SSL error:" << error.errorString();

@@ -48,14 +48,20 @@ void FeatureRaster::setPixmap(QPixmap* pooled)
 
 bool FeatureRaster::loadFromData(const QByteArray& bytes)
 {
+    // An image of another size than a tile's (a cache filled before tiles were checked) is not
+    // decoded at all.
+    QImage image;
+    decodeTileImage(bytes, image); // left null when refused
+    return setImage(image);
+}
+
+bool FeatureRaster::setImage(const QImage& image)
+{
     if (!m_pixmap) {
         m_pixmap = new QPixmap();
         m_pooled = false;
     }
-    // An image of another size than a tile's (a cache filled before tiles were checked) is not
-    // decoded at all.
-    QImage image;
-    const bool ok = decodeTileImage(bytes, image) && m_pixmap->convertFromImage(image);
+    const bool ok = !image.isNull() && m_pixmap->convertFromImage(image);
     if (!ok)
         *m_pixmap = QPixmap();
     m_loaded.store(true, std::memory_order_release);

@@ -4,6 +4,7 @@
 #include "TileKey.h"
 
 #include <QByteArray>
+#include <QImage>
 
 #include <atomic>
 
@@ -28,6 +29,8 @@ public:
     // the bytes are refused (another size than a tile's, read from the header) or do not decode, and
     // leaves the pixmap empty then. True when the pixmap now holds the image.
     bool loadFromData(const QByteArray& bytes);
+    // The same with an image already decoded and checked (a null image leaves the pixmap empty).
+    bool setImage(const QImage& image);
     void setTile(int rasterId, const TileKey& key);
 
     QPixmap* pixmap() const { return m_pixmap; }

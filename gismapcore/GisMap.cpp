@@ -239,7 +239,6 @@ void GisMap::stopLoadWorkers()
         return;
     for (WorkerLoadThread* worker : qAsConst(m_workers))
         worker->requestStop();
-    m_sources.wakeAllWorkers();
     for (WorkerLoadThread* worker : qAsConst(m_workers))
         worker->wait();
     m_workers.clear();

@@ -4,6 +4,7 @@
 #include "LayerRaster.h"
 #include "MapLog.h"
 #include "Source.h"
+#include "TileImage.h"
 #include "TileKey.h"
 #include "TileMath.h"
 
@@ -238,22 +239,24 @@ void GisMap::enqueueDownloadTiledImage(QUrl url, eDownloadVerb verb, QString att
     guarded("kpx::GisMap::enqueueDownloadTiledImage", [&]() {
         Source* source = m_sources.getSource(attrName);
         if (rasterId != 0 && source && source->isRaster() && source->useTileCache() && m_raster.open()) {
+            // The cache is read and the tile decoded before the source is locked, so the painter is
+            // kept waiting only while the pixmap changes.
+            int tileId = 0;
+            QByteArray bytes;
+            const bool served = m_raster.getTileId(rasterId, tileX, tileY, tileZ, tileId) && tileId != 0 &&
+                                m_raster.getTile(tileId, bytes) && !bytes.isEmpty();
+            QImage image;
+            if (served)
+                decodeTileImage(bytes, image); // left null when refused: the tile shows empty
             bool downloadEnabled = false;
-            bool served = false;
             {
                 SourceLocker locker(source);
                 downloadEnabled = source->isDownloadEnabled();
-                int tileId = 0;
-                QByteArray bytes;
-                if (m_raster.getTileId(rasterId, tileX, tileY, tileZ, tileId) && tileId != 0 &&
-                    m_raster.getTile(tileId, bytes) && !bytes.isEmpty()) {
-                    served = true;
-                    FeatureRaster* tile = source->getFeatureRasterById(attrId);
-                    if (tile && tile->tileKey() == TileKey{tileX, tileY, tileZ}) {
-                        tile->loadFromData(bytes);
-                        source->touch();
-                        updateThrottled();
-                    }
+                FeatureRaster* tile = served ? source->getFeatureRasterById(attrId) : nullptr;
+                if (tile && tile->tileKey() == TileKey{tileX, tileY, tileZ}) {
+                    tile->setImage(image);
+                    source->touch();
+                    updateThrottled();
                 }
             }
             if (served || !downloadEnabled)
@@ -282,15 +285,16 @@ bool GisMap::tiledImageReady(QNetworkReply* reply, QString attrName, int attrId,
         if (rasterId == 0 || !DownloadManager::readBody(reply, body))
             return;
         int tileId = 0;
+        QImage image;
         if (!m_raster.open() || !m_raster.getOrCreateTileId(rasterId, tileX, tileY, tileZ, tileId) ||
-            !m_raster.createTile(tileId, body))
+            !m_raster.createTile(tileId, body, &image))
             return;
         {
             SourceLocker locker(source);
             FeatureRaster* tile = source->getFeatureRasterById(attrId);
             if (tile && tile->rasterId() == rasterId) {
                 if (tile->tileKey() == TileKey{tileX, tileY, tileZ}) {
-                    tile->loadFromData(body);
+                    tile->setImage(image);
                     source->touch();
                 }
                 updateThrottled();

@@ -268,7 +268,7 @@ bool RasterModel::getTile(int tileId, QByteArray& bytes)
     return true;
 }
 
-bool RasterModel::createTile(int tileId, QByteArray bytes)
+bool RasterModel::createTile(int tileId, QByteArray bytes, QImage* decoded)
 {
     // An error page, a truncated body or an image of another size must not be kept as if it were the
     // tile; an oversized one is refused from its header, before it is decoded.
@@ -306,6 +306,8 @@ bool RasterModel::createTile(int tileId, QByteArray bytes)
         database.rollback();
         return false;
     }
+    if (decoded)
+        *decoded = std::move(image);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QBitArray>
 #include <QByteArray>
+#include <QImage>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
@@ -43,7 +44,8 @@ public:
     bool getTile(int tileId, QByteArray& bytes);
     // Stores (or replaces) a tile's image. Bytes that are not a tile's image are refused: an image
     // whose header gives another size than a tile's, without decoding it, or bytes that do not decode.
-    bool createTile(int tileId, QByteArray bytes);
+    // With `decoded`, the image decoded for the check is handed back.
+    bool createTile(int tileId, QByteArray bytes, QImage* decoded = nullptr);
     void close();
 
     bool isOpened() const { return opened; }
