@@ -51,20 +51,9 @@ Page {
         var rows = [{ cf: "Cod. fiscale", name: "Denominazione", header: true }]
         for (var j = 0; j < owners.length; ++j)
             rows.push({ cf: owners[j].cf, name: owners[j].name, header: false })
-        cfWidth = columnWidth(rows, "cf", 150)
+        cfWidth = cellMetrics.columnWidth(rows, "cf", 150)
         ownersList.model = rows
         countLabel.text = "%1 proprietari".arg(owners.length)
-    }
-
-    // The widest text of a column, header included, and a gap; at least minimum.
-    function columnWidth(rows, key, minimum) {
-        var widest = minimum
-        for (var i = 0; i < rows.length; ++i) {
-            cellMetrics.font.bold = rows[i].header
-            cellMetrics.text = String(rows[i][key])
-            widest = Math.max(widest, Math.ceil(cellMetrics.advanceWidth) + 12)
-        }
-        return widest
     }
 
     function refill() {
@@ -116,9 +105,8 @@ Page {
         }
     }
 
-    TextMetrics {
+    ColumnMetrics {
         id: cellMetrics
-        font.pointSize: 11
     }
 
     ColumnLayout {

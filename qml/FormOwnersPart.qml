@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
+import "kelto/kpxcomponents"
 
 // The owners of one parcel, with a button that copies them to the clipboard.
 Page {
@@ -22,30 +23,20 @@ Page {
         for (var i = 0; i < owners.length; ++i)
             rows.push({ perc: Number(owners[i].perc).toFixed(2), sub: owners[i].sub, tipo: owners[i].tipo,
                         cf: owners[i].cf, name: owners[i].name, header: false })
-        widths = { perc: columnWidth(rows, "perc", 60), sub: columnWidth(rows, "sub", 60),
-                   tipo: columnWidth(rows, "tipo", 130), cf: columnWidth(rows, "cf", 150) }
+        widths = { perc: cellMetrics.columnWidth(rows, "perc", 60),
+                   sub: cellMetrics.columnWidth(rows, "sub", 60),
+                   tipo: cellMetrics.columnWidth(rows, "tipo", 130),
+                   cf: cellMetrics.columnWidth(rows, "cf", 150) }
         ownersList.model = rows
         countLabel.text = "%1 proprietari".arg(owners.length)
-    }
-
-    // The widest text of a column, header included, and a gap; at least minimum.
-    function columnWidth(rows, key, minimum) {
-        var widest = minimum
-        for (var i = 0; i < rows.length; ++i) {
-            cellMetrics.font.bold = rows[i].header
-            cellMetrics.text = String(rows[i][key])
-            widest = Math.max(widest, Math.ceil(cellMetrics.advanceWidth) + 12)
-        }
-        return widest
     }
 
     function saveRecord() {
         return true
     }
 
-    TextMetrics {
+    ColumnMetrics {
         id: cellMetrics
-        font.pointSize: 11
     }
 
     ColumnLayout {

@@ -119,10 +119,6 @@ SurveyForm {
         return pipeRepeater.itemAt(i)
     }
 
-    function unsaved() {
-        return someChanges || somePipeChanges
-    }
-
     function photoCount() {
         return dizDb.countSegmentPhotos(segmentCode)
     }

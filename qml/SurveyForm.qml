@@ -12,7 +12,7 @@ import "SurveyForm.js" as Survey
 // delete. The fields go into a two-column grid (field label, control).
 //
 // A form built on it replaces loadData() (fills loaded, loadedRows and its controls) and
-// saveDataInternal() (saves what changed; false keeps the form open), and as it needs unsaved(),
+// saveDataInternal() (saves what changed; false keeps the form open), and as it needs
 // photoCount(), shownNumber() and removeFromMap().
 Page {
     id: form
@@ -79,7 +79,7 @@ Page {
 
     // The header's camera button: the record's photos, after saving what changed.
     function openOptions() {
-        if (unsaved() && !projectReadOnly()) {
+        if (someChanges && !projectReadOnly()) {
             if (confirmChanges || loaded.source > 0) {
                 if (!saveDataInternal())
                     return
@@ -99,10 +99,6 @@ Page {
 
     function saveDataInternal() {
         return true
-    }
-
-    function unsaved() {
-        return someChanges
     }
 
     function photoCount() {

@@ -121,8 +121,7 @@ ApplicationWindow {
     }
 
     function pushEventScreen(signalName) {
-        var component = Qt.createComponent(eventScreens[signalName])
-        stackView.push(component, { shell: screenShell })
+        stackView.push(eventScreens[signalName], { shell: screenShell })
     }
 
     // What the screens may use of this window: handed to every screen it opens.
