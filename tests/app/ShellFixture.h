@@ -11,6 +11,7 @@
 #include "FontAwesome.h"
 #include "HttpClient.h"
 #include "ModelFixture.h"
+#include "ScreenProcess.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
 
@@ -30,12 +31,7 @@ namespace testutils {
 // application's names, the controls configuration, the resources and libcurl.
 inline void prepareShellProcess(const QString& homePath)
 {
-    useTemporaryHome(homePath);
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
-    // The screens' own style, from the controls configuration of the resources.
-    qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
-    appqml::initResources();
+    prepareScreenProcess(homePath);
     HttpClient::globalInit();
 }
 

@@ -11,6 +11,7 @@
 #include "DizServices.h"
 #include "GeneralMapCoords.h"
 #include "HttpClient.h"
+#include "ScreenProcess.h"
 #include "TestUtils.h"
 
 #include <QCoreApplication>
@@ -51,16 +52,14 @@ public slots:
     {
         if (kind == Kind::Components) {
             useTestLocations();
+            QCoreApplication::setOrganizationName("morak");
+            QCoreApplication::setApplicationName("vindo");
+            appqml::initResources();
         } else {
-            useTemporaryHome(homeDir.path());
-            // The screens' own style and colours, from the controls configuration of the resources.
-            qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
+            prepareScreenProcess(homeDir.path());
             // No three-word look-up leaves the machine: the address refuses connections.
             kpx::GeneralMapCoords::setW3wBaseUrl("https://127.0.0.1:1");
         }
-        QCoreApplication::setOrganizationName("morak");
-        QCoreApplication::setApplicationName("vindo");
-        appqml::initResources();
         prepare();
     }
 
