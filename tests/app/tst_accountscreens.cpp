@@ -8,6 +8,7 @@
 #include "TestServer.h"
 #include "TestUtils.h"
 
+#include <QPointer>
 #include <QQmlProperty>
 #include <QtTest>
 #include <memory>
@@ -88,7 +89,13 @@ class TstAccountScreens : public QObject
         QObject* icon = tile("icon_" + id);
         return icon ? icon->property("source").toUrl().fileName() : QString();
     }
-    void openTile(const QString& id) { ui->click("open_" + id); }
+    // A tile's own button, once the tiles' positioner has placed it: a tile just created stands
+    // at the corner until then.
+    void openTile(const QString& id)
+    {
+        QVERIFY(ui->nextFrame());
+        ui->click("open_" + id);
+    }
 
     // The header's options button, then an entry of the screen's drawer.
     void chooseOption(const QString& entry)
@@ -98,6 +105,10 @@ class TstAccountScreens : public QObject
         QVERIFY(item);
         QTRY_VERIFY(item->isVisible());
         ui->click(entry);
+        // The menu hands the focus back to the window when it has slid out: a field clicked
+        // before then would lose it.
+        const QPointer<QQuickItem> entryItem(item);
+        QTRY_VERIFY(!entryItem || !entryItem->isVisible());
     }
 
     // The last request of an endpoint with this verb that the server answered (the first try of
@@ -586,7 +597,10 @@ void TstAccountScreens::editGroup()
     QTRY_VERIFY(tile("group_g1"));
     QCOMPARE(tileIcon("g1"), QString("users-solid.svg"));
     QVERIFY(!tile("group_g3"));
+    // The box asks the server again and then draws the tiles anew.
+    QSignalSpy reread(shell->model.get(), &DBase::groupsReady);
     ui->click("checkHideInactive");
+    QTRY_VERIFY_WITH_TIMEOUT(!reread.isEmpty(), 10000);
     QTRY_VERIFY(tile("group_g3"));
     QCOMPARE(tileIcon("g3"), QString("user-slash-solid.svg"));
 
