@@ -29,10 +29,12 @@ function(kpx_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    # The test's TIMEOUT is its one limit: QtTest's own per-function limit (5 min) would end a
+    # long test function first on a loaded machine.
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;KPX_SOURCE_DIR=${CMAKE_SOURCE_DIR};KPX_BINARY_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0:malloc_context_size=14;LSAN_OPTIONS=suppressions=${KPX_LSAN_SUPP}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+        ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=3600000;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;KPX_SOURCE_DIR=${CMAKE_SOURCE_DIR};KPX_BINARY_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0:malloc_context_size=14;LSAN_OPTIONS=suppressions=${KPX_LSAN_SUPP}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
 # kpx_add_tests_in_dir(LIBS <libs...> [LABELS <labels...>])
