@@ -42,14 +42,6 @@ public:
         return QTest::qWaitFor([&] { return !shell.stack()->property("busy").toBool(); }, 5000);
     }
 
-    // Lets the window lay out and draw what changed since the last frame.
-    bool nextFrame() const
-    {
-        QSignalSpy drawn(shell.window, &QQuickWindow::frameSwapped);
-        shell.window->update();
-        return drawn.wait(5000);
-    }
-
     QString currentName() const { return shell.current() ? shell.current()->objectName() : QString(); }
 
     // Waits until the named screen is on top.

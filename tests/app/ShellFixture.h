@@ -147,13 +147,23 @@ public:
     // A left click in the middle of an item, as the user makes it.
     void click(QQuickItem* target) const
     {
-        // A control just shown is placed by its layout at the next frame.
+        // A control just made is placed by its layout or positioner when the next frame is drawn;
+        // until then it may stand where another one will be.
+        QVERIFY(nextFrame());
         const auto centre = [&] {
             return target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         };
         const QRectF inside(0, 0, window->width(), window->height());
         QTRY_VERIFY(inside.contains(centre()));
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre().toPoint());
+    }
+
+    // Lets the window lay out and draw what changed since the last frame.
+    bool nextFrame() const
+    {
+        QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
+        window->update();
+        return drawn.wait(5000);
     }
 
     // A screen file of the test folder, as an address the stack can push.

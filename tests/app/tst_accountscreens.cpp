@@ -89,13 +89,7 @@ class TstAccountScreens : public QObject
         QObject* icon = tile("icon_" + id);
         return icon ? icon->property("source").toUrl().fileName() : QString();
     }
-    // A tile's own button, once the tiles' positioner has placed it: a tile just created stands
-    // at the corner until then.
-    void openTile(const QString& id)
-    {
-        QVERIFY(ui->nextFrame());
-        ui->click("open_" + id);
-    }
+    void openTile(const QString& id) { ui->click("open_" + id); }
 
     // The header's options button, then an entry of the screen's drawer.
     void chooseOption(const QString& entry)
@@ -263,8 +257,9 @@ void TstAccountScreens::login()
     QVERIFY(ui->checked("checkSave"));
     typeLogin(user, password);
     QSignalSpy done(shell->model.get(), &DBase::loginCompleted);
+    // A refused connection can end the login while the click's own events are handled.
     ui->click("btnLogin");
-    QVERIFY(done.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000);
     QCOMPARE(done.at(0).at(0).toBool(), ok);
 
     if (ok) {
@@ -573,12 +568,13 @@ void TstAccountScreens::failedSaveKeepsTheEditor()
     openTile("vera");
     QVERIFY(ui->waitForScreen("userEdit"));
     QTRY_COMPARE(shell->current()->property("phase").toString(), QString("ready"));
-    server.setReply("users", QJsonObject{{"status", 500}, {"body", "down"}});
+    // Answered late enough that the editor is seen waiting.
+    server.setReply("users", QJsonObject{{"status", 500}, {"body", "down"}, {"delay", 1.0}});
     ui->click("checkActive");
+    QSignalSpy saved(shell->model.get(), &DBase::userSaved);
     ui->click("btnSave");
     QVERIFY(!ui->enabled("btnSave"));
-    QSignalSpy saved(shell->model.get(), &DBase::userSaved);
-    QVERIFY(saved.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 10000);
     QCOMPARE(saved.at(0).at(0).toBool(), false);
     // Nothing is shown; the editor stays with the change, ready to be saved again.
     QCOMPARE(ui->currentName(), QString("userEdit"));
