@@ -264,7 +264,8 @@ private:
     // The photo file of a record into the pictures folder; path: where it was written.
     bool fetchSinglePhoto(const QString& tableName, const QString& photoCode, QString& path);
     void setPniHead(int pkid, const QString& loadDate);
-    QString getPniHeadLoadDate() const;
+    // Records the network plan this job's check found as the project's; nothing when it found none.
+    bool recordPniHead();
     // Whether a count may rebuild what a job's steps read (the photo list, the flag).
     bool countMayStart(const char* where) const;
     QElapsedTimer stepClock;

@@ -44,12 +44,7 @@ const JobSteps& DizServices::downloadJob()
         {"Scarico area PNI", [](S& s) { return s.downloadPniArea(); }, false},
         {"Scarico civici PNI", [](S& s) { return s.downloadPniCivici(); }, false},
         {"Scarico planimetria PNI", [](S& s) { return s.downloadPniPlanimetria(); }, false},
-        {"Aggiorno metadati PNI",
-         [](S& s) {
-             return s.model->pniInsertHead(s.model->getCurrentNetProject(), s.pniHeadPkid,
-                                           s.getPniHeadLoadDate());
-         },
-         false},
+        {"Aggiorno metadati PNI", [](S& s) { return s.recordPniHead(); }, false},
         {"Scarico particelle",
          [](S& s) {
              const int project = s.model->getCurrentNetProject();

@@ -86,12 +86,7 @@ const JobSteps& DizServices::syncJob()
         {"Scarico area PNI", [](S& s) { return s.downloadPniArea(); }, false},
         {"Scarico civici PNI", [](S& s) { return s.downloadPniCivici(); }, false},
         {"Scarico planimetria PNI", [](S& s) { return s.downloadPniPlanimetria(); }, false},
-        {"Aggiorno metadati PNI",
-         [](S& s) {
-             return s.model->pniInsertHead(s.model->getCurrentNetProject(), s.pniHeadPkid,
-                                           s.getPniHeadLoadDate());
-         },
-         false},
+        {"Aggiorno metadati PNI", [](S& s) { return s.recordPniHead(); }, false},
         {"Chiudo operazione", [](S& s) { return s.writeDtSync(); }, false}};
     static const JobSteps job(steps, "Errore");
     return job;
@@ -141,8 +136,14 @@ void DizServices::setPniHead(int pkid, const QString& loadDate)
     pniHeadLoadDate = loadDate;
 }
 
-QString DizServices::getPniHeadLoadDate() const
+bool DizServices::recordPniHead()
 {
-    QMutexLocker lock(&addressMutex);
-    return pniHeadLoadDate;
+    int pkid = 0;
+    QString loadDate;
+    {
+        QMutexLocker lock(&addressMutex);
+        pkid = pniHeadPkid;
+        loadDate = pniHeadLoadDate;
+    }
+    return model->pniInsertHead(model->getCurrentNetProject(), pkid, loadDate);
 }
