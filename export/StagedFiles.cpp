@@ -2,7 +2,6 @@
 
 #include "ExportLog.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
