@@ -6,6 +6,9 @@
 
 #include <QDebug>
 #include <cmath>
+#include <geos/geom/Geometry.h>
+#include <geos/io/WKTReader.h>
+#include <mutex>
 #include <rapidjson/document.h>
 
 namespace {
@@ -52,6 +55,13 @@ bool readMultilinestring(const QString& geojson, const char* function, QVector<Q
         lines.append(vertices);
     }
     return true;
+}
+
+std::unique_ptr<geos::geom::Geometry> readWkt(const geos::geom::GeometryFactory& factory, const std::string& text)
+{
+    static std::mutex turn;
+    const std::lock_guard<std::mutex> lock(turn);
+    return geos::io::WKTReader(factory).read(text);
 }
 
 bool wktNestingAllowed(const char* text, std::size_t length)

@@ -10,6 +10,13 @@
 #include <QString>
 #include <QVector>
 #include <cstddef>
+#include <memory>
+#include <string>
+
+namespace geos::geom {
+class Geometry;
+class GeometryFactory;
+} // namespace geos::geom
 
 namespace kpx {
 class Proj;
@@ -49,5 +56,10 @@ bool readMultilinestring(const QString& geojson, const char* function, QVector<Q
 // stack; real geometries stay far below: a multipolygon inside a collection nests four deep.
 constexpr int maxWktNesting = 32;
 bool wktNestingAllowed(const char* text, std::size_t length);
+
+// Reads a WKT text into a geometry of the factory; throws what GEOS's reader throws. GEOS switches
+// the process's numeric locale while it reads, which two threads doing at once corrupts (the map's
+// load workers, a job and the screens all read WKT), so every reading takes its turn here.
+std::unique_ptr<geos::geom::Geometry> readWkt(const geos::geom::GeometryFactory& factory, const std::string& text);
 
 } // namespace geometrytext

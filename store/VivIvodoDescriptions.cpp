@@ -11,7 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
-#include <geos/io/WKTReader.h>
+#include <geos/geom/Geometry.h>
 #include <geos/util/GEOSException.h>
 
 namespace {
@@ -87,8 +87,7 @@ void VivIvodo::mapGetDescriptionRoutes(int pkid, QString& title, QString& note)
         if (convGeoJsonMultilinestring2Wkt(line, wkt, &proj, proj.getProjection(3857),
                                            proj.getProjection(32632))) {
             try {
-                geos::io::WKTReader reader(*geomFactory);
-                length = lengthText(reader.read(wkt.toStdString())->getLength());
+                length = lengthText(geometrytext::readWkt(*geomFactory, wkt.toStdString())->getLength());
             } catch (const geos::util::GEOSException& e) {
                 qCWarning(lcStore) << caller << e.what();
             }

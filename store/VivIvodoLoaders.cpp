@@ -34,7 +34,6 @@
 #include <geos/geom/LineString.h>
 #include <geos/geom/Point.h>
 #include <geos/io/WKBReader.h>
-#include <geos/io/WKTReader.h>
 #include <geos/util/GEOSException.h>
 #include <limits>
 #include <memory>
@@ -330,7 +329,7 @@ bool VivIvodo::loadRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* so
     source->clearFeatures(true);
     std::vector<int> ids;
     searchIds(spatialIndex, SurveyCodes::IndexSegments, envelope, ids);
-    geos::io::WKTReader reader(*sourceFactory(source));
+    const geos::geom::GeometryFactory& factory = *sourceFactory(source);
     for (int id : ids) {
         if (!rows.fetch(row, id))
             continue;
@@ -369,7 +368,7 @@ bool VivIvodo::loadRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* so
         }
         std::unique_ptr<Geometry> g;
         try {
-            g = reader.read(wkt.toStdString());
+            g = geometrytext::readWkt(factory, wkt.toStdString());
         } catch (const geos::util::GEOSException& e) {
             qCWarning(lcStore) << loader << "row" << pkid << "skipped:" << e.what();
             continue;

@@ -17,7 +17,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <geos/geom/MultiLineString.h>
-#include <geos/io/WKTReader.h>
 #include <geos/util/GEOSException.h>
 
 namespace {
@@ -280,8 +279,7 @@ std::unique_ptr<geos::geom::MultiLineString> VivIvodo::getSelectedRouteGeom()
         return nullptr;
     }
     try {
-        geos::io::WKTReader reader(*geomFactory);
-        std::unique_ptr<geos::geom::Geometry> g = reader.read(wkt.toStdString());
+        std::unique_ptr<geos::geom::Geometry> g = geometrytext::readWkt(*geomFactory, wkt.toStdString());
         if (g && g->getGeometryTypeId() == geos::geom::GEOS_MULTILINESTRING)
             return std::unique_ptr<geos::geom::MultiLineString>(
                 static_cast<geos::geom::MultiLineString*>(g.release()));

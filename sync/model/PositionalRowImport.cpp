@@ -17,7 +17,6 @@
 #include <geos/geom/GeometryFactory.h>
 #include <geos/io/WKBConstants.h>
 #include <geos/io/WKBWriter.h>
-#include <geos/io/WKTReader.h>
 #include <geos/util/GEOSException.h>
 #include <memory>
 #include <sstream>
@@ -155,7 +154,6 @@ bool PositionalRowImport::insertRows(const rapidjson::Value& rows, const QSqlDat
         logDbError(lcStore, name, insert, 2);
         return false;
     }
-    geos::io::WKTReader wktReader(factory);
     geos::io::WKBWriter wkbWriter(2, geos::io::WKBConstants::wkbNDR, false);
     int index = 0;
     for (const rapidjson::Value& row : rows.GetArray()) {
@@ -189,7 +187,8 @@ bool PositionalRowImport::insertRows(const rapidjson::Value& rows, const QSqlDat
                 }
                 std::unique_ptr<geos::geom::Geometry> geometry;
                 try {
-                    geometry = wktReader.read(std::string(element.GetString(), element.GetStringLength()));
+                    geometry =
+                        geometrytext::readWkt(factory, std::string(element.GetString(), element.GetStringLength()));
                 } catch (const geos::util::GEOSException& e) {
                     qCWarning(lcStore)
                         << name << "row" << index << "has a geometry that does not read:" << e.what();

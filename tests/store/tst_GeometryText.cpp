@@ -8,6 +8,15 @@
 #include "TestUtils.h"
 
 #include <QtTest>
+#include <atomic>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <dlfcn.h>
+#include <geos/geom/Geometry.h>
+#include <geos/geom/GeometryFactory.h>
+#include <thread>
+#include <vector>
 
 using Points = QVector<GPoint3d>;
 
@@ -35,6 +44,28 @@ static bool operator==(const GRect2d& a, const GRect2d& b)
     return a.xmin == b.xmin && a.ymin == b.ymin && a.xmax == b.xmax && a.ymax == b.ymax;
 }
 
+// How many WKT readings have switched the process's numeric locale to "C" and not yet back, and the
+// most there ever were: the readers' calls of setlocale pass through here on their way to the C
+// library.
+static std::atomic<int> g_numericSwitched{0};
+static std::atomic<int> g_numericMostSwitched{0};
+
+extern "C" char* setlocale(int category, const char* locale)
+{
+    using Setlocale = char* (*)(int, const char*);
+    static const auto next = reinterpret_cast<Setlocale>(dlsym(RTLD_NEXT, "setlocale"));
+    if (category == LC_NUMERIC && locale) {
+        if (std::strcmp(locale, "C") == 0) {
+            const int now = ++g_numericSwitched;
+            for (int most = g_numericMostSwitched; now > most;)
+                g_numericMostSwitched.compare_exchange_weak(most, now);
+        } else {
+            --g_numericSwitched;
+        }
+    }
+    return next(category, locale);
+}
+
 class TestGeometryText : public QObject
 {
     Q_OBJECT
@@ -50,6 +81,7 @@ private slots:
     void parseErrorsAreLogged();
     void wktNesting_data();
     void wktNesting();
+    void wktReadFromManyThreads();
     void wktWithProjection();
     void wktProjectionFailureKeepsOutput();
     void polylineToGeoJson_data();
@@ -279,6 +311,38 @@ void TestGeometryText::wktNesting()
     QFETCH(QByteArray, wkt);
     QFETCH(bool, allowed);
     QCOMPARE(geometrytext::wktNestingAllowed(wkt.constData(), size_t(wkt.size())), allowed);
+}
+
+void TestGeometryText::wktReadFromManyThreads()
+{
+    // The map's load workers, a job and the screens read WKT at the same time, each with a factory
+    // of its own (a factory's count of its geometries is not for sharing between threads). A numeric
+    // locale other than "C" tells a reader's switch to "C" from its switch back.
+    const QByteArray before = std::setlocale(LC_NUMERIC, nullptr);
+    QVERIFY(std::setlocale(LC_NUMERIC, "C.UTF-8"));
+    g_numericSwitched = 0;
+    g_numericMostSwitched = 0;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 8; ++t) {
+        readers.emplace_back([&wrong, t] {
+            const auto factory = geos::geom::GeometryFactory::create();
+            for (int i = 0; i < 500; ++i) {
+                const std::string wkt = "MULTILINESTRING((" + std::to_string(t) + ".5 1.25," + std::to_string(i) +
+                                        ".75 2.5))";
+                const auto g = geometrytext::readWkt(*factory, wkt);
+                if (!g || std::abs(g->getLength() - std::hypot(i + 0.75 - (t + 0.5), 1.25)) > 1e-9)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    const int most = g_numericMostSwitched;
+    std::setlocale(LC_NUMERIC, before.constData());
+    QCOMPARE(wrong.load(), 0);
+    // Every reading switched the locale, one at a time.
+    QCOMPARE(most, 1);
 }
 
 void TestGeometryText::wktWithProjection()
