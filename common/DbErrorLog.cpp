@@ -1,6 +1,5 @@
 #include "DbErrorLog.h"
 
-
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>

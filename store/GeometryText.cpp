@@ -57,7 +57,8 @@ bool readMultilinestring(const QString& geojson, const char* function, QVector<Q
     return true;
 }
 
-std::unique_ptr<geos::geom::Geometry> readWkt(const geos::geom::GeometryFactory& factory, const std::string& text)
+std::unique_ptr<geos::geom::Geometry> readWkt(const geos::geom::GeometryFactory& factory,
+                                              const std::string& text)
 {
     static std::mutex turn;
     const std::lock_guard<std::mutex> lock(turn);

@@ -60,6 +60,7 @@ bool wktNestingAllowed(const char* text, std::size_t length);
 // Reads a WKT text into a geometry of the factory; throws what GEOS's reader throws. GEOS switches
 // the process's numeric locale while it reads, which two threads doing at once corrupts (the map's
 // load workers, a job and the screens all read WKT), so every reading takes its turn here.
-std::unique_ptr<geos::geom::Geometry> readWkt(const geos::geom::GeometryFactory& factory, const std::string& text);
+std::unique_ptr<geos::geom::Geometry> readWkt(const geos::geom::GeometryFactory& factory,
+                                              const std::string& text);
 
 } // namespace geometrytext

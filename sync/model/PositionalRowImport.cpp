@@ -187,8 +187,8 @@ bool PositionalRowImport::insertRows(const rapidjson::Value& rows, const QSqlDat
                 }
                 std::unique_ptr<geos::geom::Geometry> geometry;
                 try {
-                    geometry =
-                        geometrytext::readWkt(factory, std::string(element.GetString(), element.GetStringLength()));
+                    geometry = geometrytext::readWkt(
+                        factory, std::string(element.GetString(), element.GetStringLength()));
                 } catch (const geos::util::GEOSException& e) {
                     qCWarning(lcStore)
                         << name << "row" << index << "has a geometry that does not read:" << e.what();

@@ -328,8 +328,8 @@ void TestGeometryText::wktReadFromManyThreads()
         readers.emplace_back([&wrong, t] {
             const auto factory = geos::geom::GeometryFactory::create();
             for (int i = 0; i < 500; ++i) {
-                const std::string wkt = "MULTILINESTRING((" + std::to_string(t) + ".5 1.25," + std::to_string(i) +
-                                        ".75 2.5))";
+                const std::string wkt =
+                    "MULTILINESTRING((" + std::to_string(t) + ".5 1.25," + std::to_string(i) + ".75 2.5))";
                 const auto g = geometrytext::readWkt(*factory, wkt);
                 if (!g || std::abs(g->getLength() - std::hypot(i + 0.75 - (t + 0.5), 1.25)) > 1e-9)
                     ++wrong;
