@@ -2,9 +2,38 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> g_home;
+
+bool makeScratchHome()
+{
+    g_home = std::make_unique<QTemporaryDir>();
+    if (!g_home->isValid()) {
+        std::fprintf(stderr, "a scratch home folder could not be made\n");
+        return false;
+    }
+    qputenv("HOME", g_home->path().toLocal8Bit());
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CACHE_HOME");
+    QStandardPaths::setTestModeEnabled(true);
+    return true;
+}
+
+} // namespace
+
+QDir bench::home()
+{
+    return QDir(g_home ? g_home->path() : QString());
+}
 
 int main(int argc, char** argv)
 {
@@ -21,6 +50,8 @@ int main(int argc, char** argv)
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
+    if (hooks.scratchHome && !makeScratchHome())
+        return 1;
     if (hooks.prepare && !hooks.prepare(reporter))
         return 1;
     if (hooks.ratios)
@@ -32,5 +63,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (hooks.release)
         hooks.release();
+    g_home.reset();
     return 0;
 }

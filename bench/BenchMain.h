@@ -6,6 +6,8 @@
 
 #include "RatioReporter.h"
 
+#include <QDir>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -22,6 +24,10 @@ enum class App
 struct Hooks
 {
     App app = App::None;
+    // true: the run gets a scratch home folder, never the real one: HOME points at a temporary folder,
+    // the XDG folders are unset and the standard locations are in test mode. Made before prepare, removed
+    // after release.
+    bool scratchHome = false;
     // false: the run reports through Google Benchmark's own reporter and no ratio is kept.
     bool ratios = true;
     // After the flags are read, before the run. false ends the program with status 1 before anything
@@ -36,10 +42,12 @@ struct Hooks
 // Defined by each benchmark.
 Hooks hooks();
 
+// The scratch home folder of the run; only for a benchmark whose hooks ask for one.
+QDir home();
+
 // Makes the data a benchmark runs on into `slot`. Data says with its member `ready` whether it could
 // be made; when not, the reason goes to stderr and the slot stays empty.
-template <class Data>
-bool make(std::unique_ptr<Data>& slot, const char* what)
+template <class Data> bool make(std::unique_ptr<Data>& slot, const char* what)
 {
     slot = std::make_unique<Data>();
     if (slot->ready)

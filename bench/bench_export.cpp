@@ -17,8 +17,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <benchmark/benchmark.h>
 
@@ -46,7 +44,6 @@ public:
 // GeoPackage for ogr2ogr; made once.
 struct Project
 {
-    QTemporaryDir home;
     std::unique_ptr<BenchModel> model;
     QSqlDatabase plain;
     QString gpkg;
@@ -56,21 +53,13 @@ struct Project
 
     Project()
     {
-        if (!home.isValid())
-            return;
-        // Never the real home folder.
-        qputenv("HOME", home.path().toLocal8Bit());
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_CACHE_HOME");
-        QStandardPaths::setTestModeEnabled(true);
         model.reset(new BenchModel);
         if (!model->openDb() || !model->createDbStructure() || !model->setSeed("ab") || !fill())
             return;
         plain = QSqlDatabase::addDatabase("QSQLITE", "bench_plain");
         plain.setDatabaseName(model->getDbFilePath());
-        out = home.filePath("out");
-        gpkg = home.filePath("project.gpkg");
+        out = bench::home().filePath("out");
+        gpkg = bench::home().filePath("project.gpkg");
         ready = plain.open() && QDir().mkpath(out) && makeGeoPackage();
     }
 
@@ -181,8 +170,8 @@ struct Project
         QStringList segmentTypes = QVector<QString>(25, "\"String(255)\"").toList();
         segmentTypes[9] = "\"Integer(9)\"";
         segmentTypes[12] = "\"Real(7.2)\"";
-        const QString nodesCsv = home.filePath("nodes.csv");
-        const QString segmentsCsv = home.filePath("segments.csv");
+        const QString nodesCsv = bench::home().filePath("nodes.csv");
+        const QString segmentsCsv = bench::home().filePath("segments.csv");
         return writeCsv(nodesCsv, nodeColumns, nodeSql, nodeTypes, true) &&
                writeCsv(segmentsCsv, segmentColumns, segmentSql, segmentTypes, false) &&
                ogr({"-f", "GPKG", gpkg, nodesCsv, "-oo", "GEOM_POSSIBLE_NAMES=wkt", "-oo",
@@ -381,9 +370,8 @@ bench::Hooks bench::hooks()
 {
     Hooks hooks;
     hooks.app = App::Core;
-    hooks.prepare = [](RatioReporter&) {
-        return make(g_project, "the benchmark project");
-    };
+    hooks.scratchHome = true;
+    hooks.prepare = [](RatioReporter&) { return make(g_project, "the benchmark project"); };
     hooks.report = [](RatioReporter& reporter) {
         std::printf("\n%d nodes, %d segments.\n", kNodes, kSegments);
         std::printf("Export / ogr2ogr of the same rows from a GeoPackage (target: at most 1):\n");

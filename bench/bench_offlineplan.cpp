@@ -17,8 +17,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QVariant>
 #include <benchmark/benchmark.h>
 #include <geos/geom/Envelope.h>
@@ -41,7 +39,6 @@ geos::geom::Envelope viewArea()
 
 struct Cache
 {
-    QTemporaryDir home;
     kpx::Proj proj;
     kpx::RasterModel raster;
     QSqlDatabase plain;
@@ -52,14 +49,6 @@ struct Cache
 
     Cache()
     {
-        if (!home.isValid())
-            return;
-        // Never the real home folder.
-        qputenv("HOME", home.path().toLocal8Bit());
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_CACHE_HOME");
-        QStandardPaths::setTestModeEnabled(true);
         if (!raster.open())
             return;
         plain = QSqlDatabase::addDatabase("QSQLITE", "bench_plain");
@@ -201,9 +190,8 @@ bench::Hooks bench::hooks()
 {
     Hooks hooks;
     hooks.app = App::Core;
-    hooks.prepare = [](RatioReporter&) {
-        return make(g_cache, "the benchmark tile cache");
-    };
+    hooks.scratchHome = true;
+    hooks.prepare = [](RatioReporter&) { return make(g_cache, "the benchmark tile cache"); };
     hooks.report = [](RatioReporter& reporter) {
         std::printf("\n%lld tiles in the view, %lld of them stored. Ratio = plan / plain count (target: 2)\n",
                     static_cast<long long>(g_cache->tiles), static_cast<long long>(g_cache->stored));

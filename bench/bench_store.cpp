@@ -14,8 +14,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <geos/geom/Envelope.h>
 #include <geos/geom/GeometryFactory.h>
@@ -53,7 +51,6 @@ public:
 // The database, the data model on it and a plain connection to the same file; made once.
 struct Store
 {
-    QTemporaryDir home;
     std::unique_ptr<BenchModel> model;
     std::unique_ptr<WorkDbContext> worker; // a load worker's connection
     QSqlDatabase plain;
@@ -61,14 +58,6 @@ struct Store
 
     Store()
     {
-        if (!home.isValid())
-            return;
-        // Never the real home folder.
-        qputenv("HOME", home.path().toLocal8Bit());
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_CACHE_HOME");
-        QStandardPaths::setTestModeEnabled(true);
         model.reset(new BenchModel);
         if (!model->openDb() || !model->createDbStructure() || !model->setSeed("ab") || !fill())
             return;
@@ -252,9 +241,8 @@ bench::Hooks bench::hooks()
 {
     Hooks hooks;
     hooks.app = App::Core;
-    hooks.prepare = [](RatioReporter&) {
-        return make(g_store, "the benchmark database");
-    };
+    hooks.scratchHome = true;
+    hooks.prepare = [](RatioReporter&) { return make(g_store, "the benchmark database"); };
     hooks.report = [](RatioReporter& reporter) {
         std::printf(
             "\n%d nodes, %d segments. Ratio = store / plain SELECT of the same rows (targets: 4, 5)\n",
