@@ -76,13 +76,13 @@ bool DizServices::startJobStep(WorkerThread::eJobKind kind, int step, void (DizS
 
 void DizServices::runStep(WorkerThread::eJobKind kind, int step)
 {
-    // Each job's table or runner; a kind without one does nothing.
+    // Each kind's runner; a kind without one does nothing.
     switch (kind) {
     case WorkerThread::JobSync:
-        runJobStep(syncJob(), step);
+        syncRun(step);
         break;
     case WorkerThread::JobDownload:
-        runJobStep(downloadJob(), step);
+        downloadRun(step);
         break;
     case WorkerThread::JobSyncPhoto:
         syncPhotoRun(step);
@@ -97,10 +97,10 @@ void DizServices::runStep(WorkerThread::eJobKind kind, int step)
         bakSendRun(step);
         break;
     case WorkerThread::JobLoad:
-        runJobStep(loadJob(), step);
+        loadRun(step);
         break;
     case WorkerThread::JobLoadPNI:
-        runJobStep(pniLoadJob(), step);
+        loadPNIRun(step);
         break;
     default:
         break;

@@ -103,13 +103,14 @@ public:
     void setKeepLocalChanges(bool on) { keepLocalChanges = on; }
     bool getKeepLocalChanges() const { return keepLocalChanges; }
 
-    // ---- Jobs and uploads. Each job: its count and its start-one-step operation (refused while any
-    // job's step runs); what a step runs on the step's thread is in the job's table of steps, or in
-    // its runner for a job whose steps follow a list.
+    // ---- Jobs and uploads. Each job: its count, its start-one-step operation (refused while any
+    // job's step runs) and its runner, which runs the step on the step's thread: through the job's
+    // table of steps, or by a list for the photo and backup jobs.
     // The synchronisation (DizServicesSyncJob.cpp).
     Q_INVOKABLE int syncCount() { return syncJob().count(); }
     Q_INVOKABLE bool syncDo(int step);
     bool downloadProjectUpdates();
+    void syncRun(int step);
     // Upload of the local changes (DizServicesUploads.cpp), job steps only.
     bool sendModifiedNodes();
     bool sendModifiedRoutes();
@@ -121,6 +122,7 @@ public:
     Q_INVOKABLE int downloadCount() { return downloadJob().count(); }
     Q_INVOKABLE bool downloadDo(int step);
     // The photo upload and the photo download for the local export (DizServicesPhotoJobs.cpp).
+    void downloadRun(int step);
     Q_INVOKABLE int syncPhotoCount();
     Q_INVOKABLE bool syncPhotoDo(int step);
     void syncPhotoRun(int step);
@@ -146,9 +148,11 @@ public:
     Q_INVOKABLE int loadCount();
     Q_INVOKABLE bool loadDo(int step);
     Q_INVOKABLE QString loadPniCheckFormat(QString folder, int tipoFornitura);
+    void loadRun(int step);
     Q_INVOKABLE int loadPNICount(int tipoFornitura);
     Q_INVOKABLE bool loadPNIDo(int step);
     bool loadProjectInit();
+    void loadPNIRun(int step);
     bool loadProjectSendFile(QString fileName);
     bool loadProjectDo();
     bool importProject(QString what);

@@ -71,6 +71,11 @@ bool DizServices::loadPNIDo(int step)
                      &DizServices::loadThreadFinished);
 }
 
+void DizServices::loadPNIRun(int step)
+{
+    runJobStep(pniLoadJob(), step);
+}
+
 bool DizServices::loadProjectPniInit()
 {
     // A failed initPni leaves no id of an earlier load for the steps after it.

@@ -65,3 +65,8 @@ bool DizServices::downloadDo(int step)
     return startStep(downloadJob(), WorkerThread::JobDownload, step, &DizServices::downloadEvent,
                      &DizServices::downloadThreadFinished);
 }
+
+void DizServices::downloadRun(int step)
+{
+    runJobStep(downloadJob(), step);
+}

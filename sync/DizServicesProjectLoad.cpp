@@ -88,6 +88,11 @@ bool DizServices::loadDo(int step)
                      &DizServices::loadThreadFinished);
 }
 
+void DizServices::loadRun(int step)
+{
+    runJobStep(loadJob(), step);
+}
+
 bool DizServices::loadProjectInit()
 {
     // A failed initNet leaves no code of an earlier load for the steps after it.

@@ -98,6 +98,11 @@ bool DizServices::syncDo(int step)
                      &DizServices::syncThreadFinished);
 }
 
+void DizServices::syncRun(int step)
+{
+    runJobStep(syncJob(), step);
+}
+
 bool DizServices::downloadProjectUpdates()
 {
     if (!fetchAPIServer())

@@ -1,7 +1,8 @@
 // DizServices against the test project server over real TLS: discovery, seed, lookup tables, server time
 // and rescue list addresses and their reply judging; huge, dripping, silent and downgrading replies
-// at start-up; the job step machine with its flag rule, long requests on its thread, a refused
-// second start and destruction while a step runs; the small operations of the screens.
+// at start-up; the job step machine with its flag rule, the jobs' runners, long requests on its
+// thread, a refused second start and destruction while a step runs; the small operations of the
+// screens.
 #include "DesktopOpener.h"
 #include "DizEvents.h"
 #include "DizServices.h"
@@ -571,6 +572,46 @@ private slots:
             }
             QVERIFY2(keeping == job.keeping, job.name);
         }
+    }
+
+    // Each job of fixed steps has its runner, which runs a step through the job's table and keeps
+    // the flag rule: after a failed step it requests nothing and leaves the flag cleared; a step past
+    // the table does nothing either. The synchronisation's step 0 runs whatever the flag holds.
+    void runnersRunTheirTables()
+    {
+        struct FlagServices : public DizServices
+        {
+            using DizServices::DizServices;
+            void setFlag(bool on) { syncCanGo = on; }
+        };
+        FlagServices services(model.get(), &events);
+        struct Runner
+        {
+            const char* name;
+            void (DizServices::*run)(int);
+            int count;
+        };
+        const Runner runners[] = {
+            {"syncRun", &DizServices::syncRun, services.syncCount()},
+            {"downloadRun", &DizServices::downloadRun, services.downloadCount()},
+            {"loadRun", &DizServices::loadRun, services.loadCount()},
+            {"loadPNIRun", &DizServices::loadPNIRun, services.loadPNICount(0)},
+        };
+        for (const Runner& runner : runners) {
+            server.reset();
+            services.setFlag(false);
+            for (int step = 1; step < runner.count; ++step)
+                (services.*runner.run)(step);
+            QVERIFY2(!services.getSyncCanGo(), runner.name);
+            services.setFlag(true);
+            (services.*runner.run)(runner.count);
+            QVERIFY2(services.getSyncCanGo(), runner.name);
+            QVERIFY2(server.requests().isEmpty(), runner.name);
+        }
+        services.setFlag(false);
+        services.syncRun(0);
+        QVERIFY(services.getSyncCanGo());
+        QVERIFY(!server.requests("ver").isEmpty());
     }
 
     // A job step's requests are long ones: a reply the screens' time-out would cut reaches the step.
