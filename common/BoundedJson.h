@@ -20,11 +20,12 @@ namespace boundedjson {
 constexpr unsigned maxDepth = 64;
 
 // Passes the events of a parse, or of rapidjson::Value::Accept, on to a handler, and stops them at
-// the first array or object deeper than maxDepth.
+// the first array or object deeper than maxDepth. The depth counts from the root of the whole text:
+// a part of it read on its own starts below the levels already open around it.
 template <typename Handler, typename Ch = char> class DepthLimit
 {
 public:
-    explicit DepthLimit(Handler& handler) : handler(handler) {}
+    explicit DepthLimit(Handler& handler, unsigned openLevels = 0) : handler(handler), depth(openLevels) {}
 
     bool Null() { return handler.Null(); }
     bool Bool(bool b) { return handler.Bool(b); }
@@ -73,7 +74,7 @@ private:
     }
 
     Handler& handler;
-    unsigned depth = 0;
+    unsigned depth;
     bool tooDeep = false;
 };
 
@@ -89,22 +90,24 @@ struct Outcome
     const char* message() const;
 };
 
-// Parses one JSON value from the stream into the handler's events.
+// Parses one JSON value from the stream into the handler's events. openLevels: the arrays and objects
+// of the text that enclose the value (0 for a whole text).
 template <unsigned flags, typename SourceEncoding = rapidjson::UTF8<>, typename InputStream, typename Handler>
-Outcome readEvents(InputStream& in, Handler& handler)
+Outcome readEvents(InputStream& in, Handler& handler, unsigned openLevels = 0)
 {
-    DepthLimit<Handler> limit(handler);
+    DepthLimit<Handler> limit(handler, openLevels);
     rapidjson::GenericReader<SourceEncoding, rapidjson::UTF8<>> reader;
     const rapidjson::ParseResult result = reader.template Parse<flags>(in, limit);
     return Outcome{result.Code(), result.Offset(), limit.exceeded()};
 }
 
 // Parses one JSON value from the stream into the document, which is left as it was on failure.
-template <unsigned flags, typename InputStream> Outcome read(rapidjson::Document& doc, InputStream& in)
+template <unsigned flags, typename InputStream>
+Outcome read(rapidjson::Document& doc, InputStream& in, unsigned openLevels = 0)
 {
     Outcome outcome;
-    auto parse = [&in, &outcome](rapidjson::Document& target) {
-        outcome = readEvents<flags>(in, target);
+    auto parse = [&in, &outcome, openLevels](rapidjson::Document& target) {
+        outcome = readEvents<flags>(in, target, openLevels);
         return outcome.ok();
     };
     doc.Populate(parse);

@@ -150,11 +150,12 @@ ServerRecordWriter::Outcome ServerRecordWriter::writeNode(const ServerNode& node
     if (!isOpen())
         return Failed;
     // "nan" and "inf" read as numbers, but such a point has no JSON text and no box: stored, it would
-    // make every later upload of the nodes unreadable for the server.
+    // make every later upload of the nodes unreadable for the server. Only this node is left out, so
+    // that a server that keeps sending it does not stop every synchronisation.
     if (!node.position.hasFiniteXY()) {
-        qCWarning(lcStore).noquote() << caller << "node" << node.code
-                                     << "has a position that is not a finite point";
-        return Failed;
+        qCWarning(lcStore).noquote() << caller << "left out node" << node.code
+                                     << "whose position is not a finite point";
+        return Refused;
     }
     Statements& s = *statements;
     int oldPkid = 0;

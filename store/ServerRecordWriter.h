@@ -33,9 +33,10 @@ public:
     enum Outcome
     {
         Written,
-        Kept,  // a local change not yet on the server was left in place
-        Failed // a statement failed, or the record cannot be stored; the caller ends the reply, which
-               // rolls it back
+        Kept,    // a local change not yet on the server was left in place
+        Refused, // the record's content cannot be stored: nothing of it was written (logged with its
+                 // code), the local row of its code stays as it is, and the reply goes on
+        Failed   // a statement failed; the caller ends the reply, which rolls it back
     };
 
     // caller names the download in the log.
@@ -47,7 +48,7 @@ public:
     // Whether the transaction could be opened; nothing can be written otherwise.
     bool isOpen() const { return savepoint.isOpen(); }
 
-    // A node whose position is not a finite point fails (logged with its code).
+    // A node whose position is not a finite point is refused.
     Outcome writeNode(const ServerNode& node);
     Outcome writeSegment(const ServerSegment& segment);
     Outcome writeSegmentDetail(const ServerSegmentDetail& detail);

@@ -61,7 +61,8 @@ bool JsonRowStream::parseRow()
 {
     row.SetNull();
     pool.Clear();
-    const boundedjson::Outcome outcome = boundedjson::read<rowFlags>(row, in);
+    // A row sits in the member's array inside the root object: the bound counts those two levels too.
+    const boundedjson::Outcome outcome = boundedjson::read<rowFlags>(row, in, 2);
     if (!outcome.ok()) {
         fail(outcome);
         return false;
@@ -70,11 +71,11 @@ bool JsonRowStream::parseRow()
     return true;
 }
 
-bool JsonRowStream::skipValue()
+bool JsonRowStream::skipValue(unsigned openLevels)
 {
     rapidjson::BaseReaderHandler<> ignore;
     const boundedjson::Outcome outcome =
-        boundedjson::readEvents<rapidjson::kParseStopWhenDoneFlag>(in, ignore);
+        boundedjson::readEvents<rapidjson::kParseStopWhenDoneFlag>(in, ignore, openLevels);
     if (!outcome.ok()) {
         fail(outcome);
         return false;
@@ -146,7 +147,7 @@ const rapidjson::Value* JsonRowStream::next()
                 return fail(rapidjson::kParseErrorDocumentEmpty, in.Tell());
             if (in.Peek() != '{') {
                 // JSON that is not an object is a wrong reply, but not an unreadable one.
-                if (!skipValue())
+                if (!skipValue(0))
                     return nullptr;
                 skipWhitespace();
                 if (in.Tell() < in.size_)
@@ -182,7 +183,8 @@ const rapidjson::Value* JsonRowStream::next()
                     return parseRow() ? &row : nullptr;
                 }
             }
-            if (!skipValue() || !memberEnd())
+            // Another member's value, one level down in the root object.
+            if (!skipValue(1) || !memberEnd())
                 return nullptr;
             break;
         }

@@ -4,7 +4,8 @@
 // a time, so a reply of a whole project costs little more than its own bytes.
 //
 // The whole reply is still checked: a reply that is not JSON, that breaks off, or whose arrays and
-// objects nest deeper than boundedjson allows, ends the rows with Malformed and the log line
+// objects nest deeper than boundedjson allows (counted from the reply's root, as for any other
+// text), ends the rows with Malformed and the log line
 // "ERROR JSON parsing on <operation>: <message> at <offset>", also after rows have been handed out;
 // the caller then undoes what it wrote. Of several members with the name, the first counts.
 
@@ -48,7 +49,7 @@ private:
     };
 
     bool parseRow();
-    bool skipValue();
+    bool skipValue(unsigned openLevels);
     bool readKey(bool& isMember);
     bool memberEnd();
     bool rootEnd();

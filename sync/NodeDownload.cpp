@@ -134,7 +134,7 @@ GPoint3d NodeDownload::wktPoint(const rapidjson::Value& g)
 bool NodeDownload::read(const rapidjson::Value& element, ServerNode& node)
 {
     if (!element.IsObject()) {
-        qCWarning(lcSync) << operation << "a node that is not an object";
+        qCWarning(lcSync) << operation << "left out a node that is not an object";
         return false;
     }
     bool pipesOk = true;
@@ -233,11 +233,12 @@ bool NodeDownload::read(const rapidjson::Value& element, ServerNode& node)
         }
     });
     if (node.code.isEmpty()) {
-        qCWarning(lcSync) << operation << "a node without a code";
+        qCWarning(lcSync) << operation << "left out a node without a code";
         return false;
     }
     if (!pipesOk) {
-        qCWarning(lcSync).noquote() << operation << "a pipe of node" << node.code << "is not an object";
+        qCWarning(lcSync).noquote() << operation << "left out node" << node.code
+                                    << "with a pipe side that is not an object";
         return false;
     }
     return true;
@@ -249,10 +250,12 @@ bool NodeDownload::store(const QByteArray& reply, VivIvodo& model, bool keepLoca
     ServerRecordWriter writer(model, QString::fromLatin1(operation), keepLocalChanges);
     if (!writer.isOpen())
         return false;
+    // A node that cannot be stored is left out (logged): the others still are. Only a reply that
+    // cannot be read, or a statement that fails, undoes the whole reply.
     while (const rapidjson::Value* element = rows.next()) {
         ServerNode node;
         if (!read(*element, node))
-            return false;
+            continue;
         if (writer.writeNode(node) == ServerRecordWriter::Failed)
             return false;
     }

@@ -94,7 +94,7 @@ QString RouteDetailDownload::address(const QString& servicesBase, int project, c
 bool RouteDetailDownload::read(const rapidjson::Value& element, ServerSegmentDetail& detail)
 {
     if (!element.IsObject()) {
-        qCWarning(lcSync) << operation << "segment details that are not an object";
+        qCWarning(lcSync) << operation << "left out segment details that are not an object";
         return false;
     }
     const rapidjson::Value* pipes = nullptr;
@@ -180,7 +180,7 @@ bool RouteDetailDownload::read(const rapidjson::Value& element, ServerSegmentDet
         }
     });
     if (detail.code.isEmpty()) {
-        qCWarning(lcSync) << operation << "segment details without a code";
+        qCWarning(lcSync) << operation << "left out segment details without a code";
         return false;
     }
     // The pipes count only while the details say the segment has some.
@@ -189,8 +189,8 @@ bool RouteDetailDownload::read(const rapidjson::Value& element, ServerSegmentDet
         for (const rapidjson::Value& p : pipes->GetArray()) {
             ServerSegmentPipe pipe;
             if (!readPipe(p, pipe)) {
-                qCWarning(lcSync).noquote()
-                    << operation << "a pipe of segment" << detail.code << "is not three integers";
+                qCWarning(lcSync).noquote() << operation << "left out the details of segment" << detail.code
+                                            << "with a pipe that is not three integers";
                 return false;
             }
             detail.pipes.append(pipe);
@@ -205,10 +205,11 @@ bool RouteDetailDownload::store(const QByteArray& reply, VivIvodo& model, bool k
     ServerRecordWriter writer(model, QString::fromLatin1(operation), keepLocalChanges);
     if (!writer.isOpen())
         return false;
+    // Details that cannot be stored are left out (logged): the others still are.
     while (const rapidjson::Value* element = rows.next()) {
         ServerSegmentDetail detail;
         if (!read(*element, detail))
-            return false;
+            continue;
         if (writer.writeSegmentDetail(detail) == ServerRecordWriter::Failed)
             return false;
     }

@@ -20,8 +20,9 @@ public:
     static QString address(const QString& servicesBase, int project, const QString& since, int workMode,
                            int newdwn);
 
-    // Writes every detail of the reply with its pipes, or nothing: true when the whole reply was read
-    // and committed.
+    // Writes every detail of the reply that read() accepts with its pipes, or nothing: true when the
+    // whole reply was read and committed. Details read() refuses are left out (logged), and the
+    // stored details of their code stay as they are.
     static bool store(const QByteArray& reply, VivIvodo& model, bool keepLocalChanges);
 
     // One element of "route_details"; false (logged) when it is not an object with a text code, or

@@ -114,7 +114,7 @@ QString RouteDownload::straightLine(const QString& pointA, const QString& pointB
 bool RouteDownload::read(const rapidjson::Value& element, ServerSegment& segment)
 {
     if (!element.IsObject()) {
-        qCWarning(lcSync) << operation << "a segment that is not an object";
+        qCWarning(lcSync) << operation << "left out a segment that is not an object";
         return false;
     }
     routeMembers().read(element, [&segment](RouteField field, const rapidjson::Value& v) {
@@ -150,7 +150,7 @@ bool RouteDownload::read(const rapidjson::Value& element, ServerSegment& segment
         }
     });
     if (segment.code.isEmpty()) {
-        qCWarning(lcSync) << operation << "a segment without a code";
+        qCWarning(lcSync) << operation << "left out a segment without a code";
         return false;
     }
     return true;
@@ -162,10 +162,11 @@ bool RouteDownload::store(const QByteArray& reply, VivIvodo& model, bool keepLoc
     ServerRecordWriter writer(model, QString::fromLatin1(operation), keepLocalChanges);
     if (!writer.isOpen())
         return false;
+    // A segment that cannot be stored is left out (logged): the others still are.
     while (const rapidjson::Value* element = rows.next()) {
         ServerSegment segment;
         if (!read(*element, segment))
-            return false;
+            continue;
         if (segment.geom.isEmpty()) {
             const QString a = writer.nodeGeom(segment.nodeA);
             const QString b = writer.nodeGeom(segment.nodeB);

@@ -19,8 +19,9 @@ public:
     static QString address(const QString& servicesBase, int project, const QString& since, int workMode,
                            int newdwn);
 
-    // Writes every segment of the reply, or nothing; a segment that has neither a geometry nor both end
-    // nodes is left out (logged). True when the whole reply was read and committed.
+    // Writes every segment of the reply, or nothing; a segment that read() refuses, or that has neither
+    // a geometry nor both end nodes, is left out (logged). True when the whole reply was read and
+    // committed.
     static bool store(const QByteArray& reply, VivIvodo& model, bool keepLocalChanges);
 
     // One element of "routes"; false (logged) when it is not an object with a text code. The

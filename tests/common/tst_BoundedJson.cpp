@@ -1,6 +1,7 @@
 // JSON read with a bound on nesting: texts up to the bound are read whole, deeper ones fail with their
-// own message at the level that broke the bound, ordinary errors keep the parser's message, and a walk
-// of a deeper value through the bound stops there.
+// own message at the level that broke the bound, ordinary errors keep the parser's message, a value
+// read inside a larger text counts the levels around it, and a walk of a deeper value through the
+// bound stops there.
 
 #include "BoundedJson.h"
 
@@ -58,6 +59,47 @@ private slots:
             boundedjson::readEvents<rapidjson::kParseDefaultFlags>(in, ignore);
         QCOMPARE(QString::fromLatin1(events.message()), message);
         QCOMPARE(int(events.offset), offset);
+    }
+
+    // A value read on its own inside a larger text (a row of a reply's array) counts the levels that
+    // enclose it: the bound is the whole text's, not the value's.
+    void partOfALargerText_data()
+    {
+        QTest::addColumn<int>("openLevels");
+        QTest::addColumn<int>("depth"); // the value's own
+        QTest::addColumn<bool>("ok");
+
+        const int bound = int(boundedjson::maxDepth);
+        QTest::newRow("a whole text at the bound") << 0 << bound << true;
+        QTest::newRow("a member of the root at the bound") << 1 << bound - 1 << true;
+        QTest::newRow("a member of the root one past it") << 1 << bound << false;
+        QTest::newRow("a row of the root's array at the bound") << 2 << bound - 2 << true;
+        QTest::newRow("a row of the root's array one past it") << 2 << bound - 1 << false;
+    }
+    void partOfALargerText()
+    {
+        QFETCH(int, openLevels);
+        QFETCH(int, depth);
+        QFETCH(bool, ok);
+
+        const QByteArray text = QByteArray(depth, '[') + QByteArray(depth, ']');
+        rapidjson::MemoryStream in(text.constData(), size_t(text.size()));
+        rapidjson::BaseReaderHandler<> ignore;
+        const boundedjson::Outcome events =
+            boundedjson::readEvents<rapidjson::kParseDefaultFlags>(in, ignore, unsigned(openLevels));
+        QCOMPARE(events.ok(), ok);
+        QCOMPARE(events.tooDeep, !ok);
+
+        rapidjson::MemoryStream again(text.constData(), size_t(text.size()));
+        rapidjson::Document doc;
+        const boundedjson::Outcome read =
+            boundedjson::read<rapidjson::kParseDefaultFlags>(doc, again, unsigned(openLevels));
+        QCOMPARE(read.ok(), ok);
+        if (!ok) {
+            // Stopped at the level that broke the whole text's bound.
+            QCOMPARE(int(read.offset), int(boundedjson::maxDepth) - openLevels + 1);
+            QVERIFY(doc.IsNull());
+        }
     }
 
     void walkStopsAtTheBound()

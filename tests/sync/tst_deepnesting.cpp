@@ -3,6 +3,9 @@
 // tens of thousands of "GEOMETRYCOLLECTION(" in a network-plan row. Each case runs in a child process
 // of this test, so that a stack overflow ends the child and not the test run. The read fails with a
 // log line, nothing is written, and the next request with an ordinary reply works.
+//
+// Every one of those readers, and the photo records' and the upload's reader of stored points, takes
+// a text nested exactly 64 levels deep and refuses one of 65, counted from the text's root.
 #include "DownloadFixture.h"
 #include "ExportReading.h"
 #include "GRect2d.h"
@@ -17,9 +20,9 @@ namespace {
 
 const char* const childVariable = "KPX_NESTING_CHILD";
 
-const QStringList writtenTables{"nodes",           "node_pipes", "segments", "segment_details",
-                                "segment_pipes",   "pni",        "pni_area", "pni_civici",
-                                "pni_planimetria", "pni_head",   "parcels"};
+const QStringList writtenTables{"nodes",         "node_pipes",      "segments", "segment_details",
+                                "segment_pipes", "node_photos",     "pni",      "pni_area",
+                                "pni_civici",    "pni_planimetria", "pni_head", "parcels"};
 
 QByteArray arrays(int depth)
 {
@@ -70,6 +73,10 @@ class TstDeepNesting : public QObject
             f.server.setReply("getRoutes", reply, {{"what", "details"}}, 1);
             return f.services->downloadRouteDetails(1);
         }
+        if (kind == "photo records") {
+            f.server.setReply("relPhotos", reply, {}, 1);
+            return f.services->downloadPhotos("node_photos", 1);
+        }
         if (kind == "network plan")
             return f.model->pniInsertGrafo(QString::fromLatin1(text));
         if (kind == "parcels")
@@ -77,15 +84,29 @@ class TstDeepNesting : public QObject
         if (kind == "projects report") {
             f.model->setDownloadedReport(QString::fromLatin1(text));
             const QString path = f.home.filePath("report");
+            QFile::remove(path + "_projects.xlsx");
             const bool exported = f.model->exportDataReportProjects(path).isEmpty();
             return exported || QFile::exists(path + "_projects.xlsx");
+        }
+        if (kind == "stored point in an upload") {
+            // A node made here, whose stored point goes into the nodes' upload as it stands.
+            int count = 0;
+            QString body;
+            return f.exec("insert into nodes(code,node_type,source,geom,xmin,ymin,xmax,ymax) "
+                          "values('ab_N9',1,1,?,1,2,1,2)",
+                          {QString::fromLatin1(text)}) &&
+                   f.model->getModifiedNodes(count, body) && count == 1;
         }
         // A stored segment line, read by the two readers of stored lines.
         GPoint3d first, last;
         GRect2d box;
-        return exportreading::segmentEnds(*f.model, "ab_S1", QString::fromLatin1(text), first, last,
-                                          "test") != exportreading::Shape::Malformed ||
-               box.fromGeoJsonMultilinestring(QString::fromLatin1(text));
+        const bool ends = exportreading::segmentEnds(*f.model, "ab_S1", QString::fromLatin1(text), first,
+                                                     last, "test") != exportreading::Shape::Malformed;
+        if (kind == "stored line ends")
+            return ends;
+        if (kind == "stored line box")
+            return box.fromGeoJsonMultilinestring(QString::fromLatin1(text));
+        return ends || box.fromGeoJsonMultilinestring(QString::fromLatin1(text));
     }
 
     // The same operation with an ordinary reply: it works, and writes.
@@ -121,20 +142,85 @@ class TstDeepNesting : public QObject
     }
 
 private slots:
-    void initTestCase()
+    void initTestCase() { QVERIFY(f.start()); }
+    void init() { QVERIFY(f.freshDatabase()); }
+    void cleanupTestCase() { f.stop(); }
+
+    // One bound for every reader: 64 levels are read, 65 are refused with a log line and nothing
+    // written. The depth is the whole text's, rows and the members beside them included.
+    void depthLimit_data()
     {
-        if (inChild())
-            QVERIFY(f.start());
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("refusal"); // the start of the line that tells why 65 levels are refused
+
+        struct Reader
+        {
+            const char* name;
+            const char* kind;
+            QByteArray before; // the text up to the nested value
+            int enclosing;     // the levels open there
+            QByteArray after;
+            QString refusal;
+        };
+        const QString tooDeep = "ERROR JSON parsing on %1: Arrays and objects nested too deeply. at ";
+        const Reader readers[] = {
+            {"a member of a node", "nodes",
+             R"j({"nodes": [{"code": "ab_N1", "pkid": 5, "g": "POINT(1 2)", "x": )j", 3, "}]}",
+             tooDeep.arg("DizServices::downloadNodes")},
+            {"a segment's geometry", "segments", R"j({"routes": [{"code": "ab_S1", "pkid": 7, "g": )j", 3,
+             "}]}", tooDeep.arg("DizServices::downloadRoutes")},
+            {"a member beside the segment details", "segment details", R"j({"x": )j", 1,
+             R"j(, "route_details": [{"code": "ab_S1", "pkid": 9}]})j",
+             tooDeep.arg("DizServices::downloadRouteDetails")},
+            {"a member of a photo record", "photo records",
+             R"j({"photos": [{"code": "ab_P1", "pkid": 5, "g": "POINT(1 2)", "x": )j", 3, "}]}",
+             tooDeep.arg("DizServices::downloadPhotos")},
+            {"a member beside the network plan", "network plan",
+             R"j({"route": [[9001, 1, "G1", null, 2, "LINESTRING(845000 5565000,845100 5565100)", "2024-01-01"]],
+                  "x": )j",
+             1, "}", tooDeep.arg("VivIvodo::pniInsertGrafo")},
+            {"a member beside the parcels", "parcels",
+             R"j({"parcels": [[5001, "Cuneo", "A", "12", "345", "POLYGON((0 0,10 0,10 10,0 0))"]], "x": )j",
+             1, "}", tooDeep.arg("VivIvodo::insertParcels")},
+            {"a member of the projects report", "projects report",
+             R"j({"tables": [{"reg": "Piemonte", "com": "Cuneo", "s": 1}], "x": )j", 1, "}",
+             tooDeep.arg("VivIvodo::exportDataReportProjects")},
+            {"a member of a stored line, its ends", "stored line ends",
+             R"j({"type": "MultiLineString", "coordinates": [[[1, 2], [3, 4]]], "x": )j", 1, "}",
+             tooDeep.arg("test")},
+            {"a member of a stored line, its box", "stored line box",
+             R"j({"type": "MultiLineString", "coordinates": [[[1, 2], [3, 4]]], "x": )j", 1, "}",
+             tooDeep.arg("GRect2d::fromGeoJsonMultilinestring")},
+            {"a member of a stored point in an upload", "stored point in an upload",
+             R"j({"type": "Point", "coordinates": [1, 2], "x": )j", 1, "}",
+             "VivIvodo::getModifiedNodes left out node ab_N9 whose stored geometry is not JSON"},
+        };
+        for (const Reader& r : readers) {
+            for (int depth : {64, 65})
+                QTest::addRow("%s, %d levels", r.name, depth)
+                    << QString(r.kind) << r.before + arrays(depth - r.enclosing) + r.after
+                    << (depth > 64 ? r.refusal : QString());
+        }
     }
-    void init()
+    void depthLimit()
     {
-        if (inChild())
-            QVERIFY(f.freshDatabase());
-    }
-    void cleanupTestCase()
-    {
-        if (inChild())
-            f.stop();
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, refusal);
+
+        const QStringList before = f.snapshot(writtenTables);
+        LogCapture log;
+        const bool read = readHostile(kind, text);
+        QVERIFY2(read == refusal.isEmpty(), qPrintable(log.all().left(2000)));
+        if (read)
+            return;
+        bool told = false;
+        for (const QString& line : log.lines())
+            told = told || line.startsWith(refusal);
+        QVERIFY2(told, qPrintable(log.all().left(2000)));
+        if (kind != "stored point in an upload")
+            QCOMPARE(f.snapshot(writtenTables), before);
     }
 
     void hostileNesting_data()

@@ -4,6 +4,7 @@
 #include "DownloadFixture.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 #include <geos/geom/Envelope.h>
@@ -743,6 +744,91 @@ private slots:
         QCOMPARE(segmentPipes("ab_S1"), pipes);
     }
 
+    // A row whose content cannot be stored is left out with a log line: the rows beside it are stored,
+    // the local row of its code stays as it was, and the reply succeeds.
+    void rowsThatCannotBeStoredAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("bad"); // the row between two good ones
+        QTest::addColumn<QString>("logged");
+
+        QTest::newRow("a node at nan")
+            << "nodes" << QByteArray(R"j({"code": "ab_N1", "pkid": 101, "g": "POINT(nan nan)"})j")
+            << "DizServices::downloadNodes left out node ab_N1 whose position is not a finite point";
+        QTest::newRow("a node at infinity")
+            << "nodes" << QByteArray(R"j({"code": "ab_N1", "g": "POINT Z (10 -inf 0)"})j")
+            << "DizServices::downloadNodes left out node ab_N1 whose position is not a finite point";
+        QTest::newRow("a pipe side that is not an object")
+            << "nodes" << QByteArray(R"j({"code": "ab_N1", "g": "POINT(1 2)", "pipes": [{"side": 1}, 4]})j")
+            << "DizServices::downloadNodes left out node ab_N1 with a pipe side that is not an object";
+        QTest::newRow("a node without a code") << "nodes" << QByteArray(R"j({"pkid": 2, "g": "POINT(1 2)"})j")
+                                               << "DizServices::downloadNodes left out a node without a code";
+        QTest::newRow("a node that is not an object")
+            << "nodes" << QByteArray("7")
+            << "DizServices::downloadNodes left out a node that is not an object";
+        QTest::newRow("a segment code of another type")
+            << "routes" << QByteArray(R"j({"code": 5, "g": {}})j")
+            << "DizServices::downloadRoutes left out a segment without a code";
+        QTest::newRow("a segment that is not an object")
+            << "routes" << QByteArray(R"j("ab_S1")j")
+            << "DizServices::downloadRoutes left out a segment that is not an object";
+        QTest::newRow("details without a code")
+            << "details" << QByteArray(R"j({"code": "", "nome": "x"})j")
+            << "DizServices::downloadRouteDetails left out segment details without a code";
+        QTest::newRow("details that are not an object")
+            << "details" << QByteArray("[]")
+            << "DizServices::downloadRouteDetails left out segment details that are not an object";
+        QTest::newRow("a segment pipe of two numbers")
+            << "details" << QByteArray(R"j({"code": "ab_S1", "ncav": 2, "pipes": [[0, 40, 1], [1, 40]]})j")
+            << "DizServices::downloadRouteDetails left out the details of segment ab_S1 with a pipe that "
+               "is not three integers";
+    }
+    void rowsThatCannotBeStoredAreLeftOut()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bad);
+        QFETCH(QString, logged);
+
+        execAll({"insert into nodes(code,node_type,geom,xmin,ymin,xmax,ymax,id_master) values('ab_N1',1,"
+                 "'{\"type\":\"Point\",\"coordinates\":[1.000000,1.000000]}',1,1,1,1,7)",
+                 "insert into segments(code,geom,xmin,ymin,xmax,ymax,id_master) values('ab_S1',"
+                 "'{\"type\":\"MultiLineString\",\"coordinates\":[[[1,1],[2,2]]]}',1,1,2,2,8)",
+                 "insert into segment_details(code,id_master) values('ab_S1',9)",
+                 "insert into segment_pipes(code,pipe,diameter_cm) values('ab_S1',0,40)"});
+        f.model->refreshSpatialIndex(0);
+        const QStringList before = f.snapshot(recordTables);
+        // Two good rows around the bad one.
+        const bool nodes = kind == "nodes";
+        const QString table = nodes ? "nodes" : kind == "routes" ? "segments" : "segment_details";
+        QByteArrayList rows;
+        for (int i = 3; i <= 4; ++i)
+            rows << QString(nodes ? R"j({"code": "ab_N%1", "pkid": 10%1, "g": "POINT(%1 %1)"})j"
+                                  : R"j({"code": "ab_S%1", "pkid": 20%1, "ncav": 1, "pipes": [[0, 50, 1]],
+                                       "g": {"type": "MultiLineString", "coordinates": [[[%1, %1], [5, 5]]]}})j")
+                        .arg(i)
+                        .toUtf8();
+        f.server.setReply(
+            nodes ? "relNodes" : "getRoutes",
+            QJsonObject{{"body", QString::fromUtf8("{\"" + member(kind).toUtf8() + "\": [" + rows[0] + ", " +
+                                                   bad + ", " + rows[1] + "]}")}});
+
+        LogCapture log;
+        QVERIFY(download(kind));
+        QVERIFY2(log.contains(logged), qPrintable(log.all()));
+        // The good rows are stored, and nothing else changed.
+        QStringList after = f.snapshot(recordTables);
+        for (int i = 3; i <= 4; ++i) {
+            const QString code = QString(nodes ? "ab_N%1" : "ab_S%1").arg(i);
+            QCOMPARE(f.scalar(QString("select id_master from %1 where code=?").arg(table), {code}).toInt(),
+                     (nodes ? 100 : 200) + i);
+            after = after.filter(QRegularExpression("^(?!.*\\bcode=" + code + "\\b)"));
+        }
+        QCOMPARE(after, before);
+        QCOMPARE(indexed(0), pkids("nodes"));
+        QCOMPARE(indexed(1), pkids("segments"));
+        QVERIFY(f.model->storeFree());
+    }
+
     void replyJudging_data()
     {
         QTest::addColumn<QString>("kind");
@@ -773,33 +859,6 @@ private slots:
         QTest::newRow("the member an object")
             << "routes" << json(R"j({"routes": {"code": "ab_S1"}})j") << false << "";
         QTest::newRow("not an object") << "details" << body(R"j([{"code": "ab_S1"}])j") << false << "";
-        QTest::newRow("a node without a code")
-            << "nodes" << json(R"j({"nodes": [{"code": "ab_N1"}, {"pkid": 2}]})j") << false
-            << "DizServices::downloadNodes a node without a code";
-        QTest::newRow("a code of another type")
-            << "routes" << json(R"j({"routes": [{"code": 5, "g": {}}]})j") << false
-            << "DizServices::downloadRoutes a segment without a code";
-        QTest::newRow("details without a code")
-            << "details" << json(R"j({"route_details": [{"code": ""}]})j") << false
-            << "DizServices::downloadRouteDetails segment details without a code";
-        QTest::newRow("a node that is not an object")
-            << "nodes" << json(R"j({"nodes": [{"code": "ab_N1"}, 7]})j") << false
-            << "DizServices::downloadNodes a node that is not an object";
-        QTest::newRow("a node at nan")
-            << "nodes"
-            << json(
-                   R"j({"nodes": [{"code": "ab_N1", "g": "POINT(1 2)"}, {"code": "ab_N2", "g": "POINT(nan nan)"}]})j")
-            << false << "DizServices::downloadNodes node ab_N2 has a position that is not a finite point";
-        QTest::newRow("a node at infinity")
-            << "nodes" << json(R"j({"nodes": [{"code": "ab_N3", "g": "POINT Z (10 -inf 0)"}]})j") << false
-            << "DizServices::downloadNodes node ab_N3 has a position that is not a finite point";
-        QTest::newRow("a pipe side that is not an object")
-            << "nodes" << json(R"j({"nodes": [{"code": "ab_N1", "pipes": [{"side": 1}, 4]}]})j") << false
-            << "DizServices::downloadNodes a pipe of node ab_N1 is not an object";
-        QTest::newRow("a segment pipe of two numbers")
-            << "details"
-            << json(R"j({"route_details": [{"code": "ab_S1", "ncav": 2, "pipes": [[0, 40, 1], [1, 40]]}]})j")
-            << false << "DizServices::downloadRouteDetails a pipe of segment ab_S1 is not three integers";
         QTest::newRow("a server error")
             << "nodes" << QJsonObject{{"status", 500}, {"json", jsonObject(R"j({"nodes": []})j")}} << false
             << "";

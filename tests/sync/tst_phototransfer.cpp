@@ -1,7 +1,7 @@
 // Photo transfer against the test project server over real TLS: photo records and files go up from one
-// database and come down into another, byte for byte; the record download's reply reading, all or
-// nothing; refused photo codes, bodies and tables for the single download; request address values
-// read back exactly by the server.
+// database and come down into another, byte for byte; the record download's reply reading, with the
+// records that cannot be stored left out; refused photo codes, bodies and tables for the single
+// download; request address values read back exactly by the server.
 #include "DizEvents.h"
 #include "DizServices.h"
 #include "LogCapture.h"
@@ -289,20 +289,29 @@ private slots:
             << true << QStringList{"ab_P9||{\"type\":\"Point\",\"coordinates\":[0.000000,0.000000]}|0|0|9|"}
             << "";
         QTest::newRow("no records") << json({{"photos", QJsonArray()}}) << true << QStringList() << "";
-        QTest::newRow("an element that is not an object fails the whole reply")
-            << json({{"photos", QJsonArray{full, 5}}}) << false << QStringList()
-            << "DizServices::downloadPhotos record 1 is not an object";
-        QTest::newRow("an element without a text code fails the whole reply")
-            << json({{"photos", QJsonArray{full, QJsonObject{{"code", 12}, {"pkid", 3}}}}}) << false
-            << QStringList() << "DizServices::downloadPhotos record 1 has no text \"code\"";
-        QTest::newRow("an id that is no id fails the whole reply")
-            << json({{"photos", QJsonArray{full, QJsonObject{{"code", "ab_P9"}, {"pkid", 1e12}}}}}) << false
-            << QStringList() << "DizServices::downloadPhotos record ab_P9 has a \"pkid\" that is not an id";
+        // A record whose content cannot be stored is left out; the others are stored.
+        QTest::newRow("an element that is not an object is left out")
+            << json({{"photos", QJsonArray{5, full}}}) << true << QStringList{fullRow}
+            << "DizServices::downloadPhotos left out record 0 that is not an object";
+        QTest::newRow("an element without a text code is left out")
+            << json({{"photos", QJsonArray{full, QJsonObject{{"code", 12}, {"pkid", 3}}}}}) << true
+            << QStringList{fullRow}
+            << "DizServices::downloadPhotos left out record 1 without a text \"code\"";
+        QTest::newRow("an id that is no id is left out")
+            << json({{"photos", QJsonArray{full, QJsonObject{{"code", "ab_P9"}, {"pkid", 1e12}}}}}) << true
+            << QStringList{fullRow}
+            << "DizServices::downloadPhotos left out record ab_P9 whose \"pkid\" is not an id";
+        QTest::newRow("a position of nan is left out")
+            << json(
+                   {{"photos",
+                     QJsonArray{QJsonObject{{"code", "ab_P9"}, {"pkid", 9}, {"g", "POINT(nan nan)"}}, full}}})
+            << true << QStringList{fullRow}
+            << "DizServices::downloadPhotos left out record ab_P9 whose position is not a finite point";
         QTest::newRow("no photos member")
             << json({{"records", QJsonArray{full}}}) << false << QStringList() << "";
         QTest::newRow("photos not an array") << json({{"photos", full}}) << false << QStringList() << "";
         QTest::newRow("not JSON") << QJsonObject{{"body", "<html>busy</html>"}} << false << QStringList()
-                                  << "ERROR JSON parsing on DizServices::downloadPhotos: illegal value at 1";
+                                  << "ERROR JSON parsing on DizServices::downloadPhotos: Invalid value. at 0";
         QTest::newRow("server error") << QJsonObject{{"status", 500}, {"json", QJsonObject{{"photos", 1}}}}
                                       << false << QStringList() << "";
     }

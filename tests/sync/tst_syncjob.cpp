@@ -323,32 +323,47 @@ private slots:
         }
     }
 
-    // Positions that are not finite points. One the server sends fails its reply, so nothing of it is
-    // stored and the job stops there, until the server sends a point again. A stored text that is no
+    // Rows that cannot be stored. One the server keeps sending (a position that is not a finite point,
+    // a part that does not read) is left out with its code in the log: the rest of its reply is
+    // stored, the local row of its code stays as it was, and the job goes on. A stored text that is no
     // JSON (left by an older download) is left out of its upload and stays pending, while the other
-    // changes still go up. Either way an ordinary edit reaches the server.
-    void nonFinitePositions_data()
+    // changes still go up. Either way an ordinary edit reaches the server, and the next run completes.
+    void rowsThatCannotBeStored_data()
     {
-        QTest::addColumn<QString>("serverPoint"); // the "g" the server sends for ab_N2; empty: its own
-        QTest::addColumn<QString>("stored");      // "table:code" of a pending row whose text is no JSON
+        QTest::addColumn<QString>("what");    // the server's kind of the bad row; empty: none
+        QTest::addColumn<QJsonObject>("bad"); // its members
+        QTest::addColumn<QString>("stored");  // "table:code" of a pending row whose text is no JSON
         QTest::addColumn<QString>("logged");
 
-        QTest::newRow("the server sends nan")
-            << "POINT(nan nan)" << QString()
-            << "DizServices::downloadNodes node ab_N2 has a position that is not a finite point";
-        QTest::newRow("the server sends infinities")
-            << "POINT(inf -inf)" << QString()
-            << "DizServices::downloadNodes node ab_N2 has a position that is not a finite point";
+        QTest::newRow("the server sends a node at nan")
+            << "nodes" << QJsonObject{{"g", "POINT(nan nan)"}} << QString()
+            << "DizServices::downloadNodes left out node ab_N2 whose position is not a finite point";
+        QTest::newRow("the server sends a node at infinities")
+            << "nodes" << QJsonObject{{"g", "POINT(inf -inf)"}} << QString()
+            << "DizServices::downloadNodes left out node ab_N2 whose position is not a finite point";
+        QTest::newRow("the server sends a node whose pipe side does not read")
+            << "nodes" << QJsonObject{{"pipes", QJsonArray{QJsonObject{{"side", 1}}, 4}}} << QString()
+            << "DizServices::downloadNodes left out node ab_N2 with a pipe side that is not an object";
+        QTest::newRow("the server sends segment details with a pipe of two numbers")
+            << "route_details"
+            << QJsonObject{{"ncav", 2}, {"pipes", QJsonArray{QJsonArray{0, 40, 1}, QJsonArray{1, 40}}}}
+            << QString()
+            << "DizServices::downloadRouteDetails left out the details of segment ab_S1 with a pipe that is "
+               "not three integers";
+        QTest::newRow("the server sends a photo record at nan")
+            << "node_photos" << QJsonObject{{"g", "POINT(nan nan)"}} << QString()
+            << "DizServices::downloadPhotos left out record ab_P1 whose position is not a finite point";
         QTest::newRow("a stored point of nan")
-            << QString() << "nodes:ab_N8"
+            << QString() << QJsonObject() << "nodes:ab_N8"
             << "VivIvodo::getModifiedNodes left out node ab_N8 whose stored geometry is not JSON";
         QTest::newRow("a stored line through nan")
-            << QString() << "segments:ab_S8"
+            << QString() << QJsonObject() << "segments:ab_S8"
             << "VivIvodo::getModifiedRoutes left out segment ab_S8 whose stored geometry is not JSON";
     }
-    void nonFinitePositions()
+    void rowsThatCannotBeStored()
     {
-        QFETCH(QString, serverPoint);
+        QFETCH(QString, what);
+        QFETCH(QJsonObject, bad);
         QFETCH(QString, stored);
         QFETCH(QString, logged);
 
@@ -368,42 +383,74 @@ private slots:
                 f.exec("insert into segments(code,node_a,node_b,dt_local,geom,xmin,ymin,xmax,ymax) "
                        "values('ab_S8','ab_N1','ab_N2','2024-01-31 10:06:00','{\"type\":\"MultiLineString\","
                        "\"coordinates\":[[[nan,nan],[845040,5565030]]]}',0,0,0,0)"));
-        if (!serverPoint.isEmpty()) {
-            QVERIFY(f.server.changeRow(57, "nodes", "ab_N2", {{"g", serverPoint}}).value("ok").toBool());
-            const QStringList before = f.snapshot({"nodes", "node_pipes"});
-            LogCapture log;
-            const jobs::Run refused = jobs::run(*f.services, jobs::sync(), 37);
-            QVERIFY(refused.finished);
-            QCOMPARE(refused.texts.mid(2, 2), (QStringList{syncTexts.at(2), "Errore"}));
-            QVERIFY(!f.services->getSyncCanGo());
-            QVERIFY2(log.contains(logged), qPrintable(log.all()));
-            QCOMPARE(f.snapshot({"nodes", "node_pipes"}), before);
-            QVERIFY(f.server.requests("uploadEdit").isEmpty());
-            // The server's point mended, the next synchronisation goes through.
-            QVERIFY(f.server.changeRow(57, "nodes", "ab_N2", {{"g", "POINT(845040 5565030)"}})
-                        .value("ok")
-                        .toBool());
-            f.server.setReply("syncTime", QJsonObject{{"json", QJsonObject{{"dt_local", firstTime}}}}, {}, 1);
+
+        // The bad row's code as an earlier download left it here, and a new row of the same kind that
+        // the server sends beside it.
+        const QMap<QString, QStringList> kinds{{"nodes", {"nodes", "ab_N2", "ab_N3"}},
+                                               {"route_details", {"segment_details", "ab_S1", "ab_S2"}},
+                                               {"node_photos", {"node_photos", "ab_P1", "ab_P3"}}};
+        const QStringList kind = kinds.value(what);
+        QList<QVariantMap> badBefore;
+        int goodId = 0;
+        if (!what.isEmpty()) {
+            const QString table = kind.at(0);
+            if (table == "nodes")
+                QVERIFY(f.exec(
+                    "insert into nodes(code,nome,node_type,source,id_master,dt_master,geom,xmin,ymin,xmax,"
+                    "ymax) values('ab_N2','Cameretta 2 prima',2,0,102,'2024-01-01 00:00:00',?,845100,"
+                    "5565100,845101,5565101)",
+                    {point}));
+            else if (table == "segment_details")
+                QVERIFY(f.exec("insert into segment_details(code,nome,source,id_master,dt_master) "
+                               "values('ab_S1','Tratta prima',0,301,'2024-01-01 00:00:00')"));
+            else
+                QVERIFY(f.exec(
+                    "insert into node_photos(code,code_node,geom,h_accuracy,id_master,dt_master,dt_exec) "
+                    "values('ab_P1','ab_N1',?,7.5,401,'2024-01-01 00:00:00','2024-01-01')",
+                    {point}));
+            badBefore = f.rows(QString("select * from %1 where code=?").arg(table), {kind.at(1)});
+            QCOMPARE(badBefore.size(), 1);
+            QVERIFY(f.server.changeRow(57, what, kind.at(1), bad).value("ok").toBool());
+            const QJsonObject good = f.server.changeRow(
+                57, what, kind.at(2),
+                what == "nodes"         ? QJsonObject{{"g", "POINT(845050 5565050)"}}
+                : what == "node_photos" ? QJsonObject{{"ncode", "ab_N1"}, {"g", "POINT(1 2)"}}
+                                        : QJsonObject{{"nome", "Tratta 2"}});
+            QVERIFY(good.value("ok").toBool());
+            goodId = good.value("pkid").toInt();
         }
 
-        LogCapture log;
-        const jobs::Run run = jobs::run(*f.services, jobs::sync(), 37);
-        QVERIFY(run.finished);
-        QCOMPARE(run.texts, syncTexts);
-        QVERIFY(f.services->getSyncCanGo());
-        if (!stored.isEmpty())
+        for (int pass = 0; pass < 2; ++pass) {
+            // The server sends the bad row again.
+            if (pass > 0 && !what.isEmpty())
+                QVERIFY(f.server.changeRow(57, what, kind.at(1), bad).value("ok").toBool());
+            LogCapture log;
+            const jobs::Run run = jobs::run(*f.services, jobs::sync(), 37);
+            QVERIFY(run.finished);
+            QCOMPARE(run.texts, syncTexts);
+            QVERIFY(f.services->getSyncCanGo());
             QVERIFY2(log.contains(logged), qPrintable(log.all()));
-        // Every body that went up was JSON, and the edit made here came back from the server.
-        for (const QJsonValue request : f.server.requests("uploadEdit")) {
-            QJsonParseError error;
-            QJsonDocument::fromJson(testutils::TestServer::bodyOf(request.toObject()), &error);
-            QCOMPARE(error.error, QJsonParseError::NoError);
+            // Every body that went up was JSON, and the edit made here came back from the server.
+            for (const QJsonValue request : f.server.requests("uploadEdit")) {
+                QJsonParseError error;
+                QJsonDocument::fromJson(testutils::TestServer::bodyOf(request.toObject()), &error);
+                QCOMPARE(error.error, QJsonParseError::NoError);
+            }
+            QCOMPARE(f.scalar("select nome||' '||id_master from nodes where code='ab_N1'").toString(),
+                     QString("Pozzetto 1 rifatto 101"));
+            QCOMPARE(pendingRows(), stored.isEmpty() ? QStringList() : QStringList{stored});
+            QCOMPARE(
+                f.scalar("select count(*) from nodes where geom like '%nan%' or geom like '%inf%'").toInt(),
+                stored == "nodes:ab_N8" ? 1 : 0);
+            if (!what.isEmpty()) {
+                const QString table = kind.at(0);
+                QCOMPARE(f.rows(QString("select * from %1 where code=?").arg(table), {kind.at(1)}),
+                         badBefore);
+                QCOMPARE(f.scalar(QString("select id_master from %1 where code=?").arg(table), {kind.at(2)})
+                             .toInt(),
+                         goodId);
+            }
         }
-        QCOMPARE(f.scalar("select nome||' '||id_master from nodes where code='ab_N1'").toString(),
-                 QString("Pozzetto 1 rifatto 101"));
-        QCOMPARE(pendingRows(), stored.isEmpty() ? QStringList() : QStringList{stored});
-        QCOMPARE(f.scalar("select count(*) from nodes where geom like '%nan%' or geom like '%inf%'").toInt(),
-                 stored == "nodes:ab_N8" ? 1 : 0);
     }
 
     // A read-only project (here because the version is too old to send) only downloads: its changes
