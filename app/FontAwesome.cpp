@@ -32,8 +32,7 @@ bool FontAwesome::registerFont(const QString& path)
 {
     const int id = QFontDatabase::addApplicationFont(path);
     if (id < 0) {
-        qCWarning(lcApp).noquote() << QStringLiteral("Error on ") +
-                                          QStringLiteral("FontAwesome::registerFont");
+        qCDebug(lcApp).noquote() << QStringLiteral("Error on ") + QStringLiteral("FontAwesome::registerFont");
         return false;
     }
     for (const QString& name : QFontDatabase::applicationFontFamilies(id)) {

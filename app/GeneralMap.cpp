@@ -255,7 +255,7 @@ Source* GeneralMap::createSurveySource(const QString& name, int geomType, ModelL
                     QStringLiteral("Error on %1: %2").arg(source->name(), QString::fromLocal8Bit(e.what()));
             }
             if (!ok)
-                qCWarning(lcApp).noquote() << error;
+                qCDebug(lcApp).noquote() << error;
             // A loader that fails without a text has still failed: the source stays unloaded.
             return ok && error.isEmpty();
         };

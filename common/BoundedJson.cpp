@@ -14,7 +14,7 @@ const char* Outcome::message() const
 
 void logError(QMessageLogger::CategoryFunction category, const char* operation, const Outcome& outcome)
 {
-    QMessageLogger(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC).warning(category).noquote()
+    QMessageLogger(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC).debug(category).noquote()
         << QStringLiteral("ERROR JSON parsing on %1: %2 at %3")
                .arg(QLatin1String(operation), QLatin1String(outcome.message()))
                .arg(outcome.offset);

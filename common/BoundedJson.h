@@ -123,7 +123,7 @@ Outcome read(rapidjson::Document& doc, const char* text, std::size_t length)
     return read<flags>(doc, in);
 }
 
-// Logs "ERROR JSON parsing on <operation>: <message> at <offset>" as a warning under the caller's
+// Logs "ERROR JSON parsing on <operation>: <message> at <offset>" as a debug line under the caller's
 // logging category.
 void logError(QMessageLogger::CategoryFunction category, const char* operation, const Outcome& outcome);
 

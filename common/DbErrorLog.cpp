@@ -8,9 +8,8 @@ namespace {
 
 QDebug opening(LogCategory category, const QString& operation, int statement)
 {
-    QDebug line = QMessageLogger(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)
-                      .warning(category)
-                      .noquote();
+    QDebug line =
+        QMessageLogger(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC).debug(category).noquote();
     line << operation;
     if (statement > 0)
         line << QStringLiteral("Db error %1:").arg(statement);

@@ -1,6 +1,6 @@
 #pragma once
 // The one log line of a statement that failed: the operation, "Db error:" and the driver's text, a
-// warning under the caller's logging category.
+// debug line under the caller's logging category.
 
 #include <QLoggingCategory>
 #include <QString>

@@ -201,9 +201,9 @@ QNetworkReply* DownloadManager::send(const QNetworkRequest& request, int verb, c
         reply = accessManager.deleteResource(request);
         break;
     default:
-        qCWarning(lcMap).noquote() << QStringLiteral("Download of %1 failed: unknown verb %2")
-                                          .arg(loggableUrl(request.url()))
-                                          .arg(verb);
+        qCDebug(lcMap).noquote() << QStringLiteral("Download of %1 failed: unknown verb %2")
+                                        .arg(loggableUrl(request.url()))
+                                        .arg(verb);
         return nullptr;
     }
     connect(reply, &QNetworkReply::sslErrors, this, &DownloadManager::sslErrors);
@@ -370,7 +370,7 @@ void DownloadManager::logOutcome(QNetworkReply* reply, int kind)
         closeTileFailures(provider);
         tileFailures.insert(provider, TileFailures{int(reply->error()), status, endedBy, error, 1});
     }
-    qCWarning(lcMap).noquote() << QStringLiteral("Download of %1 failed: %2").arg(url, error);
+    qCDebug(lcMap).noquote() << QStringLiteral("Download of %1 failed: %2").arg(url, error);
 }
 
 void DownloadManager::downloadFinished(QNetworkReply* reply)
@@ -411,7 +411,7 @@ void DownloadManager::sslErrors(const QList<QSslError>& errors)
     }
     // Not ignored: the reply then ends with an error and is reported as failed.
     for (const QSslError& error : errors)
-        qCWarning(lcMap).noquote() << "SSL error:" << error.errorString();
+        qCDebug(lcMap).noquote() << "SSL error:" << error.errorString();
 }
 
 void DownloadManager::sendAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)

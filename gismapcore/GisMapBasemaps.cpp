@@ -157,12 +157,12 @@ bool GisMap::loadRasterSource(WorkerThreadContextBase* context, Source* source,
             const QString encodedKey = QString::fromLatin1(QUrl::toPercentEncoding(key));
             emit askDownload(QUrl(initApi.arg(encodedKey)), VerbGet, kBingStartupTag, 0);
         } else {
-            qCWarning(lcMap) << "Missing bing key!";
+            qCDebug(lcMap) << "Missing bing key!";
         }
         return false;
     }
     if (baseUrl.isEmpty() && downloadEnabled) {
-        qCWarning(lcMap) << "Missing url to call!";
+        qCDebug(lcMap) << "Missing url to call!";
         return false;
     }
 
@@ -214,7 +214,7 @@ bool GisMap::loadRasterSource(WorkerThreadContextBase* context, Source* source,
         if (downloadEnabled) {
             address = tileAddress(baseUrl, subdomains, replaceAlg, counter, key, projected);
             if (address.isEmpty())
-                qCWarning(lcMap) << "theUrl.isEmpty()";
+                qCDebug(lcMap) << "theUrl.isEmpty()";
         }
         emit askDownloadTiledImage(QUrl(address), VerbGet, source->name(), tile->id, rasterId, key.x, key.y,
                                    key.zoom);

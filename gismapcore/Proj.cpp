@@ -200,8 +200,8 @@ Proj::Transformer* Proj::transformer(int sourceEpsg, int targetEpsg)
     const auto source = m_definitions.find(sourceEpsg);
     const auto target = m_definitions.find(targetEpsg);
     if (source == m_definitions.end() || target == m_definitions.end()) {
-        qCWarning(lcMap) << "kpx::Proj::project"
-                         << "system not initialised:" << sourceEpsg << targetEpsg;
+        qCDebug(lcMap) << "kpx::Proj::project"
+                       << "system not initialised:" << sourceEpsg << targetEpsg;
         return nullptr;
     }
 
@@ -217,7 +217,7 @@ Proj::Transformer* Proj::transformer(int sourceEpsg, int targetEpsg)
         proj_destroy(raw);
     }
     if (!created->pj) {
-        qCWarning(lcMap) << "kpx::Proj::project" << errorText(created->context);
+        qCDebug(lcMap) << "kpx::Proj::project" << errorText(created->context);
         return nullptr; // nothing cached: the next call tries again
     }
     Transformer* result = created.get();
@@ -231,8 +231,8 @@ bool Proj::project(const ProjDef* source, const ProjDef* target, double x[], dou
     if (count <= 0)
         return true;
     if (!source || !target || !x || !y) {
-        qCWarning(lcMap) << "kpx::Proj::project"
-                         << "missing system or coordinates";
+        qCDebug(lcMap) << "kpx::Proj::project"
+                       << "missing system or coordinates";
         return false;
     }
     Transformer* t = transformer(source->epsg, target->epsg);
@@ -261,7 +261,7 @@ bool Proj::project(const ProjDef* source, const ProjDef* target, double x[], dou
         }
     }
     if (!failure.isEmpty()) {
-        qCWarning(lcMap) << "kpx::Proj::project" << failure;
+        qCDebug(lcMap) << "kpx::Proj::project" << failure;
         return false;
     }
     std::copy(bx.begin(), bx.end(), x);

@@ -75,7 +75,7 @@ bool RasterModel::openLocked()
 
     const QString location = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (location.isEmpty()) {
-        qCWarning(lcMap) << "Could not obtain writable location.";
+        qCDebug(lcMap) << "Could not obtain writable location.";
         return false;
     }
     qCDebug(lcMap) << location;
@@ -90,7 +90,7 @@ bool RasterModel::openLocked()
     }
     database.setDatabaseName(path);
     if (!database.open()) {
-        qCWarning(lcMap) << "Error: connection with database fail";
+        qCDebug(lcMap) << "Error: connection with database fail";
         return false;
     }
     databasePath = path;

@@ -177,7 +177,7 @@ QPixmap* SourceBag::acquirePixmap()
     if (!m_freePixmaps.isEmpty())
         return m_freePixmaps.takeLast();
     if (m_pixmapsCreated >= kMaxPooledPixmaps) {
-        qCWarning(lcMap) << "pixamp cache is full";
+        qCDebug(lcMap) << "pixamp cache is full";
         return nullptr;
     }
     ++m_pixmapsCreated;

@@ -78,7 +78,7 @@ bool DBase::openDbLocked()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (folder.isEmpty()) {
-        qCWarning(lcStore) << "Could not obtain writable location.";
+        qCDebug(lcStore) << "Could not obtain writable location.";
         return false;
     }
     QDir().mkpath(folder);
@@ -94,7 +94,7 @@ bool DBase::openDbLocked()
 
     db.setDatabaseName(path);
     if (!db.open()) {
-        qCWarning(lcStore) << "Error: db connection failed" << db.lastError().text();
+        qCDebug(lcStore) << "Error: db connection failed" << db.lastError().text();
         return false;
     }
     if (dbFilePath != path)
@@ -360,12 +360,12 @@ bool DBase::backupDb()
 {
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (downloads.isEmpty()) {
-        qCWarning(lcStore) << "Could not obtain writable backup location.";
+        qCDebug(lcStore) << "Could not obtain writable backup location.";
         return false;
     }
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (dataFolder.isEmpty()) {
-        qCWarning(lcStore) << "Could not obtain writable location.";
+        qCDebug(lcStore) << "Could not obtain writable location.";
         return false;
     }
 
@@ -403,13 +403,13 @@ bool DBase::backupDb()
     {
         QFile claim(partial);
         if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            qCWarning(lcStore) << "DBase::backupDb"
-                               << "!fileDest.exists()" << partial;
+            qCDebug(lcStore) << "DBase::backupDb"
+                             << "!fileDest.exists()" << partial;
             return false;
         }
         QFile::setPermissions(partial, ownerOnly);
     }
-    qCInfo(lcStore) << "Copy" << dest;
+    qCDebug(lcStore) << "Copy" << dest;
     bool made = false;
     {
         QSqlQuery q(db);

@@ -49,9 +49,9 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        qCWarning(lcStore) << QString("ERROR JSON parsing on %1: %2 at %3")
-                                  .arg("DBase::decoInsert", parseError.errorString())
-                                  .arg(parseError.offset);
+        qCDebug(lcStore).noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
+                                          .arg("DBase::decoInsert", parseError.errorString())
+                                          .arg(parseError.offset);
         return false;
     }
     if (!doc.isObject()) {

@@ -61,7 +61,7 @@ bool readObject(QNetworkReply* reply, const char* where, QJsonObject& out)
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
     if (err.error != QJsonParseError::NoError) {
-        qCWarning(lcStore).noquote()
+        qCDebug(lcStore).noquote()
             << QString("ERROR JSON parsing on %1: %2 at %3").arg(where, err.errorString()).arg(err.offset);
         return false;
     }
@@ -185,7 +185,7 @@ bool DBase::canBeCode(QString fieldValue)
 bool DBase::switchToTest()
 {
     if (downloadsFolder().isEmpty()) {
-        qCWarning(lcStore) << "Could not obtain writable location.";
+        qCDebug(lcStore) << "Could not obtain writable location.";
         return false;
     }
     // A new account may have no downloads folder yet; without it the switch could never be made.
@@ -206,7 +206,7 @@ bool DBase::switchToTest()
 bool DBase::switchToProd()
 {
     if (downloadsFolder().isEmpty()) {
-        qCWarning(lcStore) << "Could not obtain writable location.";
+        qCDebug(lcStore) << "Could not obtain writable location.";
         return false;
     }
     const QString path = testMarkerFile();

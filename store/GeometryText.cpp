@@ -89,7 +89,7 @@ bool convGeoJsonMultilinestring2Wkt(const QString& geojson, QString& wkt, kpx::P
     bool hasCoordinates = false;
     if (!geometrytext::readMultilinestring(geojson, "convGeoJsonMultilinestring2Wkt", lines,
                                            &hasCoordinates)) {
-        qCWarning(lcStore).noquote() << geojson;
+        qCDebug(lcStore).noquote() << geojson;
         return false;
     }
     if (!hasCoordinates)

@@ -363,7 +363,7 @@ bool VivIvodo::loadRoutes(kpx::WorkerThreadContextBase* context, kpx::Source* so
 
         QString wkt;
         if (!convGeoJsonMultilinestring2Wkt(geom, wkt, nullptr, nullptr, nullptr)) {
-            qCWarning(lcStore) << loader << "row" << pkid << "skipped: geometry text does not read";
+            qCDebug(lcStore) << "OOPS something gone wrong" << loader << pkid;
             continue;
         }
         std::unique_ptr<Geometry> g;

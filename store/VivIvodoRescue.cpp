@@ -49,9 +49,9 @@ bool VivIvodo::importRescue(QString reply)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        qCWarning(lcStore) << QString("ERROR JSON parsing on %1: %2 at %3")
-                                  .arg("VivIvodo::importRescue", parseError.errorString())
-                                  .arg(parseError.offset);
+        qCDebug(lcStore).noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
+                                          .arg("VivIvodo::importRescue", parseError.errorString())
+                                          .arg(parseError.offset);
         return false;
     }
     if (!doc.isObject() || !doc.object().value("rows").isArray())

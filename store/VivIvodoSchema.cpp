@@ -33,8 +33,8 @@ bool VivIvodo::existsColumn(QString table, QString column)
     DbGateLocker locker(connectionGate());
     QSqlQuery q(db);
     if (!q.exec("PRAGMA table_info(" + table + ")")) {
-        qCWarning(lcStore) << "VivIvodo::existsColumn"
-                           << " SqLite error:" << q.lastError().text();
+        qCDebug(lcStore) << "VivIvodo::existsColumn"
+                         << " SqLite error:" << q.lastError().text();
         return false;
     }
     while (q.next()) {

@@ -266,7 +266,7 @@ std::unique_ptr<geos::geom::MultiLineString> VivIvodo::getSelectedRouteGeom()
         }
     }
     if (q.lastError().isValid()) {
-        qCWarning(lcStore)
+        qCDebug(lcStore).noquote()
             << QString("Error on %1: %2").arg("VivIvodo::getSelectedRouteGeom", q.lastError().text());
         return nullptr;
     }
@@ -274,8 +274,8 @@ std::unique_ptr<geos::geom::MultiLineString> VivIvodo::getSelectedRouteGeom()
         return nullptr;
     QString wkt;
     if (!convGeoJsonMultilinestring2Wkt(geom, wkt, nullptr, nullptr, nullptr)) {
-        qCWarning(lcStore) << "VivIvodo::getSelectedRouteGeom"
-                           << "segment" << int(selRoute) << "has a geometry text that does not read";
+        qCDebug(lcStore) << "OOPS something gone wrong"
+                         << "VivIvodo::getSelectedRouteGeom" << int(selRoute);
         return nullptr;
     }
     try {

@@ -171,7 +171,7 @@ bool VivIvodo::fixRtreeSegments(QString code)
             q.bindValue(":1", code);
             if (q.exec()) {
                 while (q.next()) {
-                    qCWarning(lcStore) << "Hey, something wrong!";
+                    qCDebug(lcStore) << "Hey, something wrong!";
                     found = true;
                     spatialIndex.insert(SurveyCodes::IndexSegments, q.value(4).toInt(), q.value(0).toInt(),
                                         q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt());

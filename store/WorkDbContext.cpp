@@ -84,10 +84,9 @@ bool WorkDbContext::openHere()
         return false;
     db.setDatabaseName(dbFilePath);
     if (!db.open())
-        qCWarning(lcStore).noquote() << QStringLiteral(
-                                            "Error: connection with database fail: %1 on worker %2")
-                                            .arg(dbFilePath)
-                                            .arg(workerId);
+        qCDebug(lcStore).noquote() << QStringLiteral("Error: connection with database fail: %1 on worker %2")
+                                          .arg(dbFilePath)
+                                          .arg(workerId);
     return db.isOpen();
 }
 

@@ -361,7 +361,7 @@ bool DizServices::fetchAPIServer()
     }
     currentVersion = current;
     minVersion = minimum;
-    qCInfo(lcSync).noquote() << "APIServer is " + api;
+    qCDebug(lcSync).noquote() << "APIServer is " + api;
     return !api.isEmpty();
 }
 

@@ -153,6 +153,6 @@ bool DizServices::importProject(QString what)
                                      root) ||
         !ServerProtocol::isStatusOk(root))
         return false;
-    qCInfo(lcSync).noquote() << "Import" << what << jsonmember::number(root, "records", 0) << "Recrods";
+    qCDebug(lcSync).noquote() << "Import" << what << jsonmember::number(root, "records", 0) << "Recrods";
     return true;
 }

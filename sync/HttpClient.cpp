@@ -76,7 +76,7 @@ void HttpClient::setProxy(const QString& proxyAddr)
         const int scheme = shown.indexOf("://");
         shown = shown.left(scheme >= 0 && scheme < at ? scheme + 3 : 0) + "***@" + shown.mid(at + 1);
     }
-    qCInfo(lcSync) << "setProxy" << shown;
+    qCDebug(lcSync) << "setProxy" << shown;
     QMutexLocker lock(&d->settingsMutex);
     d->settings.proxy = proxyAddr;
 }

@@ -16,7 +16,7 @@ bool ServerProtocol::parseObject(const QString& reply, Charset charset, const ch
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError) {
-        qCWarning(lcSync).noquote()
+        qCDebug(lcSync).noquote()
             << QString("ERROR JSON parsing on %1: %2 at %3").arg(where, err.errorString()).arg(err.offset);
         return false;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The logging category of the synchronisation library: failures are warnings, the course of a job
-// is debug or info, so that either can be filtered ("kpx.sync.debug=false").
+// The logging category of the synchronisation library, "kpx.sync". Its debug lines (a reply that
+// does not parse, the course of a job) are written unless a rule turns them off ("kpx.sync.debug=false").
 
 #include <QLoggingCategory>
 

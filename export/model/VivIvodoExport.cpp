@@ -119,7 +119,7 @@ bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
     // The copy is written into a hidden folder beside the photos and moved to its name only when
     // complete, so no half-copied photo ever takes the name.
     if (!StagedFiles::copyFile(item.photoPath, folder, name)) {
-        qCWarning(lcStore) << operation << "not copied:" << destination;
+        qCDebug(lcStore) << operation << "!fileDest.exists()" << destination;
         return false;
     }
     return true;

@@ -21,9 +21,9 @@ bool readObject(const QByteArray& body, const char* where, QJsonObject& object)
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
         if (where)
-            qCWarning(lcStore).noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
-                                                .arg(where, error.errorString())
-                                                .arg(error.offset);
+            qCDebug(lcStore).noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
+                                              .arg(where, error.errorString())
+                                              .arg(error.offset);
         return false;
     }
     if (!document.isObject())

@@ -69,7 +69,7 @@ void TstFontAwesome::fontWithoutStyleWordChangesNothing()
 void TstFontAwesome::missingFileFails()
 {
     FontAwesome fa;
-    QTest::ignoreMessage(QtWarningMsg, "Error on FontAwesome::registerFont");
+    QTest::ignoreMessage(QtDebugMsg, "Error on FontAwesome::registerFont");
     QVERIFY(!fa.registerFont(":/font-awesome-qml/no-such-font.ttf"));
     QVERIFY(fa.solid().isEmpty());
 }

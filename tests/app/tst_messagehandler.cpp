@@ -1,12 +1,14 @@
 // The log handler's lines on the real standard error stream.
 
 #include "MessageHandler.h"
+#include "ModelFixture.h"
 
 #include <QTemporaryFile>
 #include <QTextCodec>
 #include <QtTest>
 
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -28,7 +30,11 @@ template <typename Fn> QByteArray captureStderr(Fn fn)
     return file.readAll();
 }
 
+using StoreCall = std::function<void(testutils::TestModel&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(StoreCall)
 
 class TstMessageHandler : public QObject
 {
@@ -37,6 +43,11 @@ private slots:
     void lines_data();
     void lines();
     void localEightBitEncoding();
+    void storeFailures_data();
+    void storeFailures();
+
+private:
+    testutils::ModelFixture f;
 };
 
 void TstMessageHandler::lines_data()
@@ -90,6 +101,39 @@ void TstMessageHandler::localEightBitEncoding()
         captureStderr([&] { messageHandler(QtInfoMsg, context, QString::fromUtf8("Pervietà")); });
     QTextCodec::setCodecForLocale(before);
     QCOMPARE(written, QByteArray("Info: Perviet\xe0 ((null):0, (null))\n"));
+}
+
+// The data store's failures, as the installed handler writes them from a real database file.
+void TstMessageHandler::storeFailures_data()
+{
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<StoreCall>("call");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("failed statement")
+        << "sync_metadata" << StoreCall([](testutils::TestModel& m) { m.getMetadata("last_user"); })
+        << QByteArray("Debug: DBase::getMetadata Db error: "
+                      "\"no such table: sync_metadata Unable to execute statement\" ((null):0, (null))\n");
+    QTest::newRow("reply that does not parse")
+        << QString() << StoreCall([](testutils::TestModel& m) { m.decoInsert("GROUPS", QDateTime(), "{"); })
+        << QByteArray("Debug: ERROR JSON parsing on DBase::decoInsert: unterminated object at 1 "
+                      "((null):0, (null))\n");
+}
+
+void TstMessageHandler::storeFailures()
+{
+    QFETCH(QString, dropped);
+    QFETCH(StoreCall, call);
+    QFETCH(QByteArray, expected);
+    QVERIFY(f.setUp(testutils::ModelFixture::Start::Schema));
+    if (!dropped.isEmpty())
+        QVERIFY(f.exec("drop table " + dropped));
+    const QByteArray written = captureStderr([&] {
+        const QtMessageHandler previous = qInstallMessageHandler(messageHandler);
+        call(*f.model);
+        qInstallMessageHandler(previous);
+    });
+    QCOMPARE(written, expected);
 }
 
 QTEST_GUILESS_MAIN(TstMessageHandler)

@@ -128,7 +128,7 @@ private slots:
             QString("ERROR JSON parsing on Test::op: Arrays and objects nested too deeply. at %1")
                 .arg(boundedjson::maxDepth + 1)
                 .toLatin1();
-        QTest::ignoreMessage(QtWarningMsg, line.constData());
+        QTest::ignoreMessage(QtDebugMsg, line.constData());
         boundedjson::logError(lcTest, "Test::op", outcome);
     }
 };

@@ -265,24 +265,23 @@ void TestGeometryText::multilinestring()
 void TestGeometryText::parseErrorsAreLogged()
 {
     QTest::ignoreMessage(
-        QtWarningMsg,
-        "ERROR JSON parsing on GRect2d::fromGeoJsonMultilinestring: The document is empty. at 0");
+        QtDebugMsg, "ERROR JSON parsing on GRect2d::fromGeoJsonMultilinestring: The document is empty. at 0");
     GRect2d box;
     QVERIFY(!box.fromGeoJsonMultilinestring(QString()));
 
-    QTest::ignoreMessage(QtWarningMsg, "ERROR JSON parsing on getEndsGeoJsonMultilinestring: "
-                                       "The document root must not be followed by other values. at 3");
+    QTest::ignoreMessage(QtDebugMsg, "ERROR JSON parsing on getEndsGeoJsonMultilinestring: "
+                                     "The document root must not be followed by other values. at 3");
     Points points;
     QVERIFY(!getEndsGeoJsonMultilinestring("{} x", points));
 
-    QTest::ignoreMessage(QtWarningMsg, "ERROR JSON parsing on getMultilinestringVertexes: "
-                                       "Missing a comma or ']' after an array element. at 4");
+    QTest::ignoreMessage(QtDebugMsg, "ERROR JSON parsing on getMultilinestringVertexes: "
+                                     "Missing a comma or ']' after an array element. at 4");
     QVERIFY(!getMultilinestringVertexes("[1,2", points));
 
     // The WKT conversion also logs the whole input on a second line.
-    QTest::ignoreMessage(QtWarningMsg,
+    QTest::ignoreMessage(QtDebugMsg,
                          "ERROR JSON parsing on convGeoJsonMultilinestring2Wkt: Invalid value. at 1");
-    QTest::ignoreMessage(QtWarningMsg, "nonsense");
+    QTest::ignoreMessage(QtDebugMsg, "nonsense");
     QString wkt;
     QVERIFY(!convGeoJsonMultilinestring2Wkt("nonsense", wkt, nullptr, nullptr, nullptr));
 }
@@ -368,7 +367,7 @@ void TestGeometryText::wktProjectionFailureKeepsOutput()
 {
     kpx::Proj proj;
     QString wkt = QStringLiteral("MULTILINESTRING((1 1,2 2))");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^kpx::Proj::project"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^kpx::Proj::project"));
     QVERIFY(!convGeoJsonMultilinestring2Wkt("{\"coordinates\":[[[9,45],[9,95]]]}", wkt, &proj,
                                             proj.getProjection(4326), proj.getProjection(3857)));
     QCOMPARE(wkt, QString("MULTILINESTRING((1 1,2 2))"));
@@ -421,7 +420,7 @@ void TestGeometryText::projectPointKeepsPointOnFailure()
     KPX_COMPARE_FUZZY(p.x, 9.0, 1e-9);
     KPX_COMPARE_FUZZY(p.y, 45.0, 1e-9);
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^kpx::Proj::project"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^kpx::Proj::project"));
     GPoint3d bad(9, 95, 3);
     QVERIFY(!projectPoint(bad, proj, wgs84, merc));
     QCOMPARE(bad, GPoint3d(9, 95, 3));

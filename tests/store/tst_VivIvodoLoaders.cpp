@@ -360,7 +360,10 @@ private slots:
     void unreadableRouteIsSkipped()
     {
         const int good = segment("S1", 7, 1, 1);
-        segment("S2", 7, 1, 1, "not json");
+        const int notJson = segment("S2", 7, 1, 1, "not json");
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            qPrintable(QString("OOPS something gone wrong VivIvodo::loadRoutes %1").arg(notJson)));
         segment("S3", 7, 1, 1, "{\"type\":\"MultiLineString\",\"coordinates\":[[]]}");
         kpx::Source* s = routes();
         QVERIFY(load(&VivIvodo::loadRoutes, s));

@@ -71,8 +71,8 @@ private slots:
         QFETCH(int, rowsAfter);
         QVERIFY(f.model->importRescue(R"({"rows": [[1, 0, "ab_P9", "ab_N9", 20200101, 10]]})"));
         if (!answer)
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression("^\"ERROR JSON parsing on VivIvodo::importRescue: "));
+            QTest::ignoreMessage(QtDebugMsg,
+                                 QRegularExpression("^ERROR JSON parsing on VivIvodo::importRescue: "));
         QCOMPARE(f.model->importRescue(reply), answer);
         QCOMPARE(rescueRows().size(), rowsAfter);
         QCOMPARE(f.model->hasRescue(), rowsAfter > 0);

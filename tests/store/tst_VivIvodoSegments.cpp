@@ -246,6 +246,9 @@ private slots:
         QCOMPARE(int(g->getNumGeometries()), 2);
         QCOMPARE(g->getEnvelopeInternal()->getMaxX(), 9.0);
         f.model->setSelRoute(pkidOf("SEG2"));
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QString("OOPS something gone wrong "
+                                                            "VivIvodo::getSelectedRouteGeom %1")
+                                                        .arg(pkidOf("SEG2"))));
         QVERIFY(!f.model->getSelectedRouteGeom());
     }
 

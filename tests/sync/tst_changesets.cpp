@@ -264,16 +264,16 @@ void TstChangeSets::failedStatementLeavesOutputs()
     exec("drop table segment_details");
     int count = 5;
     QString body = "before";
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^VivIvodo::getModifiedNodes Db error: .*nodes"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::getModifiedNodes Db error: .*nodes"));
     QVERIFY(!f.model->getModifiedNodes(count, body));
     QCOMPARE(count, 5);
     QCOMPARE(body, QString("before"));
     QByteArray bytes = "before";
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^VivIvodo::getModifiedRouteDetails Db error: "));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::getModifiedRouteDetails Db error: "));
     QVERIFY(!f.model->getModifiedRouteDetails(count, bytes));
     QCOMPARE(bytes, QByteArray("before"));
     // A check that cannot be made answers that changes may wait, never that none do.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^VivIvodo::hasUpdates Db error: "));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::hasUpdates Db error: "));
     QVERIFY(f.model->hasUpdates());
 }
 

@@ -98,12 +98,11 @@ private slots:
     void failuresAreReported()
     {
         exec("drop table net_reference");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^VivIvodo::changeProjectStatus Db error: "));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::changeProjectStatus Db error: "));
         QVERIFY(!f.model->changeProjectStatus("x", 1, false));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^VivIvodo::changeProjectEditMode Db error: "));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::changeProjectEditMode Db error: "));
         QVERIFY(!f.model->changeProjectEditMode(1, true));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^VivIvodo::describeCurrentProject Db error: "));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VivIvodo::describeCurrentProject Db error: "));
         QCOMPARE(f.model->describeCurrentProject().value("descr"), QVariant("Non definito"));
     }
 };

@@ -147,7 +147,7 @@ void TstProjects::listProjectsFailures()
     QFETCH(QString, log);
     server.setReply("listProjects", reply);
     if (!log.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(log));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(log));
     QVERIFY(services->getProjects(1, 2, 0).isEmpty());
     QCOMPARE(server.requests("listProjects").size(), 1);
 }

@@ -238,6 +238,8 @@ void TstExportDispatcher::copyPhotoRefusals()
     QCOMPARE(tree(out.path()), QStringList());
     // A photo file that is missing.
     QCOMPARE(f.model->exportData(2, 0, out.path(), false, 3857), QString());
+    QTest::ignoreMessage(QtDebugMsg, qPrintable("copyPhotoToDest !fileDest.exists() \"" +
+                                                out.filePath("DCIM/nodi_N1_P1.jpg") + "\""));
     QVERIFY(!f.model->copyPhotoToDest(item));
     QCOMPARE(tree(out.path()), QStringList{"DCIM"});
     // A photo folder removed meanwhile.
