@@ -31,9 +31,17 @@ Page {
 
     // ---------------------------------------------------------------- lists
 
+    // A listed load time holds the server's digits as a UTC time, and its ISO text keeps them. Read on the
+    // local clock they would move by the zone's offset; a local time could not even hold those of the
+    // hour a spring clock change skips.
+    function utcText(value) {
+        return value instanceof Date && !isNaN(value.getTime()) ? value.toISOString() : ""
+    }
+
     function dateText(value) {
-        return value instanceof Date && !isNaN(value.getTime())
-               ? Qt.formatDateTime(value, Qt.locale("it_IT").dateTimeFormat(Locale.ShortFormat)) : ""
+        var text = utcText(value)
+        return text !== "" ? Qt.formatDateTime(text, Qt.locale("it_IT").dateTimeFormat(Locale.ShortFormat))
+                           : ""
     }
 
     function fillRegions() {
@@ -90,8 +98,9 @@ Page {
             refuse("Per i progetti chiusi scegliere [Sola lettura]")
             return
         }
-        if (!dizServices.downloadProjectSetParameters(project.pkid, project.code, project.descr, project.dt_load,
-                                                      4, editMode, project.status)) {
+        // The ISO text arrives as a UTC date-time with the listed digits; an empty one as an invalid one.
+        if (!dizServices.downloadProjectSetParameters(project.pkid, project.code, project.descr,
+                                                      utcText(project.dt_load), 4, editMode, project.status)) {
             // The database was not turned over: the download does not start.
             statusLabel.text = "Errore download, riprovare"
             return

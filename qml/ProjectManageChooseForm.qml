@@ -26,9 +26,12 @@ Page {
 
     // ---------------------------------------------------------------- lists
 
+    // A listed load time holds the server's digits as a UTC time, and its ISO text keeps them; read on
+    // the local clock they would move by the zone's offset.
     function dateText(value) {
         return value instanceof Date && !isNaN(value.getTime())
-               ? Qt.formatDateTime(value, Qt.locale("it_IT").dateTimeFormat(Locale.ShortFormat)) : ""
+               ? Qt.formatDateTime(value.toISOString(), Qt.locale("it_IT").dateTimeFormat(Locale.ShortFormat))
+               : ""
     }
 
     function statusText(project) {

@@ -26,6 +26,16 @@ int intMember(const QJsonObject& o, const char* key)
     return v.isDouble() ? v.toInt() : 0;
 }
 
+// The server's digits as a UTC date-time. The screens get it as a JavaScript Date and read it back in
+// UTC: a local date-time would go through the local clock, which has no such time in the hour a
+// spring clock change skips and would move the digits.
+QDateTime listedTime(const QString& text)
+{
+    QDate date;
+    QTime time;
+    return timetext::read(text, timetext::wire, date, time) ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
 } // namespace
 
 QVariantList DizServices::getProjects(int id_regi, int id_prov, int statusFilter)
@@ -57,7 +67,7 @@ QVariantList DizServices::getProjects(int id_regi, int id_prov, int statusFilter
         entry.insert(QStringLiteral("pkid"), intMember(p, "pkid"));
         entry.insert(QStringLiteral("code"), textMember(p, "code"));
         entry.insert(QStringLiteral("descr"), textMember(p, "descr"));
-        entry.insert(QStringLiteral("dt_load"), ServerProtocol::parseWireDate(textMember(p, "dt_load")));
+        entry.insert(QStringLiteral("dt_load"), listedTime(textMember(p, "dt_load")));
         const int status = intMember(p, "status");
         entry.insert(QStringLiteral("status"), status);
         if (status >= 0 && status <= 2)

@@ -115,6 +115,8 @@ void TstProjectScreens::initTestCase()
 {
     QVERIFY(home.isValid());
     testutils::prepareShellProcess(home.path());
+    // The zone is in force: the spring hour does not exist on the local clock.
+    QVERIFY(!QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::LocalTime).isValid());
     QVERIFY(server.start("admin.json"));
     server.trustForQt();
 }
@@ -171,6 +173,15 @@ void TstProjectScreens::choiceListsByPlaceAndState()
     // A province without projects: nothing to manage or close.
     ui->choose("boxRegion", "Liguria");
     ui->choose("boxProvince", "Genova");
+    // Loaded in the hour the local clock skips that night: shown with the server's digits.
+    server.setReply(
+        "listProjects",
+        QJsonObject{{"json", QJsonObject{{"projects", QJsonArray{QJsonObject{{"pkid", 21},
+                                                                             {"descr", "Genova Nervi"},
+                                                                             {"dt_load", "20240331023000"},
+                                                                             {"status", 0}}}}}}});
+    ui->click("btnReload");
+    QCOMPARE(projectTexts(), QStringList{"Genova Nervi (31/03/24 02:30) - IN LAV"});
     server.setReply("listProjects", QJsonObject{{"json", QJsonObject{{"projects", QJsonArray()}}}});
     ui->click("btnReload");
     QCOMPARE(projectTexts(), QStringList());
@@ -429,5 +440,10 @@ void TstProjectScreens::stateNotStoredKeepsTheSynchronisationShut()
     QVERIFY(!shell->services->getSyncProjectStatusUpdated());
 }
 
-QTEST_MAIN(TstProjectScreens)
+int main(int argc, char* argv[])
+{
+    // Italian time, whose clock skips 02:00 to 03:00 on 31 March 2024; in force before anything reads it.
+    qputenv("TZ", "Europe/Rome");
+    QTEST_MAIN_IMPL(TstProjectScreens)
+}
 #include "tst_projectscreens.moc"

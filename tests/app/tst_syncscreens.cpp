@@ -170,6 +170,8 @@ void TstSyncScreens::initTestCase()
     QVERIFY(home.isValid());
     QVERIFY(files.isValid());
     testutils::prepareShellProcess(home.path());
+    // The zone is in force: the spring hour does not exist on the local clock.
+    QVERIFY(!QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::LocalTime).isValid());
     QVERIFY(server.start("server.json"));
     server.trustForQt();
 }
@@ -571,14 +573,21 @@ void TstSyncScreens::projectDownload_data()
     QTest::addColumn<QString>("failing"); // an endpoint that answers an error
     QTest::addColumn<QString>("refusal"); // the message that stops the download before it starts
     QTest::addColumn<int>("storedEditMode");
+    QTest::addColumn<QStringList>("loaded"); // as the server sends it, as the list shows it, as stored
 
-    QTest::newRow("to edit") << "EDIT" << 0 << 0 << QString() << QString() << 0;
-    QTest::newRow("read-only by choice") << "EDIT" << 0 << 1 << QString() << QString() << 1;
-    QTest::newRow("a VIEW user downloads read-only") << "VIEW" << 0 << 0 << QString() << QString() << 1;
-    QTest::newRow("a closed project read-only") << "EDIT" << 2 << 1 << QString() << QString() << 1;
+    const QStringList winter{"20240105080000", "05/01/24 08:00", "2024-01-05 08:00:00"};
+    // The local clock goes from 02:00 to 03:00 that night.
+    const QStringList skippedHour{"20240331023000", "31/03/24 02:30", "2024-03-31 02:30:00"};
+    QTest::newRow("to edit") << "EDIT" << 0 << 0 << QString() << QString() << 0 << winter;
+    QTest::newRow("read-only by choice") << "EDIT" << 0 << 1 << QString() << QString() << 1 << winter;
+    QTest::newRow("a VIEW user downloads read-only")
+        << "VIEW" << 0 << 0 << QString() << QString() << 1 << winter;
+    QTest::newRow("a closed project read-only") << "EDIT" << 2 << 1 << QString() << QString() << 1 << winter;
     QTest::newRow("a closed project to edit is refused")
-        << "EDIT" << 2 << 0 << QString() << "Per i progetti chiusi scegliere [Sola lettura]" << -1;
-    QTest::newRow("the node download fails") << "EDIT" << 0 << 0 << "relNodes" << QString() << 0;
+        << "EDIT" << 2 << 0 << QString() << "Per i progetti chiusi scegliere [Sola lettura]" << -1 << winter;
+    QTest::newRow("the node download fails") << "EDIT" << 0 << 0 << "relNodes" << QString() << 0 << winter;
+    QTest::newRow("loaded in the hour the clock skips")
+        << "EDIT" << 0 << 0 << QString() << QString() << 0 << skippedHour;
 }
 
 void TstSyncScreens::projectDownload()
@@ -589,6 +598,7 @@ void TstSyncScreens::projectDownload()
     QFETCH(QString, failing);
     QFETCH(QString, refusal);
     QFETCH(int, storedEditMode);
+    QFETCH(QStringList, loaded);
 
     // The device holds another project, with an edit of its own.
     QVERIFY(start(Other));
@@ -602,7 +612,7 @@ void TstSyncScreens::projectDownload()
                    QJsonObject{{"projects", QJsonArray{QJsonObject{{"pkid", 57},
                                                                    {"code", "PRJ57"},
                                                                    {"descr", "Via Roma"},
-                                                                   {"dt_load", "20240105080000"},
+                                                                   {"dt_load", loaded.at(0)},
                                                                    {"status", listedStatus}}}}});
     if (!failing.isEmpty())
         server.setReply(failing, QJsonObject{{"status", 500}, {"body", "errore"}});
@@ -615,9 +625,10 @@ void TstSyncScreens::projectDownload()
                           "Progetti lavorati", "Progetti chiusi"}));
     QCOMPARE(ui->choices("boxEditMode"), (QStringList{"Scarica con possibilità di modifica",
                                                       "Scarica in sola lettura (non puoi rilevare)"}));
-    QCOMPARE(ui->choices("boxProject"),
-             QStringList{QString("Via Roma (05/01/24 08:00) - %1")
-                             .arg(QStringList{"IN LAV", "LAVORATO", "CHIUSO"}.at(listedStatus))});
+    QCOMPARE(
+        ui->choices("boxProject"),
+        QStringList{QString("Via Roma (%1) - %2")
+                        .arg(loaded.at(1), QStringList{"IN LAV", "LAVORATO", "CHIUSO"}.at(listedStatus))});
     const bool view = role == "VIEW";
     QCOMPARE(ui->enabled("boxEditMode"), !view);
     if (view)
@@ -649,8 +660,8 @@ void TstSyncScreens::projectDownload()
         QCOMPARE(status.texts,
                  downloadTexts.mid(0, 3) + QStringList({"Errore, riprovare", "Errore download, riprovare"}));
     }
-    QCOMPARE(scalar("select pkid||' '||editmode||' '||status from net_reference").toString(),
-             QString("57 %1 %2").arg(storedEditMode).arg(listedStatus));
+    QCOMPARE(scalar("select pkid||' '||editmode||' '||status||' '||dt_load from net_reference").toString(),
+             QString("57 %1 %2 %3").arg(storedEditMode).arg(listedStatus).arg(loaded.at(2)));
     QCOMPARE(shell->model->getCurrentNetProject(), 57);
 
     // Back on the synchronisation screen, which shows the new project.
@@ -661,5 +672,10 @@ void TstSyncScreens::projectDownload()
     QCOMPARE(ui->text("cardChanges"), QString("Non hai modifiche in sospeso"));
 }
 
-QTEST_MAIN(TstSyncScreens)
+int main(int argc, char* argv[])
+{
+    // Italian time, whose clock skips 02:00 to 03:00 on 31 March 2024; in force before anything reads it.
+    qputenv("TZ", "Europe/Rome");
+    QTEST_MAIN_IMPL(TstSyncScreens)
+}
 #include "tst_syncscreens.moc"

@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <ctime>
 #include <memory>
 
 class TstProjects : public QObject
@@ -68,6 +69,9 @@ private slots:
 
 void TstProjects::initTestCase()
 {
+    // Italian time: a summer load time read on the local clock would be two hours off its digits.
+    qputenv("TZ", "Europe/Rome");
+    tzset();
     QVERIFY(f.prepare());
     HttpClient::globalInit();
     QVERIFY(server.start("projects.json"));
@@ -112,7 +116,8 @@ void TstProjects::listProjects()
     QCOMPARE(first.value("pkid"), QVariant(12));
     QCOMPARE(first.value("code"), QVariant("PRJ12"));
     QCOMPARE(first.value("descr"), QVariant(QString::fromUtf8("Via Po – Torino")));
-    QCOMPARE(first.value("dt_load").toDateTime(), QDateTime(QDate(2020, 6, 23), QTime(10, 11, 12)));
+    // The server's digits, as a UTC time that no local clock moves.
+    QCOMPARE(first.value("dt_load").toDateTime(), QDateTime(QDate(2020, 6, 23), QTime(10, 11, 12), Qt::UTC));
     QCOMPARE(first.value("status"), QVariant(1));
     QCOMPARE(first.value("status_d"), QVariant("LAVORATO"));
     // No status: 0 and "IN LAV"; no date: invalid.
