@@ -7,6 +7,8 @@
 #include "KpxGisRegistration.h"
 #include "LocalFileUrl.h"
 #include "OfflineMap.h"
+#include "PhotoImage.h"
+#include "PhotoImageProvider.h"
 #include "SurveyCodes.h"
 #include "VivIvodo.h"
 
@@ -38,6 +40,9 @@ void registerTypes()
         qmlRegisterSingletonType<LocalFileUrl>(
             "KpxApp", 1, 0, "LocalFileUrl",
             [](QQmlEngine*, QJSEngine*) -> QObject* { return new LocalFileUrl; });
+        // The photos' image addresses and sizes, likewise.
+        qmlRegisterSingletonType<PhotoImage>(
+            "KpxApp", 1, 0, "PhotoImage", [](QQmlEngine*, QJSEngine*) -> QObject* { return new PhotoImage; });
         // The numbers the store shares with the screens, by name: "SurveyCodes.NodeBuilding".
         qmlRegisterUncreatableMetaObject(SurveyCodes::staticMetaObject, "KpxApp", 1, 0, "SurveyCodes",
                                          QStringLiteral("SurveyCodes holds names of numbers only"));
@@ -57,6 +62,9 @@ void registerQml(QQmlEngine* engine, const ContextObjects& objects)
 {
     registerTypes();
     engine->addImportPath(QStringLiteral("qrc:/"));
+    // The photos' pictures ("image://photo/..."), owned by the engine.
+    if (!engine->imageProvider(PhotoImageProvider::name))
+        engine->addImageProvider(PhotoImageProvider::name, new PhotoImageProvider);
     QQmlContext* context = engine->rootContext();
     if (objects.fonts)
         context->setContextProperty(QStringLiteral("FaVariables"), objects.fonts);

@@ -23,8 +23,9 @@ struct ContextObjects
 };
 
 // Prepares an engine the way the application's is prepared: the map item types in the QML module
-// "KpxGis" 1.0, the file address helper and the store's named numbers ("SurveyCodes") in "KpxApp" 1.0
-// (registered once for the process), "qrc:/" on the import path and the context objects, in this order.
+// "KpxGis" 1.0, the file address helper, the photo image helper and the store's named numbers
+// ("SurveyCodes") in "KpxApp" 1.0 (registered once for the process), "qrc:/" on the import path, the
+// photo image provider and the context objects, in this order.
 void registerQml(QQmlEngine* engine, const ContextObjects& objects);
 
 } // namespace appqml

@@ -46,6 +46,22 @@ void PictureCheck::broken(const char* why)
     fault = why;
 }
 
+bool PictureCheck::isCameraSized(qint64 width, qint64 height)
+{
+    return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+}
+
+void PictureCheck::sizeRead(quint32 pictureWidth, quint32 pictureHeight)
+{
+    width = pictureWidth;
+    height = pictureHeight;
+    // Refused at the header, before the rest arrives.
+    if (!isCameraSized(width, height)) {
+        oversized = true;
+        broken("the picture is larger than a camera makes");
+    }
+}
+
 void PictureCheck::feed(const char* data, qint64 size)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
@@ -160,9 +176,10 @@ void PictureCheck::jpegByte(unsigned char c)
             broken("the JPEG picture has a frame header too short");
             return;
         }
-        height = int(bigEndian(fields + 1, 2));
-        width = int(bigEndian(fields + 3, 2));
+        sizeRead(bigEndian(fields + 3, 2), bigEndian(fields + 1, 2));
         sawFrame = true;
+        if (state == State::Broken)
+            return;
     }
     if (code == kStartOfScan) {
         if (!sawFrame) {
@@ -231,9 +248,10 @@ void PictureCheck::pngByte(unsigned char c)
 
     // The chunk and its check value are complete.
     if (code == kIhdr) {
-        width = int(std::min<quint32>(bigEndian(fields, 4), 0x7FFFFFFF));
-        height = int(std::min<quint32>(bigEndian(fields + 4, 4), 0x7FFFFFFF));
+        sizeRead(bigEndian(fields, 4), bigEndian(fields + 4, 4));
         sawFrame = true;
+        if (state == State::Broken)
+            return;
     } else if (code == kIdat) {
         sawImageData = true;
     } else if (code == kIend) {
@@ -278,9 +296,12 @@ bool PictureCheck::isWhole(QString* why) const
     else if (state != State::Done)
         reason = kind == Kind::Png ? "the PNG picture is cut short: no end chunk"
                                    : "the JPEG picture is cut short: no end marker";
-    else if (width <= 0 || height <= 0)
+    else if (width == 0 || height == 0)
         reason = "the picture has no size";
-    if (reason && why)
+    if (reason && why) {
         *why = QString::fromLatin1(reason);
+        if (oversized)
+            *why += QString(": %1 x %2 pixels").arg(width).arg(height);
+    }
     return !reason;
 }

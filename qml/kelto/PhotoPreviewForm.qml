@@ -1,9 +1,10 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import KpxApp 1.0
 
 // One picture on black, zoomed by pinching or the mouse wheel around the fingers or the pointer,
 // dragged, and set back to its first zoom by a double click. The picture is the data model's current
-// preview image.
+// preview image, read off the GUI thread and decoded at most at previewBound on its long side.
 Page {
     id: previewForm
     objectName: "photoPreviewForm"
@@ -15,8 +16,23 @@ Page {
     // One wheel step (120 eighths of a degree) changes the zoom by this much.
     readonly property real wheelZoomStep: 0.1
 
+    // The most pixels the picture is decoded at on its long side; an ordinary camera photo fits whole.
+    readonly property int previewBound: 4096
+
     property real zoom: startZoom
     property string imageSource: ""
+    // The picture's size from its header. The item keeps it however small the picture is decoded, so that
+    // a zoom means the same for every photo.
+    readonly property size pictureSize: PhotoImage.shownSize(imageSource)
+
+    // The size the picture is decoded at: its own, fitted within previewBound.
+    function decodedSize() {
+        var longSide = Math.max(pictureSize.width, pictureSize.height)
+        if (!(longSide > 0))
+            return Qt.size(previewBound, previewBound)
+        var ratio = Math.min(1, previewBound / longSide)
+        return Qt.size(Math.round(pictureSize.width * ratio), Math.round(pictureSize.height * ratio))
+    }
 
     // The zoom becomes newZoom with the point (cx, cy) of the view kept where it is.
     function zoomAround(newZoom, cx, cy) {
@@ -71,7 +87,11 @@ Page {
         Image {
             id: picture
             objectName: "previewImage"
-            source: imageSource
+            source: PhotoImage.address(imageSource)
+            asynchronous: true
+            sourceSize: decodedSize()
+            width: pictureSize.width > 0 ? pictureSize.width : implicitWidth
+            height: pictureSize.height > 0 ? pictureSize.height : implicitHeight
             // Turned as the camera recorded it.
             autoTransform: true
             transformOrigin: Item.TopLeft

@@ -246,7 +246,10 @@ Page {
                     objectName: "thumbnail"
                     Layout.preferredWidth: 120
                     Layout.preferredHeight: 120
-                    source: model.fileUrl
+                    // A photo's file through the photo provider: read off the GUI thread and decoded at
+                    // the thumbnail's size; the placeholders as they are.
+                    source: PhotoImage.address(model.fileUrl)
+                    asynchronous: true
                     sourceSize.width: 240
                     sourceSize.height: 240
                     fillMode: Image.PreserveAspectFit

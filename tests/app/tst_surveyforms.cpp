@@ -345,7 +345,10 @@ void TstSurveyForms::photosFromTheMapToTheCamera()
         QQuickItem* image = shell->current()->findChild<QQuickItem*>("previewImage");
         QVERIFY(image);
         QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
-        QCOMPARE(image->property("source").toUrl().toLocalFile(), path);
+        // Through the photo provider: "image://photo/" and the path percent-encoded.
+        const QUrl shown = image->property("source").toUrl();
+        QCOMPARE(shown.scheme() + "://" + shown.host(), QString("image://photo"));
+        QCOMPARE(QUrl::fromPercentEncoding(shown.path(QUrl::FullyEncoded).mid(1).toUtf8()), path);
         back();
         settled();
         QCOMPARE(shell->window->property("photoDialogNum").toInt(), shot);

@@ -3,6 +3,7 @@
 // in place only when it is whole, not empty and of the expected kind: for a photo, one whole picture.
 #include "CheckedFile.h"
 #include "HttpClient.h"
+#include "SizedPictures.h"
 #include "TestServer.h"
 #include "TestUtils.h"
 
@@ -219,6 +220,21 @@ private slots:
         QTest::newRow("PNG without image data") << QList<QByteArray>{pngNoData} << true << false;
         QTest::newRow("HTML page") << QList<QByteArray>{"<html><body>Proxy login</body></html>"} << true
                                    << false;
+        // Larger than a camera makes: a few bytes that decode to gigabytes.
+        QTest::newRow("PNG of 60,000 x 60,000 pixels")
+            << QList<QByteArray>{testutils::pngOfSize(60000, 60000)} << true << false;
+        QTest::newRow("JPEG of 60,000 x 60,000 pixels")
+            << QList<QByteArray>{testutils::jpegOfSize(60000, 60000)} << true << false;
+        QTest::newRow("JPEG of 20,000 x 20,001 pixels")
+            << QList<QByteArray>{testutils::jpegOfSize(20000, 20001)} << true << false;
+        QTest::newRow("JPEG of 20,001 x 2 pixels: too wide")
+            << QList<QByteArray>{testutils::jpegOfSize(20001, 2)} << true << false;
+        QTest::newRow("JPEG of 15,000 x 15,000 pixels: too many")
+            << QList<QByteArray>{testutils::jpegOfSize(15000, 15000)} << true << false;
+        QTest::newRow("camera JPEG of 4032 x 3024 pixels")
+            << QList<QByteArray>{testutils::jpegOfSize(4032, 3024)} << true << true;
+        QTest::newRow("JPEG at the bounds, 20,000 x 10,000 pixels")
+            << QList<QByteArray>{testutils::jpegOfSize(20000, 10000)} << true << true;
         QTest::newRow("nothing received") << QList<QByteArray>{} << true << false;
         QTest::newRow("empty blocks only") << QList<QByteArray>{QByteArray()} << false << false;
         QTest::newRow("any kind when none is asked for")

@@ -6,6 +6,7 @@
 #include "DizServices.h"
 #include "LogCapture.h"
 #include "ModelFixture.h"
+#include "SizedPictures.h"
 #include "TestServer.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
@@ -445,6 +446,41 @@ private slots:
         QCOMPARE(server.requests("getPhoto").size(), asked ? 1 : 0);
         QCOMPARE(picturesFiles(), QStringList{photoFolder() + "/n_ab_P1.jpg"});
         QCOMPARE(readAll(photoFolder() + "/n_ab_P1.jpg"), earlier);
+        QVERIFY(scalar("select photo_path from node_photos where code='ab_P1'").isNull());
+        QCOMPARE(scalar("select bin_sent from node_photos where code='ab_P1'").toInt(), 0);
+    }
+
+    // A picture larger than a camera makes is refused like any bad body: no file and nothing recorded.
+    void pictureSizeBounded_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("PNG of 60,000 x 60,000 pixels") << testutils::pngOfSize(60000, 60000) << false;
+        QTest::newRow("JPEG of 60,000 x 60,000 pixels") << testutils::jpegOfSize(60000, 60000) << false;
+        QTest::newRow("JPEG of 20,000 x 20,001 pixels") << testutils::jpegOfSize(20000, 20001) << false;
+        QTest::newRow("camera photo of 4032 x 3024 pixels") << testutils::jpegOfSize(4032, 3024) << true;
+    }
+    void pictureSizeBounded()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, kept);
+        QVERIFY(model->saveNodePhoto("ab_P1", "ab_N1", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, "", "", "", 0, 0,
+                                     0, 0));
+        server.setReply("getPhoto", QJsonObject{{"body_b64", QString::fromLatin1(body.toBase64())}});
+        const QString target = photoFolder() + "/n_ab_P1.jpg";
+        LogCapture log;
+        QCOMPARE(services->downloadSinglePhoto("node_photos", "ab_P1"), kept);
+        QCOMPARE(server.requests("getPhoto").size(), 1);
+        if (kept) {
+            QCOMPARE(readAll(target), body);
+            QCOMPARE(scalar("select photo_path from node_photos where code='ab_P1'").toString(), target);
+            return;
+        }
+        QVERIFY2(log.all().contains("DizServices::downloadSinglePhoto") &&
+                     log.all().contains("the picture is larger than a camera makes"),
+                 qPrintable(log.all()));
+        QCOMPARE(services->lastPath(), QString());
+        QCOMPARE(picturesFiles(), QStringList());
         QVERIFY(scalar("select photo_path from node_photos where code='ab_P1'").isNull());
         QCOMPARE(scalar("select bin_sent from node_photos where code='ab_P1'").toInt(), 0);
     }

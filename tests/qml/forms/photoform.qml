@@ -575,8 +575,8 @@ Item {
             preview = null
         }
 
-        function open(name) {
-            var picture = photoHelper.picture(name, 1600, 1200)
+        function open(name, width, height) {
+            var picture = photoHelper.picture(name, width || 1600, height || 1200)
             dizDb.setCurrentImagePreview(photoHelper.fileUrl(picture))
             var component = Qt.createComponent("qrc:/kelto/PhotoPreviewForm.qml")
             if (component.status !== Component.Ready)
@@ -618,6 +618,36 @@ Item {
             var viewport = findChild(preview, "previewViewport")
             fuzzyCompare(image().x + 1600 * 0.25 / 2, viewport.width / 2, 0.5)
             fuzzyCompare(image().y + 1200 * 0.25 / 2, viewport.height / 2, 0.5)
+        }
+
+        // The picture is read off the GUI thread through the photo provider, decoded at most at 4096 on
+        // its long side, while the item keeps the picture's own size, so that a zoom means the same.
+        function test_pictureReadWithinTheBound_data() {
+            return [
+                { tag: "12 MP camera photo, whole", width: 4032, height: 3024, status: Image.Ready,
+                  decoded: [4032, 3024] },
+                { tag: "48 MP photo", width: 8000, height: 6000, status: Image.Ready, decoded: [4096, 3072] },
+                { tag: "larger than a camera makes", width: 20001, height: 2, status: Image.Error }
+            ]
+        }
+
+        function test_pictureReadWithinTheBound(data) {
+            open("foto grande #1.jpg", data.width, data.height)
+            verify(image().asynchronous)
+            verify(String(image().source).indexOf("image://photo/") === 0, String(image().source))
+            compare(photoHelper.providedPath(image().source),
+                    photoHelper.localPath(dizDb.getCurrentImagePreview()))
+            tryCompare(image(), "status", data.status, 20000)
+            if (data.status !== Image.Ready)
+                return
+            compare(image().implicitWidth, data.decoded[0])
+            compare(image().implicitHeight, data.decoded[1])
+            compare(image().width, data.width)
+            compare(image().height, data.height)
+            // At the first zoom a quarter of the picture's size, in the middle of the view.
+            var viewport = findChild(preview, "previewViewport")
+            fuzzyCompare(image().x + data.width * 0.25 / 2, viewport.width / 2, 0.5)
+            fuzzyCompare(image().y + data.height * 0.25 / 2, viewport.height / 2, 0.5)
         }
 
         function test_wheelZoomsAroundThePointer() {

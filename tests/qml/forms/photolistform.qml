@@ -181,7 +181,7 @@ Item {
             // Oldest first; a photo without a file shows the server-only image.
             compare(String(thumbnail(0).source), notSync)
             compare(findChild(rowItem(0), "photoDate").text, "01/02/2024")
-            compare(photoHelper.localPath(thumbnail(1).source), picture)
+            compare(photoHelper.providedPath(thumbnail(1).source), picture)
             compare(findChild(rowItem(1), "photoDate").text, "03/02/2024")
             tryCompare(thumbnail(1), "status", Image.Ready)
             tryCompare(thumbnail(0), "status", Image.Ready)
@@ -192,6 +192,31 @@ Item {
             compare(control("btnFile").text, "\uf07c")
             compare(control("btnCamera").text, "\uf067")
             compare(findChild(rowItem(0), "photoDelete").text, "\uf1f8")
+        }
+
+        // A photo's thumbnail is read off the GUI thread through the photo provider, decoded within the
+        // 240 pixels it asks for; a picture larger than a camera makes shows as failed.
+        function test_thumbnailReadAtItsSize_data() {
+            return [
+                { tag: "camera photo", width: 4032, height: 3024, status: Image.Ready, decoded: [240, 180] },
+                { tag: "upright camera photo", width: 3024, height: 4032, status: Image.Ready, decoded: [180, 240] },
+                { tag: "larger than a camera makes", width: 20001, height: 2, status: Image.Error }
+            ]
+        }
+
+        function test_thumbnailReadAtItsSize(data) {
+            var picture = photoHelper.picture("foto grande #1.jpg", data.width, data.height)
+            addPhoto(1, "N_PRJ", "ab_P1", "2024-02-01", picture, 0)
+            open(1, "N_PRJ")
+            var image = thumbnail(0)
+            verify(image.asynchronous)
+            verify(String(image.source).indexOf("image://photo/") === 0, String(image.source))
+            compare(photoHelper.providedPath(image.source), picture)
+            tryCompare(image, "status", data.status, 10000)
+            if (data.status === Image.Ready) {
+                compare(image.implicitWidth, data.decoded[0])
+                compare(image.implicitHeight, data.decoded[1])
+            }
         }
 
         function test_selectedPhotoHighlighted() {
@@ -285,7 +310,7 @@ Item {
             compare(dizDb.getMetadata("photo_folder"), folder)
             // The list shows the new photo, and its address loads.
             compare(control("photoList").count, 1)
-            compare(photoHelper.localPath(thumbnail(0).source), picture)
+            compare(photoHelper.providedPath(thumbnail(0).source), picture)
             tryCompare(thumbnail(0), "status", Image.Ready)
             // The chooser starts in that folder next time.
             open(1, "N_PRJ")
@@ -340,11 +365,11 @@ Item {
             // The placeholder first, then the photo itself.
             compare(String(thumbnail(0).source), loading)
             compare(previewSpy.count, 0)
-            tryVerify(function() { return String(thumbnail(0).source).indexOf("file:") === 0 }, 10000)
+            tryVerify(function() { return photoHelper.providedPath(thumbnail(0).source) !== "" }, 10000)
             var path = fixture.value("select photo_path from node_photos where code='ab_P1'")
             verify(/\/Pictures\/corvan\/31\/n_ab_P1\.jpg$/.test(path), path)
             verify(photoHelper.exists(path))
-            compare(photoHelper.localPath(thumbnail(0).source), path)
+            compare(photoHelper.providedPath(thumbnail(0).source), path)
             tryCompare(thumbnail(0), "status", Image.Ready)
             // Pressed again, it opens in the preview without another request.
             mouseClick(thumbnail(0))
@@ -373,7 +398,7 @@ Item {
             // Once the server has the photo, the next press fetches it.
             photoHelper.servePhoto("ab_P1", 80, 60)
             mouseClick(thumbnail(0))
-            tryVerify(function() { return String(thumbnail(0).source).indexOf("file:") === 0 }, 10000)
+            tryVerify(function() { return photoHelper.providedPath(thumbnail(0).source) !== "" }, 10000)
             compare(photoHelper.photoRequests(), 3)
             verify(photoHelper.exists(fixture.value("select photo_path from node_photos where code='ab_P1'")))
         }

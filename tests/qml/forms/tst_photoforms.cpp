@@ -35,6 +35,15 @@ public:
     // The local path of a file address, read by Qt itself.
     Q_INVOKABLE QString localPath(const QUrl& address) const { return address.toLocalFile(); }
 
+    // The local path of a photo provider's address ("image://photo/" and the path percent-encoded);
+    // empty for another address.
+    Q_INVOKABLE QString providedPath(const QUrl& address) const
+    {
+        if (address.scheme() != "image" || address.host() != "photo")
+            return QString();
+        return QUrl::fromPercentEncoding(address.path(QUrl::FullyEncoded).mid(1).toUtf8());
+    }
+
     Q_INVOKABLE bool exists(const QString& path) const { return QFileInfo::exists(path); }
 
     // The server answers the file request of this photo code with a JPEG of this size, or with all of
