@@ -7,11 +7,14 @@
 #include "SystemHttpProxy.h"
 #include "VivIvodo.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QMutexLocker>
 #include <QUrl>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 
@@ -36,6 +39,9 @@ bool isVersionNumber(const QJsonValue& v)
 // The longest installation seed taken: it begins the code of every record made on this device.
 const int maxSeedLength = 32;
 
+// How long the service's end waits for a running step once its transfers are abandoned.
+const int stepEndOnQuitMs = 5000;
+
 } // namespace
 
 DizServices::DizServices(VivIvodo* model_, DizEvents* events_, QObject* parent)
@@ -52,11 +58,21 @@ DizServices::DizServices(VivIvodo* model_, DizEvents* events_, QObject* parent)
 
 DizServices::~DizServices()
 {
-    if (currentThread) {
-        currentThread->wait();
-        delete currentThread;
-        currentThread = nullptr;
+    // The application is ending: a step's transfer is given up rather than waited for.
+    http.abandonTransfers();
+    if (!currentThread)
+        return;
+    if (!currentThread->wait(QDeadlineTimer(stepEndOnQuitMs))) {
+        // Blocked where nothing reaches it. Nothing it uses may be freed under it, so the process
+        // ends here as if it were killed: SQLite's journal undoes a transaction the step left
+        // half-way when the database is next opened. The status tells that the end was not clean.
+        qCWarning(lcSync) << "DizServices: a job step still running" << stepEndOnQuitMs
+                          << "ms after the application's end; the process ends without it";
+        std::fflush(nullptr);
+        std::_Exit(EXIT_FAILURE);
     }
+    delete currentThread;
+    currentThread = nullptr;
 }
 
 // ---------------------------------------------------------------- step machine

@@ -33,7 +33,8 @@ class DizServices : public QObject
 
 public:
     DizServices(VivIvodo* model, DizEvents* events, QObject* parent = nullptr);
-    // Waits for a step that is still running before anything is released.
+    // Abandons the client's transfers and waits a few seconds for a step that is still running
+    // before anything is released; a step that does not end by then ends the process at once.
     ~DizServices() override;
 
     // Small operations of the screens.
@@ -109,8 +110,8 @@ public:
     // The synchronisation (DizServicesSyncJob.cpp).
     Q_INVOKABLE int syncCount() { return syncJob().count(); }
     Q_INVOKABLE bool syncDo(int step);
-    bool downloadProjectUpdates();
     void syncRun(int step);
+    bool downloadProjectUpdates();
     // Upload of the local changes (DizServicesUploads.cpp), job steps only.
     bool sendModifiedNodes();
     bool sendModifiedRoutes();
@@ -121,8 +122,8 @@ public:
                                                   int workmode, int editmode, int status);
     Q_INVOKABLE int downloadCount() { return downloadJob().count(); }
     Q_INVOKABLE bool downloadDo(int step);
-    // The photo upload and the photo download for the local export (DizServicesPhotoJobs.cpp).
     void downloadRun(int step);
+    // The photo upload and the photo download for the local export (DizServicesPhotoJobs.cpp).
     Q_INVOKABLE int syncPhotoCount();
     Q_INVOKABLE bool syncPhotoDo(int step);
     void syncPhotoRun(int step);
@@ -147,12 +148,12 @@ public:
                                               int epsg);
     Q_INVOKABLE int loadCount();
     Q_INVOKABLE bool loadDo(int step);
-    Q_INVOKABLE QString loadPniCheckFormat(QString folder, int tipoFornitura);
     void loadRun(int step);
+    Q_INVOKABLE QString loadPniCheckFormat(QString folder, int tipoFornitura);
     Q_INVOKABLE int loadPNICount(int tipoFornitura);
     Q_INVOKABLE bool loadPNIDo(int step);
-    bool loadProjectInit();
     void loadPNIRun(int step);
+    bool loadProjectInit();
     bool loadProjectSendFile(QString fileName);
     bool loadProjectDo();
     bool importProject(QString what);

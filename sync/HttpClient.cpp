@@ -81,6 +81,11 @@ void HttpClient::setProxy(const QString& proxyAddr)
     d->settings.proxy = proxyAddr;
 }
 
+void HttpClient::abandonTransfers()
+{
+    d->abandoned = true;
+}
+
 void HttpClient::setStallTimeout(int seconds)
 {
     QMutexLocker lock(&d->settingsMutex);

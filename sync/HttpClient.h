@@ -78,6 +78,10 @@ public:
     // A transfer that moves less than one byte per second for this many seconds is ended (result 0).
     void setStallTimeout(int seconds);
 
+    // For the application's end: every transfer under way, on any thread, ends within about a
+    // second, and every later request fails at once (result 0, both logged). It is never undone.
+    void abandonTransfers();
+
     // Where the certificate bundle copy lives: "curl-ca-bundle.crt" in the application data folder.
     static QString caBundleFile();
 

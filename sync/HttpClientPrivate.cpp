@@ -61,6 +61,13 @@ size_t writeBlock(char* data, size_t size, size_t count, void* target) noexcept
     return bytes;
 }
 
+// Called by libcurl during a transfer, about once a second even while nothing moves: a non-zero
+// answer ends the transfer.
+int checkAbandoned(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
+{
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 } // namespace
 
 bool MemorySink::take(const char* data, size_t size)
@@ -91,7 +98,8 @@ bool HttpClientPrivate::ensureCaBundle(const QString& path)
 }
 
 HttpClientPrivate::HttpClientPrivate()
-    : caBundlePath(HttpClient::caBundleFile()), screens(caBundlePath), others(caBundlePath)
+    : caBundlePath(HttpClient::caBundleFile()), screens(caBundlePath, abandoned),
+      others(caBundlePath, abandoned)
 {
     // A failed copy leaves requests to fail their certificate check; it is tried again next start.
     ensureCaBundle(caBundlePath);
@@ -109,14 +117,18 @@ RequestSettings HttpClientPrivate::currentSettings() const
     return settings;
 }
 
-HttpConnection::HttpConnection(const QString& caBundlePath) : credentialsTemplate("%1:%2")
+HttpConnection::HttpConnection(const QString& caBundlePath, const std::atomic<bool>& abandoned)
+    : abandoned(abandoned), credentialsTemplate("%1:%2")
 {
     errorBuffer[0] = 0;
     curl = curl_easy_init();
     if (!curl)
         return;
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 102400L);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    // The progress call-back only looks at the abandon flag; libcurl's own progress meter stays off.
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkAbandoned);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&abandoned));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "curl/7.58.0");
     // Redirects are followed a few times and only to HTTPS: a plain answer could be anybody's, and
     // a 307 would send the request's body in clear.
@@ -169,6 +181,11 @@ int HttpConnection::perform(const QString& url, ReplySink& sink, qint64 maxBytes
     errorBuffer[0] = 0;
     if (!curl)
         return 0;
+    if (abandoned) {
+        qCWarning(lcSync).noquote() << QString("HttpClient: request to %1 not made, transfers are abandoned")
+                                           .arg(HttpClientPrivate::loggable(url));
+        return 0;
+    }
     const QByteArray address = url.toLatin1();
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     Transfer transfer{&sink, maxBytes};
@@ -211,6 +228,9 @@ int HttpConnection::perform(const QString& url, ReplySink& sink, qint64 maxBytes
                 << QString("HttpClient: reply of %1 is larger than %2 bytes, request ended")
                        .arg(HttpClientPrivate::loggable(url))
                        .arg(maxBytes);
+        else if (rc == CURLE_ABORTED_BY_CALLBACK && abandoned)
+            qCWarning(lcSync).noquote()
+                << QString("HttpClient: request to %1 abandoned").arg(HttpClientPrivate::loggable(url));
         else if (transfer.refused)
             qCWarning(lcSync).noquote() << QString("HttpClient: reply of %1 could not be kept, request ended")
                                                .arg(HttpClientPrivate::loggable(url));

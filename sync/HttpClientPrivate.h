@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
+#include <atomic>
 #include <curl/curl.h>
 
 // Where a reply's body goes as it arrives.
@@ -44,7 +45,8 @@ struct RequestSettings
 class HttpConnection
 {
 public:
-    explicit HttpConnection(const QString& caBundlePath);
+    // abandoned: the client's flag, read by libcurl's progress call-back during every transfer.
+    HttpConnection(const QString& caBundlePath, const std::atomic<bool>& abandoned);
     ~HttpConnection();
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
@@ -57,6 +59,7 @@ public:
                 const QString& password, const RequestSettings& settings);
 
     CURL* curl = nullptr;
+    const std::atomic<bool>& abandoned;
     char errorBuffer[CURL_ERROR_SIZE];
     QString credentialsTemplate;
     QMutex mutex;
@@ -83,6 +86,8 @@ public:
     RequestSettings currentSettings() const;
 
     QString caBundlePath;
+    // Set by HttpClient::abandonTransfers; before the connections, which refer to it.
+    std::atomic<bool> abandoned{false};
     HttpConnection screens;
     HttpConnection others;
     mutable QMutex settingsMutex;

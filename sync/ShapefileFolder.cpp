@@ -54,12 +54,20 @@ QString ShapefileFolder::ownName(const QString& path)
     return QFileInfo(QDir(path).absolutePath()).fileName();
 }
 
-QString ShapefileFolder::check(const QStringList& lowerNames, const QStringList& required)
+QString ShapefileFolder::check(const QString& path, const QStringList& names, const QStringList& required)
 {
-    if (lowerNames.isEmpty())
+    if (names.isEmpty())
         return QStringLiteral("Cartella vuota");
+    // Only a regular file (or a link to one) can be sent: a pipe, a device or a folder under a part's
+    // name is as good as missing.
+    const QDir dir(path);
+    QStringList files;
+    for (const QString& name : names) {
+        if (isRegularFile(dir.filePath(name)))
+            files << name.toLower();
+    }
     for (const QString& name : required) {
-        if (!lowerNames.contains(name))
+        if (!files.contains(name))
             return QStringLiteral("File: %1 non trovato").arg(name);
     }
     return QStringLiteral("Ok");
@@ -70,10 +78,9 @@ QString ShapefileFolder::checkProject(const QString& path)
     QStringList names;
     if (!entries(path, names))
         return QStringLiteral("Cartella non esistente");
-    names = lowered(names);
     const QString route =
-        names.contains(QLatin1String("underground_route.shp")) ? "underground_route" : "ebw_route";
-    return check(names, setOf("ebw_location") + setOf(route));
+        lowered(names).contains(QLatin1String("underground_route.shp")) ? "underground_route" : "ebw_route";
+    return check(path, names, setOf("ebw_location") + setOf(route));
 }
 
 QString ShapefileFolder::checkNetworkPlan(const QString& path, int supplyType)
@@ -81,7 +88,7 @@ QString ShapefileFolder::checkNetworkPlan(const QString& path, int supplyType)
     QStringList names;
     if (!entries(path, names))
         return QStringLiteral("Cartella non esistente");
-    return check(lowered(names), networkPlanFiles(supplyType));
+    return check(path, names, networkPlanFiles(supplyType));
 }
 
 QString ShapefileFolder::routeBase(const QString& path)
@@ -95,13 +102,24 @@ QString ShapefileFolder::find(const QString& path, const QString& name)
     if (name.isEmpty() || !entries(path, names))
         return QString();
     const QDir dir(path);
+    QStringList matches; // the exact name first
     if (names.contains(name))
-        return dir.filePath(name);
+        matches << name;
     for (const QString& entry : qAsConst(names)) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+        if (entry != name && entry.compare(name, Qt::CaseInsensitive) == 0)
+            matches << entry;
+    }
+    for (const QString& entry : qAsConst(matches)) {
+        if (isRegularFile(dir.filePath(entry)))
             return dir.filePath(entry);
     }
-    return QString();
+    return matches.isEmpty() ? QString() : dir.filePath(matches.first());
+}
+
+bool ShapefileFolder::isRegularFile(const QString& path)
+{
+    // QFileInfo follows a link and tells a regular file from a pipe, a device or a folder.
+    return QFileInfo(path).isFile();
 }
 
 QStringList ShapefileFolder::networkPlanFiles(int supplyType)

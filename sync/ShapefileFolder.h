@@ -16,7 +16,7 @@ public:
     static QString ownName(const QString& path);
 
     // "Ok", or "Cartella non esistente", "Cartella vuota", "File: <name> non trovato" for the first
-    // required name missing.
+    // required name missing. A name counts only when a regular file (or a link to one) holds it.
     static QString checkProject(const QString& path);
     static QString checkNetworkPlan(const QString& path, int supplyType);
 
@@ -25,8 +25,9 @@ public:
     // are the ones the check found.
     static QString routeBase(const QString& path);
 
-    // The file on disk for a part's name, matched without regard to case (an exact match first);
-    // empty when the folder holds none.
+    // The file on disk for a part's name, matched without regard to case (an exact match first), a
+    // regular file before anything else of that name; empty when the folder holds none. What it
+    // finds may still be no regular file, or stop being one before it is read.
     static QString find(const QString& path, const QString& name);
 
     // What a network-plan supply type asks for: the graph set for 0 and 1, the drawing set for 0
@@ -38,5 +39,6 @@ public:
 private:
     // The entries' names (files and folders), as they stand; false when the folder does not exist.
     static bool entries(const QString& path, QStringList& names);
-    static QString check(const QStringList& lowerNames, const QStringList& required);
+    static QString check(const QString& path, const QStringList& names, const QStringList& required);
+    static bool isRegularFile(const QString& path);
 };

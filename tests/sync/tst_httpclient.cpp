@@ -1,6 +1,7 @@
 // HttpClient against the test project server over real TLS on 127.0.0.1: statuses and bodies,
 // credentials, redirects, POST then GET on one handle, certificate checks, stalls and one request
-// at a time; huge, dripping, silent and downgrading servers, each failing its request alone.
+// at a time; huge, dripping, silent and downgrading servers, each failing its request alone; transfers
+// abandoned at the application's end.
 #include "HttpClient.h"
 #include "LogCapture.h"
 #include "TestServer.h"
@@ -516,6 +517,48 @@ private slots:
         QVERIFY(t->wait(30000));
         QCOMPARE(jobStatus, 200);
         QCOMPARE(job, QString("long"));
+    }
+
+    // At the application's end a job's transfer that would go on for hours is given up, and no
+    // thread's request reaches the server afterwards.
+    void abandonedTransfers()
+    {
+        server.setReply("/plain/drip",
+                        QJsonObject{{"drip", 0.2}, {"body", QString(100000, '0')}, {"auth", false}});
+        HttpClient http;
+        LogCapture log;
+        int jobStatus = -1;
+        const auto jobGet = [&](const QString& path) {
+            return QThread::create([&http, &jobStatus, address = url(path)] {
+                HttpClient::LongRequests longer;
+                QString reply;
+                jobStatus = http.get(address, reply, QString(), QString());
+            });
+        };
+        QThread* t = jobGet("/plain/drip");
+        t->start();
+        // Also when a check fails: the thread uses this frame.
+        auto joined = qScopeGuard([&t] {
+            t->wait();
+            delete t;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests("/plain/drip").size(), 1, 10000);
+        http.abandonTransfers();
+        QVERIFY(t->wait(30000));
+        QCOMPARE(jobStatus, 0);
+        QVERIFY2(log.contains("HttpClient: request to " + url("/plain/drip") + " abandoned"),
+                 qPrintable(log.all()));
+
+        server.clear();
+        delete t;
+        t = jobGet("/plain/hello.json");
+        t->start();
+        QVERIFY(t->wait(30000));
+        QCOMPARE(jobStatus, 0);
+        QString body;
+        QCOMPARE(http.post(url("/plain/hello.json"), "application/json", "{}", body, QString(), QString()),
+                 0);
+        QVERIFY(server.requests().isEmpty());
     }
 };
 

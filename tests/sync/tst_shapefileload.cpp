@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 using testutils::TestServer;
 
@@ -74,6 +75,22 @@ class TstShapefileLoad : public QObject
     std::unique_ptr<QTemporaryDir> dir;
 
     QString folder(const QString& name = "shp") const { return dir->filePath(name); }
+
+    // Something other than a part under a part's name in the folder: "pipe", "folder", "device" (a
+    // link to one), or "link" (a link to a regular file elsewhere).
+    bool makeEntry(const QString& kind, const QString& name)
+    {
+        const QString path = QDir(folder()).filePath(name);
+        if (kind == "pipe")
+            return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        if (kind == "folder")
+            return QDir().mkpath(path);
+        if (kind == "device")
+            return QFile::link("/dev/null", path);
+        QFile target(dir->filePath("elsewhere-" + name));
+        return kind == "link" && target.open(QIODevice::WriteOnly) && target.write("part") == 4 &&
+               QFile::link(target.fileName(), path);
+    }
 
     // Runs a whole job as the load screens do; the texts it showed, or a failure.
     struct Run
@@ -194,9 +211,9 @@ void TstShapefileLoad::cleanupTestCase()
 
 void TstShapefileLoad::checkFormat_data()
 {
-    QTest::addColumn<int>("supplyType"); // -1: the project check
-    QTest::addColumn<QString>("typed");  // the folder as typed: %1 stands for the folder's path
-    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("supplyType");    // -1: the project check
+    QTest::addColumn<QString>("typed");     // the folder as typed: %1 stands for the folder's path
+    QTest::addColumn<QStringList>("files"); // "<kind>:<name>": see makeEntry
     QTest::addColumn<QString>("answer");
 
     const QString ok = "Ok";
@@ -223,6 +240,31 @@ void TstShapefileLoad::checkFormat_data()
         << "File: underground_route.dbf non trovato";
     QTest::newRow("project: a subfolder is an entry too")
         << -1 << "%1" << QStringList{"sub/readme.txt"} << "File: ebw_location.shp non trovato";
+    // Only a regular file is a part: anything else under its name cannot be sent.
+    QTest::newRow("project: a pipe under a part's name")
+        << -1 << "%1"
+        << QStringList{"ebw_location.shp", "pipe:ebw_location.dbf", "ebw_location.shx"} +
+               testutils::shapefileSet("ebw_route")
+        << "File: ebw_location.dbf non trovato";
+    QTest::newRow("project: a folder under a part's name")
+        << -1 << "%1"
+        << testutils::shapefileSet("ebw_location") +
+               QStringList{"ebw_route.shp", "ebw_route.dbf", "folder:EBW_ROUTE.SHX"}
+        << "File: ebw_route.shx non trovato";
+    QTest::newRow("project: a device under a part's name")
+        << -1 << "%1"
+        << QStringList{"device:ebw_location.shp", "ebw_location.dbf", "ebw_location.shx"} +
+               testutils::shapefileSet("ebw_route")
+        << "File: ebw_location.shp non trovato";
+    QTest::newRow("project: a pipe under underground_route.shp")
+        << -1 << "%1"
+        << testutils::shapefileSet("ebw_location") +
+               QStringList{"pipe:underground_route.shp", "underground_route.dbf", "underground_route.shx"}
+        << "File: underground_route.shp non trovato";
+    QTest::newRow("project: links to regular files")
+        << -1 << "%1" << QStringList{"link:ebw_location.shp", "ebw_location.dbf",   "ebw_location.shx",
+                                     "ebw_route.shp",         "link:ebw_route.dbf", "ebw_route.shx"}
+        << ok;
 
     QTest::newRow("plan: no such folder") << 0 << "%1/missing" << graph << "Cartella non esistente";
     QTest::newRow("plan: empty folder") << 0 << "%1" << QStringList() << "Cartella vuota";
@@ -235,6 +277,9 @@ void TstShapefileLoad::checkFormat_data()
     QTest::newRow("plan 2: drawing only, upper-case names")
         << 2 << "%1" << QStringList{"PLANIMETRIA.SHP", "PLANIMETRIA.DBF", "Planimetria.shx"} << ok;
     QTest::newRow("plan 7: asks for no files") << 7 << "%1" << QStringList{"readme.txt"} << ok;
+    QTest::newRow("plan 2: a pipe under a part's name in capitals")
+        << 2 << "%1" << QStringList{"pipe:PLANIMETRIA.SHP", "planimetria.dbf", "planimetria.shx"}
+        << "File: planimetria.shp non trovato";
 }
 
 void TstShapefileLoad::checkFormat()
@@ -247,7 +292,9 @@ void TstShapefileLoad::checkFormat()
     QStringList shapefiles;
     for (const QString& file : files) {
         const QString suffix = QFileInfo(file).suffix().toLower();
-        if (file.contains('/')) {
+        if (file.contains(':')) {
+            QVERIFY2(makeEntry(file.section(':', 0, 0), file.section(':', 1)), qPrintable(file));
+        } else if (file.contains('/')) {
             QVERIFY(QDir(folder()).mkpath(QFileInfo(file).path()));
         } else if (suffix == "shp" || suffix == "shx" || suffix == "dbf") {
             shapefiles << file;
@@ -484,7 +531,8 @@ void TstShapefileLoad::failedStep_data()
     QTest::addColumn<QString>("endpoint"); // answered with reply where the request matches
     QTest::addColumn<QJsonObject>("match");
     QTest::addColumn<QJsonObject>("reply");
-    // After the check: "-<part>" takes the part away, "/<part>" puts a folder in its place.
+    // After the check: "-<part>" takes the part away, "/<part>" puts a folder in its place, "|<part>"
+    // a pipe that nobody writes to.
     QTest::addColumn<QString>("spoil");
     QTest::addColumn<int>("made"); // requests made: the first of the whole job's
     QTest::addColumn<QString>("log");
@@ -507,6 +555,9 @@ void TstShapefileLoad::failedStep_data()
     QTest::newRow("project: a part that cannot be read")
         << false << "" << QJsonObject() << none << "/ebw_location.shx" << 4
         << "DizServices::loadProjectSendFile cannot read ebw_location.shx";
+    QTest::newRow("project: a pipe put in place of a part since the check")
+        << false << "" << QJsonObject() << none << "|ebw_location.shp" << 3
+        << "DizServices::loadProjectSendFile cannot read ebw_location.shp - not a regular file";
     QTest::newRow("project: upload refused")
         << false << "uploadNet" << QJsonObject{{"file", "ebw_location.shp"}} << ko << "" << 4 << "";
     QTest::newRow("project: upload reply not JSON")
@@ -531,6 +582,9 @@ void TstShapefileLoad::failedStep_data()
     QTest::newRow("plan: a part gone since the check")
         << true << "" << QJsonObject() << none << "-ebw_grafo.shx" << 4
         << "DizServices::loadProjectPniSendFile file not found: ebw_grafo.shx";
+    QTest::newRow("plan: a pipe put in place of a part since the check")
+        << true << "" << QJsonObject() << none << "|planimetria.dbf" << 5
+        << "DizServices::loadProjectPniSendFile cannot read planimetria.dbf - not a regular file";
     QTest::newRow("plan: upload refused")
         << true << "uploadPni" << QJsonObject{{"file", "planimetria.dbf"}} << ko << "" << 6 << "";
     QTest::newRow("plan: upload reply not JSON")
@@ -560,6 +614,8 @@ void TstShapefileLoad::failedStep()
         QVERIFY(QFile::remove(part));
         if (spoil.startsWith('/'))
             QVERIFY(QDir().mkpath(part));
+        else if (spoil.startsWith('|'))
+            QCOMPARE(::mkfifo(QFile::encodeName(part).constData(), 0600), 0);
     }
     if (!endpoint.isEmpty())
         server.setReply(endpoint, reply, match);
