@@ -1,17 +1,22 @@
 #include "DataFolderLock.h"
 
 #include "AppLog.h"
+#include "HeldFileLock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 DataFolderLock::DataFolderLock(const QString& folder)
     : folder(folder),
-      path(folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("vindo.lock"))), lock(path)
+      path(folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("vindo.lock"))),
+      lock(new HeldFileLock)
 {
-    // Never stale by age: a run lasts as long as the surveyor works. A lock whose process is gone
-    // (the program crashed or was killed) is recognised by its process id and taken over.
-    lock.setStaleLockTime(0);
+}
+
+DataFolderLock::~DataFolderLock()
+{
+    lock->release(true);
 }
 
 bool DataFolderLock::acquire()
@@ -20,18 +25,21 @@ bool DataFolderLock::acquire()
         qCWarning(lcApp).noquote() << "Data folder lock: no data folder" << folder;
         return true;
     }
-    if (lock.tryLock(0)) {
+    const HeldFileLock::Result result = lock->openOrCreate(path);
+    if (result == HeldFileLock::Result::Held) {
+        // The process id only tells a second start who holds the folder.
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        lock->rewrite(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
         return true;
     }
-    if (lock.error() != QLockFile::LockFailedError) {
+    if (result == HeldFileLock::Result::Failed) {
         qCWarning(lcApp).noquote() << "Data folder lock: cannot write" << path;
         return true;
     }
     qint64 pid = 0;
-    QString host;
-    QString application;
-    lock.getLockInfo(&pid, &host, &application);
+    QFile holder(path);
+    if (holder.open(QIODevice::ReadOnly))
+        pid = holder.readLine(32).trimmed().toLongLong();
     qCCritical(lcApp).noquote() << QStringLiteral(
                                        "The application is already running on the data folder %1 "
                                        "(process %2): this start ends without opening the database")

@@ -1,16 +1,21 @@
 #pragma once
 // One running program per data folder: a lock file beside the database, held for the whole run, so
 // that a second start on the same folder ends before it opens the database or touches any file
-// there. A lock left by a process that died is taken over.
+// there. The system holds the lock for the running process and lets it go when the process ends,
+// however it ends: a start that finds it free takes it, whatever the file holds.
 
-#include <QLockFile>
 #include <QString>
+#include <memory>
+
+class HeldFileLock;
 
 class DataFolderLock
 {
 public:
     // folder: the per-user application data folder that holds the database.
     explicit DataFolderLock(const QString& folder);
+    // A run that ends well leaves no lock file behind.
+    ~DataFolderLock();
     DataFolderLock(const DataFolderLock&) = delete;
     DataFolderLock& operator=(const DataFolderLock&) = delete;
 
@@ -22,5 +27,5 @@ public:
 private:
     QString folder;
     QString path;
-    QLockFile lock;
+    std::unique_ptr<HeldFileLock> lock;
 };

@@ -1,6 +1,7 @@
 #include "StagedFiles.h"
 
 #include "ExportLog.h"
+#include "HeldFileLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,11 +43,57 @@ bool movedLast(const QString& name)
     return name.endsWith(QLatin1String(".shp"), Qt::CaseInsensitive);
 }
 
+// The marker of a hidden folder of this program's, locked for as long as its export runs. Its name
+// begins with a point, which no export's file name does.
+const QString& markerName()
+{
+    static const QString name = QStringLiteral(".vindo-export");
+    return name;
+}
+
+QByteArray markerContent()
+{
+    return QByteArrayLiteral("vindo export work folder\n");
+}
+
+// Removes a hidden folder whose marker `held` holds. The marker goes last, so that a process killed
+// while it removes the folder leaves one that the next clean-up still knows. Windows cannot remove a
+// file that is open, so there the marker and the folder go once the lock is let go.
+bool removeHeld(const QString& path, HeldFileLock& held)
+{
+    QDir dir(path);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName() == markerName())
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            dir.remove(entry.fileName());
+    }
+    dir.remove(markerName());
+    held.release();
+    return QDir(path).removeRecursively();
+}
+
 } // namespace
 
-StagedFiles::StagedFiles(const QString& folder) : folder(folder) {}
+StagedFiles::StagedFiles(const QString& folder) : folder(folder), marker(new HeldFileLock) {}
 
-StagedFiles::~StagedFiles() = default;
+StagedFiles::~StagedFiles()
+{
+    close();
+}
+
+void StagedFiles::close()
+{
+    if (!staging)
+        return;
+    removeHeld(staging->path(), *marker);
+    staging.reset();
+    expected.clear();
+}
 
 QString StagedFiles::prefix()
 {
@@ -55,31 +102,73 @@ QString StagedFiles::prefix()
 
 bool StagedFiles::open()
 {
+    close();
+    // The marker is made, written and locked before the folder exists and named in it at once: a
+    // process killed between the two leaves a folder that no clean-up may take for its own.
+    if (!marker->prepare(folder, markerContent())) {
+        qCWarning(lcExport) << "StagedFiles::open" << folder << marker->errorString();
+        return false;
+    }
     staging.reset(new QTemporaryDir(QDir(folder).filePath(prefix() + QLatin1String("XXXXXX"))));
     if (!staging->isValid()) {
         qCWarning(lcExport) << "StagedFiles::open" << folder << staging->errorString();
+        marker->release();
+        staging.reset();
+        return false;
+    }
+    // Removed by close, under the marker's lock.
+    staging->setAutoRemove(false);
+    if (marker->publish(staging->filePath(markerName())) != HeldFileLock::Result::Held) {
+        qCWarning(lcExport) << "StagedFiles::open" << folder << marker->errorString();
+        marker->release();
+        QDir(staging->path()).removeRecursively();
         staging.reset();
         return false;
     }
     return true;
 }
 
-QString StagedFiles::path(const QString& fileName) const
+QString StagedFiles::path(const QString& fileName)
 {
-    Q_ASSERT(!fileName.contains(QLatin1Char('/')));
-    return staging ? staging->filePath(fileName) : QString();
+    Q_ASSERT(!fileName.contains(QLatin1Char('/')) && fileName != markerName());
+    if (!staging)
+        return QString();
+    if (!expected.contains(fileName))
+        expected << fileName;
+    return staging->filePath(fileName);
+}
+
+QString StagedFiles::layerPath(const QString& stem)
+{
+    Q_ASSERT(!stem.contains(QLatin1Char('/')));
+    return staging ? staging->filePath(stem) : QString();
+}
+
+void StagedFiles::keep(const QString& stem)
+{
+    if (!staging)
+        return;
+    const QStringList names = QDir(staging->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (name.startsWith(stem + QLatin1Char('.')) && name != markerName() && !expected.contains(name))
+            expected << name;
+    }
 }
 
 void StagedFiles::discard(const QString& namePrefix)
 {
     if (!staging)
         return;
+    const QString layer = namePrefix + QLatin1Char('.');
     QDir dir(staging->path());
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        if (name.startsWith(namePrefix + QLatin1Char('.')))
+        if (name.startsWith(layer) && name != markerName())
             dir.remove(name);
     }
+    expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                  [&layer](const QString& name) { return name.startsWith(layer); }),
+                   expected.end());
 }
 
 bool StagedFiles::commit()
@@ -87,7 +176,21 @@ bool StagedFiles::commit()
     if (!staging)
         return false;
     const QDir dir(staging->path());
+    // Every file of the export is there, or none is moved: a folder removed from outside, or a file
+    // taken from it, is a failed export.
+    QStringList missing;
+    for (const QString& name : qAsConst(expected)) {
+        const QFileInfo file(dir.filePath(name));
+        if (!file.isFile() || file.isSymLink())
+            missing << name;
+    }
+    if (!QFileInfo(dir.path()).isDir() || !missing.isEmpty()) {
+        qCWarning(lcExport) << "StagedFiles::commit" << dir.path() << "missing:" << missing;
+        close();
+        return false;
+    }
     QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    names.removeAll(markerName());
     std::stable_partition(names.begin(), names.end(), [](const QString& name) { return !movedLast(name); });
     bool moved = true;
     for (const QString& name : names) {
@@ -106,7 +209,7 @@ bool StagedFiles::commit()
         }
     }
     // What was not moved goes with the folder.
-    staging.reset();
+    close();
     return moved;
 }
 
@@ -153,8 +256,15 @@ void StagedFiles::removeLeftovers(const QString& folder)
         dir.entryList({prefix() + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         const QFileInfo entry(dir.filePath(name));
-        // Only a folder of ours: never one reached through a link.
-        if (entry.isDir() && !entry.isSymLink() && QDir(entry.filePath()).removeRecursively())
+        // Never one reached through a link.
+        if (!entry.isDir() || entry.isSymLink())
+            continue;
+        // Only a folder this program made, whose export is gone: a running one holds the lock.
+        HeldFileLock held;
+        if (held.openExisting(QDir(entry.filePath()).filePath(markerName()), markerContent()) !=
+            HeldFileLock::Result::Held)
+            continue;
+        if (removeHeld(entry.filePath(), held))
             qCInfo(lcExport) << "StagedFiles: unfinished export removed" << entry.filePath();
     }
 }

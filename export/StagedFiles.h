@@ -1,13 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+
+class HeldFileLock;
 
 // The files of one export, written first into a hidden folder of their own beside their final
 // place and moved to their final names only when all of them are complete. A process killed half
 // way leaves nothing under a final name, only the hidden folder, which the next export into the
 // same folder removes; a failed or abandoned export removes its files when this object goes.
+//
+// The hidden folder holds a marker file whose lock this object holds as long as the folder is its
+// own; the system lets the lock go when the process ends, however it ends. The clean-up removes a
+// folder only when it carries the marker and nobody holds that lock: never a folder of the user's,
+// nor one of an export still running, in this process or another.
 //
 // The files keep the permissions they were created with: the user's default ones, like any file
 // the user saves.
@@ -22,28 +30,42 @@ public:
 
     // Makes the hidden folder; false when it cannot be made.
     bool open();
-    // Where to write the file that is to be called `fileName` in the folder.
-    QString path(const QString& fileName) const;
+    // Where to write the file that is to be called `fileName` in the folder. The writer is to
+    // create it: `commit` fails without it.
+    QString path(const QString& fileName);
+    // Where to write the files of a layer, each called `stem` followed by a point and an extension.
+    // None of them is expected until `keep` names the layer complete.
+    QString layerPath(const QString& stem);
+    // The files of the layer `stem` written so far are complete: `commit` fails without any of them.
+    void keep(const QString& stem);
     // Removes the files whose names begin with `prefix` followed by a point: a layer that failed.
+    // They are no longer expected.
     void discard(const QString& prefix);
 
     // Moves every file written into the hidden folder to its final name, replacing a file of that
     // name, and removes the hidden folder. A shapefile's ".shp", by which readers find the layer,
-    // comes after the files that belong with it. False when a file could not be moved: the files
-    // not moved yet are removed.
+    // comes after the files that belong with it. False, with nothing moved, when the hidden folder or
+    // a file expected in it is gone; false when a file could not be moved. The files not moved are
+    // removed.
     bool commit();
 
     // Copies `source` into `folder` as `name`, whole or not at all; false when it could not be read
     // or written.
     static bool copyFile(const QString& source, const QString& folder, const QString& name);
 
-    // Removes what an export killed half way left in `folder`.
+    // Removes what an export killed half way left in `folder`: the hidden folders that carry the
+    // marker and that no running export holds.
     static void removeLeftovers(const QString& folder);
 
     // The hidden folder's name without its random end: no other name of an export begins so.
     static QString prefix();
 
 private:
+    // Lets the hidden folder go and removes it.
+    void close();
+
     QString folder;
     std::unique_ptr<QTemporaryDir> staging;
+    std::unique_ptr<HeldFileLock> marker;
+    QStringList expected;
 };

@@ -54,6 +54,13 @@ public:
         return false;
     }
 
+    // Writes `line` and a line end to the child's input; false when it could not be written.
+    bool send(const QByteArray& line)
+    {
+        return process.write(line + '\n') == line.size() + 1 &&
+               (process.bytesToWrite() == 0 || process.waitForBytesWritten(30000));
+    }
+
     // Kills the child `ms` after the mark, or ends the wait when it finishes before; true when it was
     // still running and has been killed.
     bool killAt(qint64 ms)

@@ -101,35 +101,37 @@ QString ShapefileExport::run(const QString& path, int filtro, int chosenEpsg)
     if (!staged.open())
         return QStringLiteral("OPEN_FAILED");
     const QString name = place.fileName();
-    const QString staging = staged.path(name);
     const QString suffixes[] = {QStringLiteral("_nodi"), QStringLiteral("_tratte"),
                                 QStringLiteral("_nodi_foto"), QStringLiteral("_tratte_foto")};
     bool read = true;
     for (int layer = 0; layer < 4; ++layer) {
-        const QString& suffix = suffixes[layer];
+        const QString stem = name + suffixes[layer];
+        const QString layerPath = staged.layerPath(stem);
         Step step = Step::Done;
         switch (layer) {
         case 0:
-            step = writeNodes(staging + suffix, filtro);
+            step = writeNodes(layerPath, filtro);
             break;
         case 1:
-            step = writeSegments(staging + suffix);
+            step = writeSegments(layerPath);
             break;
         case 2:
-            step = writePhotos(staging + suffix, QStringLiteral("node_photos"), QStringLiteral("code_node"),
+            step = writePhotos(layerPath, QStringLiteral("node_photos"), QStringLiteral("code_node"),
                                ExportNames::photoPrefix(0));
             break;
         default:
-            step = writePhotos(staging + suffix, QStringLiteral("segment_photos"),
-                               QStringLiteral("code_segment"), ExportNames::photoPrefix(1));
+            step = writePhotos(layerPath, QStringLiteral("segment_photos"), QStringLiteral("code_segment"),
+                               ExportNames::photoPrefix(1));
             break;
         }
         if (step == Step::WriteError) {
             // The export stops here; the layers finished before it stay, the broken one does not.
-            staged.discard(name + suffix);
+            staged.discard(stem);
             staged.commit();
             return QStringLiteral("OPEN_FAILED");
         }
+        // Complete: the commit moves the layer whole or fails.
+        staged.keep(stem);
         read = read && step == Step::Done;
     }
     if (!staged.commit())

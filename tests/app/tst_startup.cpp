@@ -1,6 +1,6 @@
 // The real program, started offscreen with a home folder of its own: its first log line, the database it
 // prepares, its root window and its clean exit when the session asks it to stop; one process per data
-// folder.
+// folder, whatever a lock file that no running process holds says.
 
 #include "TestUtils.h"
 #include "VivIvodo.h"
@@ -13,8 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QtTest>
 #include <memory>
 
@@ -137,6 +139,8 @@ private slots:
     void startAndQuit();
     void oneProcessPerDataFolder_data();
     void oneProcessPerDataFolder();
+    void lockFileNobodyHolds_data();
+    void lockFileNobodyHolds();
 };
 
 void TstStartup::initTestCase()
@@ -289,7 +293,7 @@ void TstStartup::oneProcessPerDataFolder()
     QVERIFY(second.waitForFinished(180000));
     err += second.readAllStandardError();
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(second.exitCode() != 0, err.constData());
+    QVERIFY2(second.exitCode() == 1, err.constData());
     const QByteArray said = QString("Critical: The application is already running on the data folder %1 "
                                     "(process %2)")
                                 .arg(folder)
@@ -306,6 +310,58 @@ void TstStartup::oneProcessPerDataFolder()
     firstErr += first.readAllStandardError();
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QVERIFY2(first.exitCode() == 0, firstErr.constData());
+}
+
+void TstStartup::lockFileNobodyHolds_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QByteArray noise(512, Qt::Uninitialized);
+    QRandomGenerator bytes(20200623);
+    for (char& c : noise)
+        c = char(bytes.bounded(256));
+    QTest::newRow("random bytes") << noise;
+    QTest::newRow("written on another host") << QByteArray("4242\nvindo\nanother-host.invalid\n");
+    // What a sandboxed start finds, where the program always has the same process id: a process of
+    // this host, alive, of the name written.
+    QTest::newRow("naming a live process of this host")
+        << QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+               QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' +
+               QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+void TstStartup::lockFileNobodyHolds()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString folder = home.path() + "/.local/share/morak/vindo";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(referenceDb, folder + "/main.db"));
+    const QString lock = folder + "/vindo.lock";
+    {
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+    }
+    QVERIFY(QFile::setPermissions(lock, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                            QFile::ReadOther));
+
+    QProcess program;
+    start(program, home.path());
+    QVERIFY(program.waitForStarted(30000));
+    QByteArray err;
+    QVERIFY2(waitUntilStarted(program, err), err.constData());
+    QVERIFY(!err.contains("already running"));
+    // The lock is the program's now, and only its owner may open it.
+    QCOMPARE(QFile::permissions(lock) &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+    program.terminate();
+    QVERIFY(program.waitForFinished(180000));
+    err += program.readAllStandardError();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 0, err.constData());
 }
 
 QTEST_GUILESS_MAIN(TstStartup)
