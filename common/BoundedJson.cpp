@@ -12,6 +12,17 @@ const char* Outcome::message() const
     return tooDeep ? "Arrays and objects nested too deeply." : rapidjson::GetParseError_En(code);
 }
 
+bool withinDepth(const char* text, std::size_t length, Outcome* outcome)
+{
+    rapidjson::MemoryStream bytes(text, length);
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(bytes);
+    rapidjson::BaseReaderHandler<> ignore;
+    const Outcome walked = readEvents<rapidjson::kParseDefaultFlags>(in, ignore);
+    if (outcome)
+        *outcome = walked;
+    return !walked.tooDeep;
+}
+
 void logError(QMessageLogger::CategoryFunction category, const char* operation, const Outcome& outcome)
 {
     QMessageLogger(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC).debug(category).noquote()

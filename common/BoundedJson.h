@@ -123,6 +123,13 @@ Outcome read(rapidjson::Document& doc, const char* text, std::size_t length)
     return read<flags>(doc, in);
 }
 
+// Whether a text's arrays and objects stay within maxDepth: a walk of its events that keeps nothing,
+// for replies that another parser turns into values. Only the bound answers false; a text that is not
+// JSON is left to that parser, so that its own message tells what is wrong. outcome, when given,
+// receives how the walk ended (where the bound stopped it). A text the walk cannot read to its end is
+// judged up to where it stopped.
+bool withinDepth(const char* text, std::size_t length, Outcome* outcome = nullptr);
+
 // Logs "ERROR JSON parsing on <operation>: <message> at <offset>" as a debug line under the caller's
 // logging category.
 void logError(QMessageLogger::CategoryFunction category, const char* operation, const Outcome& outcome);

@@ -1,5 +1,6 @@
 #include "GisMap.h"
 
+#include "BoundedJson.h"
 #include "FeatureRaster.h"
 #include "LayerRaster.h"
 #include "MapLog.h"
@@ -324,6 +325,8 @@ bool GisMap::replyReady(QNetworkReply* reply, QString attrName, int attrId)
 
 bool GisMap::parseBingMetadata(const QByteArray& body, QString& imageUrl, std::vector<QString>& subdomains)
 {
+    if (!boundedjson::withinDepth(body.constData(), std::size_t(body.size())))
+        return false;
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return false;

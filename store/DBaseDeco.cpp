@@ -1,4 +1,5 @@
 // Lookup tables of DBase: replaced from the server's lists, checked for freshness, read.
+#include "BoundedJson.h"
 #include "DBase.h"
 
 #include "DbErrorLog.h"
@@ -46,8 +47,14 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
                            << "unknown lookup table" << tableName;
         return false;
     }
+    const QByteArray bytes = json.toUtf8();
+    boundedjson::Outcome walked;
+    if (!boundedjson::withinDepth(bytes.constData(), std::size_t(bytes.size()), &walked)) {
+        boundedjson::logError(lcStore, "DBase::decoInsert", walked);
+        return false;
+    }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         qCDebug(lcStore).noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
                                           .arg("DBase::decoInsert", parseError.errorString())

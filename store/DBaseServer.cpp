@@ -1,6 +1,7 @@
 // DBase's account with the project server: addresses, test-server choice, login, users and groups,
 // the application update download.
 
+#include "BoundedJson.h"
 #include "DBase.h"
 #include "DownloadVerb.h"
 #include "StoreLog.h"
@@ -58,6 +59,11 @@ bool readObject(QNetworkReply* reply, const char* where, QJsonObject& out)
     QByteArray body;
     if (!kpx::DownloadManager::readBody(reply, body))
         return false;
+    boundedjson::Outcome walked;
+    if (!boundedjson::withinDepth(body.constData(), std::size_t(body.size()), &walked)) {
+        boundedjson::logError(lcStore, where, walked);
+        return false;
+    }
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
     if (err.error != QJsonParseError::NoError) {

@@ -3,6 +3,7 @@
 
 #include "VivIvodo.h"
 
+#include "BoundedJson.h"
 #include "DbErrorLog.h"
 #include "SqlSavepoint.h"
 #include "StoreLog.h"
@@ -46,8 +47,14 @@ bool VivIvodo::hasRescue()
 
 bool VivIvodo::importRescue(QString reply)
 {
+    const QByteArray bytes = reply.toUtf8();
+    boundedjson::Outcome walked;
+    if (!boundedjson::withinDepth(bytes.constData(), std::size_t(bytes.size()), &walked)) {
+        boundedjson::logError(lcStore, "VivIvodo::importRescue", walked);
+        return false;
+    }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         qCDebug(lcStore).noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
                                           .arg("VivIvodo::importRescue", parseError.errorString())

@@ -1,5 +1,6 @@
 #include "ServerProtocol.h"
 
+#include "BoundedJson.h"
 #include "SyncLog.h"
 #include "TimeText.h"
 
@@ -13,6 +14,11 @@ bool ServerProtocol::parseObject(const QString& reply, Charset charset, const ch
     // the parser as UTF-8 so that accented Latin-1 letters still parse.
     const QByteArray bytes =
         charset == Charset::Latin1 ? QString::fromLatin1(reply.toLatin1()).toUtf8() : reply.toUtf8();
+    boundedjson::Outcome walked;
+    if (!boundedjson::withinDepth(bytes.constData(), std::size_t(bytes.size()), &walked)) {
+        boundedjson::logError(lcSync, where, walked);
+        return false;
+    }
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError) {

@@ -1,5 +1,6 @@
 #include "OwnersProtocol.h"
 
+#include "BoundedJson.h"
 #include "StoreLog.h"
 
 #include <QDebug>
@@ -17,6 +18,12 @@ constexpr double kLargestExactInteger = 9007199254740991.0;
 
 bool readObject(const QByteArray& body, const char* where, QJsonObject& object)
 {
+    boundedjson::Outcome walked;
+    if (!boundedjson::withinDepth(body.constData(), std::size_t(body.size()), &walked)) {
+        if (where)
+            boundedjson::logError(lcStore, where, walked);
+        return false;
+    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {

@@ -240,6 +240,10 @@ private slots:
             << QByteArray(R"({"geometry":[9.2,45.5]})") << false << "" << false << 0.0 << 0.0;
         QTest::newRow("array") << QByteArray(R"([{"words":"a.b.c"}])") << false << "" << false << 0.0 << 0.0;
         QTest::newRow("not json") << QByteArray("<html>busy</html>") << false << "" << false << 0.0 << 0.0;
+        QTest::newRow("a member nested 65 levels deep")
+            << R"({"words":"a.b.c","geometry":{"lng":9.2,"lat":45.5},"x":)" + QByteArray(64, '[') +
+                   QByteArray(64, ']') + "}"
+            << false << "" << false << 0.0 << 0.0;
         QTest::newRow("empty") << QByteArray() << false << "" << false << 0.0 << 0.0;
     }
     void replies()

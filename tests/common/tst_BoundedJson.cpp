@@ -1,7 +1,7 @@
 // JSON read with a bound on nesting: texts up to the bound are read whole, deeper ones fail with their
 // own message at the level that broke the bound, ordinary errors keep the parser's message, a value
-// read inside a larger text counts the levels around it, and a walk of a deeper value through the
-// bound stops there.
+// read inside a larger text counts the levels around it, a walk of a deeper value through the
+// bound stops there, and the depth check for texts another parser reads says no only for the bound.
 
 #include "BoundedJson.h"
 
@@ -99,6 +99,42 @@ private slots:
             // Stopped at the level that broke the whole text's bound.
             QCOMPARE(int(read.offset), int(boundedjson::maxDepth) - openLevels + 1);
             QVERIFY(doc.IsNull());
+        }
+    }
+
+    // Texts that another parser turns into values: only the bound answers no; what is otherwise wrong
+    // with a text is that parser's to tell.
+    void withinDepth_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("within");
+        QTest::addColumn<int>("offset"); // where the bound stopped the walk
+
+        const int bound = int(boundedjson::maxDepth);
+        const auto arrays = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+        QTest::newRow("arrays at the bound") << arrays(bound) << true << 0;
+        QTest::newRow("arrays one past it") << arrays(bound + 1) << false << bound + 1;
+        QTest::newRow("a member of the root one past it")
+            << R"({"a": 1, "b": )" + arrays(bound) + "}" << false << 14 + bound;
+        QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << true << 0;
+        QTest::newRow("broken before the bound") << "[[1,]" + arrays(bound + 1) + "]" << true << 0;
+        QTest::newRow("broken, past the bound first") << QByteArray(bound + 1, '[') << false << bound + 1;
+        QTest::newRow("after a byte order mark") << "\xEF\xBB\xBF" + arrays(bound + 1) << false << bound + 4;
+    }
+    void withinDepth()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, within);
+        QFETCH(int, offset);
+
+        QCOMPARE(boundedjson::withinDepth(text.constData(), size_t(text.size())), within);
+        boundedjson::Outcome outcome;
+        QCOMPARE(boundedjson::withinDepth(text.constData(), size_t(text.size()), &outcome), within);
+        QCOMPARE(outcome.tooDeep, !within);
+        if (!within) {
+            QCOMPARE(QString::fromLatin1(outcome.message()),
+                     QString("Arrays and objects nested too deeply."));
+            QCOMPARE(int(outcome.offset), offset);
         }
     }
 

@@ -209,6 +209,8 @@ private slots:
         QTest::newRow("no subdomains") << QByteArray(good).replace("\"t0\",\"t1\"", "") << false
                                        << "http://%1.tiles.test/a%2.jpeg?g=1&mkt=%3" << 0;
         QTest::newRow("not JSON") << QByteArray("<html>") << false << "" << 0;
+        QTest::newRow("a member nested 65 levels deep")
+            << R"({"x":)" + QByteArray(64, '[') + QByteArray(64, ']') + "," + good.mid(1) << false << "" << 0;
         QTest::newRow("wrong shapes")
             << QByteArray(R"({"statusCode":200,"resourceSets":{"resources":5}})") << false << "" << 0;
     }

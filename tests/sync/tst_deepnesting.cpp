@@ -5,7 +5,8 @@
 // log line, nothing is written, and the next request with an ordinary reply works.
 //
 // Every one of those readers, and the photo records' and the upload's reader of stored points, takes
-// a text nested exactly 64 levels deep and refuses one of 65, counted from the text's root.
+// a text nested exactly 64 levels deep and refuses one of 65, counted from the text's root; so do the
+// readers of the short replies, the login, the owners, the lookup tables and the rescue list.
 #include "DownloadFixture.h"
 #include "ExportReading.h"
 #include "GRect2d.h"
@@ -77,6 +78,26 @@ class TstDeepNesting : public QObject
             f.server.setReply("relPhotos", reply, {}, 1);
             return f.services->downloadPhotos("node_photos", 1);
         }
+        if (kind == "server time") {
+            f.server.setReply("syncTime", reply, {}, 1);
+            return f.services->downloadTime();
+        }
+        if (kind == "login") {
+            // Not once only: the store's client asks first without the account and is refused.
+            f.server.setReply("initLogin", reply);
+            QSignalSpy done(f.model.get(), &DBase::loginCompleted);
+            return f.model->doLogin("mario", "pw", "") && done.wait(15000) && done.at(0).at(0).toBool();
+        }
+        if (kind == "owners") {
+            f.server.setReply("getOwners", reply);
+            QSignalSpy done(f.model.get(), &VivIvodo::getOwnersDone);
+            return f.model->getOwners() && done.wait(15000) && done.at(0).at(0).toBool();
+        }
+        if (kind == "lookup table")
+            return f.model->decoInsert("DECO_ROUTE_PROP", QDateTime(QDate(2024, 1, 5), QTime(8, 0)),
+                                       QString::fromLatin1(text));
+        if (kind == "rescue list")
+            return f.model->importRescue(QString::fromLatin1(text));
         if (kind == "network plan")
             return f.model->pniInsertGrafo(QString::fromLatin1(text));
         if (kind == "parcels")
@@ -142,7 +163,11 @@ class TstDeepNesting : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(f.start()); }
+    void initTestCase()
+    {
+        QVERIFY(f.start());
+        f.server.trustForQt(); // the login and the owners go through the store's Qt client
+    }
     void init() { QVERIFY(f.freshDatabase()); }
     void cleanupTestCase() { f.stop(); }
 
@@ -186,6 +211,16 @@ private slots:
             {"a member of the projects report", "projects report",
              R"j({"tables": [{"reg": "Piemonte", "com": "Cuneo", "s": 1}], "x": )j", 1, "}",
              tooDeep.arg("VivIvodo::exportDataReportProjects")},
+            {"a member beside the server time", "server time", R"j({"dt_local": "20240105080000", "x": )j", 1,
+             "}", tooDeep.arg("DizServices::downloadTime")},
+            {"a member beside the login seed", "login", R"j({"seed": 42, "x": )j", 1, "}",
+             tooDeep.arg("DBase::onInitLogin")},
+            {"a member beside the owners", "owners", R"j({"owners": [], "x": )j", 1, "}",
+             tooDeep.arg("VivIvodo::onGetOwners")},
+            {"a lookup-table row", "lookup table", R"j({"deco": [{"id": 7, "descr": "ALTRO", "x": )j", 3,
+             "}]}", tooDeep.arg("DBase::decoInsert")},
+            {"a rescue row", "rescue list", R"j({"rows": [[57, 1, "ab_N1", 1, "20240105080000", )j", 3, "]]}",
+             tooDeep.arg("VivIvodo::importRescue")},
             {"a member of a stored line, its ends", "stored line ends",
              R"j({"type": "MultiLineString", "coordinates": [[[1, 2], [3, 4]]], "x": )j", 1, "}",
              tooDeep.arg("test")},
