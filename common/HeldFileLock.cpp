@@ -43,6 +43,17 @@ Result lockOnce(HANDLE handle)
     return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING ? Result::Busy : Result::Failed;
 }
 
+// Tries the lock of a file just opened. A file whose lock is not held is closed; a failure says why.
+Result lockOpened(HANDLE opened, const QString& path, QString& error)
+{
+    const Result result = lockOnce(opened);
+    if (result == Result::Failed)
+        error = systemError("lock", path);
+    if (result != Result::Held)
+        CloseHandle(opened);
+    return result;
+}
+
 bool writeAll(HANDLE handle, const QByteArray& bytes)
 {
     LARGE_INTEGER start{};
@@ -93,6 +104,17 @@ Result lockOnce(int fd)
         if (errno != EINTR)
             return errno == EWOULDBLOCK ? Result::Busy : Result::Failed;
     }
+}
+
+// Tries the lock of a file just opened. A file whose lock is not held is closed; a failure says why.
+Result lockOpened(int opened, const QString& path, QString& error)
+{
+    const Result result = lockOnce(opened);
+    if (result == Result::Failed)
+        error = systemError("lock", path);
+    if (result != Result::Held)
+        ::close(opened);
+    return result;
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -186,13 +208,9 @@ HeldFileLock::Result HeldFileLock::openOrCreate(const QString& path)
         error = systemError("open", path);
         return Result::Failed;
     }
-    const Result result = lockOnce(opened);
-    if (result != Result::Held) {
-        if (result == Result::Failed)
-            error = systemError("lock", path);
-        CloseHandle(opened);
+    const Result result = lockOpened(opened, path, error);
+    if (result != Result::Held)
         return result;
-    }
     handle = opened;
     heldPath = path;
     return Result::Held;
@@ -250,13 +268,9 @@ HeldFileLock::Result HeldFileLock::openExisting(const QString& path, const QByte
         CloseHandle(opened);
         return Result::Failed;
     }
-    const Result result = lockOnce(opened);
-    if (result != Result::Held) {
-        if (result == Result::Failed)
-            error = systemError("lock", path);
-        CloseHandle(opened);
+    const Result result = lockOpened(opened, path, error);
+    if (result != Result::Held)
         return result;
-    }
     handle = opened;
     heldPath = path;
     return Result::Held;
@@ -301,13 +315,9 @@ HeldFileLock::Result HeldFileLock::openOrCreate(const QString& path)
             ::close(opened);
             return Result::Failed;
         }
-        const Result result = lockOnce(opened);
-        if (result != Result::Held) {
-            if (result == Result::Failed)
-                error = systemError("lock", path);
-            ::close(opened);
+        const Result result = lockOpened(opened, path, error);
+        if (result != Result::Held)
             return result;
-        }
         if (named(opened, name)) {
             fd = opened;
             heldPath = path;
@@ -396,13 +406,9 @@ HeldFileLock::Result HeldFileLock::openExisting(const QString& path, const QByte
         ::close(opened);
         return Result::Failed;
     }
-    const Result result = lockOnce(opened);
-    if (result != Result::Held) {
-        if (result == Result::Failed)
-            error = systemError("lock", path);
-        ::close(opened);
+    const Result result = lockOpened(opened, path, error);
+    if (result != Result::Held)
         return result;
-    }
     fd = opened;
     heldPath = path;
     return Result::Held;

@@ -57,3 +57,16 @@ inline bool start(killedchild::Child& child, const QString& folder, const QStrin
 }
 
 } // namespace holdingchild
+
+// The main of a test program whose runs may be holding children.
+#define HOLDINGCHILD_TEST_MAIN(TestClass)                                                                    \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        QCoreApplication app(argc, argv);                                                                    \
+        int childExit = 0;                                                                                   \
+        if (holdingchild::runAsChild(argc, argv, childExit))                                                 \
+            return childExit;                                                                                \
+        TestClass test;                                                                                      \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }

@@ -205,15 +205,6 @@ void TstStagedFiles::writerWithWorkFolderGone()
     QCOMPARE(tree(dir.path()), QStringList());
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    int childExit = 0;
-    if (holdingchild::runAsChild(argc, argv, childExit))
-        return childExit;
-    TstStagedFiles test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+HOLDINGCHILD_TEST_MAIN(TstStagedFiles)
 
 #include "tst_stagedfiles.moc"

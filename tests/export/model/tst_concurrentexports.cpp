@@ -70,15 +70,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    int childExit = 0;
-    if (holdingchild::runAsChild(argc, argv, childExit))
-        return childExit;
-    TstConcurrentExports test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+HOLDINGCHILD_TEST_MAIN(TstConcurrentExports)
 
 #include "tst_concurrentexports.moc"
