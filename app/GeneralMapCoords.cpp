@@ -45,11 +45,8 @@ QUrl w3wUrl(const QString& path, const QList<QPair<QString, QString>>& items)
 
 bool readObject(const QByteArray& body, QJsonObject& object)
 {
-    if (!boundedjson::withinDepth(body.constData(), std::size_t(body.size())))
-        return false;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    QJsonDocument document;
+    if (!boundedjson::readDocument(body, document) || !document.isObject())
         return false;
     object = document.object();
     return true;

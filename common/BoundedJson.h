@@ -5,6 +5,8 @@
 // "[" would overflow the stack. A text nested deeper than the bound fails like any malformed text,
 // before the recursion can go further.
 
+#include <QByteArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <cstddef>
 #include <cstdint>
@@ -133,5 +135,11 @@ bool withinDepth(const char* text, std::size_t length, Outcome* outcome = nullpt
 // Logs "ERROR JSON parsing on <operation>: <message> at <offset>" as a debug line under the caller's
 // logging category.
 void logError(QMessageLogger::CategoryFunction category, const char* operation, const Outcome& outcome);
+
+// Reads a reply with Qt's JSON parser, which nests to a limit of its own, held to maxDepth first.
+// False when the text is nested too deeply or is not JSON, logged as above under the caller's category
+// with the bound's or Qt's message and offset; without an operation nothing is logged.
+bool readDocument(const QByteArray& text, QJsonDocument& document,
+                  QMessageLogger::CategoryFunction category = nullptr, const char* operation = nullptr);
 
 } // namespace boundedjson

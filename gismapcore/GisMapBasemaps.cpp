@@ -325,10 +325,8 @@ bool GisMap::replyReady(QNetworkReply* reply, QString attrName, int attrId)
 
 bool GisMap::parseBingMetadata(const QByteArray& body, QString& imageUrl, std::vector<QString>& subdomains)
 {
-    if (!boundedjson::withinDepth(body.constData(), std::size_t(body.size())))
-        return false;
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
+    QJsonDocument document;
+    if (!boundedjson::readDocument(body, document) || !document.isObject())
         return false;
     const QJsonObject top = document.object();
     const QJsonValue status = top.value(QStringLiteral("statusCode"));

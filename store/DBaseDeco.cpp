@@ -47,20 +47,9 @@ bool DBase::decoInsert(QString tableName, QDateTime serverDate, QString json)
                            << "unknown lookup table" << tableName;
         return false;
     }
-    const QByteArray bytes = json.toUtf8();
-    boundedjson::Outcome walked;
-    if (!boundedjson::withinDepth(bytes.constData(), std::size_t(bytes.size()), &walked)) {
-        boundedjson::logError(lcStore, "DBase::decoInsert", walked);
+    QJsonDocument doc;
+    if (!boundedjson::readDocument(json.toUtf8(), doc, lcStore, "DBase::decoInsert"))
         return false;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        qCDebug(lcStore).noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
-                                          .arg("DBase::decoInsert", parseError.errorString())
-                                          .arg(parseError.offset);
-        return false;
-    }
     if (!doc.isObject()) {
         qCWarning(lcStore) << "DBase::decoInsert"
                            << "reply is not a JSON object";

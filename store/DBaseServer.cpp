@@ -59,19 +59,8 @@ bool readObject(QNetworkReply* reply, const char* where, QJsonObject& out)
     QByteArray body;
     if (!kpx::DownloadManager::readBody(reply, body))
         return false;
-    boundedjson::Outcome walked;
-    if (!boundedjson::withinDepth(body.constData(), std::size_t(body.size()), &walked)) {
-        boundedjson::logError(lcStore, where, walked);
-        return false;
-    }
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
-    if (err.error != QJsonParseError::NoError) {
-        qCDebug(lcStore).noquote()
-            << QString("ERROR JSON parsing on %1: %2 at %3").arg(where, err.errorString()).arg(err.offset);
-        return false;
-    }
-    if (!doc.isObject())
+    QJsonDocument doc;
+    if (!boundedjson::readDocument(body, doc, lcStore, where) || !doc.isObject())
         return false;
     out = doc.object();
     return true;

@@ -47,20 +47,9 @@ bool VivIvodo::hasRescue()
 
 bool VivIvodo::importRescue(QString reply)
 {
-    const QByteArray bytes = reply.toUtf8();
-    boundedjson::Outcome walked;
-    if (!boundedjson::withinDepth(bytes.constData(), std::size_t(bytes.size()), &walked)) {
-        boundedjson::logError(lcStore, "VivIvodo::importRescue", walked);
+    QJsonDocument doc;
+    if (!boundedjson::readDocument(reply.toUtf8(), doc, lcStore, "VivIvodo::importRescue"))
         return false;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        qCDebug(lcStore).noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
-                                          .arg("VivIvodo::importRescue", parseError.errorString())
-                                          .arg(parseError.offset);
-        return false;
-    }
     if (!doc.isObject() || !doc.object().value("rows").isArray())
         return true;
     const QJsonArray rows = doc.object().value("rows").toArray();

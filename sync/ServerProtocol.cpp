@@ -5,7 +5,6 @@
 #include "TimeText.h"
 
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QUrl>
 
 bool ServerProtocol::parseObject(const QString& reply, Charset charset, const char* where, QJsonObject& out)
@@ -14,19 +13,8 @@ bool ServerProtocol::parseObject(const QString& reply, Charset charset, const ch
     // the parser as UTF-8 so that accented Latin-1 letters still parse.
     const QByteArray bytes =
         charset == Charset::Latin1 ? QString::fromLatin1(reply.toLatin1()).toUtf8() : reply.toUtf8();
-    boundedjson::Outcome walked;
-    if (!boundedjson::withinDepth(bytes.constData(), std::size_t(bytes.size()), &walked)) {
-        boundedjson::logError(lcSync, where, walked);
-        return false;
-    }
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
-    if (err.error != QJsonParseError::NoError) {
-        qCDebug(lcSync).noquote()
-            << QString("ERROR JSON parsing on %1: %2 at %3").arg(where, err.errorString()).arg(err.offset);
-        return false;
-    }
-    if (!doc.isObject())
+    QJsonDocument doc;
+    if (!boundedjson::readDocument(bytes, doc, lcSync, where) || !doc.isObject())
         return false;
     out = doc.object();
     return true;

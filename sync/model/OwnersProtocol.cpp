@@ -18,22 +18,8 @@ constexpr double kLargestExactInteger = 9007199254740991.0;
 
 bool readObject(const QByteArray& body, const char* where, QJsonObject& object)
 {
-    boundedjson::Outcome walked;
-    if (!boundedjson::withinDepth(body.constData(), std::size_t(body.size()), &walked)) {
-        if (where)
-            boundedjson::logError(lcStore, where, walked);
-        return false;
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError) {
-        if (where)
-            qCDebug(lcStore).noquote() << QString("ERROR JSON parsing on %1: %2 at %3")
-                                              .arg(where, error.errorString())
-                                              .arg(error.offset);
-        return false;
-    }
-    if (!document.isObject())
+    QJsonDocument document;
+    if (!boundedjson::readDocument(body, document, lcStore, where) || !document.isObject())
         return false;
     object = document.object();
     return true;
