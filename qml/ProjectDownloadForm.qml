@@ -4,6 +4,7 @@ import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
 import KpxApp 1.0
 import "kelto/kpxcomponents"
+import "ListedTime.js" as ListedTime
 
 // The surveyor picks a project of the server, by region, province and state, and downloads it into the
 // emptied local database, to edit or only to look at. The screen drives the service's download job one
@@ -31,19 +32,6 @@ Page {
 
     // ---------------------------------------------------------------- lists
 
-    // A listed load time holds the server's digits as a UTC time, and its ISO text keeps them. Read on the
-    // local clock they would move by the zone's offset; a local time could not even hold those of the
-    // hour a spring clock change skips.
-    function utcText(value) {
-        return value instanceof Date && !isNaN(value.getTime()) ? value.toISOString() : ""
-    }
-
-    function dateText(value) {
-        var text = utcText(value)
-        return text !== "" ? Qt.formatDateTime(text, Qt.locale("it_IT").dateTimeFormat(Locale.ShortFormat))
-                           : ""
-    }
-
     function fillRegions() {
         regionModel.clear()
         var rows = dizDb.getRegioni(true)
@@ -70,7 +58,7 @@ Page {
         var rows = dizServices.getProjects(region, province, statusBox.currentIndex - 1)
         var texts = []
         for (var i = 0; i < rows.length; ++i) {
-            rows[i].descrext = rows[i].descr + " (" + dateText(rows[i].dt_load) + ") - "
+            rows[i].descrext = rows[i].descr + " (" + ListedTime.shortText(rows[i].dt_load) + ") - "
                     + (rows[i].status_d !== undefined ? rows[i].status_d : "")
             texts.push(rows[i].descrext)
         }
@@ -100,7 +88,7 @@ Page {
         }
         // The ISO text arrives as a UTC date-time with the listed digits; an empty one as an invalid one.
         if (!dizServices.downloadProjectSetParameters(project.pkid, project.code, project.descr,
-                                                      utcText(project.dt_load), 4, editMode, project.status)) {
+                                                      ListedTime.isoText(project.dt_load), 4, editMode, project.status)) {
             // The database was not turned over: the download does not start.
             statusLabel.text = "Errore download, riprovare"
             return

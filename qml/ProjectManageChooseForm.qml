@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Controls.Material 2.12
 import QtQuick.Layouts 1.12
+import "ListedTime.js" as ListedTime
 
 // The administrator picks a project of the server, by region, province and state, to edit it or to
 // mark it closed.
@@ -25,14 +26,6 @@ Page {
     }
 
     // ---------------------------------------------------------------- lists
-
-    // A listed load time holds the server's digits as a UTC time, and its ISO text keeps them; read on
-    // the local clock they would move by the zone's offset.
-    function dateText(value) {
-        return value instanceof Date && !isNaN(value.getTime())
-               ? Qt.formatDateTime(value.toISOString(), Qt.locale("it_IT").dateTimeFormat(Locale.ShortFormat))
-               : ""
-    }
 
     function statusText(project) {
         return project.status_d !== undefined ? project.status_d : ""
@@ -66,7 +59,7 @@ Page {
         var texts = []
         var row = rows.length > 0 ? 0 : -1
         for (var i = 0; i < rows.length; ++i) {
-            rows[i].descrext = rows[i].descr + " (" + dateText(rows[i].dt_load) + ") - " + statusText(rows[i])
+            rows[i].descrext = rows[i].descr + " (" + ListedTime.shortText(rows[i].dt_load) + ") - " + statusText(rows[i])
             texts.push(rows[i].descrext)
             if (rows[i].pkid === previous)
                 row = i
