@@ -28,7 +28,7 @@ bool readHeader(QImageReader& reader, QSize& stored, bool& turned, QString* why)
 {
     reader.setAutoTransform(true);
     stored = reader.size();
-    if (!stored.isValid() || stored.isEmpty())
+    if (stored.isEmpty())
         return fail(why, QStringLiteral("no picture size can be read: ") + reader.errorString());
     if (!PictureCheck::isCameraSized(stored.width(), stored.height()))
         return fail(why, QString("the picture is larger than a camera makes: %1 x %2 pixels")
