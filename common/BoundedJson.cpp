@@ -15,10 +15,32 @@ const char* Outcome::message() const
 
 bool withinDepth(const char* text, std::size_t length, Outcome* outcome)
 {
-    rapidjson::MemoryStream bytes(text, length);
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(bytes);
-    rapidjson::BaseReaderHandler<> ignore;
-    const Outcome walked = readEvents<rapidjson::kParseDefaultFlags>(in, ignore);
+    // Only brackets and string bounds are read: a stricter parser stops at texts Qt reads past (a lone
+    // surrogate escape, a raw control character), and the levels after that stop must count too.
+    Outcome walked;
+    unsigned depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) {
+                walked.code = rapidjson::kParseErrorTermination;
+                walked.offset = i + 1;
+                walked.tooDeep = true;
+                break;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            // More closed than opened is not JSON: Qt's parser stops there with its own message.
+            --depth;
+        }
+    }
     if (outcome)
         *outcome = walked;
     return !walked.tooDeep;

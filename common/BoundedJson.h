@@ -125,18 +125,21 @@ Outcome read(rapidjson::Document& doc, const char* text, std::size_t length)
     return read<flags>(doc, in);
 }
 
-// Whether a text's arrays and objects stay within maxDepth: a walk of its events that keeps nothing,
-// for replies that another parser turns into values. Only the bound answers false; a text that is not
+// Whether a text's arrays and objects stay within maxDepth, for replies that another parser turns into
+// values: a walk over the bytes that counts the "[" and "{" still open outside strings (a string runs
+// between unescaped quotes, a backslash in it escapes the next byte) and reads nothing else, so that
+// whatever that parser reads past is counted as well. Only the bound answers false; a text that is not
 // JSON is left to that parser, so that its own message tells what is wrong. outcome, when given,
-// receives how the walk ended (where the bound stopped it). A text the walk cannot read to its end is
-// judged up to where it stopped.
+// receives how the walk ended: past the bound, tooDeep and the offset just after the bracket that
+// broke it.
 bool withinDepth(const char* text, std::size_t length, Outcome* outcome = nullptr);
 
 // Logs "ERROR JSON parsing on <operation>: <message> at <offset>" as a debug line under the caller's
 // logging category.
 void logError(QMessageLogger::CategoryFunction category, const char* operation, const Outcome& outcome);
 
-// Reads a reply with Qt's JSON parser, which nests to a limit of its own, held to maxDepth first.
+// Reads a reply with Qt's JSON parser, which nests to a limit of its own, held to maxDepth first by
+// withinDepth.
 // False when the text is nested too deeply or is not JSON, logged as above under the caller's category
 // with the bound's or Qt's message and offset; without an operation nothing is logged.
 bool readDocument(const QByteArray& text, QJsonDocument& document,

@@ -1,7 +1,8 @@
 // JSON read with a bound on nesting: texts up to the bound are read whole, deeper ones fail with their
 // own message at the level that broke the bound, ordinary errors keep the parser's message, a value
 // read inside a larger text counts the levels around it, a walk of a deeper value through the
-// bound stops there, and the depth check for texts another parser reads says no only for the bound.
+// bound stops there, and the depth check for texts another parser reads says no only for the bound,
+// counting every bracket outside strings whatever a stricter parser would have stopped at before it.
 
 #include "BoundedJson.h"
 
@@ -117,9 +118,39 @@ private slots:
         QTest::newRow("a member of the root one past it")
             << R"({"a": 1, "b": )" + arrays(bound) + "}" << false << 14 + bound;
         QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << true << 0;
-        QTest::newRow("broken before the bound") << "[[1,]" + arrays(bound + 1) + "]" << true << 0;
+        QTest::newRow("broken before the bound") << "[[1,]" + arrays(bound + 1) + "]" << false << 5 + bound;
         QTest::newRow("broken, past the bound first") << QByteArray(bound + 1, '[') << false << bound + 1;
         QTest::newRow("after a byte order mark") << "\xEF\xBB\xBF" + arrays(bound + 1) << false << bound + 4;
+
+        // A member of the root written as given, then a member nested `depth` levels in all (the root
+        // counted): texts Qt's parser reads past although a stricter reader stops at the first member.
+        const auto prefix = [](const QByteArray& value) { return R"({"a":)" + value + R"(,"b":)"; };
+        const auto afterMember = [&](const QByteArray& value, int depth) {
+            return prefix(value) + arrays(depth - 1) + "}";
+        };
+        // Past the member's bound-th bracket: the root is the first level.
+        const auto offsetAfter = [&](const QByteArray& value) { return prefix(value).size() + bound; };
+        const struct
+        {
+            const char* name;
+            QByteArray value;
+        } earlyStops[] = {
+            {"a lone surrogate escape", R"("\ud800x")"},
+            {"a raw control character in a string", "\"tab\there\""},
+            {"a number with nothing after its point", "1."},
+        };
+        for (const auto& stop : earlyStops) {
+            QTest::addRow("%s, then 300 levels", stop.name)
+                << afterMember(stop.value, 300) << false << offsetAfter(stop.value);
+            QTest::addRow("%s, then levels to the bound", stop.name)
+                << afterMember(stop.value, bound) << true << 0;
+        }
+        QTest::newRow("brackets inside a string")
+            << afterMember('"' + QByteArray(300, '[') + QByteArray(300, '{') + '"', bound) << true << 0;
+        QTest::newRow("brackets after an escaped quote inside a string")
+            << afterMember(R"("say \")" + QByteArray(300, '[') + '"', bound) << true << 0;
+        QTest::newRow("an escaped backslash before the closing quote")
+            << afterMember(R"("a\\")", bound + 1) << false << offsetAfter(R"("a\\")");
     }
     void withinDepth()
     {
@@ -135,6 +166,15 @@ private slots:
             QCOMPARE(QString::fromLatin1(outcome.message()),
                      QString("Arrays and objects nested too deeply."));
             QCOMPARE(int(outcome.offset), offset);
+
+            // Refused before Qt's parser sees it, however far that parser would read.
+            const QByteArray line =
+                QString("ERROR JSON parsing on Test::op: Arrays and objects nested too deeply. at %1")
+                    .arg(offset)
+                    .toLatin1();
+            QTest::ignoreMessage(QtDebugMsg, line.constData());
+            QJsonDocument document;
+            QVERIFY(!boundedjson::readDocument(text, document, lcTest, "Test::op"));
         }
     }
 

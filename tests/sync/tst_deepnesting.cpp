@@ -6,7 +6,8 @@
 //
 // Every one of those readers, and the photo records' and the upload's reader of stored points, takes
 // a text nested exactly 64 levels deep and refuses one of 65, counted from the text's root; so do the
-// readers of the short replies, the login, the owners, the lookup tables and the rescue list.
+// readers of the short replies, the login, the owners, the lookup tables and the rescue list, also
+// when the deep part follows a string Qt's parser reads and RapidJSON refuses.
 #include "DownloadFixture.h"
 #include "ExportReading.h"
 #include "GRect2d.h"
@@ -236,6 +237,29 @@ private slots:
                 QTest::addRow("%s, %d levels", r.name, depth)
                     << QString(r.kind) << r.before + arrays(depth - r.enclosing) + r.after
                     << (depth > 64 ? r.refusal : QString());
+        }
+
+        // Ahead of the deep part, a member Qt's parser reads and a stricter one stops at: the readers
+        // that hand the reply to Qt still count every level after it.
+        const QStringList qtReaders{"server time", "login", "owners", "lookup table", "rescue list"};
+        const struct
+        {
+            const char* name;
+            QByteArray member; // the first of the root
+        } earlyStops[] = {
+            {"a lone surrogate", R"j("s": "\ud800x", )j"},
+            {"a raw control character", "\"s\": \"tab\there\", "},
+        };
+        for (const Reader& r : readers) {
+            if (!qtReaders.contains(r.kind))
+                continue;
+            for (const auto& stop : earlyStops) {
+                for (int depth : {64, 300})
+                    QTest::addRow("%s after %s, %d levels", r.name, stop.name, depth)
+                        << QString(r.kind)
+                        << "{" + stop.member + r.before.mid(1) + arrays(depth - r.enclosing) + r.after
+                        << (depth > 64 ? r.refusal : QString());
+            }
         }
     }
     void depthLimit()
