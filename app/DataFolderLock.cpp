@@ -2,21 +2,27 @@
 
 #include "AppLog.h"
 #include "HeldFileLock.h"
+#include "OpenedEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
-DataFolderLock::DataFolderLock(const QString& folder)
-    : folder(folder),
-      path(folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("vindo.lock"))),
-      lock(new HeldFileLock)
+namespace {
+
+const QString& lockName()
 {
+    static const QString name = QStringLiteral("vindo.lock");
+    return name;
 }
+
+} // namespace
+
+DataFolderLock::DataFolderLock(const QString& folder) : folder(folder), lock(new HeldFileLock) {}
 
 DataFolderLock::~DataFolderLock()
 {
-    lock->release(true);
+    // A lock file of another user's, that this run could only read, stays theirs.
+    lock->release(lock->isOwn());
 }
 
 bool DataFolderLock::acquire()
@@ -25,21 +31,40 @@ bool DataFolderLock::acquire()
         qCWarning(lcApp).noquote() << "Data folder lock: no data folder" << folder;
         return true;
     }
-    const HeldFileLock::Result result = lock->openOrCreate(path);
-    if (result == HeldFileLock::Result::Held) {
-        // The process id only tells a second start who holds the folder.
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const OpenedEntry place = OpenedEntry::folder(folder);
+    const QString path = QDir(folder).filePath(lockName());
+    const HeldFileLock::Result result =
+        place.isOpen() ? lock->openOrCreate(place, lockName()) : HeldFileLock::Result::Failed;
+    if (!lock->replaced().isEmpty())
+        qCWarning(lcApp).noquote() << "Data folder lock:" << lock->replaced() << "under the name" << path
+                                   << "was replaced by the lock file";
+    switch (result) {
+    case HeldFileLock::Result::Held:
+        // The process id only tells a second start who holds the folder; a lock file that may only be
+        // read serves without it.
+        lock->limitToOwner();
         lock->rewrite(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
         return true;
-    }
-    if (result == HeldFileLock::Result::Failed) {
-        qCWarning(lcApp).noquote() << "Data folder lock: cannot write" << path;
+    case HeldFileLock::Result::Unserved:
+        qCWarning(lcApp).noquote() << "Data folder lock: the file system serves no locks, nothing stops a "
+                                      "second start on"
+                                   << folder;
         return true;
+    case HeldFileLock::Result::Failed:
+        // No lock file there and none can be made: the folder cannot be written.
+        if (!place.isOpen() ||
+            place.kindAt(lockName(), OpenedEntry::Kind::File) == OpenedEntry::Failure::Missing) {
+            qCWarning(lcApp).noquote() << "Data folder lock: cannot write" << path;
+            return true;
+        }
+        qCCritical(lcApp).noquote() << QStringLiteral("The lock file %1 cannot be used (%2): remove it if no "
+                                                      "other start of the application runs, then start again")
+                                           .arg(QDir::toNativeSeparators(path), lock->errorString());
+        return false;
+    case HeldFileLock::Result::Busy:
+        break;
     }
-    qint64 pid = 0;
-    QFile holder(path);
-    if (holder.open(QIODevice::ReadOnly))
-        pid = holder.readLine(32).trimmed().toLongLong();
+    const qint64 pid = lock->holderText().split('\n').value(0).trimmed().toLongLong();
     qCCritical(lcApp).noquote() << QStringLiteral(
                                        "The application is already running on the data folder %1 "
                                        "(process %2): this start ends without opening the database")

@@ -14,18 +14,18 @@ class DataFolderLock
 public:
     // folder: the per-user application data folder that holds the database.
     explicit DataFolderLock(const QString& folder);
-    // A run that ends well leaves no lock file behind.
+    // A run that ends well leaves no lock file of its own behind.
     ~DataFolderLock();
     DataFolderLock(const DataFolderLock&) = delete;
     DataFolderLock& operator=(const DataFolderLock&) = delete;
 
-    // False, with a log line naming the running process, when another live process holds the folder.
-    // A folder that cannot be made or written is let through with a warning: the database cannot be
-    // opened there either, and the screens say so.
+    // False, with a critical log line, when another live process holds the folder, or when what is
+    // under the lock's name cannot serve as a lock and cannot be replaced: two runs on one database
+    // never happen. A folder that cannot be made or written, or whose file system serves no locks, is
+    // let through with a warning: the database cannot be opened there either, or no lock can tell.
     bool acquire();
 
 private:
     QString folder;
-    QString path;
     std::unique_ptr<HeldFileLock> lock;
 };

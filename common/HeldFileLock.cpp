@@ -1,124 +1,84 @@
 #include "HeldFileLock.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
 using Result = HeldFileLock::Result;
+using Kind = OpenedEntry::Kind;
+using Access = OpenedEntry::Access;
+using Create = OpenedEntry::Create;
+using Failure = OpenedEntry::Failure;
+
+// How often a name is opened again when what was opened lost the name before its lock was taken.
+constexpr int kAttempts = 16;
 
 #ifdef Q_OS_WIN
 
-QString systemError(const char* what, const QString& path)
-{
-    return QStringLiteral("%1 %2: error %3").arg(QLatin1String(what), path).arg(GetLastError());
-}
-
-const wchar_t* wide(const QString& text)
-{
-    return reinterpret_cast<const wchar_t*>(text.utf16());
-}
-
 // Locks one byte far past any content: a byte lock stops reads and writes of its range, and a
-// second start must still read who holds the file.
-Result lockOnce(HANDLE handle)
+// second start must still read who holds the file. The handle holding the lock is `held`'s.
+Result lockOnce(const QString& path, QString& error, void*& held)
 {
+    HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                                GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = QStringLiteral("open %1: error %2").arg(path).arg(GetLastError());
+        return Result::Failed;
+    }
     OVERLAPPED at{};
     at.Offset = 0xFFFFFFFE;
     at.OffsetHigh = 0x7FFFFFFF;
-    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        held = handle;
         return Result::Held;
+    }
     const DWORD code = GetLastError();
-    return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING ? Result::Busy : Result::Failed;
-}
-
-// Tries the lock of a file just opened. A file whose lock is not held is closed; a failure says why.
-Result lockOpened(HANDLE opened, const QString& path, QString& error)
-{
-    const Result result = lockOnce(opened);
-    if (result == Result::Failed)
-        error = systemError("lock", path);
-    if (result != Result::Held)
-        CloseHandle(opened);
-    return result;
-}
-
-bool writeAll(HANDLE handle, const QByteArray& bytes)
-{
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))
-        return false;
-    const char* next = bytes.constData();
-    DWORD left = DWORD(bytes.size());
-    while (left > 0) {
-        DWORD written = 0;
-        if (!WriteFile(handle, next, left, &written, nullptr) || written == 0)
-            return false;
-        next += written;
-        left -= written;
-    }
-    return true;
-}
-
-// Whether the file holds exactly `content`.
-bool holds(HANDLE handle, const QByteArray& content)
-{
-    QByteArray read(content.size() + 1, Qt::Uninitialized);
-    DWORD total = 0;
-    while (total < DWORD(read.size())) {
-        DWORD got = 0;
-        if (!ReadFile(handle, read.data() + total, DWORD(read.size()) - total, &got, nullptr))
-            return false;
-        if (got == 0)
-            break;
-        total += got;
-    }
-    read.truncate(int(total));
-    return read == content;
+    CloseHandle(handle);
+    if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
+        return Result::Busy;
+    error = QStringLiteral("lock %1: error %2").arg(path).arg(code);
+    return code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION ? Result::Unserved : Result::Failed;
 }
 
 #else
 
-QString systemError(const char* what, const QString& path)
-{
-    return QStringLiteral("%1 %2: %3")
-        .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-Result lockOnce(int fd)
+Result lockOnce(int fd, QString& error, const QString& path)
 {
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return Result::Held;
-        if (errno != EINTR)
-            return errno == EWOULDBLOCK ? Result::Busy : Result::Failed;
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK)
+            return Result::Busy;
+        const int code = errno;
+        error = QStringLiteral("lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
+        return code == ENOLCK || code == EOPNOTSUPP || code == EINVAL ? Result::Unserved : Result::Failed;
     }
 }
 
-// Tries the lock of a file just opened. A file whose lock is not held is closed; a failure says why.
-Result lockOpened(int opened, const QString& path, QString& error)
-{
-    const Result result = lockOnce(opened);
-    if (result == Result::Failed)
-        error = systemError("lock", path);
-    if (result != Result::Held)
-        ::close(opened);
-    return result;
-}
+#endif
 
-bool writeAll(int fd, const QByteArray& bytes)
+bool writeAll(const OpenedEntry& file, const QByteArray& bytes)
 {
+#ifdef Q_OS_WIN
+    QFile out(file.name());
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+#else
+    const int fd = file.handle();
+    if (fd < 0 || ::ftruncate(fd, 0) != 0)
+        return false;
     const char* next = bytes.constData();
     qint64 left = bytes.size();
     off_t at = 0;
@@ -133,50 +93,8 @@ bool writeAll(int fd, const QByteArray& bytes)
         at += written;
     }
     return true;
-}
-
-// Whether the file holds exactly `content`.
-bool holds(int fd, const QByteArray& content)
-{
-    QByteArray read(content.size() + 1, Qt::Uninitialized);
-    qint64 total = 0;
-    while (total < read.size()) {
-        const ssize_t got = ::pread(fd, read.data() + total, size_t(read.size() - total), off_t(total));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        total += got;
-    }
-    read.truncate(int(total));
-    return read == content;
-}
-
-bool regularFile(int fd)
-{
-    struct stat st = {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Whether `path` still names the file open as `fd`.
-bool named(int fd, const QByteArray& path)
-{
-    struct stat held = {};
-    struct stat byName = {};
-    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &byName) == 0 &&
-           held.st_dev == byName.st_dev && held.st_ino == byName.st_ino;
-}
-
-void closeKeepingError(int fd)
-{
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-}
-
 #endif
+}
 
 } // namespace
 
@@ -187,250 +105,192 @@ HeldFileLock::~HeldFileLock()
 
 bool HeldFileLock::isHeld() const
 {
+    return file.isOpen() && !heldName.isEmpty();
+}
+
+Result HeldFileLock::lockOpened(OpenedEntry& opened, const OpenedEntry& where, const QString& name)
+{
 #ifdef Q_OS_WIN
-    return handle != nullptr;
+    const Result result = lockOnce(QDir(where.name()).filePath(name), error, handle);
 #else
-    return fd >= 0;
+    const Result result = lockOnce(opened.handle(), error, opened.name());
 #endif
-}
-
-#ifdef Q_OS_WIN
-
-HeldFileLock::Result HeldFileLock::openOrCreate(const QString& path)
-{
-    release();
-    error.clear();
-    // Opened without leave to delete: the file cannot go while anyone has it open.
-    HANDLE opened =
-        CreateFileW(wide(QFileInfo(path).absoluteFilePath()), GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
-        error = systemError("open", path);
-        return Result::Failed;
-    }
-    const Result result = lockOpened(opened, path, error);
+    if (result == Result::Busy)
+        holder = opened.peek(64);
     if (result != Result::Held)
         return result;
-    handle = opened;
-    heldPath = path;
+    file = std::move(opened);
+    folder = where.duplicate();
+    heldName = name;
     return Result::Held;
 }
 
-bool HeldFileLock::prepare(const QString& /*folder*/, const QByteArray& content)
+Result HeldFileLock::openOrCreate(const OpenedEntry& where, const QString& name)
 {
     release();
     error.clear();
-    pending = content;
-    return true;
-}
-
-HeldFileLock::Result HeldFileLock::publish(const QString& path)
-{
-    error.clear();
-    if (handle)
-        return Result::Failed;
-    const QString native = QFileInfo(path).absoluteFilePath();
-    HANDLE made = CreateFileW(wide(native), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (made == INVALID_HANDLE_VALUE) {
-        error = systemError("create", path);
-        return Result::Failed;
-    }
-    // Locked before it holds anything: a reader that finds it empty leaves it alone.
-    if (lockOnce(made) != Result::Held || !writeAll(made, pending)) {
-        error = systemError("create", path);
-        CloseHandle(made);
-        DeleteFileW(wide(native));
-        return Result::Failed;
-    }
-    handle = made;
-    heldPath = path;
-    pending.clear();
-    return Result::Held;
-}
-
-HeldFileLock::Result HeldFileLock::openExisting(const QString& path, const QByteArray& content)
-{
-    release();
-    error.clear();
-    HANDLE opened = CreateFileW(wide(QFileInfo(path).absoluteFilePath()), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
-        error = systemError("open", path);
-        return Result::Failed;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(opened) != FILE_TYPE_DISK || !GetFileInformationByHandle(opened, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        !holds(opened, content)) {
-        error = path + QStringLiteral(": not the expected file");
-        CloseHandle(opened);
-        return Result::Failed;
-    }
-    const Result result = lockOpened(opened, path, error);
-    if (result != Result::Held)
-        return result;
-    handle = opened;
-    heldPath = path;
-    return Result::Held;
-}
-
-bool HeldFileLock::rewrite(const QByteArray& content)
-{
-    return handle && writeAll(handle, content);
-}
-
-void HeldFileLock::release(bool removeFile)
-{
-    pending.clear();
-    if (!handle)
-        return;
-    CloseHandle(handle);
-    handle = nullptr;
-    // An open file cannot be deleted here, so it goes just after; when someone has opened it
-    // meanwhile it stays, theirs.
-    if (removeFile)
-        DeleteFileW(wide(QFileInfo(heldPath).absoluteFilePath()));
-    heldPath.clear();
-}
-
-#else
-
-HeldFileLock::Result HeldFileLock::openOrCreate(const QString& path)
-{
-    release();
-    error.clear();
-    const QByteArray name = QFile::encodeName(path);
-    // A holder removes the file as it lets go: the file opened just before may have lost its name by
-    // the time its lock is free, and is then no lock on `path`.
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const int opened = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-        if (opened < 0) {
-            error = systemError("open", path);
-            return Result::Failed;
+    holder.clear();
+    replacement.clear();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        OpenedEntry opened = where.openAt(name, Kind::File, Access::ReadWrite, Create::IfMissing);
+        // A file that may not be written still serves: the lock works on a file opened for reading.
+        if (!opened.isOpen() && opened.failure() == Failure::Denied)
+            opened = where.openAt(name, Kind::File, Access::Read);
+        if (!opened.isOpen()) {
+            const Failure failure = opened.failure();
+            error = opened.errorString();
+            if (failure != Failure::Link && failure != Failure::WrongKind)
+                return Result::Failed;
+            // Something that is no file of ours has the name: a link goes (never what it points at),
+            // and so do a pipe or a device; a folder only when nothing is in it.
+            if (where.kindAt(name, Kind::Folder) == Failure::None) {
+                const OpenedEntry below = where.openAt(name, Kind::Folder);
+                if (!below.isOpen() || !below.entries().isEmpty() || !where.removeEntryAt(name, below)) {
+                    error = where.name() + QLatin1Char('/') + name +
+                            QStringLiteral(": a folder with files in it");
+                    return Result::Failed;
+                }
+                replacement = QStringLiteral("an empty folder");
+            } else {
+                if (!where.removeAt(name))
+                    return Result::Failed;
+                replacement = failure == Failure::Link ? QStringLiteral("a link") : QStringLiteral("no file");
+            }
+            continue;
         }
-        if (!regularFile(opened)) {
-            error = path + QStringLiteral(": not a regular file");
-            ::close(opened);
-            return Result::Failed;
-        }
-        const Result result = lockOpened(opened, path, error);
+        const Result result = lockOpened(opened, where, name);
         if (result != Result::Held)
             return result;
-        if (named(opened, name)) {
-            fd = opened;
-            heldPath = path;
+        // A holder removes the file as it lets go: the file opened just before may have lost its name
+        // by the time its lock was free, and is then no lock on the name.
+        if (where.namesEntry(name, file))
             return Result::Held;
-        }
-        ::close(opened);
+        release();
     }
-    error = path + QStringLiteral(": replaced again and again");
+    error = where.name() + QLatin1Char('/') + name + QStringLiteral(": replaced again and again");
     return Result::Failed;
 }
 
-bool HeldFileLock::prepare(const QString& folder, const QByteArray& content)
+Result HeldFileLock::prepare(const OpenedEntry& where, const QByteArray& content)
 {
     release();
     error.clear();
     pending = content;
-#ifdef O_TMPFILE
-    const int unnamed =
-        ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (unnamed < 0)
-        return true; // the file system does not serve: `publish` makes a named file
-    if (lockOnce(unnamed) != Result::Held || !writeAll(unnamed, content)) {
-        error = systemError("create in", folder);
-        closeKeepingError(unnamed);
-        return false;
+    unnamed = false;
+#ifndef Q_OS_WIN
+    OpenedEntry made = where.makeUnnamed();
+    if (made.isOpen()) {
+        const Result result = lockOnce(made.handle(), error, where.name());
+        if (result != Result::Held)
+            return result;
+        if (!writeAll(made, content)) {
+            error = where.name() + QStringLiteral(": the new file cannot be written");
+            return Result::Failed;
+        }
+        file = std::move(made);
+        unnamed = true;
     }
-    fd = unnamed;
-#else
-    Q_UNUSED(folder)
 #endif
-    return true;
+    // Otherwise the file system has no files without a name: `publish` makes a named file.
+    return Result::Held;
 }
 
-HeldFileLock::Result HeldFileLock::publish(const QString& path)
+Result HeldFileLock::publish(const OpenedEntry& where, const QString& name)
 {
     error.clear();
-    const QByteArray name = QFile::encodeName(path);
-    if (fd >= 0 && heldPath.isEmpty()) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
-            heldPath = path;
+    if (unnamed) {
+        if (!where.nameAt(file, name)) {
+#ifndef Q_OS_WIN
+            const int code = errno;
+            error = where.name() + QLatin1Char('/') + name + QStringLiteral(": ") +
+                    QString::fromLocal8Bit(std::strerror(code));
+            if (code == EEXIST)
+                return Result::Failed;
+#endif
+            // Without the process's table of open files the file cannot be named: a named one below.
+            release();
+        } else {
+            unnamed = false;
+            folder = where.duplicate();
+            heldName = name;
             pending.clear();
             return Result::Held;
         }
-        const bool taken = errno == EEXIST;
-        error = systemError("create", path);
-        if (taken)
-            return Result::Failed;
-        // Without the process table the file cannot be named: a named one below.
-        ::close(fd);
-        fd = -1;
     }
-    if (fd >= 0)
+    if (file.isOpen())
         return Result::Failed;
-    const int made = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (made < 0) {
-        error = systemError("create", path);
+    OpenedEntry made = where.openAt(name, Kind::File, Access::ReadWrite, Create::New);
+    if (!made.isOpen()) {
+        error = made.errorString();
         return Result::Failed;
     }
     // Locked before it holds anything: a reader that finds it empty leaves it alone.
-    if (lockOnce(made) != Result::Held || !writeAll(made, pending)) {
-        error = systemError("create", path);
-        ::unlink(name.constData());
-        closeKeepingError(made);
+    const Result result = lockOpened(made, where, name);
+    if (result != Result::Held) {
+        where.removeEntryAt(name, made);
+        return result;
+    }
+    if (!writeAll(file, pending)) {
+        error = where.name() + QLatin1Char('/') + name + QStringLiteral(": cannot be written");
+        release(true);
         return Result::Failed;
     }
-    fd = made;
-    heldPath = path;
     pending.clear();
     return Result::Held;
 }
 
-HeldFileLock::Result HeldFileLock::openExisting(const QString& path, const QByteArray& content)
+Result HeldFileLock::openExisting(const OpenedEntry& where, const QString& name, const QByteArray& content)
 {
     release();
     error.clear();
-    // Not blocking, so that a pipe of that name cannot hold the caller up before it is refused.
-    const int opened =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (opened < 0) {
-        error = systemError("open", path);
+    OpenedEntry opened = where.openAt(name, Kind::File);
+    if (!opened.isOpen()) {
+        error = opened.errorString();
         return Result::Failed;
     }
-    if (!regularFile(opened) || !holds(opened, content)) {
-        error = path + QStringLiteral(": not the expected file");
-        ::close(opened);
+    // One byte more than the content: a longer file is another file.
+    if (opened.peek(content.size() + 1) != content) {
+        error = opened.name() + QStringLiteral(": not the expected file");
         return Result::Failed;
     }
-    const Result result = lockOpened(opened, path, error);
-    if (result != Result::Held)
-        return result;
-    fd = opened;
-    heldPath = path;
-    return Result::Held;
+    return lockOpened(opened, where, name);
 }
 
 bool HeldFileLock::rewrite(const QByteArray& content)
 {
-    return fd >= 0 && ::ftruncate(fd, 0) == 0 && writeAll(fd, content);
+    return isHeld() && writeAll(file, content);
+}
+
+bool HeldFileLock::limitToOwner() const
+{
+    return isHeld() && file.limitToOwner();
+}
+
+bool HeldFileLock::isOwn() const
+{
+    return isHeld() && file.isOwn();
 }
 
 void HeldFileLock::release(bool removeFile)
 {
     pending.clear();
-    if (fd < 0)
+    unnamed = false;
+    if (!file.isOpen()) {
+        folder = OpenedEntry();
+        heldName.clear();
         return;
-    // Removed while held, and only when the name is still this file's.
-    const QByteArray name = QFile::encodeName(heldPath);
-    if (removeFile && named(fd, name))
-        ::unlink(name.constData());
-    ::close(fd);
-    fd = -1;
-    heldPath.clear();
-}
-
+    }
+#ifdef Q_OS_WIN
+    // An open file cannot be deleted here, so it goes just after; when someone has opened it
+    // meanwhile it stays, theirs.
+    if (handle)
+        CloseHandle(handle);
+    handle = nullptr;
 #endif
+    // Removed while held, and only when the name is still this file's.
+    if (removeFile && !heldName.isEmpty())
+        folder.removeEntryAt(heldName, file);
+    file = OpenedEntry();
+    folder = OpenedEntry();
+    heldName.clear();
+}

@@ -3,39 +3,18 @@
 #include "ExportLog.h"
 #include "HeldFileLock.h"
 
+#include "OpenedEntry.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QRandomGenerator>
 #include <algorithm>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#endif
 
 namespace {
 
-// Gives `from` the name `to` in one step, replacing a file of that name: a reader sees either the
-// old file or the whole new one.
-bool replaceFile(const QString& from, const QString& to)
-{
-#ifdef Q_OS_WIN
-    const bool moved = MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
-                                   reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
-                                   MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!moved)
-        qCWarning(lcExport) << "StagedFiles::commit" << to << "error" << GetLastError();
-    return moved;
-#else
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    qCWarning(lcExport) << "StagedFiles::commit" << to << std::strerror(errno);
-    return false;
-#endif
-}
+using Kind = OpenedEntry::Kind;
+using Failure = OpenedEntry::Failure;
 
 // The order of the moves: a shapefile's main file last.
 bool movedLast(const QString& name)
@@ -56,25 +35,31 @@ QByteArray markerContent()
     return QByteArrayLiteral("vindo export work folder\n");
 }
 
-// Removes a hidden folder whose marker `held` holds. The marker goes last, so that a process killed
-// while it removes the folder leaves one that the next clean-up still knows. Windows cannot remove a
-// file that is open, so there the marker and the folder go once the lock is let go.
-bool removeHeld(const QString& path, HeldFileLock& held)
+// A name for a new hidden folder: the prefix and a random end.
+QString workFolderName()
 {
-    QDir dir(path);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.fileName() == markerName())
-            continue;
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.filePath()).removeRecursively();
-        else
-            dir.remove(entry.fileName());
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = StagedFiles::prefix();
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return name;
+}
+
+// Empties the hidden folder `work`, named `name` in `place`, through what was opened, then removes it
+// while the name is still its own. The marker, which `held` holds, goes last, so that a process killed
+// while it removes the folder leaves one that the next clean-up still knows.
+bool removeHeld(const OpenedEntry& place, const QString& name, const OpenedEntry& work, HeldFileLock& held)
+{
+    for (const QString& entry : work.entries()) {
+        if (entry != markerName())
+            work.removeAt(entry);
     }
-    dir.remove(markerName());
-    held.release();
-    return QDir(path).removeRecursively();
+    // Unmarked where no lock is served: its own marker-less folder goes all the same.
+    if (held.isHeld())
+        held.release(true);
+    else
+        work.removeAt(markerName());
+    return place.removeEntryAt(name, work);
 }
 
 } // namespace
@@ -88,10 +73,11 @@ StagedFiles::~StagedFiles()
 
 void StagedFiles::close()
 {
-    if (!staging)
-        return;
-    removeHeld(staging->path(), *marker);
+    if (staging && place)
+        removeHeld(*place, stagingName, *staging, *marker);
+    marker->release();
     staging.reset();
+    stagingName.clear();
     expected.clear();
 }
 
@@ -103,27 +89,46 @@ QString StagedFiles::prefix()
 bool StagedFiles::open()
 {
     close();
+    place.reset(new OpenedEntry(OpenedEntry::folder(folder)));
+    if (!place->isOpen()) {
+        qCWarning(lcExport) << "StagedFiles::open" << folder << place->errorString();
+        return false;
+    }
     // The marker is made, written and locked before the folder exists and named in it at once: a
-    // process killed between the two leaves a folder that no clean-up may take for its own.
-    if (!marker->prepare(folder, markerContent())) {
+    // process killed between the two leaves a folder that no clean-up may take for its own. Where no
+    // lock is served the folder goes without: the lock only protects the clean-up.
+    const HeldFileLock::Result prepared = marker->prepare(*place, markerContent());
+    if (prepared == HeldFileLock::Result::Failed) {
         qCWarning(lcExport) << "StagedFiles::open" << folder << marker->errorString();
         return false;
     }
-    staging.reset(new QTemporaryDir(QDir(folder).filePath(prefix() + QLatin1String("XXXXXX"))));
-    if (!staging->isValid()) {
-        qCWarning(lcExport) << "StagedFiles::open" << folder << staging->errorString();
+    QString name;
+    for (int attempt = 0; attempt < 16 && name.isEmpty(); ++attempt) {
+        const QString candidate = workFolderName();
+        if (place->makeFolderAt(candidate))
+            name = candidate;
+    }
+    OpenedEntry made = name.isEmpty() ? OpenedEntry() : place->openAt(name, Kind::Folder);
+    if (!made.isOpen()) {
+        qCWarning(lcExport) << "StagedFiles::open" << folder << "no work folder can be made"
+                            << made.errorString();
         marker->release();
-        staging.reset();
         return false;
     }
-    // Removed by close, under the marker's lock.
-    staging->setAutoRemove(false);
-    if (marker->publish(staging->filePath(markerName())) != HeldFileLock::Result::Held) {
-        qCWarning(lcExport) << "StagedFiles::open" << folder << marker->errorString();
-        marker->release();
-        QDir(staging->path()).removeRecursively();
-        staging.reset();
-        return false;
+    staging.reset(new OpenedEntry(std::move(made)));
+    stagingName = name;
+    if (prepared == HeldFileLock::Result::Held) {
+        const HeldFileLock::Result published = marker->publish(*staging, markerName());
+        if (published == HeldFileLock::Result::Failed) {
+            qCWarning(lcExport) << "StagedFiles::open" << folder << marker->errorString();
+            close();
+            return false;
+        }
+        if (published == HeldFileLock::Result::Unserved)
+            qCDebug(lcExport) << "StagedFiles::open" << folder
+                              << "no lock served, the work folder goes unmarked";
+    } else {
+        qCDebug(lcExport) << "StagedFiles::open" << folder << "no lock served, the work folder goes unmarked";
     }
     return true;
 }
@@ -135,22 +140,22 @@ QString StagedFiles::path(const QString& fileName)
         return QString();
     if (!expected.contains(fileName))
         expected << fileName;
-    return staging->filePath(fileName);
+    return staging->reachOf(fileName);
 }
 
 QString StagedFiles::layerPath(const QString& stem)
 {
     Q_ASSERT(!stem.contains(QLatin1Char('/')));
-    return staging ? staging->filePath(stem) : QString();
+    return staging ? staging->reachOf(stem) : QString();
 }
 
 void StagedFiles::keep(const QString& stem)
 {
     if (!staging)
         return;
-    const QStringList names = QDir(staging->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        if (name.startsWith(stem + QLatin1Char('.')) && name != markerName() && !expected.contains(name))
+    for (const QString& name : staging->entries()) {
+        if (name.startsWith(stem + QLatin1Char('.')) && name != markerName() && !expected.contains(name) &&
+            staging->kindAt(name, Kind::File) == Failure::None)
             expected << name;
     }
 }
@@ -160,11 +165,9 @@ void StagedFiles::discard(const QString& namePrefix)
     if (!staging)
         return;
     const QString layer = namePrefix + QLatin1Char('.');
-    QDir dir(staging->path());
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
+    for (const QString& name : staging->entries()) {
         if (name.startsWith(layer) && name != markerName())
-            dir.remove(name);
+            staging->removeAt(name);
     }
     expected.erase(std::remove_if(expected.begin(), expected.end(),
                                   [&layer](const QString& name) { return name.startsWith(layer); }),
@@ -175,35 +178,41 @@ bool StagedFiles::commit()
 {
     if (!staging)
         return false;
-    const QDir dir(staging->path());
-    // Every file of the export is there, or none is moved: a folder removed from outside, or a file
-    // taken from it, is a failed export.
+    // Every file of the export is there, in the folder where it was made, or none is moved: a folder
+    // removed or replaced from outside, or a file taken from it, is a failed export.
     QStringList missing;
     for (const QString& name : qAsConst(expected)) {
-        const QFileInfo file(dir.filePath(name));
-        if (!file.isFile() || file.isSymLink())
+        if (staging->kindAt(name, Kind::File) != Failure::None)
             missing << name;
     }
-    if (!QFileInfo(dir.path()).isDir() || !missing.isEmpty()) {
-        qCWarning(lcExport) << "StagedFiles::commit" << dir.path() << "missing:" << missing;
+    if (!place->namesEntry(stagingName, *staging) || !missing.isEmpty()) {
+        qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(stagingName)
+                            << "missing:" << missing;
         close();
         return false;
     }
-    QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    names.removeAll(markerName());
+    QStringList names;
+    for (const QString& name : staging->entries()) {
+        if (name != markerName() && staging->kindAt(name, Kind::File) == Failure::None)
+            names << name;
+    }
+    std::sort(names.begin(), names.end());
     std::stable_partition(names.begin(), names.end(), [](const QString& name) { return !movedLast(name); });
     bool moved = true;
-    for (const QString& name : names) {
-        const QString target = QDir(folder).filePath(name);
+    for (const QString& name : qAsConst(names)) {
         // A file or a link takes the new file's place; a folder, a device or a pipe of that name stays.
-        const QFileInfo existing(target);
-        if (existing.exists() && !existing.isSymLink() && !existing.isFile()) {
+        const Failure existing = place->kindAt(name, Kind::File);
+        if (existing != Failure::None && existing != Failure::Link && existing != Failure::Missing) {
             qCWarning(lcExport) << "StagedFiles::commit"
-                                << "not a file:" << target;
+                                << "not a file:" << QDir(folder).filePath(name);
             moved = false;
             break;
         }
-        if (!replaceFile(dir.filePath(name), target)) {
+        // In one step, replacing a file of that name: a reader sees either the old file or the whole
+        // new one.
+        if (!staging->moveAt(name, *place, name)) {
+            qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(name)
+                                << qt_error_string(errno);
             moved = false;
             break;
         }
@@ -215,9 +224,10 @@ bool StagedFiles::commit()
 
 bool StagedFiles::copyFile(const QString& source, const QString& folder, const QString& name)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        qCWarning(lcExport) << "StagedFiles::copyFile" << source << in.errorString();
+    QFile in;
+    QString why;
+    if (!OpenedEntry::openForReading(source, in, &why)) {
+        qCWarning(lcExport) << "StagedFiles::copyFile" << source << why;
         return false;
     }
     StagedFiles staged(folder);
@@ -251,20 +261,21 @@ bool StagedFiles::copyFile(const QString& source, const QString& folder, const Q
 
 void StagedFiles::removeLeftovers(const QString& folder)
 {
-    QDir dir(folder);
-    const QStringList names =
-        dir.entryList({prefix() + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        const QFileInfo entry(dir.filePath(name));
-        // Never one reached through a link.
-        if (!entry.isDir() || entry.isSymLink())
+    const OpenedEntry place = OpenedEntry::folder(folder);
+    if (!place.isOpen())
+        return;
+    for (const QString& name : place.entries()) {
+        if (!name.startsWith(prefix()))
+            continue;
+        // Never one reached through a link: only a folder itself is entered.
+        const OpenedEntry work = place.openAt(name, Kind::Folder);
+        if (!work.isOpen())
             continue;
         // Only a folder this program made, whose export is gone: a running one holds the lock.
         HeldFileLock held;
-        if (held.openExisting(QDir(entry.filePath()).filePath(markerName()), markerContent()) !=
-            HeldFileLock::Result::Held)
+        if (held.openExisting(work, markerName(), markerContent()) != HeldFileLock::Result::Held)
             continue;
-        if (removeHeld(entry.filePath(), held))
-            qCInfo(lcExport) << "StagedFiles: unfinished export removed" << entry.filePath();
+        if (removeHeld(place, name, work, held))
+            qCInfo(lcExport) << "StagedFiles: unfinished export removed" << QDir(folder).filePath(name);
     }
 }

@@ -2,10 +2,10 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <memory>
 
 class HeldFileLock;
+class OpenedEntry;
 
 // The files of one export, written first into a hidden folder of their own beside their final
 // place and moved to their final names only when all of them are complete. A process killed half
@@ -15,7 +15,12 @@ class HeldFileLock;
 // The hidden folder holds a marker file whose lock this object holds as long as the folder is its
 // own; the system lets the lock go when the process ends, however it ends. The clean-up removes a
 // folder only when it carries the marker and nobody holds that lock: never a folder of the user's,
-// nor one of an export still running, in this process or another.
+// nor one of an export still running, in this process or another. Where the file system serves no
+// locks the folder carries no marker, and no clean-up ever takes it for a leftover.
+//
+// The hidden folder is worked on through what was made, never through its name again: should the
+// name come to point elsewhere (the folder moved away, a link put in its place), the files are still
+// written, moved and removed inside the folder this object made, and nothing outside it is touched.
 //
 // The files keep the permissions they were created with: the user's default ones, like any file
 // the user saves.
@@ -30,8 +35,9 @@ public:
 
     // Makes the hidden folder; false when it cannot be made.
     bool open();
-    // Where to write the file that is to be called `fileName` in the folder. The writer is to
-    // create it: `commit` fails without it.
+    // Where to write the file that is to be called `fileName` in the folder: a path that reaches it
+    // through the hidden folder this object made. The writer is to create it: `commit` fails without
+    // it.
     QString path(const QString& fileName);
     // Where to write the files of a layer, each called `stem` followed by a point and an extension.
     // None of them is expected until `keep` names the layer complete.
@@ -44,13 +50,13 @@ public:
 
     // Moves every file written into the hidden folder to its final name, replacing a file of that
     // name, and removes the hidden folder. A shapefile's ".shp", by which readers find the layer,
-    // comes after the files that belong with it. False, with nothing moved, when the hidden folder or
-    // a file expected in it is gone; false when a file could not be moved. The files not moved are
-    // removed.
+    // comes after the files that belong with it. False, with nothing moved, when the hidden folder is
+    // no longer where it was made or a file expected in it is gone; false when a file could not be
+    // moved. The files not moved are removed.
     bool commit();
 
-    // Copies `source` into `folder` as `name`, whole or not at all; false when it could not be read
-    // or written.
+    // Copies `source`, a regular file (never read through a link, nor waited on as a pipe), into
+    // `folder` as `name`, whole or not at all; false when it could not be read or written.
     static bool copyFile(const QString& source, const QString& folder, const QString& name);
 
     // Removes what an export killed half way left in `folder`: the hidden folders that carry the
@@ -65,7 +71,9 @@ private:
     void close();
 
     QString folder;
-    std::unique_ptr<QTemporaryDir> staging;
+    std::unique_ptr<OpenedEntry> place;   // the folder that receives the files
+    std::unique_ptr<OpenedEntry> staging; // the hidden folder, as made
+    QString stagingName;
     std::unique_ptr<HeldFileLock> marker;
     QStringList expected;
 };

@@ -19,6 +19,8 @@
 #include <QSysInfo>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,13 +84,46 @@ QProcessEnvironment programEnvironment(const QString& home)
     return env;
 }
 
-void start(QProcess& program, const QString& home)
+// How the program is started: as this test's user, or, where this test runs as root, as an ordinary
+// user (a user namespace maps one onto root's files and drops every right over other users' files).
+enum class As
 {
-    program.setProcessEnvironment(programEnvironment(home));
+    ThisUser,
+    OrdinaryUser,
+};
+
+const QStringList& asOrdinaryUser()
+{
+    static const QStringList prefix{"unshare", "--user", "--map-user=1000", "--map-group=1000"};
+    return prefix;
+}
+
+// Whether an ordinary user can be had: no need when this test is not root, else a user namespace.
+bool ordinaryUserAvailable()
+{
+    if (::geteuid() != 0)
+        return true;
+    QProcess probe;
+    probe.start(asOrdinaryUser().first(), asOrdinaryUser().mid(1) << "true");
+    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit &&
+           probe.exitCode() == 0;
+}
+
+void start(QProcess& program, const QString& home, As as = As::ThisUser,
+           const QProcessEnvironment& extra = QProcessEnvironment())
+{
+    QProcessEnvironment env = programEnvironment(home);
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
+    program.setProcessEnvironment(env);
     program.setWorkingDirectory(home);
     program.setProcessChannelMode(QProcess::SeparateChannels);
     program.setReadChannel(QProcess::StandardError);
-    program.start(VINDO_EXECUTABLE, QStringList());
+    // unshare runs the program in its own process, whose id the program then logs as its own.
+    if (as == As::OrdinaryUser && ::geteuid() == 0)
+        program.start(asOrdinaryUser().first(), asOrdinaryUser().mid(1) << VINDO_EXECUTABLE);
+    else
+        program.start(VINDO_EXECUTABLE, QStringList());
 }
 
 // Waits until the program has made the server query of its start-up, the last step before the event
@@ -141,6 +176,8 @@ private slots:
     void oneProcessPerDataFolder();
     void lockFileNobodyHolds_data();
     void lockFileNobodyHolds();
+    void lockFileAsFound_data();
+    void lockFileAsFound();
 };
 
 void TstStartup::initTestCase()
@@ -362,6 +399,143 @@ void TstStartup::lockFileNobodyHolds()
     err += program.readAllStandardError();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program.exitCode() == 0, err.constData());
+}
+
+void TstStartup::lockFileAsFound_data()
+{
+    QTest::addColumn<QString>("found"); // what is under the lock's name before the start
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("a link to a file of the user's") << "link to a file" << true;
+    QTest::newRow("a link to nowhere") << "link to nowhere" << true;
+    QTest::newRow("a file that may only be read") << "read-only" << true;
+    QTest::newRow("another user's file, readable") << "another user's, readable" << true;
+    QTest::newRow("another user's file, unreadable") << "another user's, unreadable" << false;
+    QTest::newRow("an empty folder") << "empty folder" << true;
+    QTest::newRow("a folder with a file in it") << "folder with a file" << false;
+    QTest::newRow("a file system that serves no locks") << "no locks" << true;
+}
+
+// Whatever is under the lock's name, the start neither changes anything outside the data folder nor
+// lets two programs run on one database: it takes the lock, replaces what cannot serve as one, or
+// says why it cannot start. Only where no lock is served at all does it go on, with a warning.
+void TstStartup::lockFileAsFound()
+{
+    QFETCH(QString, found);
+    QFETCH(bool, runs);
+    if (!ordinaryUserAvailable())
+        QSKIP("no ordinary user to start the program as");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString folder = home.path() + "/.local/share/morak/vindo";
+    const QString elsewhere = home.path() + "/Documenti";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QFile::copy(referenceDb, folder + "/main.db"));
+    const QString lock = folder + "/vindo.lock";
+    const QString userFile = elsewhere + "/relazione.txt";
+    {
+        QFile file(userFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("relazione del rilievo\n") > 0);
+    }
+    const auto writeLock = [&lock](const QByteArray& content) {
+        QFile file(lock);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    QProcessEnvironment extra;
+    if (found == "link to a file") {
+        QVERIFY(QFile::link(userFile, lock));
+    } else if (found == "link to nowhere") {
+        QVERIFY(QFile::link(elsewhere + "/nuovo.txt", lock));
+    } else if (found == "read-only") {
+        QVERIFY(writeLock("4242\n"));
+        QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0444) == 0);
+    } else if (found.startsWith("another user's")) {
+        if (::geteuid() != 0)
+            QSKIP("another user's file needs root to be made");
+        QVERIFY(writeLock("4242\n"));
+        QVERIFY(::chown(QFile::encodeName(lock).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(lock).constData(), found.endsWith("unreadable") ? 0600 : 0644) ==
+                0);
+    } else if (found == "empty folder") {
+        QVERIFY(QDir().mkpath(lock));
+    } else if (found == "folder with a file") {
+        QVERIFY(QDir().mkpath(lock));
+        QVERIFY(QFile::copy(userFile, lock + "/appunti.txt"));
+    } else if (found == "no locks") {
+        extra.insert("LD_PRELOAD", NOLOCKS_LIBRARY);
+        extra.insert("KPX_NO_LOCKS_UNDER", folder);
+        // The stand-in comes before the sanitizer's runtime in the list of libraries.
+        extra.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    }
+    const QStringList outsideBefore = folderState(elsewhere);
+    struct stat lockBefore = {};
+    const bool lockExisted = ::lstat(QFile::encodeName(lock).constData(), &lockBefore) == 0;
+
+    QProcess first;
+    start(first, home.path(), As::OrdinaryUser, extra);
+    QVERIFY(first.waitForStarted(30000));
+    QByteArray firstErr;
+    if (!runs) {
+        QVERIFY(first.waitForFinished(180000));
+        firstErr += first.readAllStandardError();
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(first.exitCode() == 1, firstErr.constData());
+        QVERIFY2(firstErr.contains(QString("Critical: The lock file %1 cannot be used").arg(lock).toUtf8()),
+                 firstErr.constData());
+        QVERIFY(!firstErr.contains("APIServer is"));
+        struct stat lockAfter = {};
+        QVERIFY(::lstat(QFile::encodeName(lock).constData(), &lockAfter) == 0);
+        QCOMPARE(lockAfter.st_ino, lockBefore.st_ino);
+        QCOMPARE(lockAfter.st_mode, lockBefore.st_mode);
+        QCOMPARE(folderState(elsewhere), outsideBefore);
+        return;
+    }
+    QVERIFY2(waitUntilStarted(first, firstErr), firstErr.constData());
+    if (found == "no locks") {
+        QVERIFY2(firstErr.contains("Warning: Data folder lock: the file system serves no locks"),
+                 firstErr.constData());
+    } else {
+        // The lock is a file now, never what a link pointed at.
+        struct stat held = {};
+        QVERIFY(::lstat(QFile::encodeName(lock).constData(), &held) == 0);
+        QVERIFY(S_ISREG(held.st_mode));
+        if (found.startsWith("link") || found == "empty folder")
+            QVERIFY2(firstErr.contains("Warning: Data folder lock:"), firstErr.constData());
+
+        QProcess second;
+        start(second, home.path(), As::OrdinaryUser, extra);
+        QVERIFY(second.waitForStarted(30000));
+        QVERIFY(second.waitForFinished(180000));
+        const QByteArray err = second.readAllStandardError();
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(second.exitCode() == 1, err.constData());
+        QVERIFY2(err.contains(QString("Critical: The application is already running on the data folder %1")
+                                  .arg(folder)
+                                  .toUtf8()),
+                 err.constData());
+        QVERIFY(!err.contains("APIServer is"));
+    }
+    QCOMPARE(first.state(), QProcess::Running);
+    first.terminate();
+    QVERIFY(first.waitForFinished(180000));
+    firstErr += first.readAllStandardError();
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(first.exitCode() == 0, firstErr.constData());
+
+    QCOMPARE(folderState(elsewhere), outsideBefore);
+    QVERIFY(!QFile::exists(elsewhere + "/nuovo.txt"));
+    QCOMPARE(QFile::permissions(userFile) & QFile::ReadOther, QFile::ReadOther);
+    if (found == "another user's, readable") {
+        // Another user's file served as the lock and stays theirs.
+        struct stat after = {};
+        QVERIFY(::lstat(QFile::encodeName(lock).constData(), &after) == 0);
+        QCOMPARE(after.st_uid, uid_t(65534));
+        QCOMPARE(after.st_ino, lockBefore.st_ino);
+    } else if (found != "no locks") {
+        QVERIFY(!QFileInfo::exists(lock) && !QFileInfo(lock).isSymLink());
+    }
+    Q_UNUSED(lockExisted)
 }
 
 QTEST_GUILESS_MAIN(TstStartup)

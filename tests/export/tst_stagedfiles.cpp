@@ -70,6 +70,8 @@ private slots:
     void commitWithFilesGone();
     void writerWithWorkFolderGone_data();
     void writerWithWorkFolderGone();
+    void workFolderReplacedByLink_data();
+    void workFolderReplacedByLink();
 };
 
 void TstStagedFiles::cleanUp_data()
@@ -81,6 +83,8 @@ void TstStagedFiles::cleanUp_data()
     QTest::newRow("the work folder of a killed export") << "killed export" << true;
     QTest::newRow("the work folder of an export running in this process") << "running export" << false;
     QTest::newRow("a link with the prefix to a killed export's work folder") << "link" << false;
+    QTest::newRow("a killed export's work folder holding a link to the user's folder")
+        << "killed export holding a link" << true;
 }
 
 void TstStagedFiles::cleanUp()
@@ -118,14 +122,23 @@ void TstStagedFiles::cleanUp()
         QVERIFY(killedExport(elsewhere));
         QVERIFY(QFile::link(QDir(elsewhere).filePath(workFolders(elsewhere).first()),
                             QDir(target).filePath(prefix + "link")));
+    } else if (entry == "killed export holding a link") {
+        QVERIFY(QDir().mkpath(elsewhere + "/2020"));
+        QVERIFY(writeFile(elsewhere + "/rilievo.txt", "pozzetto\n"));
+        QVERIFY(writeFile(elsewhere + "/2020/giugno.txt", "rilievo\n"));
+        QVERIFY(killedExport(target));
+        QVERIFY(QFile::link(elsewhere, QDir(target).filePath(workFolders(target).first() + "/foto")));
     }
     const QStringList before = tree(dir.path());
+    const QStringList elsewhereBefore = tree(elsewhere);
     QVERIFY(!before.isEmpty());
 
     StagedFiles::removeLeftovers(target);
 
     if (removed) {
         QCOMPARE(tree(target), QStringList());
+        // A link inside goes as a link: what it points at stays whole.
+        QCOMPARE(tree(elsewhere), elsewhereBefore);
     } else {
         QCOMPARE(tree(dir.path()), before);
     }
@@ -157,7 +170,7 @@ void TstStagedFiles::commitWithFilesGone()
         const QString b = staged.path("b.kml");
         QVERIFY(writeFile(b, "b"));
         if (gone == "work folder")
-            QVERIFY(QDir(QFileInfo(b).absolutePath()).removeRecursively());
+            QVERIFY(QDir(dir.filePath(workFolders(dir.path()).value(0))).removeRecursively());
         else if (!gone.isEmpty())
             QVERIFY(QFile::remove(QFileInfo(b).absoluteDir().filePath(gone)));
         QCOMPARE(staged.commit(), committed);
@@ -203,6 +216,75 @@ void TstStagedFiles::writerWithWorkFolderGone()
     }
     QVERIFY(!written);
     QCOMPARE(tree(dir.path()), QStringList());
+}
+
+void TstStagedFiles::workFolderReplacedByLink_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("KML document") << "kml";
+    QTest::newRow("workbook") << "xlsx";
+    QTest::newRow("files committed") << "commit";
+    QTest::newRow("export abandoned") << "abandon";
+}
+
+// Half way through an export, whoever can write the export folder moves its work folder away and
+// puts a link to a folder of the user's under its name. The export fails, and neither its clean-up
+// nor its commit touches the user's folder or moves anything found through the link.
+void TstStagedFiles::workFolderReplacedByLink()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath("out");
+    const QString user = dir.filePath("user");
+    const QString away = dir.filePath("away");
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(QDir().mkpath(user + "/2020"));
+    QVERIFY(QDir().mkpath(away));
+    QVERIFY(writeFile(user + "/rilievo.txt", "pozzetto\n"));
+    QVERIFY(writeFile(user + "/2020/giugno.txt", "rilievo\n"));
+    QVERIFY(writeFile(user + "/cv-wo_2020-06-23_14-05-09.kml", "the user's own\n"));
+    const QStringList userBefore = tree(user);
+    QString linked;
+    const auto replaceWorkFolder = [&] {
+        const QStringList folders = workFolders(out);
+        if (folders.size() != 1)
+            return false;
+        linked = QDir(out).filePath(folders.first());
+        return QDir().rename(linked, away + "/moved") && QFile::link(user, linked);
+    };
+
+    bool written = true;
+    const QString path =
+        QDir(out).filePath("cv-wo_2020-06-23_14-05-09." + QString(how == "xlsx" ? "xlsx" : "kml"));
+    if (how == "kml") {
+        KmlWriter kml(path);
+        QVERIFY(kml.open());
+        kml.writeHeader("Rilievo", QDateTime(QDate(2020, 6, 23), QTime(14, 5, 9)), QByteArray());
+        QVERIFY(replaceWorkFolder());
+        kml.beginFolder("Nodi");
+        kml.writePoint(1, "node-style", "N1", 12.496366, 41.902782, nullptr, 0);
+        kml.endFolder();
+        written = kml.finish();
+    } else if (how == "xlsx") {
+        XlsxSheet sheet(path);
+        sheet.text(0, 0, "Tratta", nullptr);
+        QVERIFY(replaceWorkFolder());
+        written = sheet.close();
+    } else {
+        StagedFiles staged(out);
+        QVERIFY(staged.open());
+        QVERIFY(writeFile(staged.path("cv-wo_2020-06-23_14-05-09.kml"), "<kml/>\n"));
+        QVERIFY(replaceWorkFolder());
+        QVERIFY(writeFile(staged.path("cv-wo_2020-06-23_14-05-09.txt"), "written after\n"));
+        written = how == "commit" ? staged.commit() : false;
+    }
+    QVERIFY(!written);
+    QCOMPARE(tree(user), userBefore);
+    // The link is not the export's to remove; nothing reached the export folder.
+    QCOMPARE(tree(out), QStringList{QFileInfo(linked).fileName() + " -> " + user});
+    // The files were written into, and removed from, the folder the export made, wherever it went.
+    QCOMPARE(tree(away), QStringList{"moved"});
 }
 
 HOLDINGCHILD_TEST_MAIN(TstStagedFiles)

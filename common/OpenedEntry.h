@@ -1,0 +1,137 @@
+#pragma once
+// The one way the program opens a file or folder in a folder that others may also write (the data
+// folder, export folders, the photo folders, project folders): once, without following a link at the
+// end of the name and without blocking, checked for the kind expected, and from then on worked on
+// through what was opened, never through the name again. A link, a pipe, a device or a folder put
+// under the name is refused, never entered, read, written or removed through.
+//
+// A folder that is open reaches its entries by names relative to it: whatever happens to its own name
+// meanwhile (moved away, replaced by a link), what is read, written, moved or removed is inside the
+// folder that was opened.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QFile;
+
+class OpenedEntry
+{
+public:
+    enum class Kind
+    {
+        File, // a regular file
+        Folder,
+    };
+    enum class Access
+    {
+        Read,
+        ReadWrite,
+    };
+    enum class Create
+    {
+        No,        // the entry must exist
+        IfMissing, // a new file is made, readable and writable by its owner only
+        New,       // a new file is made; an entry of that name already there fails
+    };
+    // Why an opening failed.
+    enum class Failure
+    {
+        None,
+        Missing,   // nothing of that name
+        Link,      // a link, not followed
+        WrongKind, // something else than expected: a folder, a pipe, a device...
+        Denied,    // not allowed to open it so
+        Other,
+    };
+
+    OpenedEntry() = default;
+    ~OpenedEntry();
+    OpenedEntry(OpenedEntry&& other) noexcept;
+    OpenedEntry& operator=(OpenedEntry&& other) noexcept;
+    OpenedEntry(const OpenedEntry&) = delete;
+    OpenedEntry& operator=(const OpenedEntry&) = delete;
+
+    // A folder that the user or the system named (an export destination, the data folder, the pictures
+    // folder): links on the way to it are followed, as the user chose them.
+    static OpenedEntry folder(const QString& path);
+    // An entry named by a path, the last name of which is not followed when it is a link.
+    static OpenedEntry open(const QString& path, Kind kind, Access access = Access::Read,
+                            Create create = Create::No);
+    // A file to read, opened as `open` does and handed to `file` (reads block again from there on).
+    // False, with why, when it is not a regular file that can be read.
+    static bool openForReading(const QString& path, QFile& file, QString* why = nullptr);
+
+    // The entry `name` of this folder, opened as `open` does.
+    OpenedEntry openAt(const QString& name, Kind kind, Access access = Access::Read,
+                       Create create = Create::No) const;
+
+    bool isOpen() const;
+    Failure failure() const { return failed; }
+    QString errorString() const { return error; }
+    // The name it was opened by, for messages.
+    QString name() const { return path; }
+
+    // A second handle on the same entry, which lives on its own.
+    OpenedEntry duplicate() const;
+    // Whether both were opened on one entry.
+    bool isSameAs(const OpenedEntry& other) const;
+    // Whether this file or folder belongs to the user the program runs as.
+    bool isOwn() const;
+    // Makes the entry readable and writable by its owner only (and searchable, for a folder).
+    bool limitToOwner() const;
+
+    // Of a file: hands its handle to `file` for blocking reads and writes; this entry is then empty.
+    bool handTo(QFile& file, bool writable = false);
+    // Of a file: its first bytes, at most `size`.
+    QByteArray peek(int size) const;
+
+#ifndef Q_OS_WIN
+    // The handle, for the system's own calls (locks, writes at an offset).
+    int handle() const
+    {
+        return fd;
+    }
+#endif
+
+    // Of a folder: the names of its entries, without "." and "..".
+    QStringList entries() const;
+    // Of a folder: whether `name` in it is a file, a folder, a link... as `open` would judge it, without
+    // opening it. Failure::None when it is of `kind`.
+    Failure kindAt(const QString& name, Kind kind) const;
+    // Of a folder: whether `name` in it is still `entry` (never through a link).
+    bool namesEntry(const QString& name, const OpenedEntry& entry) const;
+    // Of a folder: makes the folder `name` in it, for its owner only.
+    bool makeFolderAt(const QString& name) const;
+    // Of a folder: removes `name` in it: a file, a link (itself, never what it points at), a pipe; a
+    // folder with all it holds, each folder below entered as `openAt` does, so a link inside is removed
+    // as a link. False when something stayed.
+    bool removeAt(const QString& name) const;
+    // Of a folder: removes `name` only while it is still `entry`; a folder must be empty.
+    bool removeEntryAt(const QString& name, const OpenedEntry& entry) const;
+    // Of a folder: a new file in it without a name, readable and writable by its owner only, that
+    // `nameAt` names once it is ready; not open where the file system has no such files.
+    OpenedEntry makeUnnamed() const;
+    // Of a folder: names the file `unnamed` (made by `makeUnnamed` in this folder or one above it)
+    // `name` in this folder; false when the name exists.
+    bool nameAt(const OpenedEntry& unnamed, const QString& name) const;
+    // Of a folder: gives `name` the name `newName` in `target`, replacing a file of that name there.
+    bool moveAt(const QString& name, const OpenedEntry& target, const QString& newName) const;
+    // Of a folder: a path that reaches `name` through this opened folder rather than through the
+    // folder's name, for libraries that only take a path; the plain path where the system has no such
+    // paths.
+    QString reachOf(const QString& name) const;
+
+private:
+#ifdef Q_OS_WIN
+    bool opened = false;
+#else
+    int fd = -1;
+#endif
+    QString path;
+    Failure failed = Failure::None;
+    QString error;
+
+    static OpenedEntry openFrom(const OpenedEntry* base, const QString& name, Kind kind, Access access,
+                                Create create);
+};
