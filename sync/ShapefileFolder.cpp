@@ -1,5 +1,7 @@
 #include "ShapefileFolder.h"
 
+#include "OpenedEntry.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -23,6 +25,13 @@ QStringList lowered(const QStringList& names)
     for (const QString& n : names)
         out << n.toLower();
     return out;
+}
+
+// Whether name in the opened folder is a regular file, judged as the upload will open it: a link is
+// not followed, and nothing is opened, so a pipe cannot make the check wait.
+bool isRegularFile(const OpenedEntry& folder, const QString& name)
+{
+    return folder.kindAt(name, OpenedEntry::Kind::File) == OpenedEntry::Failure::None;
 }
 
 } // namespace
@@ -58,12 +67,12 @@ QString ShapefileFolder::check(const QString& path, const QStringList& names, co
 {
     if (names.isEmpty())
         return QStringLiteral("Cartella vuota");
-    // Only a regular file (or a link to one) can be sent: a pipe, a device or a folder under a part's
-    // name is as good as missing.
-    const QDir dir(path);
+    // Only a regular file can be sent: a link, a pipe, a device or a folder under a part's name is as
+    // good as missing.
+    const OpenedEntry folder = OpenedEntry::folder(path);
     QStringList files;
     for (const QString& name : names) {
-        if (isRegularFile(dir.filePath(name)))
+        if (isRegularFile(folder, name))
             files << name.toLower();
     }
     for (const QString& name : required) {
@@ -109,17 +118,12 @@ QString ShapefileFolder::find(const QString& path, const QString& name)
         if (entry != name && entry.compare(name, Qt::CaseInsensitive) == 0)
             matches << entry;
     }
+    const OpenedEntry folder = OpenedEntry::folder(path);
     for (const QString& entry : qAsConst(matches)) {
-        if (isRegularFile(dir.filePath(entry)))
+        if (isRegularFile(folder, entry))
             return dir.filePath(entry);
     }
     return matches.isEmpty() ? QString() : dir.filePath(matches.first());
-}
-
-bool ShapefileFolder::isRegularFile(const QString& path)
-{
-    // QFileInfo follows a link and tells a regular file from a pipe, a device or a folder.
-    return QFileInfo(path).isFile();
 }
 
 QStringList ShapefileFolder::networkPlanFiles(int supplyType)

@@ -16,7 +16,8 @@ public:
     static QString ownName(const QString& path);
 
     // "Ok", or "Cartella non esistente", "Cartella vuota", "File: <name> non trovato" for the first
-    // required name missing. A name counts only when a regular file (or a link to one) holds it.
+    // required name missing. A name counts only when a regular file holds it: a link, even to a
+    // regular file, is not followed, so it counts as missing.
     static QString checkProject(const QString& path);
     static QString checkNetworkPlan(const QString& path, int supplyType);
 
@@ -40,5 +41,4 @@ private:
     // The entries' names (files and folders), as they stand; false when the folder does not exist.
     static bool entries(const QString& path, QStringList& names);
     static QString check(const QString& path, const QStringList& names, const QStringList& required);
-    static bool isRegularFile(const QString& path);
 };

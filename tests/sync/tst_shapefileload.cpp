@@ -261,10 +261,11 @@ void TstShapefileLoad::checkFormat_data()
         << testutils::shapefileSet("ebw_location") +
                QStringList{"pipe:underground_route.shp", "underground_route.dbf", "underground_route.shx"}
         << "File: underground_route.shp non trovato";
-    QTest::newRow("project: links to regular files")
+    // A link is not followed, even to a regular file.
+    QTest::newRow("project: links to regular files under parts' names are missing")
         << -1 << "%1" << QStringList{"link:ebw_location.shp", "ebw_location.dbf",   "ebw_location.shx",
                                      "ebw_route.shp",         "link:ebw_route.dbf", "ebw_route.shx"}
-        << ok;
+        << "File: ebw_location.shp non trovato";
 
     QTest::newRow("plan: no such folder") << 0 << "%1/missing" << graph << "Cartella non esistente";
     QTest::newRow("plan: empty folder") << 0 << "%1" << QStringList() << "Cartella vuota";
@@ -532,7 +533,7 @@ void TstShapefileLoad::failedStep_data()
     QTest::addColumn<QJsonObject>("match");
     QTest::addColumn<QJsonObject>("reply");
     // After the check: "-<part>" takes the part away, "/<part>" puts a folder in its place, "|<part>"
-    // a pipe that nobody writes to.
+    // a pipe that nobody writes to, "@<part>" a link to the part itself, moved out of the folder.
     QTest::addColumn<QString>("spoil");
     QTest::addColumn<int>("made"); // requests made: the first of the whole job's
     QTest::addColumn<QString>("log");
@@ -558,6 +559,9 @@ void TstShapefileLoad::failedStep_data()
     QTest::newRow("project: a pipe put in place of a part since the check")
         << false << "" << QJsonObject() << none << "|ebw_location.shp" << 3
         << "DizServices::loadProjectSendFile cannot read ebw_location.shp - not a regular file";
+    QTest::newRow("project: a link put in place of a part since the check")
+        << false << "" << QJsonObject() << none << "@ebw_route.dbf" << 5
+        << "DizServices::loadProjectSendFile cannot read ebw_route.dbf - not a regular file";
     QTest::newRow("project: upload refused")
         << false << "uploadNet" << QJsonObject{{"file", "ebw_location.shp"}} << ko << "" << 4 << "";
     QTest::newRow("project: upload reply not JSON")
@@ -611,7 +615,13 @@ void TstShapefileLoad::failedStep()
              QString("Ok"));
     if (!spoil.isEmpty()) {
         const QString part = QDir(folder()).filePath(spoil.mid(1));
-        QVERIFY(QFile::remove(part));
+        if (spoil.startsWith('@')) {
+            const QString moved = dir->filePath("elsewhere-" + spoil.mid(1));
+            QVERIFY(QFile::rename(part, moved));
+            QVERIFY(QFile::link(moved, part));
+        } else {
+            QVERIFY(QFile::remove(part));
+        }
         if (spoil.startsWith('/'))
             QVERIFY(QDir().mkpath(part));
         else if (spoil.startsWith('|'))
