@@ -15,6 +15,8 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QStandardPaths>
 #include <memory>
 
@@ -33,6 +35,12 @@ int main(int argc, char* argv[])
     {
         // Declared in creation order, so leaving the block destroys them in reverse.
         QGuiApplication app(argc, argv);
+        // Without a display (the offscreen platform) there is no OpenGL to draw with: the screens are
+        // drawn in software there, unless a renderer was chosen for the run.
+        if ((app.platformName() == QLatin1String("offscreen") ||
+             app.platformName() == QLatin1String("minimal")) &&
+            qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
         // A stop request of the session before the event loop runs is served when it starts.
         QuitOnSignal quitOnSignal;
         // One process per data folder: a second start ends here, before anything touches the database.

@@ -205,6 +205,8 @@ void TstStartup::startAndQuit_data()
     QTest::newRow("first start") << "nothing";
     QTest::newRow("a project downloaded") << "project";
     QTest::newRow("no data folder") << "blocked";
+    // As a user starts it without a display: the screens are drawn in software.
+    QTest::newRow("offscreen, no renderer chosen") << "no renderer";
 }
 
 void TstStartup::startAndQuit()
@@ -226,7 +228,10 @@ void TstStartup::startAndQuit()
     }
 
     QProcess program;
-    start(program, home.path());
+    QProcessEnvironment extra;
+    if (before == "no renderer")
+        extra.insert("QT_QUICK_BACKEND", QString());
+    start(program, home.path(), As::ThisUser, extra);
     QVERIFY(program.waitForStarted(30000));
 
     // Only once the start-up is done is the session's stop request sent.
