@@ -1,8 +1,10 @@
 #include "PhotoImageProvider.h"
 
 #include "AppLog.h"
+#include "OpenedEntry.h"
 #include "PictureCheck.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QQuickImageResponse>
 #include <QRunnable>
@@ -22,21 +24,89 @@ bool fail(QString* why, const QString& text)
     return false;
 }
 
-// Opens the picture and reads its header: its size as stored and whether the camera turned it a
-// quarter. False, with why, when it has no readable size or is larger than a camera makes.
-bool readHeader(QImageReader& reader, QSize& stored, bool& turned, QString* why)
+// The bytes read at a time while the header is looked for.
+constexpr qint64 kHeaderChunk = 64 * 1024;
+
+// The bits a sample that a reader of another format than JPEG or PNG says it decodes to.
+int bitsOf(QImage::Format format)
 {
-    reader.setAutoTransform(true);
-    stored = reader.size();
-    if (stored.isEmpty())
-        return fail(why, QStringLiteral("no picture size can be read: ") + reader.errorString());
-    if (!PictureCheck::isCameraSized(stored.width(), stored.height()))
-        return fail(why, QString("the picture is larger than a camera makes: %1 x %2 pixels")
-                             .arg(stored.width())
-                             .arg(stored.height()));
-    turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    return true;
+    switch (format) {
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_Grayscale16:
+        return 16;
+    default:
+        return 8;
+    }
 }
+
+// A photo's file opened for its picture: the file itself (never a link followed, never a pipe waited
+// on), its header checked against the picture bounds, and the reader on the same opened file. The
+// reader is ready when open() answers true.
+class OpenedPicture
+{
+public:
+    bool open(const QString& path, QString* why)
+    {
+        QString whyNot;
+        if (!OpenedEntry::openForReading(path, file, &whyNot))
+            return fail(why, QStringLiteral("the photo cannot be opened: ") + whyNot);
+
+        // The header, as the download read it: JPEG and PNG are described by their own bytes.
+        PictureCheck check;
+        QByteArray chunk;
+        while (check.awaitsHeader()) {
+            chunk = file.read(kHeaderChunk);
+            if (chunk.isEmpty())
+                break;
+            check.feed(chunk.constData(), chunk.size());
+        }
+        if (!file.seek(0))
+            return fail(why, QStringLiteral("the photo cannot be read: ") + file.errorString());
+        reader.setDevice(&file);
+        reader.setAutoTransform(true);
+
+        PictureCheck::Header header = check.header();
+        if (check.hasHeader()) {
+            // The reader is the one of the kind found, whatever other readers would claim the bytes.
+            reader.setFormat(header.format == PictureCheck::Header::Format::Png ? "png" : "jpeg");
+            reader.setAutoDetectImageFormat(false);
+        } else {
+            // Another format, or bytes the check cannot follow that a reader may still read: their size
+            // from the reader, and the picture counted as decoded whole.
+            header = PictureCheck::Header();
+            header.format = PictureCheck::Header::Format::Other;
+            const QSize size = reader.size();
+            if (size.isEmpty())
+                return fail(why, QStringLiteral("no picture size can be read: ") + reader.errorString());
+            header.width = size.width();
+            header.height = size.height();
+            header.bitsPerSample = bitsOf(reader.imageFormat());
+        }
+        if (!PictureCheck::isDecodable(header, why))
+            return false;
+        stored = reader.size();
+        if (stored != QSize(int(header.width), int(header.height)))
+            return fail(why, QString("the picture's reader does not read the size of its header: %1 x %2 "
+                                     "pixels, read as %3 x %4: %5")
+                                 .arg(header.width)
+                                 .arg(header.height)
+                                 .arg(stored.width())
+                                 .arg(stored.height())
+                                 .arg(reader.errorString()));
+        turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        return true;
+    }
+
+    // The size as shown: turned as the camera recorded it.
+    QSize shown() const { return turned ? stored.transposed() : stored; }
+
+    QFile file;
+    QImageReader reader;
+    QSize stored;
+    bool turned = false;
+};
 
 // The size fitted in the box, keeping its shape and never enlarged.
 QSize fitted(const QSize& size, const QSize& box)
@@ -154,31 +224,30 @@ QString PhotoImageProvider::pathOf(const QString& id)
 
 QSize PhotoImageProvider::shownSize(const QString& path, QString* why)
 {
-    QImageReader reader(path);
-    QSize stored;
-    bool turned = false;
-    if (!readHeader(reader, stored, turned, why))
+    OpenedPicture picture;
+    if (!picture.open(path, why))
         return QSize();
-    return turned ? stored.transposed() : stored;
+    return picture.shown();
 }
 
 QImage PhotoImageProvider::read(const QString& path, const QSize& requestedSize, QString* why)
 {
-    QImageReader reader(path);
-    QSize stored;
-    bool turned = false;
-    if (!readHeader(reader, stored, turned, why))
+    OpenedPicture picture;
+    if (!picture.open(path, why))
         return QImage();
     // The box applies to the picture as shown; the reader scales before it turns.
-    const QSize shown = turned ? stored.transposed() : stored;
+    const QSize shown = picture.shown();
     const QSize target = fitted(shown, requestedSize);
     if (target != shown)
-        reader.setScaledSize(turned ? target.transposed() : target);
+        picture.reader.setScaledSize(picture.turned ? target.transposed() : target);
     QImage image;
-    if (!reader.read(&image)) {
-        fail(why, QStringLiteral("the picture cannot be read: ") + reader.errorString());
+    if (!picture.reader.read(&image)) {
+        fail(why, QStringLiteral("the picture cannot be read: ") + picture.reader.errorString());
         return QImage();
     }
+    // A texture holds 8 bits a sample: a deeper picture is brought to that here, off the GUI thread.
+    if (image.depth() > 32)
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     return image;
 }
 

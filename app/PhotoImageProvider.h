@@ -1,9 +1,12 @@
 #pragma once
 // The photos' pictures for the screens, as "image://photo/<the file's path, percent-encoded>". A picture
 // is read on a thread of the provider's own, never on the GUI thread, and never decoded at more pixels
-// than the screen asks for: its size is read from the header first, a picture larger than a camera
-// makes is refused without decoding, and the reader decodes straight at the asked size (the JPEG reader
-// scales inside the decoder). Pictures are turned as the camera recorded them.
+// than the screen asks for: its header is read first, through the check the download uses
+// (PictureCheck), and a picture larger than a camera makes, or one its reader would first decode whole
+// into more memory than allowed, is refused without decoding; the others are decoded straight at the
+// asked size (the JPEG reader scales inside the decoder). Pictures are turned as the camera recorded
+// them. A photo's file is opened once, as a regular file (never a link followed, never a pipe waited
+// on), and read through what was opened.
 
 #include <QImage>
 #include <QQuickAsyncImageProvider>

@@ -8,6 +8,7 @@
 #include "GeometryText.h"
 #include "KnownNames.h"
 #include "KpxException.h"
+#include "OpenedEntry.h"
 #include "RecordLifeCycle.h"
 #include "RecordSql.h"
 #include "SqlSavepoint.h"
@@ -62,10 +63,12 @@ QString queryValue(const QVariant& value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value.toString()));
 }
 
+// Whether the photo's file can be read: a regular file, opened without blocking, so that a pipe put in
+// its place is left out at once rather than holding the listing.
 bool fileOpens(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly);
+    QFile file;
+    return OpenedEntry::openForReading(path, file);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "BackupUpload.h"
 
 #include "HttpClient.h"
+#include "OpenedEntry.h"
 #include "ServerProtocol.h"
 
 #include <QFile>
@@ -14,8 +15,9 @@ QString BackupUpload::address(const QString& apiBase, const QString& prefix, int
 BackupUpload::Outcome BackupUpload::send(HttpClient& http, const QString& url, const QString& path,
                                          const QString& user, const QString& password)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    // The file itself, never what a link points at, and never a pipe that would hold the step.
+    QFile file;
+    if (path.isEmpty() || !OpenedEntry::openForReading(path, file))
         return NoFile;
     QString reply;
     const int status = http.postFile(url, "application/octet-stream", file, reply, user, password);

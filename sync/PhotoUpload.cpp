@@ -1,6 +1,7 @@
 #include "PhotoUpload.h"
 
 #include "HttpClient.h"
+#include "OpenedEntry.h"
 #include "PhotoToSend.h"
 #include "ServerProtocol.h"
 
@@ -32,8 +33,9 @@ QString PhotoUpload::rescueAddress(const QString& apiBase, const PhotoToSend& ph
 bool PhotoUpload::sendFile(HttpClient& http, const QString& url, const QString& path, const QString& user,
                            const QString& password, const char* where)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    // The photo itself, never what a link points at, and never a pipe that would hold the step.
+    QFile file;
+    if (path.isEmpty() || !OpenedEntry::openForReading(path, file))
         return false;
     QString reply;
     const int status = http.postFile(url, "application/octet-stream", file, reply, user, password);

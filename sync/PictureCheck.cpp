@@ -25,6 +25,17 @@ bool isFrame(quint32 marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// The progressive frames (Huffman or arithmetic, single or differential): the decoder keeps every
+// coefficient of the picture until its last scan.
+bool isProgressiveFrame(quint32 marker)
+{
+    return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+}
+
+// The bytes of a frame header and of an IHDR chunk that are read.
+constexpr int kFrameFields = 6;   // precision, height, width, components
+constexpr int kHeaderFields = 13; // width, height, bit depth, colour type, compression, filter, interlace
+
 bool isRestart(unsigned char marker)
 {
     return marker >= 0xD0 && marker <= 0xD7;
@@ -51,15 +62,60 @@ bool PictureCheck::isCameraSized(qint64 width, qint64 height)
     return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }
 
-void PictureCheck::sizeRead(quint32 pictureWidth, quint32 pictureHeight)
+bool PictureCheck::Header::isDecodedWhole() const
 {
-    width = pictureWidth;
-    height = pictureHeight;
-    // Refused at the header, before the rest arrives.
-    if (!isCameraSized(width, height)) {
-        oversized = true;
-        broken("the picture is larger than a camera makes");
+    switch (format) {
+    case Format::Jpeg:
+        return progressive;
+    case Format::Png:
+        return bitsPerSample > 8 || interlaced;
+    default:
+        return true;
     }
+}
+
+qint64 PictureCheck::Header::wholeDecodeBytes() const
+{
+    return width * height * 4 * (bitsPerSample > 8 ? 2 : 1);
+}
+
+bool PictureCheck::isDecodable(const Header& header, QString* why)
+{
+    if (!isCameraSized(header.width, header.height)) {
+        if (why)
+            *why = QString("the picture is larger than a camera makes: %1 x %2 pixels")
+                       .arg(header.width)
+                       .arg(header.height);
+        return false;
+    }
+    if (header.isDecodedWhole() && header.wholeDecodeBytes() > kMaxWholeDecodeBytes) {
+        if (why) {
+            QString what;
+            if (header.format == Header::Format::Jpeg)
+                what = QStringLiteral("progressive JPEG");
+            else if (header.format != Header::Format::Png)
+                what = QStringLiteral("picture its reader decodes whole");
+            else if (header.bitsPerSample > 8)
+                what = QString("PNG of %1 bits a sample").arg(header.bitsPerSample);
+            else
+                what = QStringLiteral("interlaced PNG");
+            *why = QString("the picture takes too much memory to decode whole: %1, %2 x %3 pixels, %4 MB")
+                       .arg(what)
+                       .arg(header.width)
+                       .arg(header.height)
+                       .arg(header.wholeDecodeBytes() / (1024 * 1024));
+        }
+        return false;
+    }
+    return true;
+}
+
+void PictureCheck::headerRead()
+{
+    sawFrame = true;
+    // Refused at the header, before the rest arrives.
+    if (!isDecodable(description, &refusal))
+        state = State::Broken;
 }
 
 void PictureCheck::feed(const char* data, qint64 size)
@@ -83,7 +139,8 @@ void PictureCheck::feed(const char* data, qint64 size)
         case State::SegmentBody:
         case State::ChunkBody: {
             // Bytes that carry nothing looked at are passed over whole; the last one ends the segment.
-            const int wanted = state == State::ChunkBody ? (code == kIhdr ? 8 : 0) : (isFrame(code) ? 6 : 0);
+            const int wanted = state == State::ChunkBody ? (code == kIhdr ? kHeaderFields : 0)
+                                                         : (isFrame(code) ? kFrameFields : 0);
             if (fieldCount >= wanted && remaining > 1) {
                 const quint64 skip = std::min<quint64>(remaining - 1, quint64(end - p));
                 p += skip;
@@ -96,7 +153,7 @@ void PictureCheck::feed(const char* data, qint64 size)
             break;
         }
         const unsigned char c = *p++;
-        if (kind == Kind::Png)
+        if (description.format == Header::Format::Png)
             pngByte(c);
         else
             jpegByte(c);
@@ -109,19 +166,19 @@ void PictureCheck::jpegByte(unsigned char c)
     case State::Signature:
         head[headSize++] = c;
         if (head[0] == kPngSignature[0]) {
-            kind = Kind::Png;
+            description.format = Header::Format::Png;
             state = State::Signature;
             return;
         }
         if (head[0] != 0xFF) {
-            kind = Kind::Other;
+            description.format = Header::Format::Other;
             broken("the content is not a JPEG or PNG picture");
         } else if (headSize == 2) {
             if (c != 0xD8) {
-                kind = Kind::Other;
+                description.format = Header::Format::Other;
                 broken("the content is not a JPEG or PNG picture");
             } else {
-                kind = Kind::Jpeg;
+                description.format = Header::Format::Jpeg;
                 state = State::MarkerStart;
             }
         }
@@ -155,7 +212,7 @@ void PictureCheck::jpegByte(unsigned char c)
             return;
         break; // an empty segment ends here
     case State::SegmentBody:
-        if (isFrame(code) && fieldCount < 6)
+        if (isFrame(code) && fieldCount < kFrameFields)
             fields[fieldCount++] = c;
         if (--remaining > 0)
             return;
@@ -172,12 +229,16 @@ void PictureCheck::jpegByte(unsigned char c)
 
     // The segment is complete.
     if (isFrame(code)) {
-        if (fieldCount < 6) {
+        if (fieldCount < kFrameFields) {
             broken("the JPEG picture has a frame header too short");
             return;
         }
-        sizeRead(bigEndian(fields + 3, 2), bigEndian(fields + 1, 2));
-        sawFrame = true;
+        description.bitsPerSample = fields[0];
+        description.height = bigEndian(fields + 1, 2);
+        description.width = bigEndian(fields + 3, 2);
+        description.components = fields[5];
+        description.progressive = isProgressiveFrame(code);
+        headerRead();
         if (state == State::Broken)
             return;
     }
@@ -222,7 +283,7 @@ void PictureCheck::pngByte(unsigned char c)
     case State::Signature:
         head[headSize] = c;
         if (c != kPngSignature[headSize]) {
-            kind = Kind::Other;
+            description.format = Header::Format::Other;
             broken("the content is not a JPEG or PNG picture");
             return;
         }
@@ -237,7 +298,7 @@ void PictureCheck::pngByte(unsigned char c)
             pngChunkStarts();
         return;
     case State::ChunkBody:
-        if (code == kIhdr && fieldCount < 8)
+        if (code == kIhdr && fieldCount < kHeaderFields)
             fields[fieldCount++] = c;
         if (--remaining > 0)
             return;
@@ -248,8 +309,12 @@ void PictureCheck::pngByte(unsigned char c)
 
     // The chunk and its check value are complete.
     if (code == kIhdr) {
-        sizeRead(bigEndian(fields, 4), bigEndian(fields + 4, 4));
-        sawFrame = true;
+        description.width = bigEndian(fields, 4);
+        description.height = bigEndian(fields + 4, 4);
+        description.bitsPerSample = fields[8];
+        description.colourType = fields[9];
+        description.interlaced = fields[12] != 0;
+        headerRead();
         if (state == State::Broken)
             return;
     } else if (code == kIdat) {
@@ -288,20 +353,22 @@ void PictureCheck::pngChunkStarts()
 
 bool PictureCheck::isWhole(QString* why) const
 {
+    if (state == State::Broken && !refusal.isEmpty()) {
+        if (why)
+            *why = refusal;
+        return false;
+    }
     const char* reason = nullptr;
     if (state == State::Broken)
         reason = fault;
-    else if (kind == Kind::Unknown || state == State::Signature)
+    else if (description.format == Header::Format::Unknown || state == State::Signature)
         reason = "the content is not a JPEG or PNG picture";
     else if (state != State::Done)
-        reason = kind == Kind::Png ? "the PNG picture is cut short: no end chunk"
-                                   : "the JPEG picture is cut short: no end marker";
-    else if (width == 0 || height == 0)
+        reason = description.format == Header::Format::Png ? "the PNG picture is cut short: no end chunk"
+                                                           : "the JPEG picture is cut short: no end marker";
+    else if (description.width == 0 || description.height == 0)
         reason = "the picture has no size";
-    if (reason && why) {
+    if (reason && why)
         *why = QString::fromLatin1(reason);
-        if (oversized)
-            *why += QString(": %1 x %2 pixels").arg(width).arg(height);
-    }
     return !reason;
 }

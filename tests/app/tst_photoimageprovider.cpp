@@ -1,12 +1,16 @@
-// PhotoImageProvider: a picture larger than a camera makes fails, logged, without being decoded, whatever
-// size is asked; a photo is decoded at no more than the asked size, turned as the camera recorded it.
+// PhotoImageProvider: a picture larger than a camera makes, or one its reader would decode whole into
+// more memory than allowed, fails, logged, without being decoded, whatever size is asked; a photo is
+// decoded at no more than the asked size, turned as the camera recorded it; a photo's file that is not a
+// regular file fails at once.
 #include "LogCapture.h"
+#include "NamedPipe.h"
 #include "PhotoImageProvider.h"
 #include "SizedPictures.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QQuickImageResponse>
 #include <QQuickTextureFactory>
@@ -31,17 +35,29 @@ qint64 statusKb(const QByteArray& key)
     return -1;
 }
 
-// A camera-like JPEG: green, with its top left quarter red, so that a turn shows where that corner went.
-QByteArray photo(int width, int height)
+// A camera-like picture: green, with its top left quarter red, so that a turn shows where that corner
+// went. Of a kind: "JPEG", "progressive JPEG", "PNG" (8 bits a sample) or "16-bit PNG".
+QByteArray photo(int width, int height, const QString& kind)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image(width, height, kind == "16-bit PNG" ? QImage::Format_RGBA64 : QImage::Format_RGB32);
     image.fill(QColor(30, 160, 40));
     QPainter(&image).fillRect(0, 0, width / 2, height / 2, QColor(220, 20, 20));
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
+    QImageWriter writer(&buffer, kind.endsWith("PNG") ? "PNG" : "JPG");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(kind == "progressive JPEG");
+    writer.write(image);
     return bytes;
+}
+
+// What a picture's header says of it: the PNG's bits a sample, or whether the JPEG's frame is a
+// progressive one; so that a row's picture is what its name says.
+QString kindOf(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\x89PNG"))
+        return uchar(bytes.at(24)) == 16 ? "16-bit PNG" : "PNG";
+    return bytes.contains("\xFF\xC2") && !bytes.contains("\xFF\xC0") ? "progressive JPEG" : "JPEG";
 }
 
 bool isRed(QRgb c)
@@ -93,14 +109,28 @@ private slots:
     void oversizedPictureFailsUndecoded_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal");
+        const QString camera = "the picture is larger than a camera makes";
+        const QString whole = "the picture takes too much memory to decode whole";
+        using testutils::PngShape;
         // Downloaded files are named as JPEG whatever they hold.
-        QTest::newRow("PNG of 60,000 x 60,000 pixels") << testutils::pngOfSize(60000, 60000);
-        QTest::newRow("JPEG of 60,000 x 60,000 pixels") << testutils::jpegOfSize(60000, 60000);
-        QTest::newRow("JPEG of 20,000 x 20,001 pixels") << testutils::jpegOfSize(20000, 20001);
+        QTest::newRow("PNG of 60,000 x 60,000 pixels") << testutils::pngOfSize(60000, 60000) << camera;
+        QTest::newRow("JPEG of 60,000 x 60,000 pixels") << testutils::jpegOfSize(60000, 60000) << camera;
+        QTest::newRow("JPEG of 20,000 x 20,001 pixels") << testutils::jpegOfSize(20000, 20001) << camera;
+        // Within the camera's bounds, but decoded whole before they are scaled.
+        QTest::newRow("16-bit RGBA PNG of 20,000 x 10,000 pixels")
+            << testutils::pngOf(PngShape{20000, 10000, 16, 6, false}) << whole;
+        QTest::newRow("16-bit grey PNG of 20,000 x 10,000 pixels")
+            << testutils::pngOf(PngShape{20000, 10000, 16, 0, false}) << whole;
+        QTest::newRow("interlaced 8-bit RGBA PNG of 10,000 x 10,000 pixels")
+            << testutils::pngOf(PngShape{10000, 10000, 8, 6, true}) << whole;
+        QTest::newRow("progressive JPEG of 16,000 x 12,000 pixels")
+            << testutils::jpegOfSize(16000, 12000, true) << whole;
     }
     void oversizedPictureFailsUndecoded()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
         const QString path = write("n_ab_P1.jpg", bytes);
         QVERIFY(!path.isEmpty());
         const qint64 before = statusKb("VmRSS:");
@@ -111,17 +141,20 @@ private slots:
             LogCapture log;
             QString error;
             QVERIFY(request(provider, path, requested, error).isNull());
-            QVERIFY2(error.contains("the picture is larger than a camera makes"), qPrintable(error));
+            QVERIFY2(error.contains(refusal), qPrintable(error));
             QVERIFY2(log.all().contains("PhotoImageProvider: cannot show") && log.all().contains(path),
                      qPrintable(log.all()));
         }
-        QVERIFY(!PhotoImageProvider::shownSize(path).isValid());
+        QString why;
+        QVERIFY(!PhotoImageProvider::shownSize(path, &why).isValid());
+        QVERIFY2(why.contains(refusal), qPrintable(why));
         const qint64 grown = statusKb("VmHWM:") - before;
         QVERIFY2(grown < 200 * 1024, qPrintable(QString("peak grew by %1 KB").arg(grown)));
     }
 
     void decodedAtTheAskedSize_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QSize>("stored");
         QTest::addColumn<int>("orientation");
         QTest::addColumn<QSize>("requested");
@@ -130,28 +163,40 @@ private slots:
         const QSize camera(4032, 3024);
         const QSize large(8000, 6000);
         QTest::newRow("thumbnail of a 12 MP photo")
-            << camera << 1 << QSize(240, 240) << QSize(240, 180) << camera;
+            << "JPEG" << camera << 1 << QSize(240, 240) << QSize(240, 180) << camera;
         QTest::newRow("preview of a 12 MP photo: whole")
-            << camera << 1 << QSize(4096, 4096) << camera << camera;
+            << "JPEG" << camera << 1 << QSize(4096, 4096) << camera << camera;
         QTest::newRow("preview of a 48 MP photo")
-            << large << 1 << QSize(4096, 4096) << QSize(4096, 3072) << large;
+            << "JPEG" << large << 1 << QSize(4096, 4096) << QSize(4096, 3072) << large;
         QTest::newRow("bounded by its width alone")
-            << camera << 1 << QSize(1008, 0) << QSize(1008, 756) << camera;
+            << "JPEG" << camera << 1 << QSize(1008, 0) << QSize(1008, 756) << camera;
         QTest::newRow("thumbnail of a photo the camera turned a quarter")
-            << camera << 6 << QSize(240, 240) << QSize(180, 240) << camera.transposed();
+            << "JPEG" << camera << 6 << QSize(240, 240) << QSize(180, 240) << camera.transposed();
         QTest::newRow("preview of a 48 MP photo the camera turned a quarter")
-            << large << 6 << QSize(4096, 4096) << QSize(3072, 4096) << large.transposed();
+            << "JPEG" << large << 6 << QSize(4096, 4096) << QSize(3072, 4096) << large.transposed();
+        // Decoded whole before they are scaled, within the memory allowed.
+        QTest::newRow("preview of a progressive 48 MP photo")
+            << "progressive JPEG" << large << 1 << QSize(4096, 4096) << QSize(4096, 3072) << large;
+        QTest::newRow("thumbnail of a 16-bit PNG") << "16-bit PNG" << QSize(2000, 1500) << 1
+                                                   << QSize(240, 240) << QSize(240, 180) << QSize(2000, 1500);
+        // Scaled while decoded, as a baseline JPEG.
+        QTest::newRow("thumbnail of a 12 MP PNG")
+            << "PNG" << camera << 1 << QSize(240, 240) << QSize(240, 180) << camera;
+        QTest::newRow("preview of a 12 MP PNG: whole")
+            << "PNG" << camera << 1 << QSize(4096, 4096) << camera << camera;
     }
     void decodedAtTheAskedSize()
     {
+        QFETCH(QString, kind);
         QFETCH(QSize, stored);
         QFETCH(int, orientation);
         QFETCH(QSize, requested);
         QFETCH(QSize, decoded);
         QFETCH(QSize, shown);
-        const QString key = QString("%1x%2").arg(stored.width()).arg(stored.height());
+        const QString key = QString("%1 %2x%3").arg(kind).arg(stored.width()).arg(stored.height());
         if (!photos.contains(key))
-            photos.insert(key, photo(stored.width(), stored.height()));
+            photos.insert(key, photo(stored.width(), stored.height(), kind));
+        QCOMPARE(kindOf(photos.value(key)), kind);
         const QByteArray bytes =
             orientation == 1 ? photos.value(key) : testutils::withOrientation(photos.value(key), orientation);
         const QString path = write(QString("scavo #%1 ? 50%.jpg").arg(++written), bytes);
@@ -171,6 +216,35 @@ private slots:
         const int inset = decoded.width() / 10;
         QVERIFY(isRed(image.pixel(orientation == 6 ? decoded.width() - 1 - inset : inset, inset)));
         QVERIFY(!isRed(image.pixel(orientation == 6 ? inset : decoded.width() - 1 - inset, inset)));
+    }
+
+    // A photo's file replaced by a named pipe fails at once, for its size (the preview's, read on the GUI
+    // thread) and as a picture on the provider's threads, and the provider's end, which the engine's end
+    // makes, does not wait on it.
+    void pipeFailsAtOnce()
+    {
+        testutils::NamedPipe pipe(folder.filePath("n_ab_P9.jpg"));
+        QVERIFY(pipe.isMade());
+        QString why;
+        QVERIFY(!PhotoImageProvider::shownSize(pipe.path(), &why).isValid());
+        QVERIFY2(!pipe.wasWaitedOn(), "the size waited on the pipe");
+        QVERIFY2(why.contains("not a regular file"), qPrintable(why));
+
+        auto provider = std::make_unique<PhotoImageProvider>();
+        for (const QSize& requested : {QSize(240, 240), QSize(4096, 4096)}) {
+            LogCapture log;
+            QString error;
+            QVERIFY(request(*provider, pipe.path(), requested, error).isNull());
+            QVERIFY2(!pipe.wasWaitedOn(), "the picture waited on the pipe");
+            QVERIFY2(error.contains("not a regular file"), qPrintable(error));
+            QVERIFY2(log.all().contains("PhotoImageProvider: cannot show") && log.all().contains(pipe.path()),
+                     qPrintable(log.all()));
+        }
+        // A request still running when the provider ends.
+        const QString id = QString::fromLatin1(QUrl::toPercentEncoding(pipe.path()));
+        std::unique_ptr<QQuickImageResponse> left(provider->requestImageResponse(id, QSize(240, 240)));
+        provider.reset();
+        QVERIFY2(!pipe.wasWaitedOn(), "the provider's end waited on the pipe");
     }
 };
 

@@ -235,6 +235,25 @@ private slots:
             << QList<QByteArray>{testutils::jpegOfSize(4032, 3024)} << true << true;
         QTest::newRow("JPEG at the bounds, 20,000 x 10,000 pixels")
             << QList<QByteArray>{testutils::jpegOfSize(20000, 10000)} << true << true;
+        // What a reader decodes whole before it scales is bound by its memory too: four samples a pixel,
+        // of two bytes above 8 bits, at most 256 MB. The others by their pixels alone.
+        using testutils::PngShape;
+        QTest::newRow("progressive JPEG at the memory bound, 8192 x 8192 pixels")
+            << QList<QByteArray>{testutils::jpegOfSize(8192, 8192, true)} << true << true;
+        QTest::newRow("progressive JPEG past the memory bound, 8192 x 8193 pixels")
+            << QList<QByteArray>{testutils::jpegOfSize(8192, 8193, true)} << true << false;
+        QTest::newRow("interlaced PNG at the memory bound, 8192 x 8192 pixels")
+            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 8192, 8, 0, true})} << true << true;
+        QTest::newRow("interlaced PNG past the memory bound, 8192 x 8193 pixels")
+            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 8193, 8, 0, true})} << true << false;
+        QTest::newRow("16-bit PNG at the memory bound, 8192 x 4096 pixels")
+            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 4096, 16, 0, false})} << true << true;
+        QTest::newRow("16-bit PNG past the memory bound, 8192 x 4097 pixels")
+            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 4097, 16, 0, false})} << true << false;
+        QTest::newRow("baseline JPEG of 16,000 x 12,000 pixels: bound by its pixels alone")
+            << QList<QByteArray>{testutils::jpegOfSize(16000, 12000)} << true << true;
+        QTest::newRow("8-bit PNG of 16,000 x 12,000 pixels: bound by its pixels alone")
+            << QList<QByteArray>{testutils::pngOf(PngShape{16000, 12000, 8, 0, false})} << true << true;
         QTest::newRow("nothing received") << QList<QByteArray>{} << true << false;
         QTest::newRow("empty blocks only") << QList<QByteArray>{QByteArray()} << false << false;
         QTest::newRow("any kind when none is asked for")

@@ -6,6 +6,7 @@
 #include "DizServices.h"
 #include "LogCapture.h"
 #include "ModelFixture.h"
+#include "NamedPipe.h"
 #include "SizedPictures.h"
 #include "TestServer.h"
 #include "TestUtils.h"
@@ -450,20 +451,31 @@ private slots:
         QCOMPARE(scalar("select bin_sent from node_photos where code='ab_P1'").toInt(), 0);
     }
 
-    // A picture larger than a camera makes is refused like any bad body: no file and nothing recorded.
+    // A picture larger than a camera makes, or one its reader would decode whole into more memory than
+    // allowed, is refused like any bad body: no file and nothing recorded.
     void pictureSizeBounded_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("PNG of 60,000 x 60,000 pixels") << testutils::pngOfSize(60000, 60000) << false;
-        QTest::newRow("JPEG of 60,000 x 60,000 pixels") << testutils::jpegOfSize(60000, 60000) << false;
-        QTest::newRow("JPEG of 20,000 x 20,001 pixels") << testutils::jpegOfSize(20000, 20001) << false;
-        QTest::newRow("camera photo of 4032 x 3024 pixels") << testutils::jpegOfSize(4032, 3024) << true;
+        QTest::addColumn<QString>("refusal"); // empty: kept
+        const QString camera = "the picture is larger than a camera makes";
+        const QString whole = "the picture takes too much memory to decode whole";
+        using testutils::PngShape;
+        QTest::newRow("PNG of 60,000 x 60,000 pixels") << testutils::pngOfSize(60000, 60000) << camera;
+        QTest::newRow("JPEG of 60,000 x 60,000 pixels") << testutils::jpegOfSize(60000, 60000) << camera;
+        QTest::newRow("JPEG of 20,000 x 20,001 pixels") << testutils::jpegOfSize(20000, 20001) << camera;
+        QTest::newRow("16-bit RGBA PNG of 20,000 x 10,000 pixels")
+            << testutils::pngOf(PngShape{20000, 10000, 16, 6, false}) << whole + ": PNG of 16 bits a sample";
+        QTest::newRow("progressive JPEG of 16,000 x 12,000 pixels")
+            << testutils::jpegOfSize(16000, 12000, true) << whole + ": progressive JPEG";
+        QTest::newRow("camera photo of 4032 x 3024 pixels") << testutils::jpegOfSize(4032, 3024) << "";
+        QTest::newRow("16-bit RGBA PNG of 2000 x 1500 pixels")
+            << testutils::pngOf(PngShape{2000, 1500, 16, 6, false}) << "";
     }
     void pictureSizeBounded()
     {
         QFETCH(QByteArray, body);
-        QFETCH(bool, kept);
+        QFETCH(QString, refusal);
+        const bool kept = refusal.isEmpty();
         QVERIFY(model->saveNodePhoto("ab_P1", "ab_N1", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, "", "", "", 0, 0,
                                      0, 0));
         server.setReply("getPhoto", QJsonObject{{"body_b64", QString::fromLatin1(body.toBase64())}});
@@ -476,8 +488,7 @@ private slots:
             QCOMPARE(scalar("select photo_path from node_photos where code='ab_P1'").toString(), target);
             return;
         }
-        QVERIFY2(log.all().contains("DizServices::downloadSinglePhoto") &&
-                     log.all().contains("the picture is larger than a camera makes"),
+        QVERIFY2(log.all().contains("DizServices::downloadSinglePhoto") && log.all().contains(refusal),
                  qPrintable(log.all()));
         QCOMPARE(services->lastPath(), QString());
         QCOMPARE(picturesFiles(), QStringList());
@@ -590,6 +601,37 @@ private slots:
         photo.rescueQuery = "pkid=1";
         QVERIFY(!services->sendSinglePhotoRescue(photo));
         QVERIFY(!services->downloadPhotos("poi", 0));
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    // A photo whose file was replaced by a named pipe is left out of the photos to send, and its upload
+    // fails at once: no request, and no job step held waiting on the pipe.
+    void pipeInPlaceOfAPhotoFailsAtOnce()
+    {
+        QVERIFY(services->fetchAPIServer());
+        const QString photoFile = writeFile("IMG_8.jpg", jpeg(2000, 'p'));
+        testutils::NamedPipe pipe(home.filePath("camera/IMG_9.jpg"));
+        QVERIFY(pipe.isMade());
+        QVERIFY(model->saveNodePhoto("ab_P1", "ab_N1", photoFile, "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, "", "",
+                                     "", 0, 0, 0, 0));
+        QVERIFY(model->saveNodePhoto("ab_P2", "ab_N1", pipe.path(), "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, "", "",
+                                     "", 0, 0, 0, 0));
+        QVERIFY(model->getToSendPhotos(true));
+        QVERIFY2(!pipe.wasWaitedOn(), "the list of photos to send waited on the pipe");
+        QCOMPARE(model->photosToSend.size(), 1);
+        QCOMPARE(model->photosToSend.at(0).photoPath, photoFile);
+
+        server.clear();
+        PhotoToSend photo;
+        photo.photoPath = pipe.path();
+        photo.photoCode = "ab_P2";
+        photo.ownerCode = "ab_N1";
+        QVERIFY(!services->sendSinglePhoto(photo));
+        QVERIFY2(!pipe.wasWaitedOn(), "the upload waited on the pipe");
+        photo.isRescue = true;
+        photo.rescueQuery = "pkid=1";
+        QVERIFY(!services->sendSinglePhotoRescue(photo));
+        QVERIFY2(!pipe.wasWaitedOn(), "the rescue upload waited on the pipe");
         QVERIFY(server.requests().isEmpty());
     }
 

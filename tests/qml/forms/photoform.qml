@@ -575,8 +575,14 @@ Item {
             preview = null
         }
 
-        function open(name, width, height) {
-            var picture = photoHelper.picture(name, width || 1600, height || 1200)
+        function cleanup() {
+            photoHelper.removePipes()
+        }
+
+        // The preview of a new picture of that name and size, or of a pipe of that name.
+        function open(name, width, height, pipe) {
+            var picture = pipe ? photoHelper.pipe(name) : photoHelper.picture(name, width || 1600, height || 1200)
+            verify(picture !== "")
             dizDb.setCurrentImagePreview(photoHelper.fileUrl(picture))
             var component = Qt.createComponent("qrc:/kelto/PhotoPreviewForm.qml")
             if (component.status !== Component.Ready)
@@ -621,23 +627,29 @@ Item {
         }
 
         // The picture is read off the GUI thread through the photo provider, decoded at most at 4096 on
-        // its long side, while the item keeps the picture's own size, so that a zoom means the same.
+        // its long side, while the item keeps the picture's own size, so that a zoom means the same. A
+        // pipe in place of the photo's file fails at once, its size too (read on the GUI thread).
         function test_pictureReadWithinTheBound_data() {
             return [
                 { tag: "12 MP camera photo, whole", width: 4032, height: 3024, status: Image.Ready,
                   decoded: [4032, 3024] },
                 { tag: "48 MP photo", width: 8000, height: 6000, status: Image.Ready, decoded: [4096, 3072] },
-                { tag: "larger than a camera makes", width: 20001, height: 2, status: Image.Error }
+                { tag: "larger than a camera makes", width: 20001, height: 2, status: Image.Error },
+                { tag: "a pipe in place of the file", pipe: true, status: Image.Error }
             ]
         }
 
         function test_pictureReadWithinTheBound(data) {
-            open("foto grande #1.jpg", data.width, data.height)
+            open("foto grande #1.jpg", data.width, data.height, data.pipe)
             verify(image().asynchronous)
             verify(String(image().source).indexOf("image://photo/") === 0, String(image().source))
             compare(photoHelper.providedPath(image().source),
                     photoHelper.localPath(dizDb.getCurrentImagePreview()))
             tryCompare(image(), "status", data.status, 20000)
+            if (data.pipe) {
+                verify(!(preview.pictureSize.width > 0), String(preview.pictureSize))
+                verify(!photoHelper.removePipes(), "the preview waited on the pipe")
+            }
             if (data.status !== Image.Ready)
                 return
             compare(image().implicitWidth, data.decoded[0])

@@ -77,6 +77,10 @@ Item {
             form = null
         }
 
+        function cleanup() {
+            photoHelper.removePipes()
+        }
+
         // The list as the node form (mode 1) or the segment form (mode 2) opens it.
         function open(mode, code, photoPkid) {
             dizDb.setCurrentPhotoMode(mode)
@@ -195,17 +199,21 @@ Item {
         }
 
         // A photo's thumbnail is read off the GUI thread through the photo provider, decoded within the
-        // 240 pixels it asks for; a picture larger than a camera makes shows as failed.
+        // 240 pixels it asks for; a picture larger than a camera makes shows as failed, and so does a
+        // pipe in place of the photo's file, at once.
         function test_thumbnailReadAtItsSize_data() {
             return [
                 { tag: "camera photo", width: 4032, height: 3024, status: Image.Ready, decoded: [240, 180] },
                 { tag: "upright camera photo", width: 3024, height: 4032, status: Image.Ready, decoded: [180, 240] },
-                { tag: "larger than a camera makes", width: 20001, height: 2, status: Image.Error }
+                { tag: "larger than a camera makes", width: 20001, height: 2, status: Image.Error },
+                { tag: "a pipe in place of the file", pipe: true, status: Image.Error }
             ]
         }
 
         function test_thumbnailReadAtItsSize(data) {
-            var picture = photoHelper.picture("foto grande #1.jpg", data.width, data.height)
+            var picture = data.pipe ? photoHelper.pipe("foto grande #1.jpg")
+                                    : photoHelper.picture("foto grande #1.jpg", data.width, data.height)
+            verify(picture !== "")
             addPhoto(1, "N_PRJ", "ab_P1", "2024-02-01", picture, 0)
             open(1, "N_PRJ")
             var image = thumbnail(0)
@@ -213,6 +221,8 @@ Item {
             verify(String(image.source).indexOf("image://photo/") === 0, String(image.source))
             compare(photoHelper.providedPath(image.source), picture)
             tryCompare(image, "status", data.status, 10000)
+            if (data.pipe)
+                verify(!photoHelper.removePipes(), "the thumbnail waited on the pipe")
             if (data.status === Image.Ready) {
                 compare(image.implicitWidth, data.decoded[0])
                 compare(image.implicitHeight, data.decoded[1])

@@ -5,6 +5,7 @@
 
 #include "FormFixture.h"
 #include "HttpClient.h"
+#include "NamedPipe.h"
 #include "TestServer.h"
 #include "qml/QuickSetup.h"
 
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <memory>
+#include <vector>
 
 class PhotoHelper : public QObject
 {
@@ -27,6 +29,27 @@ public:
         if (!QDir().mkpath(folder) || !jpeg(width, height).save(path, "JPG"))
             return QString();
         return path;
+    }
+
+    // A named pipe with this file name in a scratch folder of its own, where a photo's file is expected;
+    // its path. A reader still waiting on it after a while is let go, so that the screens go on.
+    Q_INVOKABLE QString pipe(const QString& fileName)
+    {
+        const QString folder = scratch.filePath(QString("pictures%1").arg(++folders));
+        if (!QDir().mkpath(folder))
+            return QString();
+        pipes.push_back(std::make_unique<testutils::NamedPipe>(folder + "/" + fileName));
+        return pipes.back()->isMade() ? pipes.back()->path() : QString();
+    }
+
+    // Removes the pipes; whether a reader was found waiting on one of them.
+    Q_INVOKABLE bool removePipes()
+    {
+        bool waitedOn = false;
+        for (const auto& pipe : pipes)
+            waitedOn = waitedOn || pipe->wasWaitedOn();
+        pipes.clear();
+        return waitedOn;
     }
 
     // The file address of a path, as a file chooser gives it.
@@ -80,6 +103,7 @@ private:
     testutils::TestServer* server;
     QTemporaryDir scratch;
     int folders = 0;
+    std::vector<std::unique_ptr<testutils::NamedPipe>> pipes;
 };
 
 class Setup : public testutils::QuickSetup
