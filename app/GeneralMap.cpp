@@ -65,7 +65,8 @@ GeneralMap::GeneralMap(QQuickItem* parent)
 
 GeneralMap::~GeneralMap()
 {
-    // The workers go before the members they may still call back into.
+    // The workers call back into this item. They ended when it left its window or its deletion
+    // arrived; an item deleted directly still has them.
     stopLoadWorkers();
 }
 
@@ -79,7 +80,8 @@ void GeneralMap::setupMap()
             return;
         }
 
-        // 1. View: the saved one, else centred on the data at the default zoom.
+        // 1. View: the saved one, else centred on the first feature indexed (a node, else a segment,
+        // else an area) at the default zoom.
         const QString saved = model->getMetadata(QStringLiteral("initial_view"));
         if (!saved.isEmpty()) {
             m_view.fromJson(saved);

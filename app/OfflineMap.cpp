@@ -26,7 +26,8 @@ OfflineMap::OfflineMap(QQuickItem* parent) : GisMap(parent) {}
 
 OfflineMap::~OfflineMap()
 {
-    // The workers go before the members they may still call back into.
+    // The workers call back into this item. They ended when it left its window or its deletion
+    // arrived; an item deleted directly still has them.
     stopLoadWorkers();
 }
 

@@ -115,6 +115,7 @@ GisMap::GisMap(QQuickItem* parent)
 
 GisMap::~GisMap()
 {
+    // The workers are still running only for an item deleted directly (see itemChange).
     stopLoadWorkers();
     // The download manager calls back into this item; it goes while the item is still whole.
     m_download.reset();
@@ -143,6 +144,31 @@ void GisMap::componentComplete()
     guarded("kpx::GisMap::setupMap", [this]() { setupMap(); });
     m_complete = true;
     m_layers.refresh();
+}
+
+void GisMap::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    // Qt also reports a leave to a child item while an ancestor's destructor runs, when this item is
+    // still whole.
+    const bool leaving =
+        (change == ItemSceneChange && !value.window) || (change == ItemParentHasChanged && !value.item);
+    const bool joining =
+        (change == ItemSceneChange && value.window) || (change == ItemParentHasChanged && value.item);
+    if (leaving && !m_workers.isEmpty()) {
+        stopLoadWorkers();
+        m_workersLeftWithItem = true;
+    } else if (joining && m_workersLeftWithItem) {
+        startLoadWorkers();
+    }
+    QQuickPaintedItem::itemChange(change, value);
+}
+
+bool GisMap::event(QEvent* event)
+{
+    // QML's destroy() deletes an item this way, without taking it out of its parent first.
+    if (event->type() == QEvent::DeferredDelete)
+        stopLoadWorkers();
+    return QQuickPaintedItem::event(event);
 }
 
 void GisMap::geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry)
@@ -224,6 +250,7 @@ void GisMap::setLoadWorkers(int n)
 
 void GisMap::startLoadWorkers()
 {
+    m_workersLeftWithItem = false;
     for (int i = 0; i < m_loadWorkers; ++i) {
         auto* worker = new WorkerLoadThread(this, this, &m_sources, i);
         m_workers.append(worker);

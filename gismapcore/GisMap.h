@@ -275,6 +275,11 @@ public:
 protected:
     void componentComplete() override;
     void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    // The load workers call back into the item: they end when it leaves its window or parent, or when
+    // its deferred deletion arrives, so that they are joined before its destruction begins, and start
+    // again when it joins a window or parent after such an end.
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -348,6 +353,8 @@ protected:
     bool m_redrawCaches = false;
     int m_loadWorkers = 0;
     QVector<WorkerLoadThread*> m_workers;
+    // The workers were ended because the item left its window or parent.
+    bool m_workersLeftWithItem = false;
 
     eClickMode m_clickMode = ClickNotify;
     eSelectionMode m_selectionMode = SelectionReplace;

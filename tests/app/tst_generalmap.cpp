@@ -57,6 +57,18 @@ QStringList loggedLines()
     return g_log;
 }
 
+// The tests delete their map items themselves. Like QML, they take an item out of its window first: the
+// item ends its load workers there, while it is still whole.
+struct LeaveWindowThenDelete
+{
+    void operator()(GeneralMap* map) const
+    {
+        map->setParentItem(nullptr);
+        delete map;
+    }
+};
+using MapItem = std::unique_ptr<GeneralMap, LeaveWindowThenDelete>;
+
 } // namespace
 
 class TestGeneralMap : public QObject
@@ -104,7 +116,13 @@ private:
 
     static bool waitLoaded(Source* source)
     {
-        return QTest::qWaitFor([source] { return source->isLoaded() && source->countFeatures() > 0; }, 15000);
+        // The workers fill the source meanwhile: it is read under its lock word.
+        return QTest::qWaitFor(
+            [source] {
+                kpx::SourceLocker locker(source);
+                return source->isLoaded() && source->countFeatures() > 0;
+            },
+            15000);
     }
 
     // The position of the map centre for a grid node.
@@ -218,7 +236,7 @@ private slots:
         QFETCH(QString, description);
         QFETCH(QString, original);
         QFETCH(QString, attributes);
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         QVERIFY(map);
         kpx::Layer* layer = map->layerBag().getLayer(name);
         QVERIFY(layer);
@@ -238,7 +256,7 @@ private slots:
 
     void setupDefaults()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         QVERIFY(map);
         QCOMPARE(map->getLoadWorkers(), 3);
         QCOMPARE(map->getNodesFilter(), 1);
@@ -268,7 +286,7 @@ private slots:
         QFETCH(QString, offline);
         QFETCH(bool, downloads);
         QVERIFY(model->setMetadata("mapsOffline", offline));
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         QVERIFY(map);
         kpx::Layer* osm = map->layerBag().getLayer("osm");
         kpx::Layer* bing = map->layerBag().getLayer("bing");
@@ -286,7 +304,7 @@ private slots:
     {
         // No saved view: centred on the nodes at the default zoom.
         {
-            std::unique_ptr<GeneralMap> map(createMap());
+            MapItem map(createMap());
             const QPointF centre = model->getInitialCenter();
             const QPointF c = map->getCenter();
             KPX_COMPARE_FUZZY(c.x(), centre.x(), 1.0);
@@ -297,7 +315,7 @@ private slots:
             map->view().zoomIn(2);
             QVERIFY(map->saveCurrentView());
         }
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         const QPointF c = map->getCenter();
         KPX_COMPARE_FUZZY(c.x(), MapFixture::nodeX(2), 0.01);
         KPX_COMPARE_FUZZY(c.y(), MapFixture::nodeY(3), 0.01);
@@ -327,7 +345,7 @@ private slots:
         QFETCH(bool, planimetria);
         // The first view is already at that zoom: no earlier load at another zoom.
         QVERIFY(model->setMetadata("initial_view", viewJson(zoom)));
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         map->setLayerVisible("pni_planimetria", true);
         map->requestLoadForView();
         QVERIFY(waitLoaded(map->nodesSource()));
@@ -347,7 +365,7 @@ private slots:
 
     void loadedFeaturesCarryThemes()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         setView(map.get(), 16);
         QVERIFY(waitLoaded(map->nodesSource()));
         Source* nodes = map->nodesSource();
@@ -364,7 +382,7 @@ private slots:
 
     void nodeCreateMoveDelete()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         setView(map.get(), 17);
         QVERIFY(waitLoaded(map->nodesSource()));
         const double x = MapFixture::nodeX(8) + 13, y = MapFixture::nodeY(5) + 17;
@@ -411,7 +429,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, answer);
         QFETCH(int, source);
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         setView(map.get(), 17);
         QVERIFY(waitLoaded(map->nodesSource()));
         const int pkid = MapFixture::nodeId(column, row);
@@ -439,7 +457,7 @@ private slots:
             model->refreshSpatialIndex(0);
             QCOMPARE(model->getCurrentEditMode(), 1);
         }
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         const QString segmentsBefore = scalar("select group_concat(geom, ';') from segments").toString();
         const int nodes = scalar("select count(*) from nodes").toInt();
         const int segments = scalar("select count(*) from segments").toInt();
@@ -470,7 +488,7 @@ private slots:
 
     void selectionUpdatesModelAndNotes()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         setView(map.get(), 17);
         QVERIFY(waitLoaded(map->nodesSource()));
         map->setCurrentPickSource("nodes");
@@ -489,7 +507,7 @@ private slots:
     // model and the notes are then updated on the GUI thread.
     void selectionDroppedOnAWorkerReachesTheGuiThread()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         setView(map.get(), 17);
         QVERIFY(waitLoaded(map->nodesSource()));
         map->setCurrentPickSource("nodes");
@@ -514,7 +532,7 @@ private slots:
 
     void pickWhileLinkingDrawsLinkLine()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         setView(map.get(), 17);
         QVERIFY(waitLoaded(map->nodesSource()));
         map->setCurrentPickSource("nodes");
@@ -537,7 +555,7 @@ private slots:
 
     void segmentDrawn()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         const int before = scalar("select count(*) from segments").toInt();
         map->editAddPoint(GeneralMap::EditLineString, MapFixture::nodeX(1), MapFixture::nodeY(3) + 20);
         QCOMPARE(map->routeSaveDrawn(), QString()); // one point is no segment
@@ -562,7 +580,7 @@ private slots:
 
     void segmentLinked()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         setView(map.get(), 17);
         QVERIFY(waitLoaded(map->nodesSource()));
         const int a = MapFixture::nodeId(4, 7), b = MapFixture::nodeId(4, 8);
@@ -582,7 +600,7 @@ private slots:
 
     void segmentEdited()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         const int segment = MapFixture::segmentId(5, 9);
         model->setSelRoute(segment);
         QVERIFY(map->routeEditDrawn());
@@ -607,7 +625,7 @@ private slots:
 
     void segmentWithoutEndNodesEdited()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         const double y = MapFixture::nodeY(12) + 20;
         map->editAddPoint(GeneralMap::EditLineString, MapFixture::nodeX(2), y);
         map->editAddPoint(GeneralMap::EditLineString, MapFixture::nodeX(4), y);
@@ -632,7 +650,7 @@ private slots:
 
     void segmentEditFailureWritesNothing()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         const int segment = MapFixture::segmentId(7, 10);
         model->setSelRoute(segment);
         QVERIFY(map->routeEditDrawn());
@@ -651,7 +669,7 @@ private slots:
 
     void multiPartSegmentNotEdited()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         model->setSelRoute(MapFixture::segmentCount() + 1);
         map->editAddPoint(GeneralMap::EditLineString, 1, 2);
         QVERIFY(!map->routeEditDrawn());
@@ -660,7 +678,7 @@ private slots:
 
     void segmentDeleted()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         const int segment = MapFixture::segmentId(11, 12);
         QCOMPARE(map->routeDelete(segment), QString("OK"));
         QCOMPARE(scalar(QString("select count(*) from segments where pkid = %1").arg(segment)).toInt(), 0);
@@ -682,7 +700,7 @@ private slots:
 
     void valuesMarkForReload()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         setView(map.get(), 16);
         QVERIFY(waitLoaded(map->nodesSource()));
         QVERIFY(waitLoaded(map->routesSource()));
@@ -705,7 +723,7 @@ private slots:
 
     void reloadsAfterModelChanges()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         setView(map.get(), 16);
         QVERIFY(waitLoaded(map->routesSource()));
         model->routesNeedReload = true;
@@ -719,7 +737,7 @@ private slots:
 
     void photoLayersReloadOncePerChange()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         map->setLayerVisible("ph_nodes", true);
         setView(map.get(), 16);
         QVERIFY(waitLoaded(map->photoNodesSource()));
@@ -733,7 +751,7 @@ private slots:
 
     void parcelList()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         model->parcelIds = {1, 2};
         QVERIFY(!map->setParcelList());
         QVERIFY(model->parcelIds.isEmpty());
@@ -754,7 +772,7 @@ private slots:
 
     void gpsPosition()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         map->setCenter(10, 20);
         map->centerGPSPosition(); // no position yet
         QCOMPARE(map->getCenter(), QPointF(10, 20));
@@ -778,7 +796,7 @@ private slots:
 
     void pointOfInterestAtCentre()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         map->setCenter(MapFixture::nodeX(3), MapFixture::nodeY(3));
         QVERIFY(map->addPoi("Cantiere"));
         QCOMPARE(scalar("select count(*) from poi where descr = 'Cantiere'").toInt(), 1);
@@ -806,7 +824,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, format);
         QFETCH(bool, moves);
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         map->setCenter(100, 200);
         map->gotoFormattedCoords(text, GeneralMap::eFormatType(format));
         if (!moves) {
@@ -826,7 +844,7 @@ private slots:
 
     void w3wReverse()
     {
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         server.reset();
         server.setReply("/v2/reverse", QJsonObject{{"json", QJsonObject{{"words", "indice.tavolo.mela"}}}});
         QSignalSpy words(map.get(), &GeneralMap::w3wReadyGet);
@@ -877,7 +895,7 @@ private slots:
     {
         QFETCH(QJsonObject, reply);
         QFETCH(bool, moves);
-        std::unique_ptr<GeneralMap> map(createMap());
+        MapItem map(createMap());
         server.reset();
         server.setReply("/v2/forward", reply);
         map->setCenter(100, 200);
@@ -904,8 +922,8 @@ private slots:
     {
         QString first, second;
         {
-            std::unique_ptr<GeneralMap> a(createMap());
-            std::unique_ptr<GeneralMap> b(createMap());
+            MapItem a(createMap());
+            MapItem b(createMap());
             first = a->workerConnectionPrefix();
             second = b->workerConnectionPrefix();
             QVERIFY(first != second);

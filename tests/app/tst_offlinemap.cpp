@@ -26,6 +26,8 @@ class TestMap : public kpx::OfflineMap
 {
 public:
     using kpx::OfflineMap::componentComplete;
+    // Deleted directly, never in a window: its workers are joined before its own destruction starts.
+    ~TestMap() override { stopLoadWorkers(); }
 };
 
 // Near the fixture projects of the map tests, EPSG:3857.

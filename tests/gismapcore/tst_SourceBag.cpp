@@ -18,7 +18,6 @@
 
 #include <QMutex>
 #include <QSemaphore>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <atomic>
@@ -85,6 +84,19 @@ struct Gate
         entered.release();
         open.acquire();
     }
+};
+
+// Counts the workers' results as they reach the test's thread. A signal spy would record each on the
+// worker that sends it, while the test reads the spy.
+struct ResultCounter : QObject
+{
+    explicit ResultCounter(const QVector<kpx::WorkerLoadThread*>& workers)
+    {
+        for (kpx::WorkerLoadThread* worker : workers)
+            connect(
+                worker, &kpx::WorkerLoadThread::resultReady, this, [this] { ++count; }, Qt::QueuedConnection);
+    }
+    int count = 0;
 };
 
 QString thrown(const std::function<void()>& f)
@@ -372,10 +384,11 @@ private slots:
             layers.createLayerVector(s->name(), s, "vectormap");
         }
         startWorkers(&owner, &bag, 3);
-        QSignalSpy results(workers.first(), &kpx::WorkerLoadThread::resultReady);
+        ResultCounter results(workers);
         const geos::geom::Envelope view(0, 100, 0, 100);
         bag.requestLoad(view, 15);
         QTRY_VERIFY(a->isLoaded() && b->isLoaded() && a->lockHolder() == 0 && b->lockHolder() == 0);
+        QTRY_COMPARE(results.count, 2);
         QCOMPARE(a->countFeatures(), 1);
         QCOMPARE(a->loadedEnvelope(), geos::geom::Envelope(-30, 130, -30, 130));
         QCOMPARE(bag.queuedCount(), 0);
@@ -406,7 +419,7 @@ private slots:
         flaky->setLoadMode(1);
         layers.createLayerVector("flaky", flaky, "vectormap");
         startWorkers(&owner, &bag, 1);
-        QSignalSpy results(workers.first(), &kpx::WorkerLoadThread::resultReady);
+        ResultCounter results(workers);
         const geos::geom::Envelope view(0, 10, 0, 10);
 
         bag.requestLoad(view, 15);
@@ -420,7 +433,7 @@ private slots:
         bag.requestLoad(view, 15);
         QTRY_VERIFY(flaky->isLoaded());
         QCOMPARE(calls.load(), 3);
-        QTRY_COMPARE(results.count(), 1);
+        QTRY_COMPARE(results.count, 1);
         stopWorkers(&bag);
     }
 
@@ -436,15 +449,14 @@ private slots:
         s->setLoadMode(2);
         layers.createLayerVector("nodes", s, "vectormap");
         startWorkers(&owner, &bag, 2);
-        QSignalSpy results(workers.first(), &kpx::WorkerLoadThread::resultReady);
-        QSignalSpy results2(workers.last(), &kpx::WorkerLoadThread::resultReady);
+        ResultCounter results(workers);
         const geos::geom::Envelope view(0, 10, 0, 10);
 
         bag.requestLoad(view, 15);
         QVERIFY(gate.entered.tryAcquire(1, 20000));
         s->setLoaded(false); // the data changed while the loader was reading
         gate.open.release();
-        QTRY_COMPARE(results.count() + results2.count(), 1);
+        QTRY_COMPARE(results.count, 1);
         QTRY_COMPARE(s->lockHolder(), 0);
         QVERIFY(!s->isLoaded());
 
