@@ -139,6 +139,16 @@ bool waitUntilStarted(QProcess& program, QByteArray& err)
     return err.contains("APIServer is") && program.state() == QProcess::Running;
 }
 
+// Asks a running program to stop, as the session does: true when it ended cleanly. What it logged is
+// added to err.
+bool stopCleanly(QProcess& program, QByteArray& err)
+{
+    program.terminate();
+    const bool ended = program.waitForFinished(180000);
+    err += program.readAllStandardError();
+    return ended && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
 // Each file of the folder with its size, time of change and contents.
 QStringList folderState(const QString& folder)
 {
@@ -237,11 +247,7 @@ void TstStartup::startAndQuit()
     // Only once the start-up is done is the session's stop request sent.
     QByteArray err;
     QVERIFY2(waitUntilStarted(program, err), err.constData());
-    program.terminate();
-    QVERIFY(program.waitForFinished(180000));
-    err += program.readAllStandardError();
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(program.exitCode() == 0, err.constData());
+    QVERIFY2(stopCleanly(program, err), err.constData());
 
     const QList<QByteArray> lines = err.split('\n');
     QCOMPARE(lines.first(), QByteArray("Info: Startup ((null):0, (null))"));
@@ -321,11 +327,7 @@ void TstStartup::oneProcessPerDataFolder()
     if (firstKilled) {
         // The lock is taken over and the program runs, then ends cleanly and gives the folder up.
         QVERIFY2(waitUntilStarted(second, err), err.constData());
-        second.terminate();
-        QVERIFY(second.waitForFinished(180000));
-        err += second.readAllStandardError();
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(second.exitCode() == 0, err.constData());
+        QVERIFY2(stopCleanly(second, err), err.constData());
         QVERIFY(!err.contains("already running"));
         QVERIFY(!QFile::exists(lock));
         return;
@@ -347,11 +349,7 @@ void TstStartup::oneProcessPerDataFolder()
 
     // The first one runs on, unaware.
     QCOMPARE(first.state(), QProcess::Running);
-    first.terminate();
-    QVERIFY(first.waitForFinished(180000));
-    firstErr += first.readAllStandardError();
-    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(first.exitCode() == 0, firstErr.constData());
+    QVERIFY2(stopCleanly(first, firstErr), firstErr.constData());
 }
 
 void TstStartup::lockFileNobodyHolds_data()
@@ -399,11 +397,7 @@ void TstStartup::lockFileNobodyHolds()
     QCOMPARE(QFile::permissions(lock) &
                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
              QFile::Permissions());
-    program.terminate();
-    QVERIFY(program.waitForFinished(180000));
-    err += program.readAllStandardError();
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(program.exitCode() == 0, err.constData());
+    QVERIFY2(stopCleanly(program, err), err.constData());
 }
 
 void TstStartup::lockFileAsFound_data()
@@ -522,11 +516,7 @@ void TstStartup::lockFileAsFound()
         QVERIFY(!err.contains("APIServer is"));
     }
     QCOMPARE(first.state(), QProcess::Running);
-    first.terminate();
-    QVERIFY(first.waitForFinished(180000));
-    firstErr += first.readAllStandardError();
-    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(first.exitCode() == 0, firstErr.constData());
+    QVERIFY2(stopCleanly(first, firstErr), firstErr.constData());
 
     QCOMPARE(folderState(elsewhere), outsideBefore);
     QVERIFY(!QFile::exists(elsewhere + "/nuovo.txt"));
