@@ -176,7 +176,6 @@ Result HeldFileLock::prepare(const OpenedEntry& where, const QByteArray& content
     release();
     error.clear();
     pending = content;
-    unnamed = false;
 #ifndef Q_OS_WIN
     OpenedEntry made = where.makeUnnamed();
     if (made.isOpen()) {
@@ -188,7 +187,6 @@ Result HeldFileLock::prepare(const OpenedEntry& where, const QByteArray& content
             return Result::Failed;
         }
         file = std::move(made);
-        unnamed = true;
     }
 #endif
     // Otherwise the file system has no files without a name: `publish` makes a named file.
@@ -198,27 +196,27 @@ Result HeldFileLock::prepare(const OpenedEntry& where, const QByteArray& content
 Result HeldFileLock::publish(const OpenedEntry& where, const QString& name)
 {
     error.clear();
-    if (unnamed) {
-        if (!where.nameAt(file, name)) {
-#ifndef Q_OS_WIN
-            const int code = errno;
-            error = where.name() + QLatin1Char('/') + name + QStringLiteral(": ") +
-                    QString::fromLocal8Bit(std::strerror(code));
-            if (code == EEXIST)
-                return Result::Failed;
-#endif
-            // Without the process's table of open files the file cannot be named: a named one below.
-            release();
-        } else {
-            unnamed = false;
+    if (file.isOpen() && !heldName.isEmpty())
+        return Result::Failed; // published already
+    // The file `prepare` made without a name.
+    if (file.isOpen()) {
+        if (where.nameAt(file, name)) {
             folder = where.duplicate();
             heldName = name;
             pending.clear();
             return Result::Held;
         }
+#ifndef Q_OS_WIN
+        const int code = errno;
+        error = where.name() + QLatin1Char('/') + name + QStringLiteral(": ") +
+                QString::fromLocal8Bit(std::strerror(code));
+        if (code == EEXIST)
+            return Result::Failed;
+#endif
+        // Without the process's table of open files the file cannot be named: a named one below, with
+        // the same content.
+        file = OpenedEntry();
     }
-    if (file.isOpen())
-        return Result::Failed;
     OpenedEntry made = where.openAt(name, Kind::File, Access::ReadWrite, Create::New);
     if (!made.isOpen()) {
         error = made.errorString();
@@ -274,7 +272,6 @@ bool HeldFileLock::isOwn() const
 void HeldFileLock::release(bool removeFile)
 {
     pending.clear();
-    unnamed = false;
     if (!file.isOpen()) {
         folder = OpenedEntry();
         heldName.clear();

@@ -80,7 +80,6 @@ private:
     OpenedEntry folder; // the folder it is named in
     QString heldName;
     QByteArray pending; // the content of a file that `publish` makes
-    bool unnamed = false;
     QString error;
     QByteArray holder;
     QString replacement;

@@ -41,7 +41,7 @@ OpenedEntry::OpenedEntry(OpenedEntry&& other) noexcept
 
 bool OpenedEntry::openForReading(const QString& path, QFile& file, QString* why)
 {
-    OpenedEntry entry = open(path, Kind::File);
+    OpenedEntry entry = openFrom(nullptr, path, Kind::File, Access::Read, Create::No);
     if (entry.isOpen() && entry.handTo(file))
         return true;
     if (why)
@@ -50,11 +50,6 @@ bool OpenedEntry::openForReading(const QString& path, QFile& file, QString* why)
                    ? kindText(Kind::File)
                    : entry.errorString();
     return false;
-}
-
-OpenedEntry OpenedEntry::open(const QString& path, Kind kind, Access access, Create create)
-{
-    return openFrom(nullptr, path, kind, access, create);
 }
 
 OpenedEntry OpenedEntry::openAt(const QString& name, Kind kind, Access access, Create create) const
@@ -133,11 +128,6 @@ OpenedEntry OpenedEntry::duplicate() const
     return out;
 }
 
-bool OpenedEntry::isSameAs(const OpenedEntry& other) const
-{
-    return opened && other.opened && QFileInfo(path) == QFileInfo(other.path);
-}
-
 bool OpenedEntry::isOwn() const
 {
     return opened;
@@ -148,12 +138,12 @@ bool OpenedEntry::limitToOwner() const
     return opened && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-bool OpenedEntry::handTo(QFile& file, bool writable)
+bool OpenedEntry::handTo(QFile& file)
 {
     if (!opened)
         return false;
     file.setFileName(path);
-    if (!file.open(writable ? QIODevice::ReadWrite : QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly))
         return false;
     opened = false;
     return true;
@@ -400,13 +390,6 @@ OpenedEntry OpenedEntry::duplicate() const
     return out;
 }
 
-bool OpenedEntry::isSameAs(const OpenedEntry& other) const
-{
-    struct stat a = {};
-    struct stat b = {};
-    return fd >= 0 && other.fd >= 0 && ::fstat(fd, &a) == 0 && ::fstat(other.fd, &b) == 0 && sameEntry(a, b);
-}
-
 bool OpenedEntry::isOwn() const
 {
     struct stat st = {};
@@ -421,10 +404,9 @@ bool OpenedEntry::limitToOwner() const
     return ::fchmod(fd, S_ISDIR(st.st_mode) ? S_IRWXU : S_IRUSR | S_IWUSR) == 0;
 }
 
-bool OpenedEntry::handTo(QFile& file, bool writable)
+bool OpenedEntry::handTo(QFile& file)
 {
-    if (fd < 0 ||
-        !file.open(fd, writable ? QIODevice::ReadWrite : QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return false;
     fd = -1;
     return true;

@@ -55,14 +55,13 @@ public:
     // A folder that the user or the system named (an export destination, the data folder, the pictures
     // folder): links on the way to it are followed, as the user chose them.
     static OpenedEntry folder(const QString& path);
-    // An entry named by a path, the last name of which is not followed when it is a link.
-    static OpenedEntry open(const QString& path, Kind kind, Access access = Access::Read,
-                            Create create = Create::No);
-    // A file to read, opened as `open` does and handed to `file` (reads block again from there on).
-    // False, with why, when it is not a regular file that can be read.
+    // A file to read, named by a path whose last name is not followed when it is a link, opened as
+    // `openAt` does and handed to `file` (reads block again from there on). False, with why, when it is
+    // not a regular file that can be read.
     static bool openForReading(const QString& path, QFile& file, QString* why = nullptr);
 
-    // The entry `name` of this folder, opened as `open` does.
+    // The entry `name` of this folder: a link under the name is refused, never followed, and nothing is
+    // waited on while it is opened; what was opened must be of `kind`.
     OpenedEntry openAt(const QString& name, Kind kind, Access access = Access::Read,
                        Create create = Create::No) const;
 
@@ -74,15 +73,11 @@ public:
 
     // A second handle on the same entry, which lives on its own.
     OpenedEntry duplicate() const;
-    // Whether both were opened on one entry.
-    bool isSameAs(const OpenedEntry& other) const;
     // Whether this file or folder belongs to the user the program runs as.
     bool isOwn() const;
     // Makes the entry readable and writable by its owner only (and searchable, for a folder).
     bool limitToOwner() const;
 
-    // Of a file: hands its handle to `file` for blocking reads and writes; this entry is then empty.
-    bool handTo(QFile& file, bool writable = false);
     // Of a file: its first bytes, at most `size`.
     QByteArray peek(int size) const;
 
@@ -96,7 +91,7 @@ public:
 
     // Of a folder: the names of its entries, without "." and "..".
     QStringList entries() const;
-    // Of a folder: whether `name` in it is a file, a folder, a link... as `open` would judge it, without
+    // Of a folder: whether `name` in it is a file, a folder, a link... as `openAt` would judge it, without
     // opening it. Failure::None when it is of `kind`.
     Failure kindAt(const QString& name, Kind kind) const;
     // Of a folder: whether `name` in it is still `entry` (never through a link).
@@ -134,4 +129,6 @@ private:
 
     static OpenedEntry openFrom(const OpenedEntry* base, const QString& name, Kind kind, Access access,
                                 Create create);
+    // Of a file: hands its handle to `file` for blocking reads; this entry is then empty.
+    bool handTo(QFile& file);
 };

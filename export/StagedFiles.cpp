@@ -54,11 +54,8 @@ bool removeHeld(const OpenedEntry& place, const QString& name, const OpenedEntry
         if (entry != markerName())
             work.removeAt(entry);
     }
-    // Unmarked where no lock is served: its own marker-less folder goes all the same.
-    if (held.isHeld())
-        held.release(true);
-    else
-        work.removeAt(markerName());
+    // A folder unmarked where no lock is served goes all the same.
+    held.release(true);
     return place.removeEntryAt(name, work);
 }
 

@@ -236,7 +236,6 @@ void PictureCheck::jpegByte(unsigned char c)
         description.bitsPerSample = fields[0];
         description.height = bigEndian(fields + 1, 2);
         description.width = bigEndian(fields + 3, 2);
-        description.components = fields[5];
         description.progressive = isProgressiveFrame(code);
         headerRead();
         if (state == State::Broken)
@@ -312,7 +311,6 @@ void PictureCheck::pngByte(unsigned char c)
         description.width = bigEndian(fields, 4);
         description.height = bigEndian(fields + 4, 4);
         description.bitsPerSample = fields[8];
-        description.colourType = fields[9];
         description.interlaced = fields[12] != 0;
         headerRead();
         if (state == State::Broken)

@@ -37,10 +37,8 @@ public:
         qint64 width = 0;
         qint64 height = 0;
         int bitsPerSample = 8;    // the PNG bit depth, the JPEG precision
-        int colourType = 0;       // PNG
         bool interlaced = false;  // PNG
         bool progressive = false; // JPEG: a progressive frame, kept whole in the decoder's buffers
-        int components = 0;       // JPEG
 
         // Whether the reader decodes the whole picture before it can scale it.
         bool isDecodedWhole() const;
