@@ -1,7 +1,7 @@
 #include "DataFolderLock.h"
 
 #include "AppLog.h"
-#include "HeldFileLock.h"
+#include "HeldFolderLock.h"
 #include "OpenedEntry.h"
 
 #include <QCoreApplication>
@@ -15,14 +15,26 @@ const QString& lockName()
     return name;
 }
 
+// The name the lock file is written under before it takes its own.
+const QString& newLockName()
+{
+    static const QString name = QStringLiteral("vindo.lock.new");
+    return name;
+}
+
 } // namespace
 
-DataFolderLock::DataFolderLock(const QString& folder) : folder(folder), lock(new HeldFileLock) {}
+DataFolderLock::DataFolderLock(const QString& folder)
+    : folder(folder), place(new OpenedEntry), lock(new HeldFolderLock), told(new OpenedEntry)
+{
+}
 
 DataFolderLock::~DataFolderLock()
 {
-    // A lock file of another user's, that this run could only read, stays theirs.
-    lock->release(lock->isOwn());
+    // Only while the name is still the file this run wrote, and before the folder is let go.
+    if (told->isOpen())
+        place->removeEntryAt(lockName(), *told);
+    lock->release();
 }
 
 bool DataFolderLock::acquire()
@@ -31,44 +43,62 @@ bool DataFolderLock::acquire()
         qCWarning(lcApp).noquote() << "Data folder lock: no data folder" << folder;
         return true;
     }
-    const OpenedEntry place = OpenedEntry::folder(folder);
-    const QString path = QDir(folder).filePath(lockName());
-    const HeldFileLock::Result result =
-        place.isOpen() ? lock->openOrCreate(place, lockName()) : HeldFileLock::Result::Failed;
-    if (!lock->replaced().isEmpty())
-        qCWarning(lcApp).noquote() << "Data folder lock:" << lock->replaced() << "under the name" << path
-                                   << "was replaced by the lock file";
+    *place = OpenedEntry::folder(folder);
+    const HeldFolderLock::Result result =
+        place->isOpen() ? lock->take(*place) : HeldFolderLock::Result::Failed;
     switch (result) {
-    case HeldFileLock::Result::Held:
-        // The process id only tells a second start who holds the folder; a lock file that may only be
-        // read serves without it.
-        lock->limitToOwner();
-        lock->rewrite(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+    case HeldFolderLock::Result::Held:
+        tellProcessId();
         return true;
-    case HeldFileLock::Result::Unserved:
+    case HeldFolderLock::Result::Unserved:
         qCWarning(lcApp).noquote() << "Data folder lock: the file system serves no locks, nothing stops a "
                                       "second start on"
                                    << folder;
         return true;
-    case HeldFileLock::Result::Failed:
-        // No lock file there and none can be made: the folder cannot be written.
-        if (!place.isOpen() ||
-            place.kindAt(lockName(), OpenedEntry::Kind::File) == OpenedEntry::Failure::Missing) {
-            qCWarning(lcApp).noquote() << "Data folder lock: cannot write" << path;
-            return true;
-        }
-        qCCritical(lcApp).noquote() << QStringLiteral("The lock file %1 cannot be used (%2): remove it if no "
-                                                      "other start of the application runs, then start again")
-                                           .arg(QDir::toNativeSeparators(path), lock->errorString());
+    case HeldFolderLock::Result::Failed:
+        // The folder is there, and the database may well open in it: without the lock nothing would
+        // stop a second start on it.
+        qCCritical(lcApp).noquote()
+            << QStringLiteral("The data folder %1 cannot be locked (%2): this start ends without opening the "
+                              "database")
+                   .arg(QDir::toNativeSeparators(folder),
+                        place->isOpen() ? lock->errorString() : place->errorString());
         return false;
-    case HeldFileLock::Result::Busy:
+    case HeldFolderLock::Result::Busy:
         break;
     }
-    const qint64 pid = lock->holderText().split('\n').value(0).trimmed().toLongLong();
+    // The holder's process id, when its lock file tells it: only a regular file is read, never through a
+    // link.
+    const qint64 pid = place->openAt(lockName(), OpenedEntry::Kind::File)
+                           .peek(32)
+                           .split('\n')
+                           .value(0)
+                           .trimmed()
+                           .toLongLong();
+    const QString holder = pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString();
     qCCritical(lcApp).noquote() << QStringLiteral(
-                                       "The application is already running on the data folder %1 "
-                                       "(process %2): this start ends without opening the database")
-                                       .arg(QDir::toNativeSeparators(folder))
-                                       .arg(pid);
+                                       "The application is already running on the data folder %1%2: "
+                                       "this start ends without opening the database")
+                                       .arg(QDir::toNativeSeparators(folder), holder);
     return false;
+}
+
+void DataFolderLock::tellProcessId()
+{
+    // A new file of this program's, written whole and then put under the name in one step: whatever was
+    // there (a link, another link to someone's file, a pipe) loses the name and is never written
+    // through; a folder keeps it, and the id then goes untold.
+    place->removeAt(newLockName());
+    OpenedEntry made = place->openAt(newLockName(), OpenedEntry::Kind::File, OpenedEntry::Access::ReadWrite,
+                                     OpenedEntry::Create::New);
+    if (made.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n') &&
+        place->moveAt(newLockName(), *place, lockName())) {
+        *told = std::move(made);
+        return;
+    }
+    const QString why = made.isOpen() ? qt_error_string(errno) : made.errorString();
+    if (made.isOpen())
+        place->removeEntryAt(newLockName(), made);
+    qCWarning(lcApp).noquote() << "Data folder lock: the process id cannot be written to"
+                               << QDir(folder).filePath(lockName()) << why;
 }

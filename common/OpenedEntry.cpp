@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #endif
 
 namespace {
@@ -120,22 +121,14 @@ bool OpenedEntry::isOpen() const
     return opened;
 }
 
-OpenedEntry OpenedEntry::duplicate() const
-{
-    OpenedEntry out;
-    out.opened = opened;
-    out.path = path;
-    return out;
-}
-
-bool OpenedEntry::isOwn() const
+bool OpenedEntry::isPrivate() const
 {
     return opened;
 }
 
-bool OpenedEntry::limitToOwner() const
+bool OpenedEntry::othersMayWrite() const
 {
-    return opened && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return false;
 }
 
 bool OpenedEntry::handTo(QFile& file)
@@ -153,6 +146,13 @@ QByteArray OpenedEntry::peek(int size) const
 {
     QFile file(path);
     return opened && file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
+}
+
+bool OpenedEntry::write(const QByteArray& bytes) const
+{
+    QFile file(path);
+    return opened && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
 
 QStringList OpenedEntry::entries() const
@@ -184,20 +184,29 @@ bool OpenedEntry::makeFolderAt(const QString& name) const
 
 bool OpenedEntry::removeAt(const QString& name) const
 {
-    if (!opened || !isPlainName(name))
-        return false;
     const QFileInfo info(QDir(path).filePath(name));
-    if (info.isDir() && !info.isSymLink() && !info.isJunction())
-        return QDir(info.filePath()).removeRecursively();
-    return QDir(path).remove(name);
+    return opened && isPlainName(name) &&
+           (info.isDir() && !info.isSymLink() && !info.isJunction() ? QDir(path).rmdir(name)
+                                                                    : QDir(path).remove(name));
+}
+
+bool OpenedEntry::emptyBut(const QString& kept, int /*depth*/, bool* tooDeep) const
+{
+    if (tooDeep)
+        *tooDeep = false;
+    bool emptied = opened;
+    for (const QString& name : entries()) {
+        const QFileInfo info(QDir(path).filePath(name));
+        const bool folder = info.isDir() && !info.isSymLink() && !info.isJunction();
+        emptied = (name == kept || (folder ? QDir(info.filePath()).removeRecursively() : removeAt(name))) &&
+                  emptied;
+    }
+    return emptied;
 }
 
 bool OpenedEntry::removeEntryAt(const QString& name, const OpenedEntry& entry) const
 {
-    if (!namesEntry(name, entry))
-        return false;
-    const QFileInfo info(QDir(path).filePath(name));
-    return info.isDir() ? QDir(path).rmdir(name) : QDir(path).remove(name);
+    return namesEntry(name, entry) && removeAt(name);
 }
 
 bool OpenedEntry::moveAt(const QString& name, const OpenedEntry& target, const QString& newName) const
@@ -209,23 +218,14 @@ bool OpenedEntry::moveAt(const QString& name, const OpenedEntry& target, const Q
                        reinterpret_cast<const wchar_t*>(to.utf16()), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-OpenedEntry OpenedEntry::makeUnnamed() const
-{
-    OpenedEntry out;
-    out.path = path;
-    out.failed = Failure::Other;
-    out.error = path + QStringLiteral(": no files without a name here");
-    return out;
-}
-
-bool OpenedEntry::nameAt(const OpenedEntry& /*unnamed*/, const QString& /*name*/) const
-{
-    return false;
-}
-
 QString OpenedEntry::reachOf(const QString& name) const
 {
     return QDir(path).filePath(name);
+}
+
+bool OpenedEntry::reachesThroughHandles()
+{
+    return false;
 }
 
 #else
@@ -343,10 +343,8 @@ OpenedEntry OpenedEntry::openFrom(const OpenedEntry* base, const QString& name, 
         flags |= O_RDONLY | O_DIRECTORY;
     } else {
         flags |= access == Access::Read ? O_RDONLY : O_RDWR;
-        if (create != Create::No)
-            flags |= O_CREAT;
         if (create == Create::New)
-            flags |= O_EXCL;
+            flags |= O_CREAT | O_EXCL;
     }
     int opened;
     do
@@ -377,31 +375,17 @@ bool OpenedEntry::isOpen() const
     return fd >= 0;
 }
 
-OpenedEntry OpenedEntry::duplicate() const
-{
-    OpenedEntry out;
-    out.path = path;
-    if (fd >= 0)
-        out.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (out.fd < 0) {
-        out.failed = Failure::Other;
-        out.error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-    }
-    return out;
-}
-
-bool OpenedEntry::isOwn() const
+bool OpenedEntry::isPrivate() const
 {
     struct stat st = {};
-    return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+    return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-bool OpenedEntry::limitToOwner() const
+bool OpenedEntry::othersMayWrite() const
 {
     struct stat st = {};
-    if (fd < 0 || ::fstat(fd, &st) != 0)
-        return false;
-    return ::fchmod(fd, S_ISDIR(st.st_mode) ? S_IRWXU : S_IRUSR | S_IWUSR) == 0;
+    return fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
+           (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 bool OpenedEntry::handTo(QFile& file)
@@ -426,6 +410,21 @@ QByteArray OpenedEntry::peek(int size) const
     }
     bytes.truncate(total);
     return bytes;
+}
+
+bool OpenedEntry::write(const QByteArray& bytes) const
+{
+    if (fd < 0 || ::ftruncate(fd, 0) != 0)
+        return false;
+    for (qint64 at = 0; at < bytes.size();) {
+        const ssize_t written = ::pwrite(fd, bytes.constData() + at, size_t(bytes.size() - at), off_t(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+    }
+    return true;
 }
 
 QStringList OpenedEntry::entries() const
@@ -483,15 +482,76 @@ bool OpenedEntry::removeAt(const QString& name) const
     struct stat st = {};
     if (::fstatat(fd, encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlinkat(fd, encoded.constData(), 0) == 0 || errno == ENOENT;
-    const OpenedEntry below = openAt(name, Kind::Folder);
-    if (!below.isOpen())
-        return false;
+    return ::unlinkat(fd, encoded.constData(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 ||
+           errno == ENOENT;
+}
+
+bool OpenedEntry::emptyBut(const QString& kept, int depth, bool* tooDeep) const
+{
+    // The folders being emptied, this one first: each one's reading of its entries and its name in the
+    // one above. Only names are held, never a path, and one reading a level.
+    struct Level
+    {
+        DIR* dir;
+        QByteArray name;
+    };
+    std::vector<Level> levels;
     bool emptied = true;
-    for (const QString& entry : below.entries())
-        emptied = below.removeAt(entry) && emptied;
-    return emptied && removeEntryAt(name, below);
+    bool deep = false;
+    // The entry `name` of the folder `at`, `below` levels under this one: anything but a folder goes at
+    // once, and so does an empty folder; a folder with something in it is entered, unless it lies deeper
+    // than the walk goes.
+    const auto take = [&](int at, const char* name, int below) {
+        struct stat st = {};
+        if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            emptied = errno == ENOENT && emptied;
+            return;
+        }
+        if (::unlinkat(at, name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT)
+            return;
+        if (!S_ISDIR(st.st_mode) || (errno != ENOTEMPTY && errno != EEXIST) || below > depth) {
+            deep = deep || (S_ISDIR(st.st_mode) && below > depth);
+            emptied = false;
+            return;
+        }
+        const int opened = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        DIR* dir = opened >= 0 ? ::fdopendir(opened) : nullptr;
+        if (!dir) {
+            if (opened >= 0)
+                ::close(opened);
+            emptied = false;
+            return;
+        }
+        levels.push_back({dir, QByteArray(name)});
+    };
+
+    const int self = fd >= 0 ? ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR* top = self >= 0 ? ::fdopendir(self) : nullptr;
+    if (!top) {
+        if (self >= 0)
+            ::close(self);
+        return false;
+    }
+    const QByteArray keptName = QFile::encodeName(kept);
+    levels.push_back({top, QByteArray()});
+    while (!levels.empty()) {
+        DIR* const dir = levels.back().dir;
+        if (const dirent* entry = ::readdir(dir)) {
+            const bool itself = std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0;
+            if (!itself && (levels.size() > 1 || keptName != entry->d_name))
+                take(::dirfd(dir), entry->d_name, int(levels.size()));
+            continue;
+        }
+        // A folder read to its end goes, when it is empty now, from the folder above.
+        const QByteArray name = levels.back().name;
+        ::closedir(dir);
+        levels.pop_back();
+        if (!levels.empty() && ::unlinkat(::dirfd(levels.back().dir), name.constData(), AT_REMOVEDIR) != 0)
+            emptied = false;
+    }
+    if (tooDeep)
+        *tooDeep = deep;
+    return emptied;
 }
 
 bool OpenedEntry::removeEntryAt(const QString& name, const OpenedEntry& entry) const
@@ -509,39 +569,18 @@ bool OpenedEntry::moveAt(const QString& name, const OpenedEntry& target, const Q
                       QFile::encodeName(newName).constData()) == 0;
 }
 
-OpenedEntry OpenedEntry::makeUnnamed() const
-{
-    OpenedEntry out;
-    out.path = path;
-#ifdef O_TMPFILE
-    if (fd >= 0)
-        out.fd = ::openat(fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
-#else
-    errno = EOPNOTSUPP;
-#endif
-    if (out.fd < 0) {
-        out.failed = failureOf(errno);
-        out.error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-    }
-    return out;
-}
-
-bool OpenedEntry::nameAt(const OpenedEntry& unnamed, const QString& name) const
-{
-    // Linked through the process's table of open files, which reaches a file that has no name.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(unnamed.fd);
-    return fd >= 0 && unnamed.fd >= 0 && isPlainName(name) &&
-           ::linkat(AT_FDCWD, self.constData(), fd, QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) ==
-               0;
-}
-
 QString OpenedEntry::reachOf(const QString& name) const
 {
-    // The process's table of open files reaches the folder itself, whatever its name has become.
-    static const bool tableReachable = ::access("/proc/self/fd", X_OK) == 0;
-    if (fd >= 0 && tableReachable)
+    if (fd >= 0 && reachesThroughHandles())
         return QStringLiteral("/proc/self/fd/%1/%2").arg(fd).arg(name);
     return path + QLatin1Char('/') + name;
+}
+
+bool OpenedEntry::reachesThroughHandles()
+{
+    // The process's table of open files reaches a folder itself, whatever its name has become.
+    static const bool tableReachable = ::access("/proc/self/fd", X_OK) == 0;
+    return tableReachable;
 }
 
 #endif

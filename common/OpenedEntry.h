@@ -30,9 +30,8 @@ public:
     };
     enum class Create
     {
-        No,        // the entry must exist
-        IfMissing, // a new file is made, readable and writable by its owner only
-        New,       // a new file is made; an entry of that name already there fails
+        No,  // the entry must exist
+        New, // a new file is made, readable and writable by its owner only; an entry of that name fails
     };
     // Why an opening failed.
     enum class Failure
@@ -71,18 +70,19 @@ public:
     // The name it was opened by, for messages.
     QString name() const { return path; }
 
-    // A second handle on the same entry, which lives on its own.
-    OpenedEntry duplicate() const;
-    // Whether this file or folder belongs to the user the program runs as.
-    bool isOwn() const;
-    // Makes the entry readable and writable by its owner only (and searchable, for a folder).
-    bool limitToOwner() const;
+    // Whether it belongs to the user the program runs as and nobody else may read, write or enter it.
+    bool isPrivate() const;
+    // Whether anyone but this user may write it (make, rename or remove entries, of a folder): it belongs
+    // to another user, or its group or everybody may write it.
+    bool othersMayWrite() const;
 
     // Of a file: its first bytes, at most `size`.
     QByteArray peek(int size) const;
+    // Of a file opened for writing: `bytes` from its start, the file ending with them.
+    bool write(const QByteArray& bytes) const;
 
 #ifndef Q_OS_WIN
-    // The handle, for the system's own calls (locks, writes at an offset).
+    // The handle, for the system's own calls (locks).
     int handle() const
     {
         return fd;
@@ -98,24 +98,26 @@ public:
     bool namesEntry(const QString& name, const OpenedEntry& entry) const;
     // Of a folder: makes the folder `name` in it, for its owner only.
     bool makeFolderAt(const QString& name) const;
-    // Of a folder: removes `name` in it: a file, a link (itself, never what it points at), a pipe; a
-    // folder with all it holds, each folder below entered as `openAt` does, so a link inside is removed
-    // as a link. False when something stayed.
+    // Of a folder: removes `name` in it when it is a file, a link (itself, never what it points at), a
+    // pipe or an empty folder; a folder with something in it stays. Nothing is ever removed below it.
     bool removeAt(const QString& name) const;
+    // Of a folder: removes everything in it but the entry `kept`: files, links (themselves), pipes, and
+    // folders with all they hold, each entered as `openAt` does, down to `depth` levels below this folder.
+    // The walk holds one open folder and one name a level, whatever the depth. False when something else
+    // than `kept` stayed; `tooDeep` then tells whether a folder more than `depth` levels down was left.
+    bool emptyBut(const QString& kept, int depth, bool* tooDeep = nullptr) const;
     // Of a folder: removes `name` only while it is still `entry`; a folder must be empty.
     bool removeEntryAt(const QString& name, const OpenedEntry& entry) const;
-    // Of a folder: a new file in it without a name, readable and writable by its owner only, that
-    // `nameAt` names once it is ready; not open where the file system has no such files.
-    OpenedEntry makeUnnamed() const;
-    // Of a folder: names the file `unnamed` (made by `makeUnnamed` in this folder or one above it)
-    // `name` in this folder; false when the name exists.
-    bool nameAt(const OpenedEntry& unnamed, const QString& name) const;
-    // Of a folder: gives `name` the name `newName` in `target`, replacing a file of that name there.
+    // Of a folder: gives `name` the name `newName` in `target`, replacing a file, a link or anything else
+    // that is no folder under that name there.
     bool moveAt(const QString& name, const OpenedEntry& target, const QString& newName) const;
     // Of a folder: a path that reaches `name` through this opened folder rather than through the
     // folder's name, for libraries that only take a path; the plain path where the system has no such
-    // paths.
+    // paths (see reachesThroughHandles).
     QString reachOf(const QString& name) const;
+    // Whether `reachOf` reaches entries through the opened folder: false where the system has no such
+    // paths (no /proc), and the plain path is then as safe as the folders on it.
+    static bool reachesThroughHandles();
 
 private:
 #ifdef Q_OS_WIN

@@ -1,8 +1,7 @@
 #include "StagedFiles.h"
 
 #include "ExportLog.h"
-#include "HeldFileLock.h"
-
+#include "HeldFolderLock.h"
 #include "OpenedEntry.h"
 
 #include <QDir>
@@ -45,23 +44,28 @@ QString workFolderName()
     return name;
 }
 
+// How deep a clean-up goes into a work folder: an export writes files only, straight into it, so
+// anything below is not the export's and a few levels are more than enough to remove it.
+constexpr int kRemovedDepth = 8;
+
 // Empties the hidden folder `work`, named `name` in `place`, through what was opened, then removes it
-// while the name is still its own. The marker, which `held` holds, goes last, so that a process killed
-// while it removes the folder leaves one that the next clean-up still knows.
-bool removeHeld(const OpenedEntry& place, const QString& name, const OpenedEntry& work, HeldFileLock& held)
+// while the name is still its own. The marker goes last, so that a process killed while it removes the
+// folder leaves one that the next clean-up still knows. The folder's lock is let go by its holder after.
+bool removeWork(const OpenedEntry& place, const QString& name, const OpenedEntry& work)
 {
-    for (const QString& entry : work.entries()) {
-        if (entry != markerName())
-            work.removeAt(entry);
+    bool tooDeep = false;
+    if (!work.emptyBut(markerName(), kRemovedDepth, &tooDeep)) {
+        if (tooDeep)
+            qCWarning(lcExport) << "StagedFiles: folders more than" << kRemovedDepth
+                                << "levels deep left in the work folder" << QDir(place.name()).filePath(name);
+        return false;
     }
-    // A folder unmarked where no lock is served goes all the same.
-    held.release(true);
-    return place.removeEntryAt(name, work);
+    return work.removeAt(markerName()) && place.removeEntryAt(name, work);
 }
 
 } // namespace
 
-StagedFiles::StagedFiles(const QString& folder) : folder(folder), marker(new HeldFileLock) {}
+StagedFiles::StagedFiles(const QString& folder) : folder(folder), lock(new HeldFolderLock) {}
 
 StagedFiles::~StagedFiles()
 {
@@ -71,11 +75,12 @@ StagedFiles::~StagedFiles()
 void StagedFiles::close()
 {
     if (staging && place)
-        removeHeld(*place, stagingName, *staging, *marker);
-    marker->release();
+        removeWork(*place, stagingName, *staging);
+    lock->release();
     staging.reset();
     stagingName.clear();
     expected.clear();
+    lost.clear();
 }
 
 QString StagedFiles::prefix()
@@ -91,43 +96,60 @@ bool StagedFiles::open()
         qCWarning(lcExport) << "StagedFiles::open" << folder << place->errorString();
         return false;
     }
-    // The marker is made, written and locked before the folder exists and named in it at once: a
-    // process killed between the two leaves a folder that no clean-up may take for its own. Where no
-    // lock is served the folder goes without: the lock only protects the clean-up.
-    const HeldFileLock::Result prepared = marker->prepare(*place, markerContent());
-    if (prepared == HeldFileLock::Result::Failed) {
-        qCWarning(lcExport) << "StagedFiles::open" << folder << marker->errorString();
+    // Without paths through an opened folder the writers get names, which someone who may write the
+    // folder could point elsewhere between two of their steps.
+    if (!OpenedEntry::reachesThroughHandles() && place->othersMayWrite()) {
+        qCWarning(lcExport) << "StagedFiles::open" << folder
+                            << "others may write this folder and /proc is not mounted: no file is written "
+                               "where others could redirect it";
         return false;
     }
-    QString name;
-    for (int attempt = 0; attempt < 16 && name.isEmpty(); ++attempt) {
-        const QString candidate = workFolderName();
-        if (place->makeFolderAt(candidate))
-            name = candidate;
-    }
-    OpenedEntry made = name.isEmpty() ? OpenedEntry() : place->openAt(name, Kind::Folder);
-    if (!made.isOpen()) {
-        qCWarning(lcExport) << "StagedFiles::open" << folder << "no work folder can be made"
-                            << made.errorString();
-        marker->release();
-        return false;
-    }
-    staging.reset(new OpenedEntry(std::move(made)));
-    stagingName = name;
-    if (prepared == HeldFileLock::Result::Held) {
-        const HeldFileLock::Result published = marker->publish(*staging, markerName());
-        if (published == HeldFileLock::Result::Failed) {
-            qCWarning(lcExport) << "StagedFiles::open" << folder << marker->errorString();
-            close();
-            return false;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = workFolderName();
+        if (!place->makeFolderAt(name)) {
+            if (errno == EEXIST)
+                continue;
+            break;
         }
-        if (published == HeldFileLock::Result::Unserved)
+        // Made, then opened by its name: someone who may write the folder can have renamed a folder of
+        // their own over it in between. Only the folder this user just made serves: its own, private
+        // and empty. Anything else stays as it is, and another name is tried.
+        OpenedEntry made = place->openAt(name, Kind::Folder);
+        if (!made.isOpen() || !made.isPrivate() || !made.entries().isEmpty()) {
+            qCWarning(lcExport) << "StagedFiles::open" << QDir(folder).filePath(name)
+                                << "is not the work folder just made, left alone";
+            continue;
+        }
+        // Locked before it is marked: a clean-up that finds the marker and takes the lock knows that
+        // the export which made the folder is gone.
+        const HeldFolderLock::Result locked = lock->take(made);
+        if (locked == HeldFolderLock::Result::Held) {
+            const OpenedEntry mark = made.openAt(markerName(), Kind::File, OpenedEntry::Access::ReadWrite,
+                                                 OpenedEntry::Create::New);
+            if (!mark.write(markerContent())) {
+                qCWarning(lcExport) << "StagedFiles::open" << folder << "the work folder cannot be marked"
+                                    << mark.errorString();
+                made.emptyBut(QString(), 0);
+                place->removeEntryAt(name, made);
+                lock->release();
+                return false;
+            }
+        } else if (locked == HeldFolderLock::Result::Unserved) {
             qCDebug(lcExport) << "StagedFiles::open" << folder
                               << "no lock served, the work folder goes unmarked";
-    } else {
-        qCDebug(lcExport) << "StagedFiles::open" << folder << "no lock served, the work folder goes unmarked";
+        } else {
+            // A clean-up looking at it this very moment, or no lock at all: this name is not used.
+            if (locked == HeldFolderLock::Result::Failed)
+                qCWarning(lcExport) << "StagedFiles::open" << folder << lock->errorString();
+            place->removeEntryAt(name, made);
+            continue;
+        }
+        staging.reset(new OpenedEntry(std::move(made)));
+        stagingName = name;
+        return true;
     }
-    return true;
+    qCWarning(lcExport) << "StagedFiles::open" << folder << "no work folder can be made";
+    return false;
 }
 
 QString StagedFiles::path(const QString& fileName)
@@ -150,11 +172,17 @@ void StagedFiles::keep(const QString& stem)
 {
     if (!staging)
         return;
+    // Whatever carries the layer's name is expected, and must be a regular file when it is committed.
+    bool found = false;
     for (const QString& name : staging->entries()) {
-        if (name.startsWith(stem + QLatin1Char('.')) && name != markerName() && !expected.contains(name) &&
-            staging->kindAt(name, Kind::File) == Failure::None)
+        if (!name.startsWith(stem + QLatin1Char('.')) || name == markerName())
+            continue;
+        found = true;
+        if (!expected.contains(name))
             expected << name;
     }
+    if (!found)
+        lost << stem;
 }
 
 void StagedFiles::discard(const QString& namePrefix)
@@ -177,7 +205,7 @@ bool StagedFiles::commit()
         return false;
     // Every file of the export is there, in the folder where it was made, or none is moved: a folder
     // removed or replaced from outside, or a file taken from it, is a failed export.
-    QStringList missing;
+    QStringList missing = lost;
     for (const QString& name : qAsConst(expected)) {
         if (staging->kindAt(name, Kind::File) != Failure::None)
             missing << name;
@@ -264,15 +292,20 @@ void StagedFiles::removeLeftovers(const QString& folder)
     for (const QString& name : place.entries()) {
         if (!name.startsWith(prefix()))
             continue;
-        // Never one reached through a link: only a folder itself is entered.
+        // Never one reached through a link, never one of another user's or one others may enter: only a
+        // folder as this program makes them.
         const OpenedEntry work = place.openAt(name, Kind::Folder);
-        if (!work.isOpen())
+        if (!work.isOpen() || !work.isPrivate())
             continue;
-        // Only a folder this program made, whose export is gone: a running one holds the lock.
-        HeldFileLock held;
-        if (held.openExisting(work, markerName(), markerContent()) != HeldFileLock::Result::Held)
+        // Only one whose export is gone: a running one holds the lock. The marker is read once the lock
+        // is held, as an export marks its folder only once it holds it.
+        HeldFolderLock held;
+        if (held.take(work) != HeldFolderLock::Result::Held)
             continue;
-        if (removeHeld(place, name, work, held))
+        const OpenedEntry mark = work.openAt(markerName(), Kind::File);
+        if (mark.peek(markerContent().size() + 1) != markerContent())
+            continue;
+        if (removeWork(place, name, work))
             qCInfo(lcExport) << "StagedFiles: unfinished export removed" << QDir(folder).filePath(name);
     }
 }

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-class HeldFileLock;
+class HeldFolderLock;
 class OpenedEntry;
 
 // The files of one export, written first into a hidden folder of their own beside their final
@@ -12,15 +12,20 @@ class OpenedEntry;
 // way leaves nothing under a final name, only the hidden folder, which the next export into the
 // same folder removes; a failed or abandoned export removes its files when this object goes.
 //
-// The hidden folder holds a marker file whose lock this object holds as long as the folder is its
-// own; the system lets the lock go when the process ends, however it ends. The clean-up removes a
-// folder only when it carries the marker and nobody holds that lock: never a folder of the user's,
-// nor one of an export still running, in this process or another. Where the file system serves no
-// locks the folder carries no marker, and no clean-up ever takes it for a leftover.
+// This object holds the hidden folder's lock as long as the folder is its own, and the folder holds a
+// marker file; the system lets the lock go when the process ends, however it ends. The clean-up removes
+// a folder only when it is this user's and private, carries the marker and nobody holds its lock: never
+// a folder of the user's, nor one of an export still running, in this process or another. Where the
+// file system serves no locks the folder carries no marker, and no clean-up ever takes it for a
+// leftover.
 //
-// The hidden folder is worked on through what was made, never through its name again: should the
-// name come to point elsewhere (the folder moved away, a link put in its place), the files are still
-// written, moved and removed inside the folder this object made, and nothing outside it is touched.
+// The hidden folder is used only once what was opened under the name just made is found to be this
+// user's, private and empty: a folder renamed over it in between is left alone and another name is
+// tried. From then on it is worked on through what was opened, never through its name again: should
+// the name come to point elsewhere (the folder moved away, a link put in its place), the files are
+// still written, moved and removed inside the folder this object made, and nothing outside it is
+// touched. Where the system offers no path through an opened folder (no /proc), the writers are given
+// names, and only in a folder that nobody else may write.
 //
 // The files keep the permissions they were created with: the user's default ones, like any file
 // the user saves.
@@ -33,7 +38,8 @@ public:
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
 
-    // Makes the hidden folder; false when it cannot be made.
+    // Makes the hidden folder; false, with a log line, when it cannot be made or the folder that
+    // receives the files cannot be written safely.
     bool open();
     // Where to write the file that is to be called `fileName` in the folder: a path that reaches it
     // through the hidden folder this object made. The writer is to create it: `commit` fails without
@@ -42,7 +48,8 @@ public:
     // Where to write the files of a layer, each called `stem` followed by a point and an extension.
     // None of them is expected until `keep` names the layer complete.
     QString layerPath(const QString& stem);
-    // The files of the layer `stem` written so far are complete: `commit` fails without any of them.
+    // The files of the layer `stem` written so far are complete: `commit` fails without any of them, and
+    // when there is none, or one is not a regular file.
     void keep(const QString& stem);
     // Removes the files whose names begin with `prefix` followed by a point: a layer that failed.
     // They are no longer expected.
@@ -51,16 +58,17 @@ public:
     // Moves every file written into the hidden folder to its final name, replacing a file of that
     // name, and removes the hidden folder. A shapefile's ".shp", by which readers find the layer,
     // comes after the files that belong with it. False, with nothing moved, when the hidden folder is
-    // no longer where it was made or a file expected in it is gone; false when a file could not be
-    // moved. The files not moved are removed.
+    // no longer where it was made or a file expected in it is gone or no regular file; false when a
+    // file could not be moved. The files not moved are removed.
     bool commit();
 
     // Copies `source`, a regular file (never read through a link, nor waited on as a pipe), into
     // `folder` as `name`, whole or not at all; false when it could not be read or written.
     static bool copyFile(const QString& source, const QString& folder, const QString& name);
 
-    // Removes what an export killed half way left in `folder`: the hidden folders that carry the
-    // marker and that no running export holds.
+    // Removes what an export killed half way left in `folder`: the hidden folders of this user's that
+    // carry the marker and that no running export holds. What lies deeper in one than an export ever
+    // writes is left, with a warning.
     static void removeLeftovers(const QString& folder);
 
     // The hidden folder's name without its random end: no other name of an export begins so.
@@ -74,6 +82,7 @@ private:
     std::unique_ptr<OpenedEntry> place;   // the folder that receives the files
     std::unique_ptr<OpenedEntry> staging; // the hidden folder, as made
     QString stagingName;
-    std::unique_ptr<HeldFileLock> marker;
+    std::unique_ptr<HeldFolderLock> lock;
     QStringList expected;
+    QStringList lost; // layers kept without a file
 };

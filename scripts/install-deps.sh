@@ -19,6 +19,8 @@ PACKAGES=(
     libgeos-dev libgeos++-dev libproj-dev proj-data libshp-dev rapidjson-dev libxlsxwriter-dev zlib1g-dev libminizip-dev
     # HTTPS client
     libcurl4-openssl-dev libssl-dev openssl
+    # run.sh's check of the data folder's lock (flock), the start-up test's ordinary user (unshare)
+    util-linux
     # tests and benchmarks
     libbenchmark-dev python3 gdal-bin libxml2-utils python3-openpyxl xvfb xauth
     fonts-dejavu-core

@@ -9,6 +9,18 @@ source "$top/scripts/common.sh"
 KPX_BUILD_TARGET=vindo kpx_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKPX_SANITIZE=OFF \
     -DKPX_BUILD_TESTS=OFF -DKPX_BUILD_BENCH=OFF
 app="$top/build/app/vindo"
+# A running application holds its data folder locked. A second start is refused here, before it starts
+# anything of its own; a folder that cannot be locked for another reason is left to the application.
+folder="${XDG_DATA_HOME:-$HOME/.local/share}/morak/vindo"
+if [ -d "$folder" ]; then
+    # flock's own failures have exit codes from 64 up: 3 only says that someone holds the lock.
+    held=0
+    flock -n -E 3 "$folder" true || held=$?
+    if [ "$held" -eq 3 ]; then
+        echo "run.sh: the application already runs on the data folder $folder: this start is refused" >&2
+        exit 1
+    fi
+fi
 if ! grep -qx 'KPX_SAMPLE_SERVER:INTERNAL=ON' "$top/build/CMakeCache.txt"; then
     exec "$app" "$@"
 fi
@@ -18,7 +30,7 @@ authority="$sample/authority/ca.pem"
 # The application copies its certificate bundle into its data folder once. A copy made by a build
 # that did not know this machine's sample authority is dropped, so that the application copies the
 # bundle of this build again.
-bundle="${XDG_DATA_HOME:-$HOME/.local/share}/morak/vindo/curl-ca-bundle.crt"
+bundle="$folder/curl-ca-bundle.crt"
 authority_body=$(grep -v -- '-----' "$authority" | tr -d '\n')
 if [ -f "$bundle" ] && ! tr -d '\n' <"$bundle" | grep -qF "$authority_body"; then
     rm -f "$bundle"

@@ -1,6 +1,6 @@
 // The real program, started offscreen with a home folder of its own: its first log line, the database it
 // prepares, its root window and its clean exit when the session asks it to stop; one process per data
-// folder, whatever a lock file that no running process holds says.
+// folder, whatever happens to the lock file while one runs and whatever is found under its name.
 
 #include "TestUtils.h"
 #include "VivIvodo.h"
@@ -149,7 +149,7 @@ bool stopCleanly(QProcess& program, QByteArray& err)
     return ended && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 
-// Each file of the folder with its size, time of change and contents.
+// Each file of the folder with its size, time of change, owner, mode and contents.
 QStringList folderState(const QString& folder)
 {
     QStringList out;
@@ -159,15 +159,67 @@ QStringList folderState(const QString& folder)
         QByteArray digest;
         if (f.open(QIODevice::ReadOnly))
             digest = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex();
-        out << QString("%1 %2 %3 %4")
+        struct stat st = {};
+        ::stat(QFile::encodeName(info.filePath()).constData(), &st);
+        out << QString("%1 %2 %3 %4 %5 %6")
                    .arg(info.filePath())
                    .arg(info.size())
                    .arg(info.lastModified().toMSecsSinceEpoch())
+                   .arg(st.st_uid)
+                   .arg(st.st_mode, 0, 8)
                    .arg(QString::fromLatin1(digest));
     }
     out.sort();
     return out;
 }
+
+// Waits for a second start on a data folder that another program holds and tells whether it was refused:
+// it ended with code 1 after the refusal line, which names the process `holder` when it is known (not 0),
+// without opening the database. A second program that runs instead is stopped. What it logged is added
+// to err.
+bool refused(QProcess& program, const QString& folder, qint64 holder, QByteArray& err)
+{
+    QDeadlineTimer deadline(180000);
+    while (program.state() == QProcess::Running && !err.contains("APIServer is") && !deadline.hasExpired()) {
+        program.waitForReadyRead(1000);
+        err += program.readAllStandardError();
+    }
+    if (program.state() == QProcess::Running) {
+        stopCleanly(program, err);
+        return false;
+    }
+    err += program.readAllStandardError();
+    const QString line = QString("Critical: The application is already running on the data folder %1%2: "
+                                 "this start ends without opening the database")
+                             .arg(folder, holder > 0 ? QString(" (process %1)").arg(holder) : QString());
+    return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 1 &&
+           err.contains(line.toUtf8()) && !err.contains("(process 0)") && !err.contains("APIServer is");
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A home folder for the lock's tests: the data folder with a copy of `db`, and a folder elsewhere with a
+// file of the user's that nothing the program does to its data folder may change.
+struct LockHome
+{
+    QTemporaryDir home;
+    QString folder = home.path() + "/.local/share/morak/vindo";
+    QString lock = folder + "/vindo.lock";
+    QString elsewhere = home.path() + "/Documenti";
+    QString userFile = elsewhere + "/relazione.txt";
+
+    bool prepare(const QString& db)
+    {
+        QFile file(userFile);
+        return home.isValid() && QDir().mkpath(folder) && QFile::copy(db, folder + "/main.db") &&
+               QDir().mkpath(elsewhere) && file.open(QIODevice::WriteOnly) &&
+               file.write("relazione del rilievo\n") > 0;
+    }
+};
 
 } // namespace
 
@@ -188,6 +240,7 @@ private slots:
     void lockFileNobodyHolds();
     void lockFileAsFound_data();
     void lockFileAsFound();
+    void dataFolderThatCannotBeLocked();
 };
 
 void TstStartup::initTestCase()
@@ -291,65 +344,90 @@ void TstStartup::startAndQuit()
 
 void TstStartup::oneProcessPerDataFolder_data()
 {
-    QTest::addColumn<bool>("firstKilled");
-    QTest::newRow("a second start while one runs") << false;
-    QTest::newRow("a start after a killed run") << true;
+    QTest::addColumn<QString>("meanwhile"); // what happens to the lock file while the first program runs
+    QTest::addColumn<QString>("second");    // how a second start then ends
+    QTest::newRow("a second start while one runs") << "nothing"
+                                                   << "refused, naming the first";
+    QTest::newRow("a start after a killed run") << "killed"
+                                                << "runs";
+    // The folder itself is locked: nothing done to the lock file lets a second start in. Only the id
+    // goes untold when the name tells none.
+    QTest::newRow("the lock file removed") << "removed"
+                                           << "refused";
+    QTest::newRow("the lock file replaced by a copy") << "replaced by a copy"
+                                                      << "refused, naming the first";
+    QTest::newRow("the lock file replaced by a link to a user's file") << "replaced by a link"
+                                                                       << "refused";
 }
 
 void TstStartup::oneProcessPerDataFolder()
 {
-    QFETCH(bool, firstKilled);
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    const QString folder = home.path() + "/.local/share/morak/vindo";
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QFile::copy(referenceDb, folder + "/main.db"));
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, second);
+    if (!ordinaryUserAvailable())
+        QSKIP("no ordinary user to start the program as");
+    LockHome at;
+    QVERIFY(at.prepare(referenceDb));
+    const QStringList outsideBefore = folderState(at.elsewhere);
 
     QProcess first;
-    start(first, home.path());
+    start(first, at.home.path(), As::OrdinaryUser);
     QVERIFY(first.waitForStarted(30000));
     QByteArray firstErr;
     QVERIFY2(waitUntilStarted(first, firstErr), firstErr.constData());
-    const QString lock = folder + "/vindo.lock";
-    QVERIFY(QFile::exists(lock));
-    if (firstKilled) {
+    QCOMPARE(contentOf(at.lock), QByteArray::number(first.processId()) + '\n');
+    const QString replacement = at.folder + "/sostituto";
+    if (meanwhile == "killed") {
         // A crash: the lock file stays behind, naming a process that is gone.
         first.kill();
         QVERIFY(first.waitForFinished(30000));
-        QVERIFY(QFile::exists(lock));
+        QVERIFY(QFile::exists(at.lock));
+    } else if (meanwhile == "removed") {
+        QVERIFY(QFile::remove(at.lock));
+    } else if (meanwhile == "replaced by a copy") {
+        QVERIFY(QFile::copy(at.lock, replacement));
+    } else if (meanwhile == "replaced by a link") {
+        QVERIFY(QFile::link(at.userFile, replacement));
     }
-    const QStringList before = folderState(folder);
+    struct stat replaced = {};
+    if (meanwhile.startsWith("replaced")) {
+        QVERIFY(::lstat(QFile::encodeName(replacement).constData(), &replaced) == 0);
+        QVERIFY(::rename(QFile::encodeName(replacement).constData(),
+                         QFile::encodeName(at.lock).constData()) == 0);
+    }
+    const QStringList before = folderState(at.folder);
 
-    QProcess second;
-    start(second, home.path());
-    QVERIFY(second.waitForStarted(30000));
+    QProcess other;
+    start(other, at.home.path(), As::OrdinaryUser);
+    QVERIFY(other.waitForStarted(30000));
     QByteArray err;
-    if (firstKilled) {
+    if (second == "runs") {
         // The lock is taken over and the program runs, then ends cleanly and gives the folder up.
-        QVERIFY2(waitUntilStarted(second, err), err.constData());
-        QVERIFY2(stopCleanly(second, err), err.constData());
+        QVERIFY2(waitUntilStarted(other, err), err.constData());
+        QCOMPARE(contentOf(at.lock), QByteArray::number(other.processId()) + '\n');
+        QVERIFY2(stopCleanly(other, err), err.constData());
         QVERIFY(!err.contains("already running"));
-        QVERIFY(!QFile::exists(lock));
+        QVERIFY(!QFile::exists(at.lock));
+        QCOMPARE(folderState(at.elsewhere), outsideBefore);
         return;
     }
 
     // The second start says so and ends, having touched nothing in the data folder.
-    QVERIFY(second.waitForFinished(180000));
-    err += second.readAllStandardError();
-    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(second.exitCode() == 1, err.constData());
-    const QByteArray said = QString("Critical: The application is already running on the data folder %1 "
-                                    "(process %2)")
-                                .arg(folder)
-                                .arg(first.processId())
-                                .toUtf8();
-    QVERIFY2(err.contains(said), err.constData());
-    QVERIFY(!err.contains("APIServer is"));
-    QCOMPARE(folderState(folder), before);
+    const qint64 holder = second == "refused, naming the first" ? first.processId() : 0;
+    QVERIFY2(refused(other, at.folder, holder, err), err.constData());
+    QCOMPARE(folderState(at.folder), before);
 
-    // The first one runs on, unaware.
+    // The first one runs on, unaware, and at its end removes the lock file only while it is its own.
     QCOMPARE(first.state(), QProcess::Running);
     QVERIFY2(stopCleanly(first, firstErr), firstErr.constData());
+    struct stat after = {};
+    if (meanwhile.startsWith("replaced")) {
+        QVERIFY(::lstat(QFile::encodeName(at.lock).constData(), &after) == 0);
+        QCOMPARE(after.st_ino, replaced.st_ino);
+    } else {
+        QVERIFY(::lstat(QFile::encodeName(at.lock).constData(), &after) != 0);
+    }
+    QCOMPARE(folderState(at.elsewhere), outsideBefore);
 }
 
 void TstStartup::lockFileNobodyHolds_data()
@@ -393,144 +471,189 @@ void TstStartup::lockFileNobodyHolds()
     QByteArray err;
     QVERIFY2(waitUntilStarted(program, err), err.constData());
     QVERIFY(!err.contains("already running"));
-    // The lock is the program's now, and only its owner may open it.
+    // The lock file is the program's now, only its owner may open it, and it tells this run's id alone.
     QCOMPARE(QFile::permissions(lock) &
                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
              QFile::Permissions());
+    QCOMPARE(contentOf(lock), QByteArray::number(program.processId()) + '\n');
     QVERIFY2(stopCleanly(program, err), err.constData());
+    QVERIFY(!QFile::exists(lock));
 }
 
 void TstStartup::lockFileAsFound_data()
 {
-    QTest::addColumn<QString>("found"); // what is under the lock's name before the start
-    QTest::addColumn<bool>("runs");
-    QTest::newRow("a link to a file of the user's") << "link to a file" << true;
-    QTest::newRow("a link to nowhere") << "link to nowhere" << true;
-    QTest::newRow("a file that may only be read") << "read-only" << true;
-    QTest::newRow("another user's file, readable") << "another user's, readable" << true;
-    QTest::newRow("another user's file, unreadable") << "another user's, unreadable" << false;
-    QTest::newRow("an empty folder") << "empty folder" << true;
-    QTest::newRow("a folder with a file in it") << "folder with a file" << false;
-    QTest::newRow("a file system that serves no locks") << "no locks" << true;
+    QTest::addColumn<QString>("found");   // what is under the lock's name before the start
+    QTest::addColumn<QString>("warning"); // what the first start warns of, if anything
+    QTest::addColumn<QString>("second");  // how a second start while the first runs ends
+    QTest::addColumn<bool>("kept");       // whether what was found keeps the name
+    const QString untold =
+        "Warning: Data folder lock: the process id cannot be written to <folder>/vindo.lock";
+    // Anything but a folder loses the name to the lock file, and is never written through.
+    QTest::newRow("a link to a file of the user's")
+        << "link to a file" << QString() << "refused, naming the first" << false;
+    QTest::newRow("a link to nowhere")
+        << "link to nowhere" << QString() << "refused, naming the first" << false;
+    QTest::newRow("a hard link to a user's file")
+        << "hard link" << QString() << "refused, naming the first" << false;
+    QTest::newRow("a file that may only be read")
+        << "read-only" << QString() << "refused, naming the first" << false;
+    QTest::newRow("another user's file, readable")
+        << "another user's, readable" << QString() << "refused, naming the first" << false;
+    QTest::newRow("another user's file, unreadable")
+        << "another user's, unreadable" << QString() << "refused, naming the first" << false;
+    // A folder keeps the name, whatever it holds: the start goes on locked, its id untold.
+    QTest::newRow("an empty folder") << "empty folder" << untold << "refused" << true;
+    QTest::newRow("a folder with a file in it") << "folder with a file" << untold << "refused" << true;
+    QTest::newRow("a folder of the user's that nobody may read")
+        << "unreadable folder" << untold << "refused" << true;
+    // Nothing can tell that a program runs there: the second start runs as well.
+    QTest::newRow("a file system that serves no locks")
+        << "no locks"
+        << "Warning: Data folder lock: the file system serves no locks, nothing stops a second start on "
+           "<folder>"
+        << "runs too" << false;
 }
 
 // Whatever is under the lock's name, the start neither changes anything outside the data folder nor
-// lets two programs run on one database: it takes the lock, replaces what cannot serve as one, or
-// says why it cannot start. Only where no lock is served at all does it go on, with a warning.
+// lets two programs run on one database. Only where no lock is served at all does a second start go
+// on, and then no lock file is left to tell anything.
 void TstStartup::lockFileAsFound()
 {
     QFETCH(QString, found);
-    QFETCH(bool, runs);
+    QFETCH(QString, warning);
+    QFETCH(QString, second);
+    QFETCH(bool, kept);
     if (!ordinaryUserAvailable())
         QSKIP("no ordinary user to start the program as");
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    const QString folder = home.path() + "/.local/share/morak/vindo";
-    const QString elsewhere = home.path() + "/Documenti";
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QDir().mkpath(elsewhere));
-    QVERIFY(QFile::copy(referenceDb, folder + "/main.db"));
-    const QString lock = folder + "/vindo.lock";
-    const QString userFile = elsewhere + "/relazione.txt";
-    {
-        QFile file(userFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write("relazione del rilievo\n") > 0);
-    }
-    const auto writeLock = [&lock](const QByteArray& content) {
-        QFile file(lock);
+    LockHome at;
+    QVERIFY(at.prepare(referenceDb));
+    const QByteArray lock = QFile::encodeName(at.lock);
+    const auto writeLock = [&at](const QByteArray& content) {
+        QFile file(at.lock);
         return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
     };
     QProcessEnvironment extra;
     if (found == "link to a file") {
-        QVERIFY(QFile::link(userFile, lock));
+        QVERIFY(QFile::link(at.userFile, at.lock));
     } else if (found == "link to nowhere") {
-        QVERIFY(QFile::link(elsewhere + "/nuovo.txt", lock));
+        QVERIFY(QFile::link(at.elsewhere + "/nuovo.txt", at.lock));
+    } else if (found == "hard link") {
+        QVERIFY(::link(QFile::encodeName(at.userFile).constData(), lock.constData()) == 0);
     } else if (found == "read-only") {
         QVERIFY(writeLock("4242\n"));
-        QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0444) == 0);
+        QVERIFY(::chmod(lock.constData(), 0444) == 0);
     } else if (found.startsWith("another user's")) {
         if (::geteuid() != 0)
             QSKIP("another user's file needs root to be made");
         QVERIFY(writeLock("4242\n"));
-        QVERIFY(::chown(QFile::encodeName(lock).constData(), 65534, 65534) == 0);
-        QVERIFY(::chmod(QFile::encodeName(lock).constData(), found.endsWith("unreadable") ? 0600 : 0644) ==
-                0);
+        QVERIFY(::chown(lock.constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(lock.constData(), found.endsWith("unreadable") ? 0600 : 0644) == 0);
     } else if (found == "empty folder") {
-        QVERIFY(QDir().mkpath(lock));
+        QVERIFY(QDir().mkpath(at.lock));
     } else if (found == "folder with a file") {
-        QVERIFY(QDir().mkpath(lock));
-        QVERIFY(QFile::copy(userFile, lock + "/appunti.txt"));
+        QVERIFY(QDir().mkpath(at.lock));
+        QVERIFY(QFile::copy(at.userFile, at.lock + "/appunti.txt"));
+    } else if (found == "unreadable folder") {
+        QVERIFY(QDir().mkpath(at.lock));
+        QVERIFY(::chmod(lock.constData(), 0) == 0);
     } else if (found == "no locks") {
         extra.insert("LD_PRELOAD", NOLOCKS_LIBRARY);
-        extra.insert("KPX_NO_LOCKS_UNDER", folder);
+        extra.insert("KPX_NO_LOCKS_UNDER", at.folder);
         // The stand-in comes before the sanitizer's runtime in the list of libraries.
         extra.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     }
-    const QStringList outsideBefore = folderState(elsewhere);
+    const QStringList outsideBefore = folderState(at.elsewhere);
+    const QStringList keptBefore = folderState(at.lock);
     struct stat lockBefore = {};
-    const bool lockExisted = ::lstat(QFile::encodeName(lock).constData(), &lockBefore) == 0;
+    ::lstat(lock.constData(), &lockBefore);
 
     QProcess first;
-    start(first, home.path(), As::OrdinaryUser, extra);
+    start(first, at.home.path(), As::OrdinaryUser, extra);
     QVERIFY(first.waitForStarted(30000));
     QByteArray firstErr;
-    if (!runs) {
-        QVERIFY(first.waitForFinished(180000));
-        firstErr += first.readAllStandardError();
-        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(first.exitCode() == 1, firstErr.constData());
-        QVERIFY2(firstErr.contains(QString("Critical: The lock file %1 cannot be used").arg(lock).toUtf8()),
-                 firstErr.constData());
-        QVERIFY(!firstErr.contains("APIServer is"));
-        struct stat lockAfter = {};
-        QVERIFY(::lstat(QFile::encodeName(lock).constData(), &lockAfter) == 0);
-        QCOMPARE(lockAfter.st_ino, lockBefore.st_ino);
-        QCOMPARE(lockAfter.st_mode, lockBefore.st_mode);
-        QCOMPARE(folderState(elsewhere), outsideBefore);
-        return;
-    }
     QVERIFY2(waitUntilStarted(first, firstErr), firstErr.constData());
-    if (found == "no locks") {
-        QVERIFY2(firstErr.contains("Warning: Data folder lock: the file system serves no locks"),
-                 firstErr.constData());
+    if (warning.isEmpty())
+        QVERIFY2(!firstErr.contains("Warning: Data folder lock:"), firstErr.constData());
+    else
+        QVERIFY2(firstErr.contains(warning.replace("<folder>", at.folder).toUtf8()), firstErr.constData());
+    // While it runs, the name is the lock file telling its id, or the folder found there; where no lock
+    // is served, there is no lock file at all.
+    struct stat held = {};
+    if (kept) {
+        QVERIFY(::lstat(lock.constData(), &held) == 0);
+        QCOMPARE(held.st_ino, lockBefore.st_ino);
+        QCOMPARE(held.st_mode, lockBefore.st_mode);
+    } else if (second == "runs too") {
+        QVERIFY(::lstat(lock.constData(), &held) != 0);
+        QVERIFY(!QFileInfo::exists(at.lock + ".new"));
     } else {
-        // The lock is a file now, never what a link pointed at.
-        struct stat held = {};
-        QVERIFY(::lstat(QFile::encodeName(lock).constData(), &held) == 0);
+        QVERIFY(::lstat(lock.constData(), &held) == 0);
         QVERIFY(S_ISREG(held.st_mode));
-        if (found.startsWith("link") || found == "empty folder")
-            QVERIFY2(firstErr.contains("Warning: Data folder lock:"), firstErr.constData());
+        QCOMPARE(held.st_mode & 0777, mode_t(0600));
+        QCOMPARE(contentOf(at.lock), QByteArray::number(first.processId()) + '\n');
+    }
 
-        QProcess second;
-        start(second, home.path(), As::OrdinaryUser, extra);
-        QVERIFY(second.waitForStarted(30000));
-        QVERIFY(second.waitForFinished(180000));
-        const QByteArray err = second.readAllStandardError();
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(second.exitCode() == 1, err.constData());
-        QVERIFY2(err.contains(QString("Critical: The application is already running on the data folder %1")
-                                  .arg(folder)
-                                  .toUtf8()),
-                 err.constData());
-        QVERIFY(!err.contains("APIServer is"));
+    QProcess other;
+    start(other, at.home.path(), As::OrdinaryUser, extra);
+    QVERIFY(other.waitForStarted(30000));
+    QByteArray err;
+    if (second == "runs too") {
+        QVERIFY2(waitUntilStarted(other, err), err.constData());
+        QVERIFY(!err.contains("already running"));
+        QVERIFY2(stopCleanly(other, err), err.constData());
+    } else {
+        const qint64 holder = second == "refused, naming the first" ? first.processId() : 0;
+        QVERIFY2(refused(other, at.folder, holder, err), err.constData());
     }
     QCOMPARE(first.state(), QProcess::Running);
     QVERIFY2(stopCleanly(first, firstErr), firstErr.constData());
 
-    QCOMPARE(folderState(elsewhere), outsideBefore);
-    QVERIFY(!QFile::exists(elsewhere + "/nuovo.txt"));
-    QCOMPARE(QFile::permissions(userFile) & QFile::ReadOther, QFile::ReadOther);
-    if (found == "another user's, readable") {
-        // Another user's file served as the lock and stays theirs.
-        struct stat after = {};
-        QVERIFY(::lstat(QFile::encodeName(lock).constData(), &after) == 0);
-        QCOMPARE(after.st_uid, uid_t(65534));
+    QCOMPARE(folderState(at.elsewhere), outsideBefore);
+    QVERIFY(!QFile::exists(at.elsewhere + "/nuovo.txt"));
+    struct stat after = {};
+    if (kept) {
+        // Never removed, never emptied.
+        QVERIFY(::lstat(lock.constData(), &after) == 0);
         QCOMPARE(after.st_ino, lockBefore.st_ino);
-    } else if (found != "no locks") {
-        QVERIFY(!QFileInfo::exists(lock) && !QFileInfo(lock).isSymLink());
+        QCOMPARE(after.st_mode, lockBefore.st_mode);
+        ::chmod(lock.constData(), 0700);
+        QCOMPARE(folderState(at.lock), keptBefore);
+    } else {
+        QVERIFY(::lstat(lock.constData(), &after) != 0);
     }
-    Q_UNUSED(lockExisted)
+}
+
+// A data folder of the user's that may be written and entered but not read: the database would open in
+// it, but the folder cannot be locked, so the start ends rather than run unguarded beside another.
+void TstStartup::dataFolderThatCannotBeLocked()
+{
+    if (!ordinaryUserAvailable())
+        QSKIP("no ordinary user to start the program as");
+    LockHome at;
+    QVERIFY(at.prepare(referenceDb));
+    const QStringList outsideBefore = folderState(at.elsewhere);
+    QVERIFY(::chmod(QFile::encodeName(at.folder).constData(), 0300) == 0);
+
+    QProcess program;
+    start(program, at.home.path(), As::OrdinaryUser);
+    QVERIFY(program.waitForStarted(30000));
+    QByteArray err;
+    QDeadlineTimer deadline(180000);
+    while (program.state() == QProcess::Running && !err.contains("APIServer is") && !deadline.hasExpired()) {
+        program.waitForReadyRead(1000);
+        err += program.readAllStandardError();
+    }
+    if (program.state() == QProcess::Running)
+        stopCleanly(program, err);
+    err += program.readAllStandardError();
+    QVERIFY(::chmod(QFile::encodeName(at.folder).constData(), 0700) == 0);
+    QVERIFY2(!err.contains("APIServer is"), err.constData());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(err.contains(QString("Critical: The data folder %1 cannot be locked").arg(at.folder).toUtf8()),
+             err.constData());
+    QVERIFY(!QFile::exists(at.lock));
+    QCOMPARE(folderState(at.elsewhere), outsideBefore);
 }
 
 QTEST_GUILESS_MAIN(TstStartup)

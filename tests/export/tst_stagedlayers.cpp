@@ -39,6 +39,9 @@ private slots:
             << "kept, then a file removed" << false << QStringList();
         QTest::newRow("handed out and never written") << "not written" << true << segments;
         QTest::newRow("discarded after a failed write") << "discarded" << true << segments;
+        QTest::newRow("named complete without a file written")
+            << "kept, not written" << false << QStringList();
+        QTest::newRow("complete, its files links") << "kept, written as links" << false << QStringList();
     }
     void commit()
     {
@@ -53,8 +56,14 @@ private slots:
             QVERIFY(writeLayer(staged.layerPath("x_tratte")));
             staged.keep("x_tratte");
             const QString layer = staged.layerPath("x_nodi");
-            if (nodes != "not written")
+            if (nodes == "kept, written as links") {
+                // As a writer that followed links put in its way would leave them.
+                QVERIFY(writeLayer(dir.filePath("elsewhere")));
+                for (const char* extension : {".shp", ".shx", ".dbf", ".prj"})
+                    QVERIFY(QFile::link(dir.filePath("elsewhere") + extension, layer + extension));
+            } else if (nodes != "not written" && nodes != "kept, not written") {
                 QVERIFY(writeLayer(layer));
+            }
             if (nodes.startsWith("kept"))
                 staged.keep("x_nodi");
             if (nodes == "kept, then a file removed")
@@ -64,9 +73,9 @@ private slots:
             QCOMPARE(staged.commit(), committed);
         }
         files.sort();
-        QCOMPARE(
-            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-            files);
+        QCOMPARE(QDir(dir.path())
+                     .entryList({"x_*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 files);
     }
 };
 

@@ -1,0 +1,99 @@
+#include "HeldFolderLock.h"
+
+#include "OpenedEntry.h"
+
+#include <QDir>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+HeldFolderLock::~HeldFolderLock()
+{
+    release();
+}
+
+#ifdef Q_OS_WIN
+
+HeldFolderLock::Result HeldFolderLock::take(const OpenedEntry& folder)
+{
+    release();
+    // Asking to remove or rename the folder, and sharing that with nobody: a second such handle is
+    // refused while this one is open, and so is the folder's removal or rename.
+    HANDLE opened =
+        CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(folder.name()).utf16()),
+                    GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened != INVALID_HANDLE_VALUE) {
+        handle = opened;
+        return Result::Held;
+    }
+    const DWORD code = GetLastError();
+    error = QStringLiteral("lock %1: error %2").arg(folder.name()).arg(code);
+    return code == ERROR_SHARING_VIOLATION ? Result::Busy : Result::Failed;
+}
+
+void HeldFolderLock::release()
+{
+    if (handle)
+        CloseHandle(handle);
+    handle = nullptr;
+}
+
+bool HeldFolderLock::isHeld() const
+{
+    return handle != nullptr;
+}
+
+#else
+
+HeldFolderLock::Result HeldFolderLock::take(const OpenedEntry& folder)
+{
+    release();
+    error.clear();
+    // An opening of its own, not a copy of the folder's handle: the lock belongs to the opening.
+    const int opened =
+        folder.isOpen() ? ::openat(folder.handle(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (opened < 0) {
+        error =
+            QStringLiteral("lock %1: %2").arg(folder.name(), QString::fromLocal8Bit(std::strerror(errno)));
+        return Result::Failed;
+    }
+    for (;;) {
+        if (::flock(opened, LOCK_EX | LOCK_NB) == 0) {
+            fd = opened;
+            return Result::Held;
+        }
+        if (errno != EINTR)
+            break;
+    }
+    const int code = errno;
+    ::close(opened);
+    if (code == EWOULDBLOCK)
+        return Result::Busy;
+    error = QStringLiteral("lock %1: %2").arg(folder.name(), QString::fromLocal8Bit(std::strerror(code)));
+    // A network file system that takes a folder's lock for a lock of a range of a file opened for writing
+    // refuses it on a folder (EBADF): it serves no lock here either.
+    return code == ENOLCK || code == EOPNOTSUPP || code == EINVAL || code == EBADF ? Result::Unserved
+                                                                                   : Result::Failed;
+}
+
+void HeldFolderLock::release()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+bool HeldFolderLock::isHeld() const
+{
+    return fd >= 0;
+}
+
+#endif
