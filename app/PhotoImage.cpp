@@ -2,17 +2,78 @@
 
 #include "PhotoImageProvider.h"
 
+#include <QRunnable>
+#include <QThreadPool>
 #include <QUrl>
+#include <condition_variable>
+#include <mutex>
+
+// The readings of one owner: how many are reading now, and whether the owner is gone.
+struct PhotoImage::Readings
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+    bool ownerGone = false;
+};
+
+namespace {
+
+// The reading of one picture's size on a worker thread; its answer is queued to the owner, and goes
+// nowhere once the owner is gone.
+class SizeReading : public QObject, public QRunnable
+{
+    Q_OBJECT
+public:
+    SizeReading(const QString& source, std::shared_ptr<PhotoImage::Readings> readings)
+        : source(source), readings(std::move(readings))
+    {
+    }
+
+    void run() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(readings->mutex);
+            if (readings->ownerGone)
+                return;
+            ++readings->running;
+        }
+        const QUrl url(source);
+        emit read(source, url.isLocalFile() ? PhotoImageProvider::shownSize(url.toLocalFile()) : QSize());
+        std::lock_guard<std::mutex> lock(readings->mutex);
+        --readings->running;
+        readings->ended.notify_all();
+    }
+
+signals:
+    void read(const QString& source, const QSize& size);
+
+private:
+    const QString source;
+    const std::shared_ptr<PhotoImage::Readings> readings;
+};
+
+} // namespace
+
+PhotoImage::PhotoImage(QObject* parent) : QObject(parent), readings(std::make_shared<Readings>()) {}
+
+PhotoImage::~PhotoImage()
+{
+    std::unique_lock<std::mutex> lock(readings->mutex);
+    readings->ownerGone = true;
+    readings->ended.wait(lock, [this] { return readings->running == 0; });
+}
 
 QString PhotoImage::address(const QString& source) const
 {
     return PhotoImageProvider::addressOf(source);
 }
 
-QSize PhotoImage::shownSize(const QString& source) const
+void PhotoImage::readShownSize(const QString& source)
 {
-    const QUrl url(source);
-    if (!url.isLocalFile())
-        return QSize();
-    return PhotoImageProvider::shownSize(url.toLocalFile());
+    auto* reading = new SizeReading(source, readings);
+    connect(reading, &SizeReading::read, this, &PhotoImage::shownSizeRead, Qt::QueuedConnection);
+    QThreadPool::globalInstance()->start(reading);
 }
+
+#include "PhotoImage.moc"

@@ -27,23 +27,9 @@ bool fail(QString* why, const QString& text)
 // The bytes read at a time while the header is looked for.
 constexpr qint64 kHeaderChunk = 64 * 1024;
 
-// The bits a sample that a reader of another format than JPEG or PNG says it decodes to.
-int bitsOf(QImage::Format format)
-{
-    switch (format) {
-    case QImage::Format_RGBX64:
-    case QImage::Format_RGBA64:
-    case QImage::Format_RGBA64_Premultiplied:
-    case QImage::Format_Grayscale16:
-        return 16;
-    default:
-        return 8;
-    }
-}
-
 // A photo's file opened for its picture: the file itself (never a link followed, never a pipe waited
-// on), its header checked against the picture bounds, and the reader on the same opened file. The
-// reader is ready when open() answers true.
+// on), its header checked against the picture bounds, and the reader of its format (JPEG or PNG, no
+// other) on the same opened file. The reader is ready when open() answers true.
 class OpenedPicture
 {
 public:
@@ -53,7 +39,8 @@ public:
         if (!OpenedEntry::openForReading(path, file, &whyNot))
             return fail(why, QStringLiteral("the photo cannot be opened: ") + whyNot);
 
-        // The header, as the download read it: JPEG and PNG are described by their own bytes.
+        // The header, as the download read it, within the bytes the check looks through for it: photos
+        // are JPEG or PNG, and anything else is refused before a reader sees it.
         PictureCheck check;
         QByteArray chunk;
         while (check.awaitsHeader()) {
@@ -62,30 +49,20 @@ public:
                 break;
             check.feed(chunk.constData(), chunk.size());
         }
-        if (!file.seek(0))
-            return fail(why, QStringLiteral("the photo cannot be read: ") + file.errorString());
-        reader.setDevice(&file);
-        reader.setAutoTransform(true);
-
-        PictureCheck::Header header = check.header();
-        if (check.hasHeader()) {
-            // The reader is the one of the kind found, whatever other readers would claim the bytes.
-            reader.setFormat(header.format == PictureCheck::Header::Format::Png ? "png" : "jpeg");
-            reader.setAutoDetectImageFormat(false);
-        } else {
-            // Another format, or bytes the check cannot follow that a reader may still read: their size
-            // from the reader, and the picture counted as decoded whole.
-            header = PictureCheck::Header();
-            header.format = PictureCheck::Header::Format::Other;
-            const QSize size = reader.size();
-            if (size.isEmpty())
-                return fail(why, QStringLiteral("no picture size can be read: ") + reader.errorString());
-            header.width = size.width();
-            header.height = size.height();
-            header.bitsPerSample = bitsOf(reader.imageFormat());
+        if (!check.hasHeader()) {
+            check.isWhole(&whyNot);
+            return fail(why, QStringLiteral("no picture header can be read: ") + whyNot);
         }
+        const PictureCheck::Header& header = check.header();
         if (!PictureCheck::isDecodable(header, why))
             return false;
+        if (!file.seek(0))
+            return fail(why, QStringLiteral("the photo cannot be read: ") + file.errorString());
+        // The reader is the one of the kind found, whatever other readers would claim the bytes.
+        reader.setDevice(&file);
+        reader.setFormat(header.format == PictureCheck::Header::Format::Png ? "png" : "jpeg");
+        reader.setAutoDetectImageFormat(false);
+        reader.setAutoTransform(true);
         stored = reader.size();
         if (stored != QSize(int(header.width), int(header.height)))
             return fail(why, QString("the picture's reader does not read the size of its header: %1 x %2 "

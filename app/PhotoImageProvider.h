@@ -2,10 +2,11 @@
 // The photos' pictures for the screens, as "image://photo/<the file's path, percent-encoded>". A picture
 // is read on a thread of the provider's own, never on the GUI thread, and never decoded at more pixels
 // than the screen asks for: its header is read first, through the check the download uses
-// (PictureCheck), and a picture larger than a camera makes, or one its reader would first decode whole
-// into more memory than allowed, is refused without decoding; the others are decoded straight at the
-// asked size (the JPEG reader scales inside the decoder). Pictures are turned as the camera recorded
-// them. A photo's file is opened once, as a regular file (never a link followed, never a pipe waited
+// (PictureCheck), within the bytes that check looks through for it (PictureCheck::kMaxHeaderBytes). Photos
+// are JPEG or PNG: a file of any other format, a picture larger than a camera makes, or one its reader would
+// first decode whole into more memory than allowed, is refused without decoding; the others are decoded
+// straight at the asked size (the JPEG reader scales inside the decoder). Pictures are turned as the camera
+// recorded them. A photo's file is opened once, as a regular file (never a link followed, never a pipe waited
 // on), and read through what was opened.
 
 #include <QImage>
@@ -35,7 +36,8 @@ public:
     static QString pathOf(const QString& id);
 
     // The picture's size as shown (turned as the camera recorded it), read from its header alone;
-    // invalid, with why, when the file is no picture that can be shown.
+    // invalid, with why, when the file is no picture that can be shown. It reads the file: never on the
+    // GUI thread.
     static QSize shownSize(const QString& path, QString* why = nullptr);
     // The picture, turned, decoded at most at requestedSize (as above); null, with why, when it cannot be
     // shown.

@@ -32,8 +32,10 @@ bool isProgressiveFrame(quint32 marker)
     return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
 }
 
-// The bytes of a frame header and of an IHDR chunk that are read.
-constexpr int kFrameFields = 6;   // precision, height, width, components
+// The bytes of a frame header, of a scan header and of an IHDR chunk that are read.
+constexpr int kFrameStart = 6; // precision, height, width, components; then three bytes each
+constexpr int kFrameFields = kFrameStart + 3 * PictureCheck::kMaxComponents;
+constexpr int kScanFields = 1;    // components
 constexpr int kHeaderFields = 13; // width, height, bit depth, colour type, compression, filter, interlace
 
 bool isRestart(unsigned char marker)
@@ -66,7 +68,7 @@ bool PictureCheck::Header::isDecodedWhole() const
 {
     switch (format) {
     case Format::Jpeg:
-        return progressive;
+        return progressive || firstScanComponents < components;
     case Format::Png:
         return bitsPerSample > 8 || interlaced;
     default:
@@ -76,7 +78,28 @@ bool PictureCheck::Header::isDecodedWhole() const
 
 qint64 PictureCheck::Header::wholeDecodeBytes() const
 {
-    return width * height * 4 * (bitsPerSample > 8 ? 2 : 1);
+    if (format == Format::Png) {
+        // Read whole at four samples a pixel, then converted whole for the scaling: 16-bit RGBA, for
+        // one, is decoded to 8 bytes a pixel and copied to 8 more.
+        return width * height * (bitsPerSample > 8 ? 8 : 4) * 2;
+    }
+    int widest = 1;
+    int tallest = 1;
+    for (int c = 0; c < components; ++c) {
+        widest = std::max(widest, sampling[c].horizontal);
+        tallest = std::max(tallest, sampling[c].vertical);
+    }
+    // Each component in blocks of 8 x 8 samples at its sampling, rounded up to whole groups of its
+    // factors, as the decoder keeps them; a coefficient takes two bytes.
+    const auto blocks = [](qint64 samples, int factor, int largest) {
+        const qint64 n = (samples * factor + largest * 8 - 1) / (largest * 8);
+        return (n + factor - 1) / factor * factor;
+    };
+    qint64 bytes = 0;
+    for (int c = 0; c < components; ++c)
+        bytes += blocks(width, sampling[c].horizontal, widest) *
+                 blocks(height, sampling[c].vertical, tallest) * 64 * 2;
+    return bytes;
 }
 
 bool PictureCheck::isDecodable(const Header& header, QString* why)
@@ -91,10 +114,12 @@ bool PictureCheck::isDecodable(const Header& header, QString* why)
     if (header.isDecodedWhole() && header.wholeDecodeBytes() > kMaxWholeDecodeBytes) {
         if (why) {
             QString what;
-            if (header.format == Header::Format::Jpeg)
+            if (header.format == Header::Format::Jpeg && header.progressive)
                 what = QStringLiteral("progressive JPEG");
-            else if (header.format != Header::Format::Png)
-                what = QStringLiteral("picture its reader decodes whole");
+            else if (header.format == Header::Format::Jpeg)
+                what = QString("JPEG whose first scan holds %1 of its %2 components")
+                           .arg(header.firstScanComponents)
+                           .arg(header.components);
             else if (header.bitsPerSample > 8)
                 what = QString("PNG of %1 bits a sample").arg(header.bitsPerSample);
             else
@@ -112,7 +137,7 @@ bool PictureCheck::isDecodable(const Header& header, QString* why)
 
 void PictureCheck::headerRead()
 {
-    sawFrame = true;
+    sawHeader = true;
     // Refused at the header, before the rest arrives.
     if (!isDecodable(description, &refusal))
         state = State::Broken;
@@ -122,11 +147,37 @@ void PictureCheck::feed(const char* data, qint64 size)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     const unsigned char* const end = p + std::max<qint64>(size, 0);
+    if (sawHeader) {
+        run(p, end);
+        return;
+    }
+    // Before the header, no more than its bound is looked through.
+    const unsigned char* const stop = p + std::min<qint64>(end - p, kMaxHeaderBytes - beforeHeader);
+    run(p, stop);
+    beforeHeader += stop - p;
+    if (sawHeader) {
+        run(stop, end);
+    } else if (beforeHeader >= kMaxHeaderBytes && awaitsHeader()) {
+        refusal = QString("the picture has no header within %1 bytes").arg(kMaxHeaderBytes);
+        state = State::Broken;
+    }
+}
+
+void PictureCheck::run(const unsigned char* p, const unsigned char* const end)
+{
     while (p < end) {
         switch (state) {
         case State::Done:
         case State::Broken:
             return;
+        case State::MarkerCode:
+        case State::EntropyFF:
+            // Fill bytes before a marker, passed over in a run.
+            while (p < end && *p == 0xFF)
+                ++p;
+            if (p == end)
+                return;
+            break;
         case State::Entropy: {
             // Coded data runs until a marker; only 0xFF bytes matter.
             const void* ff = std::memchr(p, 0xFF, size_t(end - p));
@@ -139,8 +190,13 @@ void PictureCheck::feed(const char* data, qint64 size)
         case State::SegmentBody:
         case State::ChunkBody: {
             // Bytes that carry nothing looked at are passed over whole; the last one ends the segment.
-            const int wanted = state == State::ChunkBody ? (code == kIhdr ? kHeaderFields : 0)
-                                                         : (isFrame(code) ? kFrameFields : 0);
+            int wanted = 0;
+            if (state == State::ChunkBody)
+                wanted = code == kIhdr ? kHeaderFields : 0;
+            else if (isFrame(code))
+                wanted = kFrameFields;
+            else if (code == kStartOfScan)
+                wanted = kScanFields;
             if (fieldCount >= wanted && remaining > 1) {
                 const quint64 skip = std::min<quint64>(remaining - 1, quint64(end - p));
                 p += skip;
@@ -171,11 +227,9 @@ void PictureCheck::jpegByte(unsigned char c)
             return;
         }
         if (head[0] != 0xFF) {
-            description.format = Header::Format::Other;
             broken("the content is not a JPEG or PNG picture");
         } else if (headSize == 2) {
             if (c != 0xD8) {
-                description.format = Header::Format::Other;
                 broken("the content is not a JPEG or PNG picture");
             } else {
                 description.format = Header::Format::Jpeg;
@@ -212,7 +266,8 @@ void PictureCheck::jpegByte(unsigned char c)
             return;
         break; // an empty segment ends here
     case State::SegmentBody:
-        if (isFrame(code) && fieldCount < kFrameFields)
+        if ((isFrame(code) && fieldCount < kFrameFields) ||
+            (code == kStartOfScan && fieldCount < kScanFields))
             fields[fieldCount++] = c;
         if (--remaining > 0)
             return;
@@ -228,29 +283,60 @@ void PictureCheck::jpegByte(unsigned char c)
     }
 
     // The segment is complete.
-    if (isFrame(code)) {
-        if (fieldCount < kFrameFields) {
-            broken("the JPEG picture has a frame header too short");
-            return;
-        }
-        description.bitsPerSample = fields[0];
-        description.height = bigEndian(fields + 1, 2);
-        description.width = bigEndian(fields + 3, 2);
-        description.progressive = isProgressiveFrame(code);
-        headerRead();
-        if (state == State::Broken)
-            return;
-    }
+    if (isFrame(code) && !frameRead())
+        return;
     if (code == kStartOfScan) {
         if (!sawFrame) {
             broken("the JPEG picture has a scan before its frame header");
             return;
+        }
+        // The header ends with the first scan's: whether it holds every component.
+        if (!sawScan) {
+            if (fieldCount < kScanFields) {
+                broken("the JPEG picture has a scan header too short");
+                return;
+            }
+            description.firstScanComponents = fields[0];
+            headerRead();
+            if (state == State::Broken)
+                return;
         }
         sawScan = true;
         state = State::Entropy;
         return;
     }
     state = State::MarkerStart;
+}
+
+bool PictureCheck::frameRead()
+{
+    const int count = fieldCount < kFrameStart ? 0 : fields[5];
+    if (count > kMaxComponents) {
+        broken("the JPEG picture has more components than its decoder takes");
+        return false;
+    }
+    if (fieldCount < kFrameStart || count == 0 || fieldCount < kFrameStart + 3 * count) {
+        broken("the JPEG picture has a frame header too short");
+        return false;
+    }
+    description.bitsPerSample = fields[0];
+    description.height = bigEndian(fields + 1, 2);
+    description.width = bigEndian(fields + 3, 2);
+    description.progressive = isProgressiveFrame(code);
+    description.components = count;
+    for (int c = 0; c < count; ++c) {
+        const unsigned char factors = fields[kFrameStart + 3 * c + 1];
+        Header::Sampling& sampling = description.sampling[c];
+        sampling.horizontal = factors >> 4;
+        sampling.vertical = factors & 0x0F;
+        if (sampling.horizontal < 1 || sampling.horizontal > 4 || sampling.vertical < 1 ||
+            sampling.vertical > 4) {
+            broken("the JPEG picture has a component of a wrong sampling");
+            return false;
+        }
+    }
+    sawFrame = true;
+    return true;
 }
 
 void PictureCheck::jpegMarker(unsigned char marker)
@@ -282,7 +368,6 @@ void PictureCheck::pngByte(unsigned char c)
     case State::Signature:
         head[headSize] = c;
         if (c != kPngSignature[headSize]) {
-            description.format = Header::Format::Other;
             broken("the content is not a JPEG or PNG picture");
             return;
         }
@@ -312,6 +397,7 @@ void PictureCheck::pngByte(unsigned char c)
         description.height = bigEndian(fields + 4, 4);
         description.bitsPerSample = fields[8];
         description.interlaced = fields[12] != 0;
+        sawFrame = true;
         headerRead();
         if (state == State::Broken)
             return;

@@ -5,6 +5,8 @@
 #include "TestUtils.h"
 
 #include <QByteArray>
+#include <QPair>
+#include <QVector>
 #include <QtEndian>
 #include <algorithm>
 #include <zlib.h>
@@ -30,6 +32,68 @@ inline QByteArray jpegOfSize(int width, int height, bool progressive = false)
         bytes[scan + 8] = 0;
     }
     return bytes;
+}
+
+// The frame and first scan of a JPEG: its size, each component's sampling factors (horizontal,
+// vertical), and how it is coded.
+struct JpegShape
+{
+    int width = 0;
+    int height = 0;
+    QVector<QPair<int, int>> sampling{{1, 1}};
+    bool progressive = false;
+    // Baseline only: one scan for each component, in place of one scan holding them all.
+    bool scanPerComponent = false;
+};
+
+// A whole JPEG of that shape of a few hundred bytes, whatever its size. Each scan codes its first
+// blocks as flat ones and a reader decodes the rest as flat too, so a reader that takes it really
+// decodes that many pixels. A progressive one has the first scan an encoder writes: the first
+// coefficient of every component.
+inline QByteArray jpegOf(const JpegShape& shape)
+{
+    const auto segment = [](unsigned char marker, const QByteArray& body) {
+        QByteArray out(4, '\0');
+        out[0] = char(0xFF);
+        out[1] = char(marker);
+        qToBigEndian<quint16>(quint16(body.size() + 2), out.data() + 2);
+        return out + body;
+    };
+    const int count = shape.sampling.size();
+    QByteArray bytes("\xFF\xD8", 2);
+    bytes += segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1')); // a quantiser of ones
+    QByteArray frame(6, '\0');
+    frame[0] = 8;
+    qToBigEndian<quint16>(quint16(shape.height), frame.data() + 1);
+    qToBigEndian<quint16>(quint16(shape.width), frame.data() + 3);
+    frame[5] = char(count);
+    for (int c = 0; c < count; ++c) {
+        frame += char(c + 1);
+        frame += char(shape.sampling.at(c).first << 4 | shape.sampling.at(c).second);
+        frame += '\0';
+    }
+    bytes += segment(shape.progressive ? 0xC2 : 0xC0, frame);
+    // One code in each table, "0": no difference of the first coefficient, and the end of the block.
+    QByteArray table(17, '\0');
+    table[1] = 1;
+    bytes += segment(0xC4, table + QByteArray(1, '\0') + QByteArray(1, '\x10') + table.mid(1) +
+                               QByteArray(1, '\0'));
+    const auto scan = [&](int first, int n) {
+        QByteArray header(1, char(n));
+        for (int c = first; c < first + n; ++c)
+            header += QByteArray(1, char(c + 1)) + QByteArray(1, '\0');
+        header += '\0';                                     // from the first coefficient
+        header += char(shape.progressive ? 0 : 63);         // to the first, or the last
+        header += '\0';                                     // no approximation
+        return segment(0xDA, header) + QByteArray(2, '\0'); // blocks of zeros
+    };
+    if (shape.scanPerComponent && !shape.progressive) {
+        for (int c = 0; c < count; ++c)
+            bytes += scan(c, 1);
+    } else {
+        bytes += scan(0, count);
+    }
+    return bytes + QByteArray("\xFF\xD9", 2);
 }
 
 // A JPEG with the camera's orientation tag put in front of its first segment: 6 is turned a quarter
@@ -150,6 +214,32 @@ inline QByteArray pngOf(const PngShape& shape)
 inline QByteArray pngOfSize(int width, int height)
 {
     return pngOf({width, height, 1, 0, false});
+}
+
+// An icon file of one 256 x 256 entry that holds these PNG bytes, whatever size they are of: an icon
+// reader says 256 x 256 and decodes the PNG whole.
+inline QByteArray icoHolding(const QByteArray& png)
+{
+    QByteArray bytes(22, '\0');
+    bytes[2] = 1; // an icon
+    bytes[4] = 1; // of one entry: 256 x 256 (as 0, 0), 32 bits a pixel
+    bytes[10] = 1;
+    bytes[12] = 32;
+    qToLittleEndian<quint32>(quint32(png.size()), bytes.data() + 14);
+    qToLittleEndian<quint32>(22, bytes.data() + 18);
+    return bytes + png;
+}
+
+// A 256 x 256 SVG picture of about size bytes: a reader must parse all of it to tell its size.
+inline QByteArray svgOfSize(int size)
+{
+    QByteArray bytes("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" "
+                     "height=\"256\">\n");
+    const QByteArray shape("<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\" fill=\"#123456\"/>\n");
+    bytes.reserve(size + shape.size() + 8);
+    while (bytes.size() + shape.size() + 7 < size)
+        bytes += shape;
+    return bytes + "</svg>\n";
 }
 
 } // namespace testutils

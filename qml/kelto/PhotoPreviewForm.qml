@@ -4,7 +4,8 @@ import KpxApp 1.0
 
 // One picture on black, zoomed by pinching or the mouse wheel around the fingers or the pointer,
 // dragged, and set back to its first zoom by a double click. The picture is the data model's current
-// preview image, read off the GUI thread and decoded at most at previewBound on its long side.
+// preview image: its size and then the picture are read off the GUI thread, the picture decoded at most
+// at previewBound on its long side.
 Page {
     id: previewForm
     objectName: "photoPreviewForm"
@@ -21,9 +22,29 @@ Page {
 
     property real zoom: startZoom
     property string imageSource: ""
-    // The picture's size from its header. The item keeps it however small the picture is decoded, so that
-    // a zoom means the same for every photo.
-    readonly property size pictureSize: PhotoImage.shownSize(imageSource)
+    // The picture's size from its header, read off the GUI thread: invalid until it arrives, and for a
+    // file that is no picture to show. The item keeps it however small the picture is decoded, so that a
+    // zoom means the same for every photo.
+    property size pictureSize: Qt.size(-1, -1)
+    // Whether the size of imageSource has arrived: the picture is asked for only then, once, at its bound.
+    property bool sizeRead: false
+
+    onImageSourceChanged: {
+        sizeRead = false
+        pictureSize = Qt.size(-1, -1)
+        PhotoImage.readShownSize(imageSource)
+    }
+
+    Connections {
+        target: PhotoImage
+        // A late answer for a source replaced since is dropped.
+        function onShownSizeRead(source, size) {
+            if (source !== previewForm.imageSource)
+                return
+            previewForm.pictureSize = size
+            previewForm.sizeRead = true
+        }
+    }
 
     // The size the picture is decoded at: its own, fitted within previewBound.
     function decodedSize() {
@@ -87,7 +108,7 @@ Page {
         Image {
             id: picture
             objectName: "previewImage"
-            source: PhotoImage.address(imageSource)
+            source: sizeRead ? PhotoImage.address(imageSource) : ""
             asynchronous: true
             sourceSize: decodedSize()
             width: pictureSize.width > 0 ? pictureSize.width : implicitWidth

@@ -1,20 +1,23 @@
-// PhotoImageProvider: a picture larger than a camera makes, or one its reader would decode whole into
-// more memory than allowed, fails, logged, without being decoded, whatever size is asked; a photo is
-// decoded at no more than the asked size, turned as the camera recorded it; a photo's file that is not a
-// regular file fails at once.
+// PhotoImageProvider: a file that is no JPEG or PNG, one without a header within the bytes looked
+// through, a picture larger than a camera makes, or one its reader would decode whole into more memory
+// than allowed, fails, logged, without being decoded, whatever size is asked; a photo is decoded at no
+// more than the asked size, turned as the camera recorded it; a photo's file that is not a regular file
+// fails at once. PhotoImage reads a picture's size on a worker and answers it queued.
+#include "CameraPhotos.h"
 #include "LogCapture.h"
 #include "NamedPipe.h"
+#include "PhotoImage.h"
 #include "PhotoImageProvider.h"
+#include "PictureCheck.h"
 #include "SizedPictures.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
-#include <QPainter>
 #include <QQuickImageResponse>
 #include <QQuickTextureFactory>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 #include <memory>
 
@@ -22,34 +25,34 @@ using testutils::LogCapture;
 
 namespace {
 
-// A figure of the process's status in KB ("VmRSS:", "VmHWM:").
-qint64 statusKb(const QByteArray& key)
+// Keeps every thread of the global pool busy until released, so that work queued on it waits.
+class BusyPool
 {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+public:
+    BusyPool() : threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < threads; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                started.release();
+                gate.acquire();
+                ended.release();
+            });
+        started.acquire(threads);
     }
-    return -1;
-}
+    ~BusyPool() { release(); }
+    void release()
+    {
+        gate.release(threads);
+        ended.acquire(threads);
+        threads = 0;
+    }
 
-// A camera-like picture: green, with its top left quarter red, so that a turn shows where that corner
-// went. Of a kind: "JPEG", "progressive JPEG", "PNG" (8 bits a sample) or "16-bit PNG".
-QByteArray photo(int width, int height, const QString& kind)
-{
-    QImage image(width, height, kind == "16-bit PNG" ? QImage::Format_RGBA64 : QImage::Format_RGB32);
-    image.fill(QColor(30, 160, 40));
-    QPainter(&image).fillRect(0, 0, width / 2, height / 2, QColor(220, 20, 20));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QImageWriter writer(&buffer, kind.endsWith("PNG") ? "PNG" : "JPG");
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(kind == "progressive JPEG");
-    writer.write(image);
-    return bytes;
-}
+private:
+    int threads;
+    QSemaphore started;
+    QSemaphore gate;
+    QSemaphore ended;
+};
 
 // What a picture's header says of it: the PNG's bits a sample, or whether the JPEG's frame is a
 // progressive one; so that a row's picture is what its name says.
@@ -105,14 +108,18 @@ private:
 private slots:
     void initTestCase() { QVERIFY(folder.isValid()); }
 
-    // First, while the process's peak is still about its present size.
     void oversizedPictureFailsUndecoded_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("refusal");
         const QString camera = "the picture is larger than a camera makes";
         const QString whole = "the picture takes too much memory to decode whole";
+        const QString other = "the content is not a JPEG or PNG picture";
+        using testutils::jpegOf;
+        using testutils::JpegShape;
+        using testutils::pngOf;
         using testutils::PngShape;
+        const QVector<QPair<int, int>> threeFull{{1, 1}, {1, 1}, {1, 1}};
         // Downloaded files are named as JPEG whatever they hold.
         QTest::newRow("PNG of 60,000 x 60,000 pixels") << testutils::pngOfSize(60000, 60000) << camera;
         QTest::newRow("JPEG of 60,000 x 60,000 pixels") << testutils::jpegOfSize(60000, 60000) << camera;
@@ -126,6 +133,29 @@ private slots:
             << testutils::pngOf(PngShape{10000, 10000, 8, 6, true}) << whole;
         QTest::newRow("progressive JPEG of 16,000 x 12,000 pixels")
             << testutils::jpegOfSize(16000, 12000, true) << whole;
+        // Decoded whole, counted at what the decoder holds: a JPEG's coefficients for every component, a
+        // PNG's pixels and the copy they are converted to. Each was within the bound when counted at
+        // four samples a pixel.
+        QTest::newRow("baseline JPEG of one component a scan, 20,000 x 10,000 pixels")
+            << jpegOf(JpegShape{20000, 10000, threeFull, false, true})
+            << whole + ": JPEG whose first scan holds 1 of its 3 components";
+        QTest::newRow("baseline JPEG of one component a scan, 8000 x 6000 pixels")
+            << jpegOf(JpegShape{8000, 6000, threeFull, false, true}) << whole;
+        QTest::newRow("CMYK progressive JPEG of 8192 x 8192 pixels")
+            << jpegOf(JpegShape{8192, 8192, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, true, false}) << whole;
+        QTest::newRow("16-bit RGBA PNG of 8192 x 4096 pixels")
+            << pngOf(PngShape{8192, 4096, 16, 6, false}) << whole;
+        QTest::newRow("interlaced 8-bit RGBA PNG of 8192 x 8192 pixels")
+            << pngOf(PngShape{8192, 8192, 8, 6, true}) << whole;
+        // Other formats go to no reader: an icon that says 256 x 256 and holds a 16-bit PNG, a drawing
+        // whose reader parses all of it for its size.
+        QTest::newRow("icon holding a 16-bit PNG of 8192 x 4096 pixels")
+            << testutils::icoHolding(pngOf(PngShape{8192, 4096, 16, 6, false})) << other;
+        QTest::newRow("SVG drawing of 40 MB") << testutils::svgOfSize(40 * 1024 * 1024) << other;
+        // No header within the bytes a header is looked for in.
+        QTest::newRow("JPEG start and 16 MB of fill bytes")
+            << QByteArray("\xFF\xD8", 2) + QByteArray(16 * 1024 * 1024, char(0xFF))
+            << QString("no header within %1 bytes").arg(PictureCheck::kMaxHeaderBytes);
     }
     void oversizedPictureFailsUndecoded()
     {
@@ -133,8 +163,7 @@ private slots:
         QFETCH(QString, refusal);
         const QString path = write("n_ab_P1.jpg", bytes);
         QVERIFY(!path.isEmpty());
-        const qint64 before = statusKb("VmRSS:");
-        QVERIFY(before > 0);
+        const testutils::PeakMemory memory;
         PhotoImageProvider provider;
         // The thumbnail, the preview, and a request for the whole picture.
         for (const QSize& requested : {QSize(240, 240), QSize(4096, 4096), QSize()}) {
@@ -148,7 +177,8 @@ private slots:
         QString why;
         QVERIFY(!PhotoImageProvider::shownSize(path, &why).isValid());
         QVERIFY2(why.contains(refusal), qPrintable(why));
-        const qint64 grown = statusKb("VmHWM:") - before;
+        const qint64 grown = memory.growthKb();
+        QVERIFY(grown >= 0);
         QVERIFY2(grown < 200 * 1024, qPrintable(QString("peak grew by %1 KB").arg(grown)));
     }
 
@@ -177,6 +207,11 @@ private slots:
         // Decoded whole before they are scaled, within the memory allowed.
         QTest::newRow("preview of a progressive 48 MP photo")
             << "progressive JPEG" << large << 1 << QSize(4096, 4096) << QSize(4096, 3072) << large;
+        const QSize wide(6000, 4000);
+        QTest::newRow("thumbnail of a progressive 24 MP photo")
+            << "progressive JPEG" << wide << 1 << QSize(240, 240) << QSize(240, 160) << wide;
+        QTest::newRow("preview of a progressive 24 MP photo")
+            << "progressive JPEG" << wide << 1 << QSize(4096, 4096) << QSize(4096, 2731) << wide;
         QTest::newRow("thumbnail of a 16-bit PNG") << "16-bit PNG" << QSize(2000, 1500) << 1
                                                    << QSize(240, 240) << QSize(240, 180) << QSize(2000, 1500);
         // Scaled while decoded, as a baseline JPEG.
@@ -195,7 +230,7 @@ private slots:
         QFETCH(QSize, shown);
         const QString key = QString("%1 %2x%3").arg(kind).arg(stored.width()).arg(stored.height());
         if (!photos.contains(key))
-            photos.insert(key, photo(stored.width(), stored.height(), kind));
+            photos.insert(key, testutils::cameraPhoto(stored.width(), stored.height(), kind));
         QCOMPARE(kindOf(photos.value(key)), kind);
         const QByteArray bytes =
             orientation == 1 ? photos.value(key) : testutils::withOrientation(photos.value(key), orientation);
@@ -218,9 +253,59 @@ private slots:
         QVERIFY(!isRed(image.pixel(orientation == 6 ? inset : decoded.width() - 1 - inset, inset)));
     }
 
-    // A photo's file replaced by a named pipe fails at once, for its size (the preview's, read on the GUI
-    // thread) and as a picture on the provider's threads, and the provider's end, which the engine's end
-    // makes, does not wait on it.
+    // The preview's size is read on a worker: the request returns before anything is read, with every
+    // worker busy, and the answer comes queued, once one is free: the size as shown, or an invalid one for
+    // what cannot be shown.
+    void sizeReadOffTheGuiThread_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QSize>("shown");
+        const QByteArray turned = testutils::withOrientation(testutils::cameraPhoto(400, 300, "JPEG"), 6);
+        QTest::newRow("photo the camera turned a quarter")
+            << QUrl::fromLocalFile(write("n_ab_P7.jpg", turned)).toString() << QSize(300, 400);
+        QTest::newRow("JPEG start and fill bytes")
+            << QUrl::fromLocalFile(
+                   write("n_ab_P8.jpg", QByteArray("\xFF\xD8", 2) + QByteArray(1 << 24, char(0xFF))))
+                   .toString()
+            << QSize();
+        QTest::newRow("a picture of the resources") << "assets/images/image_not_sync.png" << QSize();
+    }
+    void sizeReadOffTheGuiThread()
+    {
+        QFETCH(QString, source);
+        QFETCH(QSize, shown);
+        BusyPool busy;
+        PhotoImage image;
+        QSignalSpy answers(&image, &PhotoImage::shownSizeRead);
+        image.readShownSize(source);
+        QCoreApplication::processEvents();
+        QCOMPARE(answers.count(), 0);
+        busy.release();
+        QVERIFY(answers.wait(20000));
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers.at(0).at(0).toString(), source);
+        QCOMPARE(answers.at(0).at(1).toSize(), shown);
+    }
+
+    // An owner gone before its reading starts does not wait for it, and the reading, run later, answers
+    // nowhere.
+    void readingOutlivesItsOwner()
+    {
+        const QString source =
+            QUrl::fromLocalFile(write("n_ab_P6.jpg", testutils::cameraPhoto(400, 300, "JPEG"))).toString();
+        BusyPool busy;
+        auto image = std::make_unique<PhotoImage>();
+        QSignalSpy answers(image.get(), &PhotoImage::shownSizeRead);
+        image->readShownSize(source);
+        image.reset();
+        busy.release();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(answers.count(), 0);
+    }
+
+    // A photo's file replaced by a named pipe fails at once, for its size and as a picture on the
+    // provider's threads, and the provider's end, which the engine's end makes, does not wait on it.
     void pipeFailsAtOnce()
     {
         testutils::NamedPipe pipe(folder.filePath("n_ab_P9.jpg"));

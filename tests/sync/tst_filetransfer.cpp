@@ -235,21 +235,57 @@ private slots:
             << QList<QByteArray>{testutils::jpegOfSize(4032, 3024)} << true << true;
         QTest::newRow("JPEG at the bounds, 20,000 x 10,000 pixels")
             << QList<QByteArray>{testutils::jpegOfSize(20000, 10000)} << true << true;
-        // What a reader decodes whole before it scales is bound by its memory too: four samples a pixel,
-        // of two bytes above 8 bits, at most 256 MB. The others by their pixels alone.
+        // What a reader decodes whole before it scales is bound by what its decoder holds, at most 256 MB:
+        // a JPEG's coefficients, two bytes for each sample of each component at its own sampling, in
+        // whole blocks; a PNG's pixels at four samples, of two bytes above 8 bits, and the copy they are
+        // converted to. The others by their pixels alone.
+        using testutils::jpegOf;
+        using testutils::JpegShape;
         using testutils::PngShape;
-        QTest::newRow("progressive JPEG at the memory bound, 8192 x 8192 pixels")
-            << QList<QByteArray>{testutils::jpegOfSize(8192, 8192, true)} << true << true;
-        QTest::newRow("progressive JPEG past the memory bound, 8192 x 8193 pixels")
-            << QList<QByteArray>{testutils::jpegOfSize(8192, 8193, true)} << true << false;
-        QTest::newRow("interlaced PNG at the memory bound, 8192 x 8192 pixels")
-            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 8192, 8, 0, true})} << true << true;
-        QTest::newRow("interlaced PNG past the memory bound, 8192 x 8193 pixels")
-            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 8193, 8, 0, true})} << true << false;
-        QTest::newRow("16-bit PNG at the memory bound, 8192 x 4096 pixels")
-            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 4096, 16, 0, false})} << true << true;
-        QTest::newRow("16-bit PNG past the memory bound, 8192 x 4097 pixels")
-            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 4097, 16, 0, false})} << true << false;
+        const QVector<QPair<int, int>> threeFull{{1, 1}, {1, 1}, {1, 1}};
+        const QVector<QPair<int, int>> halved{{2, 2}, {1, 1}, {1, 1}};
+        QTest::newRow("progressive grey JPEG at the memory bound, 16,384 x 8192 pixels")
+            << QList<QByteArray>{testutils::jpegOfSize(16384, 8192, true)} << true << true;
+        QTest::newRow("progressive grey JPEG past the memory bound, 16,384 x 8193 pixels")
+            << QList<QByteArray>{testutils::jpegOfSize(16384, 8193, true)} << true << false;
+        QTest::newRow("progressive 4:2:0 JPEG at the memory bound, 10,000 x 8944 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{10000, 8944, halved, true, false})} << true << true;
+        QTest::newRow("progressive 4:2:0 JPEG past the memory bound, 10,000 x 8960 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{10000, 8960, halved, true, false})} << true << false;
+        QTest::newRow("CMYK progressive JPEG past the memory bound, 8192 x 8192 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{8192, 8192, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, true, false})}
+            << true << false;
+        QTest::newRow("baseline JPEG of one component a scan at the memory bound, 8192 x 5456 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{8192, 5456, threeFull, false, true})} << true << true;
+        QTest::newRow("baseline JPEG of one component a scan past the memory bound, 8192 x 5464 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{8192, 5464, threeFull, false, true})} << true << false;
+        QTest::newRow("baseline JPEG of one component a scan, 20,000 x 10,000 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{20000, 10000, threeFull, false, true})} << true << false;
+        QTest::newRow("baseline JPEG of its components in one scan, 20,000 x 10,000 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{20000, 10000, threeFull, false, false})} << true << true;
+        QTest::newRow("interlaced PNG at the memory bound, 8192 x 4096 pixels")
+            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 4096, 8, 0, true})} << true << true;
+        QTest::newRow("interlaced PNG past the memory bound, 8192 x 4097 pixels")
+            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 4097, 8, 0, true})} << true << false;
+        QTest::newRow("16-bit PNG at the memory bound, 4096 x 4096 pixels")
+            << QList<QByteArray>{testutils::pngOf(PngShape{4096, 4096, 16, 0, false})} << true << true;
+        QTest::newRow("16-bit PNG past the memory bound, 4096 x 4097 pixels")
+            << QList<QByteArray>{testutils::pngOf(PngShape{4096, 4097, 16, 0, false})} << true << false;
+        // The components the decoder takes, each sampled 1 to 4 times across and down.
+        QTest::newRow("JPEG of ten components")
+            << QList<QByteArray>{jpegOf(
+                   JpegShape{64, 64, QVector<QPair<int, int>>(10, {1, 1}), false, false})}
+            << true << true;
+        QTest::newRow("JPEG of eleven components")
+            << QList<QByteArray>{jpegOf(
+                   JpegShape{64, 64, QVector<QPair<int, int>>(11, {1, 1}), false, false})}
+            << true << false;
+        QTest::newRow("JPEG of a component sampled 0 times across")
+            << QList<QByteArray>{jpegOf(JpegShape{64, 64, {{1, 1}, {0, 1}, {1, 1}}, false, false})} << true
+            << false;
+        QTest::newRow("JPEG of a component sampled 5 times down")
+            << QList<QByteArray>{jpegOf(JpegShape{64, 64, {{1, 5}, {1, 1}, {1, 1}}, false, false})} << true
+            << false;
         QTest::newRow("baseline JPEG of 16,000 x 12,000 pixels: bound by its pixels alone")
             << QList<QByteArray>{testutils::jpegOfSize(16000, 12000)} << true << true;
         QTest::newRow("8-bit PNG of 16,000 x 12,000 pixels: bound by its pixels alone")

@@ -2,6 +2,7 @@
 // database and come down into another, byte for byte; the record download's reply reading, with the
 // records that cannot be stored left out; refused photo codes, bodies and tables for the single
 // download; request address values read back exactly by the server.
+#include "CameraPhotos.h"
 #include "DizEvents.h"
 #include "DizServices.h"
 #include "LogCapture.h"
@@ -451,15 +452,22 @@ private slots:
         QCOMPARE(scalar("select bin_sent from node_photos where code='ab_P1'").toInt(), 0);
     }
 
-    // A picture larger than a camera makes, or one its reader would decode whole into more memory than
-    // allowed, is refused like any bad body: no file and nothing recorded.
+    // A picture larger than a camera makes, one its reader would decode whole into more memory than
+    // allowed, one without its header within the bytes a header is looked for in, and any other format
+    // whatever its name, is refused like any bad body: no file and nothing recorded. The download holds
+    // none of it.
     void pictureSizeBounded_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("refusal"); // empty: kept
         const QString camera = "the picture is larger than a camera makes";
         const QString whole = "the picture takes too much memory to decode whole";
+        const QString other = "the content is not a JPEG or PNG picture";
+        using testutils::jpegOf;
+        using testutils::JpegShape;
+        using testutils::pngOf;
         using testutils::PngShape;
+        const QVector<QPair<int, int>> threeFull{{1, 1}, {1, 1}, {1, 1}};
         QTest::newRow("PNG of 60,000 x 60,000 pixels") << testutils::pngOfSize(60000, 60000) << camera;
         QTest::newRow("JPEG of 60,000 x 60,000 pixels") << testutils::jpegOfSize(60000, 60000) << camera;
         QTest::newRow("JPEG of 20,000 x 20,001 pixels") << testutils::jpegOfSize(20000, 20001) << camera;
@@ -467,9 +475,34 @@ private slots:
             << testutils::pngOf(PngShape{20000, 10000, 16, 6, false}) << whole + ": PNG of 16 bits a sample";
         QTest::newRow("progressive JPEG of 16,000 x 12,000 pixels")
             << testutils::jpegOfSize(16000, 12000, true) << whole + ": progressive JPEG";
+        QTest::newRow("baseline JPEG of one component a scan, 20,000 x 10,000 pixels")
+            << jpegOf(JpegShape{20000, 10000, threeFull, false, true})
+            << whole + ": JPEG whose first scan holds 1 of its 3 components, 20000 x 10000 pixels";
+        QTest::newRow("baseline JPEG of one component a scan, 8000 x 6000 pixels")
+            << jpegOf(JpegShape{8000, 6000, threeFull, false, true})
+            << whole + ": JPEG whose first scan holds 1 of its 3 components, 8000 x 6000 pixels";
+        QTest::newRow("CMYK progressive JPEG of 8192 x 8192 pixels")
+            << jpegOf(JpegShape{8192, 8192, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, true, false})
+            << whole + ": progressive JPEG, 8192 x 8192 pixels, 512 MB";
+        QTest::newRow("16-bit RGBA PNG of 8192 x 4096 pixels")
+            << pngOf(PngShape{8192, 4096, 16, 6, false}) << whole + ": PNG of 16 bits a sample";
+        QTest::newRow("interlaced 8-bit RGBA PNG of 8192 x 8192 pixels")
+            << pngOf(PngShape{8192, 8192, 8, 6, true}) << whole + ": interlaced PNG";
+        QTest::newRow("icon holding a 16-bit PNG of 8192 x 4096 pixels")
+            << testutils::icoHolding(pngOf(PngShape{8192, 4096, 16, 6, false})) << other;
+        QTest::newRow("SVG drawing of 4 MB") << testutils::svgOfSize(4 * 1024 * 1024) << other;
+        QTest::newRow("JPEG start and 9 MB of fill bytes")
+            << QByteArray("\xFF\xD8", 2) + QByteArray(9 * 1024 * 1024, char(0xFF))
+            << "the picture has no header within 8388608 bytes";
         QTest::newRow("camera photo of 4032 x 3024 pixels") << testutils::jpegOfSize(4032, 3024) << "";
         QTest::newRow("16-bit RGBA PNG of 2000 x 1500 pixels")
             << testutils::pngOf(PngShape{2000, 1500, 16, 6, false}) << "";
+        // As cameras and their writers make them.
+        QTest::newRow("12 MP camera photo, 4000 x 3000 pixels")
+            << testutils::cameraPhoto(4000, 3000, "JPEG") << "";
+        QTest::newRow("24 MP progressive 4:2:0 photo, 6000 x 4000 pixels")
+            << testutils::cameraPhoto(6000, 4000, "progressive JPEG") << "";
+        QTest::newRow("8-bit PNG of 4000 x 3000 pixels") << testutils::cameraPhoto(4000, 3000, "PNG") << "";
     }
     void pictureSizeBounded()
     {
@@ -481,14 +514,19 @@ private slots:
         server.setReply("getPhoto", QJsonObject{{"body_b64", QString::fromLatin1(body.toBase64())}});
         const QString target = photoFolder() + "/n_ab_P1.jpg";
         LogCapture log;
+        const testutils::PeakMemory memory;
         QCOMPARE(services->downloadSinglePhoto("node_photos", "ab_P1"), kept);
+        const qint64 grown = memory.growthKb();
+        QVERIFY(grown >= 0);
+        QVERIFY2(grown < 64 * 1024, qPrintable(QString("peak grew by %1 KB").arg(grown)));
         QCOMPARE(server.requests("getPhoto").size(), 1);
         if (kept) {
             QCOMPARE(readAll(target), body);
             QCOMPARE(scalar("select photo_path from node_photos where code='ab_P1'").toString(), target);
             return;
         }
-        QVERIFY2(log.all().contains("DizServices::downloadSinglePhoto") && log.all().contains(refusal),
+        QVERIFY2(log.all().contains("DizServices::downloadSinglePhoto photo refused:") &&
+                     log.all().contains(refusal),
                  qPrintable(log.all()));
         QCOMPARE(services->lastPath(), QString());
         QCOMPARE(picturesFiles(), QStringList());

@@ -8,6 +8,7 @@ import "qrc:/kelto/font-awesome-qml"
 import "qrc:/kelto/PhotoHeading.js" as Heading
 import "qrc:/kelto/PhotoCamera.js" as CameraChoice
 import "qrc:/kelto/kpxcomponents"
+import KpxApp 1.0
 
 // The camera screen and the preview on the fixture project. The machine has no camera and no sensors:
 // the readings and the stored picture reach the camera screen through its own reactions, called with a
@@ -579,8 +580,9 @@ Item {
             photoHelper.removePipes()
         }
 
-        // The preview of a new picture of that name and size, or of a pipe of that name.
-        function open(name, width, height, pipe) {
+        // The preview of a new picture of that name and size, or of a pipe of that name; created, and
+        // drawn unless asked not to wait.
+        function open(name, width, height, pipe, noWait) {
             var picture = pipe ? photoHelper.pipe(name) : photoHelper.picture(name, width || 1600, height || 1200)
             verify(picture !== "")
             dizDb.setCurrentImagePreview(photoHelper.fileUrl(picture))
@@ -589,7 +591,8 @@ Item {
                 console.warn(component.errorString())
             preview = createTemporaryObject(component, root, { width: root.width, height: root.height })
             verify(preview !== null)
-            waitForRendering(preview)
+            if (!noWait)
+                waitForRendering(preview)
             return preview
         }
 
@@ -628,7 +631,7 @@ Item {
 
         // The picture is read off the GUI thread through the photo provider, decoded at most at 4096 on
         // its long side, while the item keeps the picture's own size, so that a zoom means the same. A
-        // pipe in place of the photo's file fails at once, its size too (read on the GUI thread).
+        // pipe in place of the photo's file fails at once, its size too.
         function test_pictureReadWithinTheBound_data() {
             return [
                 { tag: "12 MP camera photo, whole", width: 4032, height: 3024, status: Image.Ready,
@@ -642,7 +645,8 @@ Item {
         function test_pictureReadWithinTheBound(data) {
             open("foto grande #1.jpg", data.width, data.height, data.pipe)
             verify(image().asynchronous)
-            verify(String(image().source).indexOf("image://photo/") === 0, String(image().source))
+            tryVerify(function () { return String(image().source).indexOf("image://photo/") === 0 }, 20000,
+                      String(image().source))
             compare(photoHelper.providedPath(image().source),
                     photoHelper.localPath(dizDb.getCurrentImagePreview()))
             tryCompare(image(), "status", data.status, 20000)
@@ -660,6 +664,37 @@ Item {
             var viewport = findChild(preview, "previewViewport")
             fuzzyCompare(image().x + data.width * 0.25 / 2, viewport.width / 2, 0.5)
             fuzzyCompare(image().y + data.height * 0.25 / 2, viewport.height / 2, 0.5)
+        }
+
+        SignalSpy {
+            id: sizeAnswers
+            target: PhotoImage
+            signalName: "shownSizeRead"
+        }
+
+        // The page asks for the picture's size and goes on: nothing is read on the GUI thread. The size
+        // arrives later, and only then is the picture asked for, once, at its bound. An answer for another
+        // picture, come late, leaves the size as it is.
+        function test_sizeArrivesAfterTheRequest() {
+            open("attesa.jpg", 3000, 2000, false, true)
+            verify(!preview.sizeRead)
+            verify(!(preview.pictureSize.width > 0), String(preview.pictureSize))
+            compare(String(image().source), "")
+            tryVerify(function () { return preview.sizeRead }, 20000)
+            compare(preview.pictureSize.width, 3000)
+            compare(preview.pictureSize.height, 2000)
+            tryCompare(image(), "status", Image.Ready, 20000)
+            compare(image().sourceSize.width, 3000)
+            compare(image().width, 3000)
+
+            var other = photoHelper.fileUrl(photoHelper.picture("altra.jpg", 1600, 1200))
+            sizeAnswers.clear()
+            PhotoImage.readShownSize(other)
+            sizeAnswers.wait(20000)
+            compare(sizeAnswers.signalArguments[0][0], other)
+            compare(preview.pictureSize.width, 3000)
+            compare(preview.pictureSize.height, 2000)
+            compare(image().sourceSize.width, 3000)
         }
 
         function test_wheelZoomsAroundThePointer() {
