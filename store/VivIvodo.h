@@ -127,6 +127,7 @@ public:
 
     // Photos and the photo transfer list (VivIvodoPhotos.cpp). A table name is "node_photos" or
     // "segment_photos"; any other name reaches no SQL. getPhotoPath runs inside its caller's lock.
+    // A save keeps the photo's file with its links resolved as they are at that moment.
     Q_INVOKABLE bool saveNodePhoto(QString photoCode, QString nodeCode, QString photoPath, QString pointGeom,
                                    double lat, double lon, double h_accuracy, double altitude,
                                    double v_accuracy, double ax, double ay, double az, double azimuth,
@@ -147,7 +148,8 @@ public:
     bool updatePhotoPath(QString photoCode, QString tableName, QString path);
     bool markPhotoAsUploaded(QString tableName, int pkid);
     bool markPhotoAsUploadedRescue(int pkid);
-    // Rebuilds photosToSend; false when a statement failed (the entries found so far stay).
+    // Rebuilds photosToSend; false when a statement failed (the entries found so far stay). A photo or
+    // rescued file that does not open is left out with a warning naming it.
     bool getToSendPhotos(bool onlyNotSent);
     // The photo change set (sync/model/VivIvodoChangeSets.cpp): the table's rows the server does not
     // know yet as the upload body; false when the table is unknown or a statement failed.

@@ -20,6 +20,8 @@
 #include <QDate>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -64,11 +66,22 @@ QString queryValue(const QVariant& value)
 }
 
 // Whether the photo's file can be read: a regular file, opened without blocking, so that a pipe put in
-// its place is left out at once rather than holding the listing.
-bool fileOpens(const QString& path)
+// its place is left out at once rather than holding the listing. `why` says what stood in the way.
+bool fileOpens(const QString& path, QString& why)
 {
     QFile file;
-    return OpenedEntry::openForReading(path, file);
+    return OpenedEntry::openForReading(path, file, &why);
+}
+
+// The file a photo was chosen as: a link names, at this moment, the file it points at, and that file is
+// what the record keeps, since its file is later opened without following a link. A path that does not
+// resolve is kept as given.
+QString chosenFile(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? path : resolved;
 }
 
 } // namespace
@@ -143,12 +156,14 @@ bool VivIvodo::saveSegmentPhoto(QString photoCode, QString segmentCode, QString 
 
 bool VivIvodo::savePhoto(const PhotoValues& v)
 {
+    // Resolved before the lock: the file system may be slow to answer.
+    const QString chosen = chosenFile(v.photoPath);
     StoreLocker lock(this, v.caller);
     ++photosChanged;
 
     const QString code = v.photoCode.isEmpty() ? suggestNewCode(v.table, "P") : v.photoCode;
-    // A record written again without a path keeps its file.
-    const QString path = v.photoPath.isEmpty() ? getPhotoPath(code, v.table) : v.photoPath;
+    // A record written again without a path keeps its file, as recorded.
+    const QString path = chosen.isEmpty() ? getPhotoPath(code, v.table) : chosen;
 
     GPoint3d point(v.lon, v.lat, 0);
     QString geom;
@@ -428,8 +443,12 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
                 entry.photoPath = q.value(1).toString();
                 entry.photoCode = q.value(2).toString();
                 entry.ownerCode = q.value(3).toString();
-                if (!entry.photoPath.isEmpty() && !fileOpens(entry.photoPath))
+                QString why;
+                if (!entry.photoPath.isEmpty() && !fileOpens(entry.photoPath, why)) {
+                    qCWarning(lcStore) << caller << "photo" << entry.photoCode
+                                       << "left out, its file cannot be opened:" << entry.photoPath << why;
                     continue;
+                }
                 photosToSend.append(entry);
             }
         }
@@ -440,15 +459,23 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
     }
 
     // Rescued files, whatever the project's mode: every pair of a missing photo and a local file of
-    // its size that was not sent yet.
+    // its size that was not sent yet. A file that does not open is named once, however many missing
+    // photos share its size.
+    QSet<QString> unopened;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (q.exec("select a.project,a.tbl,a.code,a.ntt,a.dt_exec,a.filesize,b.fpath,b.dt1,b.dt2,b.pkid "
                "from rescue a, loc_rescue b where a.filesize=b.filesize and (b.done=0)")) {
         while (q.next()) {
             const QString fpath = q.value(6).toString();
-            if (fpath.isEmpty() || !fileOpens(fpath))
+            if (fpath.isEmpty() || unopened.contains(fpath))
                 continue;
+            QString why;
+            if (!fileOpens(fpath, why)) {
+                qCWarning(lcStore) << caller << "rescued file left out, it cannot be opened:" << fpath << why;
+                unopened.insert(fpath);
+                continue;
+            }
             QString dt2 = q.value(8).toString();
             if (dt2.isEmpty())
                 dt2 = "19700101";

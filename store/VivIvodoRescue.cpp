@@ -127,12 +127,17 @@ bool VivIvodo::tryToRescue()
         // Name filters match regardless of case; subfolders are not entered.
         const QFileInfoList files = QDir(folder).entryInfoList({"*.jpg", "*.jpeg"}, QDir::Files, QDir::Name);
         for (const QFileInfo& file : files) {
+            // A picture kept as a link is the file it points at, which is what is later opened (never
+            // through a link); a link to nothing is no picture.
+            const QString path = file.isSymLink() ? file.canonicalFilePath() : file.absoluteFilePath();
+            if (path.isEmpty())
+                continue;
             const QDateTime born = file.birthTime();
             q.bindValue(":1", file.fileName());
             q.bindValue(":2", qint64(file.size()));
             q.bindValue(":3", timetext::write(file.lastModified(), timetext::wireDay));
             q.bindValue(":4", timetext::write(born, timetext::wireDay));
-            q.bindValue(":5", file.absoluteFilePath());
+            q.bindValue(":5", path);
             if (!q.exec())
                 return false;
         }

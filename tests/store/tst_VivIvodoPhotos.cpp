@@ -1,6 +1,8 @@
-// Photo records on a real survey database: codes, saves that replace a row, positions, dates, counts and
-// lists by photo mode, deletion answers, refused table names, the photo transfer list with its rescue
-// entries, and the photo change set.
+// Photo records on a real survey database: codes, saves that replace a row, the file a photo chosen
+// through a link keeps, positions, dates, counts and lists by photo mode, deletion answers, refused table
+// names, the photo transfer list with its rescue entries and the files it names and leaves out, and the
+// photo change set.
+#include "LogCapture.h"
 #include "ModelFixture.h"
 
 #include <QJsonDocument>
@@ -87,9 +89,12 @@ private:
         return ids;
     }
 
+    // The files' folder with its links resolved, as a save keeps the paths in it.
+    QString filesRoot() const { return QFileInfo(files.path()).canonicalFilePath(); }
+
     QString makeFile(const QString& name, int size)
     {
-        const QString path = files.filePath(name);
+        const QString path = filesRoot() + '/' + name;
         QFile file(path);
         if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
             file.write(QByteArray(size, 'x')) != size)
@@ -105,7 +110,7 @@ private:
             out << QString("%1%2|%3|%4|%5")
                        .arg(p.isRescue ? "R " : "")
                        .arg(p.tableKind)
-                       .arg(p.photoCode, p.ownerCode, QString(p.photoPath).replace(files.path(), "<files>"));
+                       .arg(p.photoCode, p.ownerCode, QString(p.photoPath).replace(filesRoot(), "<files>"));
         }
         return out;
     }
@@ -154,6 +159,60 @@ private slots:
         // A record with no file anywhere keeps NULL, never an empty path.
         QVERIFY(save("segment_photos", "ab_P2", "ab_S1", QString(), 8, "20240110"));
         QVERIFY(column("segment_photos", "ab_P2", "photo_path").isNull());
+    }
+
+    // A photo is the file that was chosen: a link is resolved when the photo is saved, since its file is
+    // later opened without following links. What does not resolve is kept as given.
+    void savedPathIsTheChosenFile_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("recorded"); // already in the row before the save, as an older save left it
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("stored");
+        const QString picture = "pictures/IMG_1.jpg";
+        QTest::newRow("a link: the file it points at")
+            << "node_photos" << QString() << "library/IMG_1.jpg" << picture;
+        QTest::newRow("a link to a link") << "segment_photos" << QString() << "library/again.jpg" << picture;
+        QTest::newRow("a file in a linked folder")
+            << "node_photos" << QString() << "album/IMG_1.jpg" << picture;
+        QTest::newRow("a plain file: as given") << "node_photos" << QString() << picture << picture;
+        QTest::newRow("a link to nothing: as given") << "node_photos" << QString() << "library/dangling.jpg"
+                                                     << "library/dangling.jpg";
+        QTest::newRow("no file: as given") << "segment_photos" << QString() << "gone.jpg"
+                                           << "gone.jpg";
+        QTest::newRow("saved again without a path: the recorded path as it stands")
+            << "node_photos"
+            << "library/IMG_1.jpg" << QString() << "library/IMG_1.jpg";
+    }
+    void savedPathIsTheChosenFile()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, recorded);
+        QFETCH(QString, given);
+        QFETCH(QString, stored);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // Resolved itself, so that the temporary folder's own place does not matter.
+        const QString root = QFileInfo(dir.path()).canonicalFilePath() + "/";
+        QVERIFY(QDir().mkpath(root + "pictures") && QDir().mkpath(root + "library"));
+        {
+            QFile file(root + "pictures/IMG_1.jpg");
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("jpeg") == 4);
+        }
+        QVERIFY(QFile::link(root + "pictures/IMG_1.jpg", root + "library/IMG_1.jpg"));
+        QVERIFY(QFile::link(root + "library/IMG_1.jpg", root + "library/again.jpg"));
+        QVERIFY(QFile::link(root + "pictures", root + "album"));
+        QVERIFY(QFile::link(root + "pictures/none.jpg", root + "library/dangling.jpg"));
+        if (!recorded.isEmpty()) {
+            const QString owner = table == "node_photos" ? "code_node" : "code_segment";
+            QVERIFY(f.exec(QString("insert into %1(code,%2,geom,dt_exec,id_master,photo_path) "
+                                   "values('ab_P1','ab_N1','{}','2024-01-10',0,?)")
+                               .arg(table, owner),
+                           {root + recorded}));
+        }
+
+        QVERIFY(save(table, "ab_P1", "ab_N1", given.isEmpty() ? QString() : root + given, 7, "20240110"));
+        QCOMPARE(column(table, "ab_P1", "photo_path").toString(), root + stored);
     }
 
     void positions_data()
@@ -445,6 +504,52 @@ private slots:
         f.model->photosToSend.append(PhotoToSend()); // a list left over from the last job
         QVERIFY(f.model->getToSendPhotos(onlyNotSent));
         QCOMPARE(listed(), entries);
+    }
+
+    // A file that does not open when the list is built is left out and named, with why: a photo's once,
+    // a rescued file's once however many missing photos share its size. The others are listed.
+    void unopenableFilesAreNamed_data()
+    {
+        QTest::addColumn<bool>("rescued");
+        QTest::addColumn<bool>("replacedByLink"); // else removed
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("photo file removed after saving") << false << false << "No such file or directory";
+        QTest::newRow("photo file replaced by a link after saving") << false << true << "not a regular file";
+        QTest::newRow("rescued file removed, paired twice") << true << false << "No such file or directory";
+        QTest::newRow("rescued file replaced by a link, paired twice")
+            << true << true << "not a regular file";
+    }
+    void unopenableFilesAreNamed()
+    {
+        QFETCH(bool, rescued);
+        QFETCH(bool, replacedByLink);
+        QFETCH(QString, reason);
+        QFile::remove(filesRoot() + "/lost.jpg"); // a link the row before left
+        const QString lost = makeFile("lost.jpg", 10);
+        if (rescued) {
+            QVERIFY(f.exec("insert into rescue(project,tbl,code,ntt,dt_exec,filesize) values"
+                           "(57,0,'ab_P7','ab_N1','20240101',10),(57,0,'ab_P8','ab_N1','20240101',10),"
+                           "(57,1,'ab_P9','ab_S1','20240101',20)"));
+            QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,10,'20240101','',0),"
+                           "(?,20,'20240101','',0)",
+                           {lost, makeFile("kept.jpg", 20)}));
+        } else {
+            QVERIFY(save("node_photos", "ab_P5", "ab_N1", lost, 5, "20240101"));
+            QVERIFY(save("segment_photos", "ab_P6", "ab_S1", makeFile("kept.jpg", 5), 6, "20240101"));
+        }
+        QVERIFY(QFile::remove(lost));
+        if (replacedByLink)
+            QVERIFY(QFile::link(makeFile("elsewhere.jpg", 10), lost));
+
+        testutils::LogCapture log;
+        QVERIFY(f.model->getToSendPhotos(true));
+        QCOMPARE(listed(), rescued ? QStringList{"R 1|ab_P9|ab_S1|<files>/kept.jpg"}
+                                   : QStringList{"1|ab_P6|ab_S1|<files>/kept.jpg"});
+        const QStringList named = log.lines().filter("VivIvodo::getToSendPhotos");
+        QCOMPARE(named.size(), 1);
+        QVERIFY2(named.at(0).contains('"' + lost + '"') && named.at(0).contains(reason) &&
+                     (rescued || named.at(0).contains("\"ab_P5\"")),
+                 qPrintable(named.at(0)));
     }
 
     // Every pair of a missing photo and a local file of its size is one entry, until it is marked.

@@ -97,6 +97,11 @@ private slots:
         QVERIFY(writeFile(pictures + "/c.png", 300));
         QVERIFY(writeFile(pictures + "/sub/d.jpg", 400));
         QVERIFY(writeFile(dcim + "/e.jpg", 500));
+        // A picture library of links: each is recorded as the file it points at, which is what is sent.
+        const QString elsewhere = QFileInfo(pictures).absolutePath() + "/archivio";
+        QVERIFY(writeFile(elsewhere + "/rilievo.jpg", 700));
+        QVERIFY(QFile::link(elsewhere + "/rilievo.jpg", pictures + "/g.jpg"));
+        QVERIFY(QFile::link(elsewhere + "/gone.jpg", pictures + "/h.jpg"));
 
         QVERIFY(f.model->tryToRescue());
         QSqlQuery q(f.model->handle());
@@ -109,14 +114,17 @@ private slots:
                         .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                              q.value(4).toString());
         }
-        QCOMPARE(rows, (QStringList{QString("a.JPG|100|%1/a.JPG|0").arg(pictures),
-                                    QString("b.jpeg|200|%1/b.jpeg|0").arg(pictures),
-                                    QString("e.jpg|500|%1/e.jpg|0").arg(dcim)}));
+        QCOMPARE(
+            rows,
+            (QStringList{
+                QString("a.JPG|100|%1/a.JPG|0").arg(pictures),
+                QString("b.jpeg|200|%1/b.jpeg|0").arg(pictures), QString("e.jpg|500|%1/e.jpg|0").arg(dcim),
+                QString("g.jpg|700|%1|0").arg(QFileInfo(elsewhere + "/rilievo.jpg").canonicalFilePath())}));
 
         // Made once: files that appear later are not recorded.
         QVERIFY(writeFile(pictures + "/f.jpg", 600));
         QVERIFY(f.model->tryToRescue());
-        QCOMPARE(f.scalar("select count(*) from loc_rescue").toInt(), 3);
+        QCOMPARE(f.scalar("select count(*) from loc_rescue").toInt(), 4);
     }
 
     // A failed insert records nothing, so the next call makes the whole inventory.

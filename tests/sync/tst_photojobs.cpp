@@ -1,8 +1,9 @@
 // The photo jobs against the test project server over real TLS, on a real database file: the photo
 // upload (what goes up, byte for byte, what is marked, where a refusal stops the job, rescued
-// files), and the photo download for the local export (missing files fetched through the checked
-// file writing, what the server cannot give skipped, every other photo copied into the export
-// folder even when one copy fails, which the job then reports).
+// files, a photo chosen through a link, a file gone or swapped for a link named and left out), and the photo
+// download for the local export (missing files fetched through the checked file writing, what the server
+// cannot give skipped, every other photo copied into the export folder even when one copy fails, which the
+// job then reports).
 #include "DownloadFixture.h"
 #include "JobRunner.h"
 
@@ -140,6 +141,79 @@ private slots:
                     "union all select code from segment_photos where bin_sent=1"))
             done << row.value("code").toString();
         QCOMPARE(done, marked);
+    }
+
+    // A photo chosen through a link (a picture library of links) is kept as the file the link named and
+    // goes up. One whose file is removed or replaced by a link after it was saved is named and left
+    // out; the job sends the others and succeeds as before.
+    void uploadOfChosenFiles_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("chosen through a link: the file it named goes up") << QString() << QString();
+        QTest::newRow("file removed after saving") << "remove"
+                                                   << "No such file or directory";
+        QTest::newRow("file replaced by a link after saving") << "link"
+                                                              << "not a regular file";
+    }
+    void uploadOfChosenFiles()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        photo("node_photos", "ab_P1", "ab_N1", 401, 'a');
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        const QString picture = root + "/pictures/IMG_5.jpg";
+        const QString link = root + "/library/IMG_5.jpg";
+        QVERIFY(QDir().mkpath(root + "/pictures") && QDir().mkpath(root + "/library"));
+        {
+            QFile file(picture);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg(2500, 'l')) == 2500);
+        }
+        QVERIFY(QFile::link(picture, link));
+
+        // Chosen on the photo list screen, then written again by the record download with the
+        // server's id and no path.
+        QVERIFY(f.model->saveNodePhoto("", "ab_N2", link, "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", "", "", 0, 0,
+                                       0, 0));
+        const QString code = f.scalar("select code from node_photos where code_node='ab_N2'").toString();
+        QVERIFY(f.model->saveNodePhoto(code, "ab_N2", QString(), point, 0, 0, 0, 0, 0, 0, 0, 0, 0, 405,
+                                       "20240110120000", "20240110120000", "20240110", 0, 0, 0, 0));
+        QCOMPARE(f.scalar("select photo_path from node_photos where code=?", {code}).toString(), picture);
+        const QByteArray bytes = fileBytes(picture);
+        if (!change.isEmpty())
+            QVERIFY(QFile::remove(picture));
+        if (change == "link")
+            QVERIFY(QFile::link(files.filePath("ab_P1.jpg"), picture));
+
+        LogCapture log;
+        const int count = f.services->syncPhotoCount();
+        const bool sent = change.isEmpty();
+        QCOMPARE(count, sent ? 3 : 2);
+        const jobs::Run run = jobs::run(*f.services, jobs::photoUpload(), count);
+        QVERIFY(run.finished);
+        QVERIFY(f.services->getSyncCanGo());
+
+        const QJsonArray requests = f.server.requests("uploadPhoto");
+        QStringList queries;
+        for (const QJsonValue r : requests)
+            queries << r.toObject().value("query").toString().remove("pkid=57&");
+        QStringList expected{"what=0&code=ab_P1&ntt=ab_N1"};
+        if (sent)
+            expected << "what=0&code=" + code + "&ntt=ab_N2";
+        QCOMPARE(queries, expected);
+        if (sent)
+            QCOMPARE(testutils::TestServer::bodyOf(requests.at(1).toObject()), bytes);
+        QCOMPARE(f.scalar("select bin_sent from node_photos where code='ab_P1'").toInt(), 1);
+        QCOMPARE(f.scalar("select bin_sent from node_photos where code=?", {code}).toInt(), sent ? 1 : 0);
+
+        const QStringList named = log.lines().filter("VivIvodo::getToSendPhotos");
+        QCOMPARE(named.size(), sent ? 0 : 1);
+        if (!sent)
+            QVERIFY2(named.at(0).contains('"' + code + '"') && named.at(0).contains('"' + picture + '"') &&
+                         named.at(0).contains(reason),
+                     qPrintable(named.at(0)));
     }
 
     void uploadWithNothingToSend()
