@@ -148,6 +148,11 @@ public:
     void setBasemapMask(bool mask);
 
     void startLoadWorkers();
+    // An item deleted directly (not through its window or parent, nor by deleteLater) still has its
+    // workers when its destructors begin, and they call into it while each destructor changes its
+    // virtual table: a subclass made in C++ and deleted so calls this in its own destructor. QML makes
+    // an item as an instance of its own subclass of the registered type, whose destructor runs first:
+    // whoever deletes such an item directly calls this before.
     void stopLoadWorkers();
     void requestLoadForView();
 

@@ -16,7 +16,8 @@ public:
     explicit ScreenDriver(Shell& shell) : shell(shell) {}
 
     // The object named so under root: QObject children and visual children both, so that repeater
-    // delegates and the contents of popups are found too.
+    // delegates and the contents of popups are found too. Most items are both, and are searched once:
+    // searched again on every level, a page's deeper items would be searched thousands of times.
     static QObject* findNamed(QObject* root, const QString& name)
     {
         if (!root)
@@ -28,7 +29,10 @@ public:
                 return found;
         }
         if (auto* item = qobject_cast<QQuickItem*>(root)) {
-            for (QQuickItem* child : item->childItems()) {
+            const QList<QQuickItem*> visual = item->childItems();
+            for (QQuickItem* child : visual) {
+                if (child->parent() == root)
+                    continue;
                 if (QObject* found = findNamed(child, name))
                     return found;
             }

@@ -330,6 +330,9 @@ private slots:
         // The completion queues the first loads; a worker runs the loader on its own thread.
         QTRY_VERIFY(map->loads.load() >= 1);
         QVERIFY(map->loadedOnWorker.load());
+        // Deleted directly, never in a window: its workers end first. A destructor of this class
+        // would come too late, as QML made the item as a subclass of it whose destructor runs first.
+        map->stopLoadWorkers();
         root.reset();
     }
 

@@ -1,9 +1,10 @@
 // The synchronisation in a process of its own (sync_child), killed with SIGKILL as each of its 37
-// steps starts, on the same surveyed database each time, then run again to its end: after the kill
-// the file passes SQLite's integrity check and every edit is still there, still waiting unless the
-// server already sent it back; after the full run nothing waits and the device holds what the server
-// holds. The runs to the end are made here, on the database the killed process left: the child is
-// only needed for what must die.
+// steps starts, on the same surveyed database each time, then run again to its end. The child is told
+// the step it will be killed at and begins no later step, so the kill lands in that step however
+// slowly it arrives. After the kill the file passes SQLite's integrity check and every edit is still
+// there, still waiting unless the server already sent it back; after the full run nothing waits and
+// the device holds what the server holds. The runs to the end are made here, on the database the
+// killed process left: the child is only needed for what must die.
 #include "DeviceFixture.h"
 #include "JobRunner.h"
 
@@ -37,11 +38,12 @@ class TstSyncKilled : public QObject
         return QFile::copy(surveyed, file);
     }
 
-    // Starts the synchronisation process on the device; false when it could not start.
-    bool startChild(QProcess& child)
+    // Starts the synchronisation process on the device, to be killed at the step given; false when it
+    // could not start.
+    bool startChild(QProcess& child, int killedAt)
     {
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(SYNC_CHILD, {f.homeOf(device), f.server.address()});
+        child.start(SYNC_CHILD, {f.homeOf(device), f.server.address(), QString::number(killedAt)});
         return child.waitForStarted(10000);
     }
 
@@ -116,11 +118,13 @@ private slots:
         QVERIFY(restore());
 
         QProcess killed;
-        QVERIFY(startChild(killed));
+        QVERIFY(startChild(killed, step));
         QVERIFY2(readUpTo(killed, step), killed.readAllStandardError().right(2000).constData());
         killed.kill();
         QVERIFY(killed.waitForFinished(10000));
         QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+        // The kill landed in its step: no later step had begun.
+        QCOMPARE(killed.readAllStandardOutput(), QByteArray());
         checkDevice();
         if (QTest::currentTestFailed())
             return;
