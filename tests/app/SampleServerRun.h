@@ -3,6 +3,8 @@
 // 127.0.0.1 with a certificate signed by this build's sample authority, the sample user and password
 // kept beside its work folder. It stops when this object goes.
 
+#include "HttpClient.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +16,15 @@
 #include <QtTest>
 
 namespace testutils {
+
+// The sample server is trusted through the build's whole bundle. Under the sanitizers every allocation
+// is traced, and a new TLS connection spends seconds loading that bundle; on a busy machine more than
+// the few seconds a screen's request may take to connect. Here each request gets a minute for that.
+inline void allowSlowConnections(HttpClient& http)
+{
+    http.setTimeouts(HttpClient::Timing::Short, {60000, 120000});
+    http.setTimeouts(HttpClient::Timing::Long, {60000, http.timeouts(HttpClient::Timing::Long).totalMs});
+}
 
 class SampleServerRun
 {

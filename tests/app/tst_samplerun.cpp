@@ -112,12 +112,7 @@ void TstSampleRun::initTestCase()
 
     // As the entry point builds it: nothing trusted but the build's own bundle.
     runShell = std::make_unique<Shell>(runServer->address());
-    // Under the sanitizers every allocation is traced, and a new TLS connection spends seconds loading
-    // that bundle; on a busy machine more than the few seconds a screen's request may take to connect.
-    // Here each request gets a minute for that.
-    HttpClient& http = runShell->services->httpClient();
-    http.setTimeouts(HttpClient::Timing::Short, {60000, 120000});
-    http.setTimeouts(HttpClient::Timing::Long, {60000, http.timeouts(HttpClient::Timing::Long).totalMs});
+    testutils::allowSlowConnections(runShell->services->httpClient());
     QVERIFY(sampleserver::trustBundleForQt(HttpClient::caBundleFile()));
     QVERIFY(runShell->openDb());
     QVERIFY(runShell->load());

@@ -112,6 +112,7 @@ void TstSampleServer::bothClientsReachTheSampleProject()
     VivIvodo model("VINDO", nullptr, server.address());
     DizEvents events;
     DizServices services(&model, &events);
+    testutils::allowSlowConnections(services.httpClient());
     QVERIFY(sampleserver::trustBundleForQt(HttpClient::caBundleFile()));
     QVERIFY(model.openDb() && model.createDbStructure());
 
@@ -123,10 +124,10 @@ void TstSampleServer::bothClientsReachTheSampleProject()
     // The Qt client: the printed user logs in; a wrong password does not.
     QSignalSpy done(&model, &DBase::loginCompleted);
     QVERIFY(model.doLogin(server.user, server.password, QString()));
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(120000));
     QCOMPARE(done.takeFirst().at(0).toBool(), true);
     QVERIFY(model.doLogin(server.user, server.password + "x", QString()));
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(120000));
     QCOMPARE(done.takeFirst().at(0).toBool(), false);
 
     // The sample project: a few hundred nodes and segments, and photos that are real JPEG pictures.
