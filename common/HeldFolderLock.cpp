@@ -24,6 +24,7 @@ HeldFolderLock::~HeldFolderLock()
 HeldFolderLock::Result HeldFolderLock::take(const OpenedEntry& folder)
 {
     release();
+    error.clear();
     // Asking to remove or rename the folder, and sharing that with nobody: a second such handle is
     // refused while this one is open, and so is the folder's removal or rename.
     HANDLE opened =

@@ -49,9 +49,11 @@ QString workFolderName()
 constexpr int kRemovedDepth = 8;
 
 // Empties the hidden folder `work`, named `name` in `place`, through what was opened, then removes it
-// while the name is still its own. The marker goes last, so that a process killed while it removes the
-// folder leaves one that the next clean-up still knows. The folder's lock is let go by its holder after.
-bool removeWork(const OpenedEntry& place, const QString& name, const OpenedEntry& work)
+// while the name is still its own. The marker goes last of what it holds, so that a process killed while
+// it removes the folder leaves one that the next clean-up still knows; the folder's lock `held` goes only
+// then, as an unmarked folder is nobody's leftover, and before the folder itself, which a system may not
+// remove while it is held.
+bool removeWork(const OpenedEntry& place, const QString& name, const OpenedEntry& work, HeldFolderLock& held)
 {
     bool tooDeep = false;
     if (!work.emptyBut(markerName(), kRemovedDepth, &tooDeep)) {
@@ -60,7 +62,10 @@ bool removeWork(const OpenedEntry& place, const QString& name, const OpenedEntry
                                 << "levels deep left in the work folder" << QDir(place.name()).filePath(name);
         return false;
     }
-    return work.removeAt(markerName()) && place.removeEntryAt(name, work);
+    if (!work.removeAt(markerName()))
+        return false;
+    held.release();
+    return place.removeEntryAt(name, work);
 }
 
 } // namespace
@@ -75,7 +80,7 @@ StagedFiles::~StagedFiles()
 void StagedFiles::close()
 {
     if (staging && place)
-        removeWork(*place, stagingName, *staging);
+        removeWork(*place, stagingName, *staging, *lock);
     lock->release();
     staging.reset();
     stagingName.clear();
@@ -130,8 +135,8 @@ bool StagedFiles::open()
                 qCWarning(lcExport) << "StagedFiles::open" << folder << "the work folder cannot be marked"
                                     << mark.errorString();
                 made.emptyBut(QString(), 0);
-                place->removeEntryAt(name, made);
                 lock->release();
+                place->removeEntryAt(name, made);
                 return false;
             }
         } else if (locked == HeldFolderLock::Result::Unserved) {
@@ -305,7 +310,7 @@ void StagedFiles::removeLeftovers(const QString& folder)
         const OpenedEntry mark = work.openAt(markerName(), Kind::File);
         if (mark.peek(markerContent().size() + 1) != markerContent())
             continue;
-        if (removeWork(place, name, work))
+        if (removeWork(place, name, work, held))
             qCInfo(lcExport) << "StagedFiles: unfinished export removed" << QDir(folder).filePath(name);
     }
 }
