@@ -47,11 +47,6 @@ void HeldFolderLock::release()
     handle = nullptr;
 }
 
-bool HeldFolderLock::isHeld() const
-{
-    return handle != nullptr;
-}
-
 #else
 
 HeldFolderLock::Result HeldFolderLock::take(const OpenedEntry& folder)
@@ -90,11 +85,6 @@ void HeldFolderLock::release()
     if (fd >= 0)
         ::close(fd);
     fd = -1;
-}
-
-bool HeldFolderLock::isHeld() const
-{
-    return fd >= 0;
 }
 
 #endif

@@ -32,7 +32,6 @@ public:
     // Lets the lock go.
     void release();
 
-    bool isHeld() const;
     QString errorString() const { return error; }
 
 private:

@@ -134,7 +134,7 @@ bool StagedFiles::open()
             if (!mark.write(markerContent())) {
                 qCWarning(lcExport) << "StagedFiles::open" << folder << "the work folder cannot be marked"
                                     << mark.errorString();
-                made.emptyBut(QString(), 0);
+                made.removeAt(markerName());
                 lock->release();
                 place->removeEntryAt(name, made);
                 return false;
