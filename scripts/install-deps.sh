@@ -17,6 +17,8 @@ PACKAGES=(
     qml-module-qtpositioning qml-module-qtsensors qml-module-qtmultimedia qml-module-qttest
     # geometry, projections, formats
     libgeos-dev libgeos++-dev libproj-dev proj-data libshp-dev rapidjson-dev libxlsxwriter-dev zlib1g-dev libminizip-dev
+    # picture decoders, with the limits the program sets on them
+    libjpeg62-turbo-dev libpng-dev
     # HTTPS client
     libcurl4-openssl-dev libssl-dev openssl
     # run.sh's check of the data folder's lock (flock), the start-up test's ordinary user (unshare)
@@ -24,6 +26,8 @@ PACKAGES=(
     # tests and benchmarks
     libbenchmark-dev python3 gdal-bin libxml2-utils python3-openpyxl xvfb xauth
     fonts-dejavu-core
+    # the file systems of sticks, cards and Windows disks, mounted through FUSE by the tests
+    fuse3 exfat-fuse exfatprogs ntfs-3g fusefat dosfstools mount
 )
 
 missing=()

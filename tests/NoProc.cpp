@@ -10,7 +10,7 @@ extern "C" int access(const char* path, int mode)
 {
     using Access = int (*)(const char*, int);
     static const Access system = reinterpret_cast<Access>(::dlsym(RTLD_NEXT, "access"));
-    if (path && std::strncmp(path, "/proc/", 6) == 0) {
+    if (std::strncmp(path, "/proc/", 6) == 0) {
         errno = ENOENT;
         return -1;
     }
