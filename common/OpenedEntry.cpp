@@ -58,6 +58,13 @@ OpenedEntry OpenedEntry::openAt(const QString& name, Kind kind, Access access, C
     return openFrom(this, name, kind, access, create);
 }
 
+QString OpenedEntry::Look::text() const
+{
+    if (!known)
+        return QStringLiteral("owner and mode unknown");
+    return QStringLiteral("owner %1, mode 0%2").arg(owner).arg(mode, 3, 8, QLatin1Char('0'));
+}
+
 #ifdef Q_OS_WIN
 
 // Windows keeps no handle on a folder here: names are checked as they are used, and a file is opened
@@ -131,6 +138,22 @@ bool OpenedEntry::othersMayWrite() const
     return false;
 }
 
+// Windows shows no such modes: every entry looks alike.
+OpenedEntry::Look OpenedEntry::look() const
+{
+    return Look();
+}
+
+unsigned OpenedEntry::userId()
+{
+    return 0;
+}
+
+bool OpenedEntry::setMode(unsigned /*mode*/) const
+{
+    return false;
+}
+
 bool OpenedEntry::handTo(QFile& file)
 {
     if (!opened)
@@ -148,11 +171,14 @@ QByteArray OpenedEntry::peek(int size) const
     return opened && file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
 }
 
-bool OpenedEntry::write(const QByteArray& bytes) const
+bool OpenedEntry::write(const QByteArray& bytes)
 {
     QFile file(path);
-    return opened && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
+    if (opened && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    error = path + QStringLiteral(": ") + (opened ? file.errorString() : QStringLiteral("not open"));
+    return false;
 }
 
 QStringList OpenedEntry::entries() const
@@ -220,7 +246,7 @@ bool OpenedEntry::moveAt(const QString& name, const OpenedEntry& target, const Q
 
 QString OpenedEntry::reachOf(const QString& name) const
 {
-    return QDir(path).filePath(name);
+    return isPlainName(name) ? QDir(path).filePath(name) : QString();
 }
 
 bool OpenedEntry::reachesThroughHandles()
@@ -388,6 +414,28 @@ bool OpenedEntry::othersMayWrite() const
            (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+OpenedEntry::Look OpenedEntry::look() const
+{
+    Look seen;
+    struct stat st = {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        seen.known = true;
+        seen.owner = unsigned(st.st_uid);
+        seen.mode = unsigned(st.st_mode) & 07777u;
+    }
+    return seen;
+}
+
+unsigned OpenedEntry::userId()
+{
+    return unsigned(::geteuid());
+}
+
+bool OpenedEntry::setMode(unsigned mode) const
+{
+    return fd >= 0 && ::fchmod(fd, mode_t(mode & 07777u)) == 0;
+}
+
 bool OpenedEntry::handTo(QFile& file)
 {
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
@@ -412,16 +460,26 @@ QByteArray OpenedEntry::peek(int size) const
     return bytes;
 }
 
-bool OpenedEntry::write(const QByteArray& bytes) const
+bool OpenedEntry::write(const QByteArray& bytes)
 {
-    if (fd < 0 || ::ftruncate(fd, 0) != 0)
+    const auto fail = [this](int code) {
+        error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+        errno = code;
         return false;
+    };
+    if (fd < 0)
+        return fail(EBADF);
+    if (::ftruncate(fd, 0) != 0)
+        return fail(errno);
     for (qint64 at = 0; at < bytes.size();) {
         const ssize_t written = ::pwrite(fd, bytes.constData() + at, size_t(bytes.size() - at), off_t(at));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return false;
+        if (written < 0)
+            return fail(errno);
+        // Nothing written and no error told: the device takes no more.
+        if (written == 0)
+            return fail(ENOSPC);
         at += written;
     }
     return true;
@@ -571,6 +629,8 @@ bool OpenedEntry::moveAt(const QString& name, const OpenedEntry& target, const Q
 
 QString OpenedEntry::reachOf(const QString& name) const
 {
+    if (!isPlainName(name))
+        return QString();
     if (fd >= 0 && reachesThroughHandles())
         return QStringLiteral("/proc/self/fd/%1/%2").arg(fd).arg(name);
     return path + QLatin1Char('/') + name;

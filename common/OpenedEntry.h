@@ -76,10 +76,29 @@ public:
     // to another user, or its group or everybody may write it.
     bool othersMayWrite() const;
 
+    // What an entry shows of its owner and permissions, as its file system tells them. Where the mount
+    // decides them (FAT, exFAT, NTFS through FUSE) every entry shows the same, whatever was asked for,
+    // and a network share may show its own account as the owner of everything.
+    struct Look
+    {
+        bool known = false; // false when it could not be told, and where the system has no such modes
+        unsigned owner = 0; // the user id
+        unsigned mode = 0;  // the permission bits, 07777
+        // "owner 1000, mode 0755", for messages.
+        QString text() const;
+    };
+    Look look() const;
+    // The user id the program runs as, as a Look shows owners.
+    static unsigned userId();
+    // Gives it the permission bits `mode` (07777): false when the system refused. Where the mount
+    // decides modes it may answer true and show what it did before.
+    bool setMode(unsigned mode) const;
+
     // Of a file: its first bytes, at most `size`.
     QByteArray peek(int size) const;
-    // Of a file opened for writing: `bytes` from its start, the file ending with them.
-    bool write(const QByteArray& bytes) const;
+    // Of a file opened for writing: `bytes` from its start, the file ending with them. When they could
+    // not all be written, errorString says why.
+    bool write(const QByteArray& bytes);
 
 #ifndef Q_OS_WIN
     // The handle, for the system's own calls (locks).
@@ -113,7 +132,8 @@ public:
     bool moveAt(const QString& name, const OpenedEntry& target, const QString& newName) const;
     // Of a folder: a path that reaches `name` through this opened folder rather than through the
     // folder's name, for libraries that only take a path; the plain path where the system has no such
-    // paths (see reachesThroughHandles).
+    // paths (see reachesThroughHandles). Empty when `name` is not the name of one entry (empty, "." or
+    // "..", or holding a separator).
     QString reachOf(const QString& name) const;
     // Whether `reachOf` reaches entries through the opened folder: false where the system has no such
     // paths (no /proc), and the plain path is then as safe as the folders on it.

@@ -34,7 +34,7 @@ QByteArray markerContent()
     return QByteArrayLiteral("vindo export work folder\n");
 }
 
-// A name for a new hidden folder: the prefix and a random end.
+// A name for a new hidden folder, or for a probe in one: the prefix and a random end.
 QString workFolderName()
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -66,6 +66,88 @@ bool removeWork(const OpenedEntry& place, const QString& name, const OpenedEntry
         return false;
     held.release();
     return place.removeEntryAt(name, work);
+}
+
+// Whether a folder is one this user's exports make, as far as its file system can tell.
+enum class Verdict
+{
+    Own,        // it shows what a folder this user makes there shows
+    NotOwn,     // it shows another owner or other modes: someone else's, left alone
+    Indistinct, // it shows what this user's folders show, but so would one of another user's made in the
+                // folder that receives the files, which others may write: not used
+    Unknown,    // what this user's folders show could not be learnt: not used
+};
+
+// What `work`, opened by the name `name` in `place`, shows against what a folder this user makes there
+// shows; `why` gets what was found when it is not Own. A private folder of this user's is one. Where the
+// mount decides modes and owners, or a share shows one account as the owner of everything, a folder
+// made for its owner only shows something else, and what entries of this user's show there is learnt
+// from a file made new in `work` itself. The system answers its making with the very file it made, so,
+// unlike anything opened again by its name, it is this process's own whoever may write `work`; it is
+// removed at once.
+//   - The folder shows another owner than the new file: someone else's.
+//   - The file does not show a mode it is given: the mount decides modes, and nothing more can be told.
+//   - Else modes are kept, and the folder, made for its owner only, must show no permission for its
+//     group or others. It is not private then only because the owner shown is not this user: a share
+//     that shows one account for everyone writing through it. That owner does not tell a folder renamed
+//     over it by anyone else writing as that account, so the folder serves only where nobody but the
+//     owner may write `place`.
+Verdict judgeWork(const OpenedEntry& place, const QString& name, const OpenedEntry& work, QString& why)
+{
+    if (work.isPrivate())
+        return Verdict::Own;
+    const QString path = QDir(place.name()).filePath(name);
+    const OpenedEntry::Look found = work.look();
+    const QString probeName = workFolderName();
+    OpenedEntry probe =
+        work.openAt(probeName, Kind::File, OpenedEntry::Access::ReadWrite, OpenedEntry::Create::New);
+    if (!probe.isOpen()) {
+        why = QStringLiteral("%1 (%2): no file can be made in it: %3")
+                  .arg(path, found.text(), probe.errorString());
+        return Verdict::Unknown;
+    }
+    const OpenedEntry::Look made = probe.look();
+    // A mode given, unlike one asked for at the making, is kept as given, whatever the user's umask.
+    constexpr unsigned kGiven = 0640;
+    const bool keepsModes = probe.setMode(kGiven) && probe.look().mode == kGiven;
+    // Closed before it is removed: a FUSE file system keeps a file removed while open under a hidden
+    // name in its folder until it is closed, and the folder would not be empty. Only someone who may
+    // write `work` could put something else under the name in between, something they may remove
+    // themselves.
+    const bool stillThere = work.namesEntry(probeName, probe);
+    probe = OpenedEntry();
+    if (!stillThere) {
+        why = QStringLiteral("%1 (%2): the file made in it was moved away").arg(path, found.text());
+        return Verdict::NotOwn;
+    }
+    if (!work.removeAt(probeName)) {
+        why = QStringLiteral("%1 (%2): the file made in it cannot be removed: %3")
+                  .arg(path, found.text(), qt_error_string(errno));
+        return Verdict::Unknown;
+    }
+    // Where the system shows no modes, every folder is as good as another.
+    if (!found.known || !made.known)
+        return Verdict::Own;
+    constexpr unsigned kGroupAndOthers = 077;
+    constexpr unsigned kGroupAndOthersWrite = 022;
+    if (found.owner != made.owner || (keepsModes && (found.mode & kGroupAndOthers) != 0)) {
+        why = QStringLiteral("%1 shows %2, a new file there %3").arg(path, found.text(), made.text());
+        return Verdict::NotOwn;
+    }
+    if (!keepsModes)
+        return Verdict::Own;
+    const OpenedEntry::Look receiving = place.look();
+    if (!receiving.known || (receiving.mode & kGroupAndOthersWrite) != 0) {
+        why = QStringLiteral("%1 shows owner %2, not this user's %3, and others may write %4 (mode 0%5): a "
+                             "folder renamed over it by anyone writing as that owner could not be told apart")
+                  .arg(path)
+                  .arg(found.owner)
+                  .arg(OpenedEntry::userId())
+                  .arg(place.name())
+                  .arg(receiving.mode, 3, 8, QLatin1Char('0'));
+        return Verdict::Indistinct;
+    }
+    return Verdict::Own;
 }
 
 } // namespace
@@ -114,23 +196,45 @@ bool StagedFiles::open()
         if (!place->makeFolderAt(name)) {
             if (errno == EEXIST)
                 continue;
-            break;
+            qCWarning(lcExport) << "StagedFiles::open" << folder
+                                << "no work folder can be made:" << qt_error_string(errno);
+            return false;
         }
         // Made, then opened by its name: someone who may write the folder can have renamed a folder of
-        // their own over it in between. Only the folder this user just made serves: its own, private
-        // and empty. Anything else stays as it is, and another name is tried.
+        // their own over it in between. Only the folder this user just made serves: empty, and showing
+        // what a folder of this user's shows there. Anything else stays as it is, and another name is
+        // tried.
         OpenedEntry made = place->openAt(name, Kind::Folder);
-        if (!made.isOpen() || !made.isPrivate() || !made.entries().isEmpty()) {
+        QString why;
+        const Verdict verdict = !made.isOpen() || !made.entries().isEmpty()
+                                    ? Verdict::NotOwn
+                                    : judgeWork(*place, name, made, why);
+        if (verdict == Verdict::NotOwn) {
             qCWarning(lcExport) << "StagedFiles::open" << QDir(folder).filePath(name)
                                 << "is not the work folder just made, left alone";
+            if (!why.isEmpty())
+                qCDebug(lcExport).noquote() << "StagedFiles::open" << why;
             continue;
+        }
+        // What was found would be found again under any other name.
+        if (verdict == Verdict::Indistinct) {
+            // It showed what this user's folders show there, and is empty: the one just made.
+            place->removeEntryAt(name, made);
+            qCWarning(lcExport).noquote()
+                << "StagedFiles::open" << why + QStringLiteral("; nothing is written there");
+            return false;
+        }
+        if (verdict == Verdict::Unknown) {
+            qCWarning(lcExport).noquote()
+                << "StagedFiles::open" << why + QStringLiteral("; it is left where it is");
+            return false;
         }
         // Locked before it is marked: a clean-up that finds the marker and takes the lock knows that
         // the export which made the folder is gone.
         const HeldFolderLock::Result locked = lock->take(made);
         if (locked == HeldFolderLock::Result::Held) {
-            const OpenedEntry mark = made.openAt(markerName(), Kind::File, OpenedEntry::Access::ReadWrite,
-                                                 OpenedEntry::Create::New);
+            OpenedEntry mark = made.openAt(markerName(), Kind::File, OpenedEntry::Access::ReadWrite,
+                                           OpenedEntry::Create::New);
             if (!mark.write(markerContent())) {
                 qCWarning(lcExport) << "StagedFiles::open" << folder << "the work folder cannot be marked"
                                     << mark.errorString();
@@ -143,10 +247,13 @@ bool StagedFiles::open()
             qCDebug(lcExport) << "StagedFiles::open" << folder
                               << "no lock served, the work folder goes unmarked";
         } else {
-            // A clean-up looking at it this very moment, or no lock at all: this name is not used.
-            if (locked == HeldFolderLock::Result::Failed)
-                qCWarning(lcExport) << "StagedFiles::open" << folder << lock->errorString();
             place->removeEntryAt(name, made);
+            // No lock at all: it would fail again.
+            if (locked == HeldFolderLock::Result::Failed) {
+                qCWarning(lcExport) << "StagedFiles::open" << folder << lock->errorString();
+                return false;
+            }
+            // A clean-up looking at it this very moment: this name is not used.
             continue;
         }
         staging.reset(new OpenedEntry(std::move(made)));
@@ -159,18 +266,27 @@ bool StagedFiles::open()
 
 QString StagedFiles::path(const QString& fileName)
 {
-    Q_ASSERT(!fileName.contains(QLatin1Char('/')) && fileName != markerName());
     if (!staging)
         return QString();
-    if (!expected.contains(fileName))
+    const QString reach = reachInWork(fileName);
+    if (!reach.isEmpty() && !expected.contains(fileName))
         expected << fileName;
-    return staging->reachOf(fileName);
+    return reach;
 }
 
 QString StagedFiles::layerPath(const QString& stem)
 {
-    Q_ASSERT(!stem.contains(QLatin1Char('/')));
-    return staging ? staging->reachOf(stem) : QString();
+    return staging ? reachInWork(stem) : QString();
+}
+
+QString StagedFiles::reachInWork(const QString& name) const
+{
+    // One name in the hidden folder, never the marker, never a path that leaves it.
+    const QString reach = name == markerName() ? QString() : staging->reachOf(name);
+    if (reach.isEmpty())
+        qCWarning(lcExport) << "StagedFiles: no path for" << name
+                            << "as it names no single file in the work folder";
+    return reach;
 }
 
 void StagedFiles::keep(const QString& stem)
@@ -297,19 +413,28 @@ void StagedFiles::removeLeftovers(const QString& folder)
     for (const QString& name : place.entries()) {
         if (!name.startsWith(prefix()))
             continue;
-        // Never one reached through a link, never one of another user's or one others may enter: only a
-        // folder as this program makes them.
+        // Never one reached through a link.
         const OpenedEntry work = place.openAt(name, Kind::Folder);
-        if (!work.isOpen() || !work.isPrivate())
+        if (!work.isOpen())
             continue;
         // Only one whose export is gone: a running one holds the lock. The marker is read once the lock
         // is held, as an export marks its folder only once it holds it.
         HeldFolderLock held;
         if (held.take(work) != HeldFolderLock::Result::Held)
             continue;
-        const OpenedEntry mark = work.openAt(markerName(), Kind::File);
-        if (mark.peek(markerContent().size() + 1) != markerContent())
+        // The marker is closed at once: a file still open when it is removed would keep the folder
+        // from going on a FUSE file system.
+        if (work.openAt(markerName(), Kind::File).peek(markerContent().size() + 1) != markerContent())
             continue;
+        // Never one of another user's or one others may enter where the file system keeps such modes:
+        // only a folder that shows what this program's folders show there.
+        QString why;
+        const Verdict verdict = judgeWork(place, name, work, why);
+        if (verdict != Verdict::Own) {
+            if (verdict != Verdict::NotOwn)
+                qCWarning(lcExport).noquote() << "StagedFiles:" << why + QStringLiteral("; left alone");
+            continue;
+        }
         if (removeWork(place, name, work, held))
             qCInfo(lcExport) << "StagedFiles: unfinished export removed" << QDir(folder).filePath(name);
     }

@@ -1,13 +1,17 @@
 // The work folders of exports: the clean-up before an export removes only a work folder of this user's
 // left by an export that was killed, never a folder of the user's, of another user's nor one of an
-// export still running, and goes no deeper into it than an export writes; a work folder swapped for
-// another between its making and its opening is never written into; a commit whose files are gone
-// fails and puts nothing under a final name, and the writers report it.
+// export still running, and goes no deeper into it than an export writes, with few descriptors; a work
+// folder swapped for another between its making and its opening is never written into; where the mount
+// decides every mode and owner, work folders serve and leftovers go as anywhere else; a commit whose
+// files are gone fails and puts nothing under a final name, and the writers report it; a name that is
+// not one file's gets no path; a work folder that cannot be marked says why.
 
+#include "FileSizeLimit.h"
 #include "HoldingChild.h"
 #include "KmlWriter.h"
 #include "LogCapture.h"
 #include "StagedFiles.h"
+#include "TestUtils.h"
 #include "XlsxSheet.h"
 
 #include <QDir>
@@ -16,6 +20,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <cstdarg>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
@@ -25,9 +32,58 @@
 
 namespace {
 
-// Called once, right after the next folder is made, with the folder it was made in and its name: the
-// moment between a work folder's making and its opening, held still for the test.
-std::function<void(int, const char*)> afterNextFolderMade;
+// Called after each folder made, with the folder it was made in and its name, until it answers true:
+// the moment between a work folder's making and its opening, held still for the test.
+std::function<bool(int, const char*)> afterFolderMade;
+
+// A file system that decides what its entries show, as FAT, exFAT and NTFS mounts and shares without
+// user mapping do: while set, every folder made and every file made new is given this mode (or keeps
+// the one asked for, at -1), files their own mode when one is set, and this owner (or keep the user's,
+// at -1). Where it decides modes, it answers a change of mode without making it.
+struct Look
+{
+    int mode = -1;
+    int fileMode = -1;
+    int owner = -1;
+};
+Look fixedLook;
+bool lookFixed = false;
+// The folders made while the look is fixed.
+int foldersMade = 0;
+
+bool givingLook = false;
+
+void giveLook(int at, const char* name, int fd)
+{
+    if (!lookFixed)
+        return;
+    givingLook = true;
+    const int mode = fd >= 0 && fixedLook.fileMode >= 0 ? fixedLook.fileMode : fixedLook.mode;
+    if (mode >= 0)
+        fd >= 0 ? ::fchmod(fd, mode_t(mode)) : ::fchmodat(at, name, mode_t(mode), 0);
+    if (fixedLook.owner >= 0) {
+        const uid_t owner = uid_t(fixedLook.owner);
+        fd >= 0 ? ::fchown(fd, owner, gid_t(owner))
+                : ::fchownat(at, name, owner, gid_t(owner), AT_SYMLINK_NOFOLLOW);
+    }
+    givingLook = false;
+}
+
+// The most descriptors this process held at once while counted: each opening is counted after it.
+bool countingDescriptors = false;
+int mostDescriptors = 0;
+
+int openDescriptors()
+{
+    DIR* table = ::opendir("/proc/self/fd");
+    if (!table)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(table))
+        count += entry->d_name[0] != '.';
+    ::closedir(table);
+    return count - 1; // the table's own reading
+}
 
 } // namespace
 
@@ -36,12 +92,41 @@ extern "C" int mkdirat(int at, const char* name, mode_t mode)
     using Mkdirat = int (*)(int, const char*, mode_t);
     static const Mkdirat system = reinterpret_cast<Mkdirat>(::dlsym(RTLD_NEXT, "mkdirat"));
     const int made = system(at, name, mode);
-    if (made == 0 && afterNextFolderMade) {
-        const auto hook = std::move(afterNextFolderMade);
-        afterNextFolderMade = nullptr;
-        hook(at, name);
+    if (made == 0) {
+        foldersMade += lookFixed;
+        giveLook(at, name, -1);
+        if (afterFolderMade && afterFolderMade(at, name))
+            afterFolderMade = nullptr;
     }
     return made;
+}
+
+extern "C" int fchmod(int fd, mode_t mode)
+{
+    using Fchmod = int (*)(int, mode_t);
+    static const Fchmod system = reinterpret_cast<Fchmod>(::dlsym(RTLD_NEXT, "fchmod"));
+    if (lookFixed && (fixedLook.mode >= 0 || fixedLook.fileMode >= 0) && !givingLook)
+        return 0;
+    return system(fd, mode);
+}
+
+extern "C" int openat(int at, const char* name, int flags, ...)
+{
+    using Openat = int (*)(int, const char*, int, ...);
+    static const Openat system = reinterpret_cast<Openat>(::dlsym(RTLD_NEXT, "openat"));
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    const int opened = system(at, name, flags, mode);
+    if (opened >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))
+        giveLook(at, name, opened);
+    if (countingDescriptors)
+        mostDescriptors = std::max(mostDescriptors, openDescriptors());
+    return opened;
 }
 
 namespace {
@@ -107,21 +192,56 @@ bool makeChain(const QString& top, int depth, int length)
     return true;
 }
 
-// A figure of this process's status in KB ("VmHWM:").
-qint64 statusKb(const QByteArray& key)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // Another user, for what only root can make: a folder of someone else's.
 constexpr uid_t kOtherUser = 65534;
+
+// What is made while this lives shows `look`, as on a file system that decides it.
+class LookGiven
+{
+public:
+    explicit LookGiven(const Look& look)
+    {
+        fixedLook = look;
+        lookFixed = true;
+        foldersMade = 0;
+    }
+    ~LookGiven() { lookFixed = false; }
+    LookGiven(const LookGiven&) = delete;
+    LookGiven& operator=(const LookGiven&) = delete;
+};
+
+// Writes into `out` what `writer` names, as an export does: a "KML document", a "workbook", or a
+// shapefile "layer" staged by hand. True when it says its files are in place; `files` gets their names.
+bool writeExport(const QString& writer, const QString& out, QStringList& files)
+{
+    const QString stem = "cv-wo_2020-06-23_14-05-09";
+    if (writer == "KML document") {
+        files = QStringList{stem + ".kml"};
+        KmlWriter kml(out + "/" + files.first());
+        if (!kml.open())
+            return false;
+        kml.writeHeader("Rilievo", QDateTime(QDate(2020, 6, 23), QTime(14, 5, 9)), QByteArray());
+        return kml.finish();
+    }
+    if (writer == "workbook") {
+        files = QStringList{stem + ".xlsx"};
+        XlsxSheet sheet(out + "/" + files.first());
+        sheet.text(0, 0, "Tratta", nullptr);
+        return sheet.close();
+    }
+    files = QStringList{stem + "_nodi.dbf", stem + "_nodi.shp", stem + "_nodi.shx"};
+    StagedFiles staged(out);
+    if (!staged.open())
+        return false;
+    const QString layer = staged.layerPath(stem + "_nodi");
+    for (const char* extension : {".shp", ".shx", ".dbf"}) {
+        QFile file(layer + extension);
+        if (!file.open(QIODevice::WriteOnly) || file.write(extension) <= 0)
+            return false;
+    }
+    staged.keep(stem + "_nodi");
+    return staged.commit();
+}
 
 } // namespace
 
@@ -140,6 +260,11 @@ private slots:
     void workFolderReplacedByLink();
     void workFolderSwappedBeforeOpening_data();
     void workFolderSwappedBeforeOpening();
+    void mountDecidesLooks_data();
+    void mountDecidesLooks();
+    void namesOutsideTheWorkFolder_data();
+    void namesOutsideTheWorkFolder();
+    void workFolderNotMarked();
     void deepLeftover();
 
 private:
@@ -165,6 +290,14 @@ void TstStagedFiles::cleanUp_data()
         << "killed export holding folders" << true;
     QTest::newRow("a killed export's work folder that others may enter") << "open to others" << false;
     QTest::newRow("a killed export's work folder of another user's") << "another user's" << false;
+    // Where the mount decides what every entry shows, the leftover shows what a new one would.
+    QTest::newRow("a killed export's work folder where every entry shows 0755")
+        << "killed export, every entry 0755" << true;
+    QTest::newRow("a killed export's work folder on a share that shows one owner for all")
+        << "killed export, one owner" << true;
+    QTest::newRow("a killed export's work folder on a share that shows one owner for all, in a folder "
+                  "others may write")
+        << "killed export, one owner, open folder" << false;
 }
 
 void TstStagedFiles::cleanUp()
@@ -180,6 +313,7 @@ void TstStagedFiles::cleanUp()
     const QString prefix = StagedFiles::prefix();
 
     std::unique_ptr<StagedFiles> running;
+    Look look;
     if (entry == "user's folder") {
         const QString notes = QDir(target).filePath(prefix + "notes");
         QVERIFY(QDir().mkpath(notes + "/2020"));
@@ -213,6 +347,21 @@ void TstStagedFiles::cleanUp()
         const QString work = QDir(target).filePath(workFolders(target).first());
         QVERIFY(QDir().mkpath(work + "/DCIM/2020/giugno"));
         QVERIFY(writeFile(work + "/DCIM/2020/giugno/n_P1.jpg", "jpeg"));
+    } else if (entry.startsWith("killed export, ")) {
+        QVERIFY(killedExport(target));
+        const QByteArray work = QFile::encodeName(QDir(target).filePath(workFolders(target).first()));
+        if (entry.endsWith("0755")) {
+            look.mode = 0755;
+            QVERIFY(::chmod(work.constData(), 0755) == 0);
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("a share's owner for all needs root to be shown");
+            look.owner = int(kOtherUser);
+            const QByteArray folder = QFile::encodeName(target);
+            QVERIFY(::chown(work.constData(), kOtherUser, kOtherUser) == 0);
+            QVERIFY(::chown(folder.constData(), kOtherUser, kOtherUser) == 0);
+            QVERIFY(::chmod(folder.constData(), entry.endsWith("open folder") ? 0777 : 0755) == 0);
+        }
     } else if (entry == "open to others" || entry == "another user's") {
         // Marked and held by nobody, but not as this user's exports make them.
         QVERIFY(killedExport(target));
@@ -229,8 +378,17 @@ void TstStagedFiles::cleanUp()
     const QStringList elsewhereBefore = tree(elsewhere);
     QVERIFY(!before.isEmpty());
 
-    StagedFiles::removeLeftovers(target);
+    testutils::LogCapture log;
+    {
+        const LookGiven given(look);
+        StagedFiles::removeLeftovers(target);
+    }
 
+    if (entry.endsWith("open folder")) {
+        QVERIFY2(log.all().contains("shows owner 65534, not this user's 0, and others may write " + target +
+                                    " (mode 0777)"),
+                 qPrintable(log.all()));
+    }
     if (removed) {
         QCOMPARE(tree(target), QStringList());
         // A link inside goes as a link: what it points at stays whole.
@@ -387,80 +545,79 @@ void TstStagedFiles::workFolderSwappedBeforeOpening_data()
 {
     QTest::addColumn<QString>("swapped"); // the folder renamed over the work folder just made
     QTest::addColumn<QString>("writer");
-    for (const QString& swapped :
-         {"another user's", "this user's, open to others", "this user's, not empty"}) {
-        for (const QString& writer : {"KML document", "workbook", "layer"})
-            QTest::newRow(qPrintable(swapped + ", " + writer)) << swapped << writer;
+    // Holding links to the user's file, or empty, for them to be put in once the export writes there;
+    // the last is swapped again for any folder made in it.
+    for (const char* swapped :
+         {"another user's", "this user's, open to others", "this user's, not empty", "another user's, empty",
+          "this user's, open to others, empty", "another user's, empty, and so is a folder made in it"}) {
+        for (const char* writer : {"KML document", "workbook", "layer"})
+            QTest::newRow(qPrintable(QString(swapped) + ", " + writer))
+                << QString(swapped) << QString(writer);
     }
 }
 
 // Whoever may write the export folder renames a folder of theirs over a work folder between its making
-// and its opening, a folder holding links named like the export's files to a private file of the
-// user's. The export writes into a folder of its own all the same (another name), and neither the
-// user's file nor the folder put in its way is touched.
+// and its opening: a folder holding links named like the export's files to a private file of the
+// user's, or an empty one to put them in later. The export writes into a folder of its own all the same
+// (another name), and neither the user's file nor the folder put in its way is touched. Whatever is
+// made in that folder to learn what this user's folders show there is the attacker's to swap as well.
 void TstStagedFiles::workFolderSwappedBeforeOpening()
 {
     QFETCH(QString, swapped);
     QFETCH(QString, writer);
-    if (swapped == "another user's" && ::geteuid() != 0)
+    if (swapped.startsWith("another user's") && ::geteuid() != 0)
         QSKIP("a folder of another user's needs root to be made");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString out = dir.filePath("out");
     const QString trap = dir.filePath("trap");
+    const QString again = dir.filePath("again");
     const QString secret = dir.filePath("private.txt");
     QVERIFY(QDir().mkpath(out));
     QVERIFY(QDir().mkpath(trap));
+    QVERIFY(QDir().mkpath(again));
     QVERIFY(writeFile(secret, "the user's private notes\n"));
     QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
     const QString stem = "cv-wo_2020-06-23_14-05-09";
-    for (const QString& name :
-         {stem + ".kml", stem + ".xlsx", stem + "_nodi.shp", stem + "_nodi.dbf", stem + "_nodi.shx"})
-        QVERIFY(QFile::link(secret, trap + "/" + name));
-    const QByteArray trapName = QFile::encodeName(trap);
-    if (swapped == "another user's") {
-        QVERIFY(::chmod(trapName.constData(), 0777) == 0);
-        QVERIFY(::lchown(trapName.constData(), kOtherUser, kOtherUser) == 0);
-    } else {
-        QVERIFY(::chmod(trapName.constData(), swapped.endsWith("open to others") ? 0777 : 0700) == 0);
+    if (!swapped.contains(", empty")) {
+        for (const QString& name :
+             {stem + ".kml", stem + ".xlsx", stem + "_nodi.shp", stem + "_nodi.dbf", stem + "_nodi.shx"})
+            QVERIFY(QFile::link(secret, trap + "/" + name));
     }
+    const QByteArray trapName = QFile::encodeName(trap);
+    const QByteArray againName = QFile::encodeName(again);
+    if (swapped.startsWith("another user's")) {
+        for (const QByteArray& folder : {trapName, againName}) {
+            QVERIFY(::chmod(folder.constData(), 0777) == 0);
+            QVERIFY(::lchown(folder.constData(), kOtherUser, kOtherUser) == 0);
+        }
+    } else {
+        QVERIFY(::chmod(trapName.constData(), swapped.contains("open to others") ? 0777 : 0700) == 0);
+    }
+    struct stat trapSeen = {};
+    QVERIFY(::stat(trapName.constData(), &trapSeen) == 0);
     const QStringList trapBefore = tree(trap);
     const QStringList secretBefore = tree(dir.path()).filter("private.txt =");
     QString swappedName;
-    afterNextFolderMade = [&](int at, const char* name) {
-        swappedName = QFile::decodeName(name);
-        if (::renameat(AT_FDCWD, trapName.constData(), at, name) != 0)
-            swappedName.clear();
+    afterFolderMade = [&](int at, const char* name) {
+        if (swappedName.isEmpty()) {
+            swappedName = QFile::decodeName(name);
+            if (::renameat(AT_FDCWD, trapName.constData(), at, name) != 0)
+                swappedName = "not swapped";
+            return !swapped.endsWith("made in it");
+        }
+        // A folder made in the folder swapped in.
+        struct stat where = {};
+        if (::fstat(at, &where) != 0 || where.st_ino != trapSeen.st_ino || where.st_dev != trapSeen.st_dev)
+            return false;
+        ::renameat(AT_FDCWD, againName.constData(), at, name);
+        return true;
     };
 
-    bool written = false;
     QStringList files;
-    if (writer == "KML document") {
-        KmlWriter kml(out + "/" + stem + ".kml");
-        QVERIFY(kml.open());
-        kml.writeHeader("Rilievo", QDateTime(QDate(2020, 6, 23), QTime(14, 5, 9)), QByteArray());
-        written = kml.finish();
-        files << stem + ".kml";
-    } else if (writer == "workbook") {
-        XlsxSheet sheet(out + "/" + stem + ".xlsx");
-        sheet.text(0, 0, "Tratta", nullptr);
-        written = sheet.close();
-        files << stem + ".xlsx";
-    } else {
-        StagedFiles staged(out);
-        QVERIFY(staged.open());
-        const QString layer = staged.layerPath(stem + "_nodi");
-        for (const char* extension : {".shp", ".shx", ".dbf"}) {
-            QFile file(layer + extension);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.write(extension) > 0);
-            files << stem + "_nodi" + extension;
-        }
-        staged.keep(stem + "_nodi");
-        written = staged.commit();
-    }
-    afterNextFolderMade = nullptr;
-    QVERIFY2(!swappedName.isEmpty(), "no folder was swapped in");
+    const bool written = writeExport(writer, out, files);
+    afterFolderMade = nullptr;
+    QVERIFY2(!swappedName.isEmpty() && swappedName != "not swapped", "no folder was swapped in");
 
     QCOMPARE(tree(dir.path()).filter("private.txt ="), secretBefore);
     // The swapped folder is left as it was, under the name it was given.
@@ -468,10 +625,142 @@ void TstStagedFiles::workFolderSwappedBeforeOpening()
     QCOMPARE(left, trapBefore);
     // The export's own files, whole, and nothing else of its own.
     QVERIFY(written);
-    files.sort();
     QStringList placed = QDir(out).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(placed, files);
     QCOMPARE(workFolders(out), QStringList{swappedName});
+}
+
+void TstStagedFiles::mountDecidesLooks_data()
+{
+    QTest::addColumn<int>("mode");       // what every new entry shows; -1: the mode asked for
+    QTest::addColumn<int>("fileMode");   // what a new file shows, when not `mode`
+    QTest::addColumn<bool>("oneOwner");  // every entry shows another user as its owner
+    QTest::addColumn<int>("folderMode"); // the export folder's
+    QTest::addColumn<bool>("works");
+    QTest::addColumn<QString>("writer");
+    const struct
+    {
+        const char* name;
+        int mode;
+        int fileMode;
+        bool oneOwner;
+        int folderMode;
+        bool works;
+    } systems[] = {
+        {"every entry 0755, as exFAT with umask=022", 0755, -1, false, 0755, true},
+        {"every entry 0777, as exFAT with umask=000 or NTFS", 0777, -1, false, 0777, true},
+        {"folders 0755, files 0600, as FAT with dmask=022 and fmask=177", 0755, 0600, false, 0755, true},
+        {"modes kept, one owner for all, as a share without user mapping", -1, -1, true, 0755, true},
+        {"modes kept, one owner for all, in an export folder others may write", -1, -1, true, 0777, false},
+    };
+    for (const auto& system : systems) {
+        for (const char* writer : {"KML document", "workbook", "layer"}) {
+            QTest::newRow(qPrintable(QString(system.name) + ", " + writer))
+                << system.mode << system.fileMode << system.oneOwner << system.folderMode << system.works
+                << QString(writer);
+        }
+    }
+}
+
+// Where the mount decides what every entry shows, a work folder made for its owner only shows what
+// any other does, and serves all the same: each export puts exactly its files in place, twice into the
+// same folder, and leaves no work folder. On a share that shows one owner for every user and keeps
+// modes, a folder renamed over the work folder by anyone writing as that owner could not be told from
+// it: there an export folder others may write takes no export, as the log says, after one try.
+void TstStagedFiles::mountDecidesLooks()
+{
+    QFETCH(int, mode);
+    QFETCH(int, fileMode);
+    QFETCH(bool, oneOwner);
+    QFETCH(int, folderMode);
+    QFETCH(bool, works);
+    QFETCH(QString, writer);
+    if (oneOwner && ::geteuid() != 0)
+        QSKIP("a share's owner for all needs root to be shown");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath("out");
+    QVERIFY(QDir().mkpath(out));
+    const QByteArray outName = QFile::encodeName(out);
+    QVERIFY(::chmod(outName.constData(), mode_t(folderMode)) == 0);
+    if (oneOwner)
+        QVERIFY(::chown(outName.constData(), kOtherUser, kOtherUser) == 0);
+    Look look;
+    look.mode = mode;
+    look.fileMode = fileMode;
+    look.owner = oneOwner ? int(kOtherUser) : -1;
+
+    for (int run = 1; run <= 2; ++run) {
+        testutils::LogCapture log;
+        QStringList files;
+        bool written = false;
+        int made = 0;
+        {
+            const LookGiven given(look);
+            written = writeExport(writer, out, files);
+            made = foldersMade;
+        }
+        QVERIFY2(written == works, qPrintable(QString("run %1: %2").arg(run).arg(log.all())));
+        QCOMPARE(made, 1);
+        QCOMPARE(workFolders(out), QStringList());
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 works ? files : QStringList());
+        if (!works) {
+            QVERIFY2(log.all().contains(
+                         QRegularExpression("shows owner 65534, not this user's 0, and others may write " +
+                                            QRegularExpression::escape(out) + " \\(mode 0777\\)")),
+                     qPrintable(log.all()));
+        }
+    }
+}
+
+void TstStagedFiles::namesOutsideTheWorkFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << "";
+    QTest::newRow("the work folder itself") << ".";
+    QTest::newRow("the folder above") << "..";
+    QTest::newRow("a file beside the work folder") << "../cv-wo_2020-06-23_14-05-09.kml";
+    QTest::newRow("a file in a folder below") << "DCIM/cv-wo_2020-06-23_14-05-09.kml";
+    QTest::newRow("a Windows path") << "DCIM\\cv-wo_2020-06-23_14-05-09.kml";
+    QTest::newRow("the marker") << ".vindo-export";
+}
+
+// A writer is given paths only for names of one file in the work folder, in every build: any other
+// name gets no path, with a warning, and the export goes on with its own files alone.
+void TstStagedFiles::namesOutsideTheWorkFolder()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    StagedFiles staged(dir.path());
+    QVERIFY(staged.open());
+    testutils::LogCapture log;
+    QCOMPARE(staged.path(name), QString());
+    QCOMPARE(staged.layerPath(name), QString());
+    QVERIFY2(log.all().count("StagedFiles: no path for") == 2, qPrintable(log.all()));
+    QVERIFY(writeFile(staged.path("a.kml"), "a"));
+    QVERIFY(staged.commit());
+    QCOMPARE(tree(dir.path()), QStringList{"a.kml = a"});
+}
+
+// A work folder whose marker cannot be written, as on a full disk: the export fails, the log says why,
+// and nothing is left.
+void TstStagedFiles::workFolderNotMarked()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    testutils::LogCapture log;
+    bool opened = true;
+    {
+        const exporttest::FileSizeLimit full(0);
+        StagedFiles staged(dir.path());
+        opened = staged.open();
+    }
+    QVERIFY(!opened);
+    QVERIFY2(log.all().contains(QRegularExpression("the work folder cannot be marked \"[^\"]+: [^\"]+\"")),
+             qPrintable(log.all()));
+    QCOMPARE(tree(dir.path()), QStringList());
 }
 
 // A marked leftover holding a chain of folders far deeper than an export writes, each with a long
@@ -493,21 +782,31 @@ void TstStagedFiles::deepLeftover()
     constexpr int kNameLength = 200;
     QVERIFY(makeChain(work, kDepth, kNameLength));
 
-    const qint64 peakBefore = statusKb("VmHWM:");
     QElapsedTimer timer;
     QString logged;
+    qint64 peakGrowth = -1;
+    int descriptorsBefore = -1;
     {
         testutils::LogCapture log;
+        const testutils::PeakMemory peak;
+        descriptorsBefore = openDescriptors();
+        mostDescriptors = descriptorsBefore;
+        countingDescriptors = true;
         timer.start();
         StagedFiles::removeLeftovers(out);
+        countingDescriptors = false;
+        peakGrowth = peak.growthKb();
         logged = log.all();
     }
     const qint64 elapsed = timer.elapsed();
-    const qint64 peakGrowth = statusKb("VmHWM:") - peakBefore;
-    qInfo("clean-up of a chain of %d folders of %d letters: %lld ms, peak growth %lld KB", kDepth,
-          kNameLength, elapsed, peakGrowth);
+    const int descriptorsHeld = mostDescriptors - descriptorsBefore;
+    qInfo("clean-up of a chain of %d folders of %d letters: %lld ms, peak growth %lld KB, %d descriptors "
+          "more at most",
+          kDepth, kNameLength, elapsed, peakGrowth, descriptorsHeld);
 
-    QVERIFY2(peakGrowth < 64 * 1024, qPrintable(QString::number(peakGrowth) + " KB"));
+    QVERIFY2(peakGrowth >= 0 && peakGrowth < 64 * 1024, qPrintable(QString::number(peakGrowth) + " KB"));
+    // The folders it is in, their lock and marker, and one reading a level of the few it goes down.
+    QVERIFY2(descriptorsBefore > 0 && descriptorsHeld <= 24, qPrintable(QString::number(descriptorsHeld)));
     QVERIFY2(logged.contains("StagedFiles: folders more than"), qPrintable(logged));
     // The half-written file went; the chain and the marker stay.
     const QStringList left = QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);

@@ -1,0 +1,320 @@
+// Exports onto file systems whose mount decides every mode and owner, as on sticks, camera cards and
+// Windows disks: exFAT (umask=022 and umask=000), NTFS through ntfs-3g and FAT32 through fusefat, each
+// mounted by root and written by an ordinary user who sees the mount as their own. Every export
+// succeeds with its files, read back, twice into the same folder, with or without the project's
+// sub-folder, and leaves no work folder behind; the work folder of an export killed there is removed by
+// the next export.
+
+#include "ExportFixture.h"
+#include "FuseMounts.h"
+#include "export/ExportReaders.h"
+#include "export/HoldingChild.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using fusemounts::Kind;
+
+// The child: two exports of the database in the home folder given into the folder given; 0 when both
+// answered success.
+int exportChild(const QString& home, int format, const QString& folder, bool subfolder)
+{
+    testutils::useTemporaryHome(home);
+    QCoreApplication::setOrganizationName("morak");
+    QCoreApplication::setApplicationName("vindo");
+    VivIvodo model("VINDO");
+    if (!model.openDb())
+        return 3;
+    for (int run = 0; run < 2; ++run) {
+        const QString result = model.exportData(format, 0, folder, subfolder, 3857);
+        if (!result.isEmpty()) {
+            std::fprintf(stderr, "export %d answered %s\n", run + 1, qPrintable(result));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// This test program run as user 1000 of a user namespace of its own, which maps it onto root: root's
+// files and mounts are its own, and it has no rights over anyone else's.
+void startAsOrdinaryUser(QProcess& process, const QStringList& args)
+{
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start("unshare", QStringList{"--user", "--map-user=1000", "--map-group=1000",
+                                         QCoreApplication::applicationFilePath(), "--child"} +
+                                 args);
+}
+
+// Why no ordinary user can be had here; empty when one can.
+QString noOrdinaryUser()
+{
+    QProcess probe;
+    probe.start("unshare", {"--user", "--map-user=1000", "--map-group=1000", "true"});
+    const bool ran =
+        probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    return ran ? QString()
+               : "no user namespace for an ordinary user: " +
+                     QString::fromLocal8Bit(probe.readAllStandardError());
+}
+
+QStringList entries(const QString& folder, QDir::Filters filters)
+{
+    return QDir(folder).entryList(filters | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The work folders, and anything else an export leaves under its prefix, in `folder`.
+QStringList workEntries(const QString& folder)
+{
+    return entries(folder, QDir::AllEntries)
+        .filter(QRegularExpression("^" + QRegularExpression::escape(StagedFiles::prefix())));
+}
+
+// The files of a format's export, by the part of their names after the export's base name.
+QStringList expectedParts(int format)
+{
+    if (format == 0)
+        return {".kml"};
+    if (format == 3)
+        return {"_certperv.xlsx"};
+    QStringList parts;
+    for (const char* layer : {"_nodi", "_tratte", "_nodi_foto", "_tratte_foto"}) {
+        for (const char* extension : {".cpg", ".dbf", ".prj", ".shp", ".shx"})
+            parts << QString(layer) + extension;
+    }
+    parts.sort();
+    return parts;
+}
+
+// The number of features GDAL reads in a shapefile layer, -1 when it cannot read it.
+int featureCount(const QString& shp)
+{
+    const exporttest::Output o = exporttest::run("ogrinfo", {"-ro", "-so", "-al", shp});
+    const QRegularExpressionMatch m =
+        QRegularExpression("Feature Count: (\\d+)").match(QString::fromUtf8(o.out));
+    return o.ran && o.exitCode == 0 && m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// Why the file `name` of an export in `folder` does not read back as whole; empty when it does.
+QString unreadable(const QString& folder, const QString& name)
+{
+    const QString path = QDir(folder).filePath(name);
+    if (name.endsWith(".kml")) {
+        QString errors;
+        if (!exporttest::wellFormedXml(path, &errors))
+            return name + ": " + errors;
+        const auto layers = exporttest::ogrLayers(path, &errors);
+        return layers.value("Nodi").features.size() == 3 ? QString()
+                                                         : name + ": nodes not read back " + errors;
+    }
+    if (name.endsWith("_nodi.shp"))
+        return featureCount(path) == 3 ? QString() : name + ": nodes not read back";
+    if (name.endsWith(".xlsx")) {
+        QString errors;
+        return exporttest::readXlsx(path, &errors).isEmpty() ? name + ": " + errors : QString();
+    }
+    return QString();
+}
+
+const QRegularExpression& baseName()
+{
+    static const QRegularExpression base("^cv-wo_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d");
+    return base;
+}
+
+} // namespace
+
+class TstExportMedia : public QObject
+{
+    Q_OBJECT
+
+    testutils::ModelFixture f;
+    // The file system mounted now, one kind at a time, for the rows of that kind.
+    std::unique_ptr<QTemporaryDir> volumeWork;
+    std::unique_ptr<fusemounts::Mount> volume;
+    int volumeKind = -1;
+    int folders = 0;
+    QString noUser;
+
+    // A new folder on a file system of `kind`, made by root; empty, with `why`, when there is none.
+    QString newFolderOn(Kind kind, QString* why)
+    {
+        if (!noUser.isEmpty()) {
+            *why = noUser;
+            return QString();
+        }
+        if (volumeKind != int(kind)) {
+            volume.reset();
+            volumeWork.reset(new QTemporaryDir);
+            volume.reset(new fusemounts::Mount);
+            volumeKind = -1;
+            if (!volumeWork->isValid() || !volume->mount(kind, volumeWork->path(), why))
+                return QString();
+            volumeKind = int(kind);
+        }
+        const QString folder = QDir(volume->path()).filePath(QString::number(++folders));
+        if (!QDir().mkpath(folder)) {
+            *why = "no folder can be made on " + fusemounts::name(kind);
+            return QString();
+        }
+        return folder;
+    }
+
+    // Runs the child with `args` as an ordinary user to its end: its exit code, -1 when it did not end;
+    // `log` gets what it wrote.
+    static int runAsOrdinaryUser(const QStringList& args, QString& log)
+    {
+        QProcess child;
+        startAsOrdinaryUser(child, args);
+        const bool ended = child.waitForFinished(240000);
+        log = QString::fromLocal8Bit(child.readAllStandardError());
+        return ended && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(f.setUp());
+        QVERIFY(exportfixture::fill(f));
+        QVERIFY(f.exec("pragma wal_checkpoint(truncate)"));
+        if (::geteuid() == 0)
+            noUser = noOrdinaryUser();
+    }
+    void cleanupTestCase()
+    {
+        volume.reset();
+        volumeWork.reset();
+        f.tearDown();
+    }
+
+    // First, on the file system the first rows of the next test use.
+    void killedExportOnMedia();
+    void exportOnMedia_data();
+    void exportOnMedia();
+};
+
+void TstExportMedia::exportOnMedia_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("subfolder");
+    const struct
+    {
+        const char* name;
+        int format;
+    } formats[] = {{"KML", 0}, {"shapefiles", 1}, {"passability workbook", 3}};
+    // Rows of one file system follow each other: it is mounted once for all of them.
+    for (Kind kind : {Kind::ExfatUmask022, Kind::ExfatUmask000, Kind::Ntfs, Kind::Fat32}) {
+        for (const auto& format : formats) {
+            // fusefat itself fails on workbooks and on larger shapefile tables.
+            if (kind == Kind::Fat32 && format.format != 0)
+                continue;
+            for (bool subfolder : {false, true}) {
+                // Nor does it take the project's name for a sub-folder: it makes no name beyond ASCII.
+                if (kind == Kind::Fat32 && subfolder)
+                    continue;
+                QTest::newRow(qPrintable(QString("%1, %2%3")
+                                             .arg(fusemounts::name(kind), format.name,
+                                                  subfolder ? ", in the project's sub-folder" : "")))
+                    << int(kind) << format.format << subfolder;
+            }
+        }
+    }
+}
+
+void TstExportMedia::exportOnMedia()
+{
+    QFETCH(int, kind);
+    QFETCH(int, format);
+    QFETCH(bool, subfolder);
+    QString why;
+    const QString folder = newFolderOn(Kind(kind), &why);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+
+    QString log;
+    const int exitCode = runAsOrdinaryUser(
+        {"export", f.home.path(), QString::number(format), folder, subfolder ? "1" : "0"}, log);
+
+    // The project's sub-folder, when the export makes one: the folder's only folder.
+    const QStringList made = entries(folder, QDir::Dirs);
+    const QString destination = subfolder && made.size() == 1 ? QDir(folder).filePath(made.first()) : folder;
+    const QStringList left = workEntries(folder) + (subfolder ? workEntries(destination) : QStringList());
+    QVERIFY2(
+        exitCode == 0 && left.isEmpty(),
+        qPrintable(
+            QString("exit %1, %2 work folders left: %3").arg(exitCode).arg(left.size()).arg(log.left(2000))));
+    QCOMPARE(made.size(), subfolder ? 1 : 0);
+    // Each export's files, whole: one set, or two when the second export came a second later.
+    QMap<QString, QStringList> byExport;
+    for (const QString& name : entries(destination, QDir::AllEntries)) {
+        const QRegularExpressionMatch base = baseName().match(name);
+        QVERIFY2(base.hasMatch(), qPrintable(name));
+        byExport[base.captured()] << name.mid(base.capturedLength());
+    }
+    QVERIFY2(byExport.size() == 1 || byExport.size() == 2, qPrintable(byExport.keys().join(',')));
+    for (auto it = byExport.begin(); it != byExport.end(); ++it) {
+        it.value().sort();
+        QCOMPARE(it.value(), expectedParts(format));
+        for (const QString& part : it.value()) {
+            const QString problem = unreadable(destination, it.key() + part);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+    }
+}
+
+// An export killed half way on exFAT leaves its work folder; the next export there removes it.
+void TstExportMedia::killedExportOnMedia()
+{
+    QString why;
+    const QString folder = newFolderOn(Kind::ExfatUmask022, &why);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+    {
+        QProcess holding;
+        startAsOrdinaryUser(holding, {"hold", folder, "cv-wo_2020-06-23_14-05-09.kml"});
+        QVERIFY(holding.waitForStarted(30000));
+        QByteArray said;
+        while (!said.contains("holding\n") && holding.waitForReadyRead(60000))
+            said += holding.readAllStandardOutput();
+        QVERIFY2(said.contains("holding\n"),
+                 qPrintable(QString::fromLocal8Bit(holding.readAllStandardError())));
+        holding.kill();
+        QVERIFY(holding.waitForFinished(30000));
+    }
+    const QStringList left = workEntries(folder);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(entries(QDir(folder).filePath(left.first()), QDir::Files),
+             (QStringList{".vindo-export", "cv-wo_2020-06-23_14-05-09.kml"}));
+
+    QString log;
+    const int exitCode = runAsOrdinaryUser({"export", f.home.path(), "0", folder, "0"}, log);
+
+    QVERIFY2(exitCode == 0, qPrintable(QString("exit %1: %2").arg(exitCode).arg(log)));
+    QVERIFY2(workEntries(folder).isEmpty(), qPrintable(workEntries(folder).join(',') + ": " + log));
+    const QStringList kml = entries(folder, QDir::Files).filter(baseName());
+    QVERIFY2(kml.size() == 1 || kml.size() == 2, qPrintable(kml.join(',')));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (killedchild::isChild(argc, argv)) {
+        if (argc == 7 && qstrcmp(argv[2], "export") == 0)
+            return exportChild(QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt(),
+                               QString::fromLocal8Bit(argv[5]), qstrcmp(argv[6], "1") == 0);
+        int exitCode = 2;
+        holdingchild::runAsChild(argc, argv, exitCode);
+        return exitCode;
+    }
+    TstExportMedia test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_exportmedia.moc"
