@@ -445,9 +445,19 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
                 entry.ownerCode = q.value(3).toString();
                 QString why;
                 if (!entry.photoPath.isEmpty() && !fileOpens(entry.photoPath, why)) {
-                    qCWarning(lcStore) << caller << "photo" << entry.photoCode
-                                       << "left out, its file cannot be opened:" << entry.photoPath << why;
-                    continue;
+                    if (onlyNotSent) {
+                        qCWarning(lcStore)
+                            << caller << "photo" << entry.photoCode
+                            << "left out, its file cannot be opened:" << entry.photoPath << why;
+                        continue;
+                    }
+                    // The export takes such a photo from the server, as one never downloaded, rather
+                    // than leave a name in its tables that no file answers.
+                    qCWarning(lcStore)
+                        << caller << "photo" << entry.photoCode
+                        << "to be fetched from the server, its file cannot be opened:" << entry.photoPath
+                        << why;
+                    entry.photoPath.clear();
                 }
                 photosToSend.append(entry);
             }

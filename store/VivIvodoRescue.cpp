@@ -124,20 +124,19 @@ bool VivIvodo::tryToRescue()
         !q.prepare("insert into loc_rescue(fname,filesize,dt1,dt2,fpath,done) values(:1,:2,:3,:4,:5,0)"))
         return false;
     for (const QString& folder : rescueFolders()) {
-        // Name filters match regardless of case; subfolders are not entered.
-        const QFileInfoList files = QDir(folder).entryInfoList({"*.jpg", "*.jpeg"}, QDir::Files, QDir::Name);
+        // Name filters match regardless of case; subfolders are not entered. Regular files only: nobody
+        // chose these files, and a link could name any file of the user's, which the server, asking by
+        // size alone, could then have sent. The upload opens the file without following a link, so one
+        // swapped for a link after this scan does not go up either.
+        const QFileInfoList files =
+            QDir(folder).entryInfoList({"*.jpg", "*.jpeg"}, QDir::Files | QDir::NoSymLinks, QDir::Name);
         for (const QFileInfo& file : files) {
-            // A picture kept as a link is the file it points at, which is what is later opened (never
-            // through a link); a link to nothing is no picture.
-            const QString path = file.isSymLink() ? file.canonicalFilePath() : file.absoluteFilePath();
-            if (path.isEmpty())
-                continue;
             const QDateTime born = file.birthTime();
             q.bindValue(":1", file.fileName());
             q.bindValue(":2", qint64(file.size()));
             q.bindValue(":3", timetext::write(file.lastModified(), timetext::wireDay));
             q.bindValue(":4", timetext::write(born, timetext::wireDay));
-            q.bindValue(":5", path);
+            q.bindValue(":5", file.absoluteFilePath());
             if (!q.exec())
                 return false;
         }

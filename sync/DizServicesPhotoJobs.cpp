@@ -1,7 +1,7 @@
 // The photo jobs: the upload of the photo files the server does not have yet, and the download of
-// the project's photos for the local export, which fetches the missing files and copies every photo
-// into the export photo folder. Step n (from 1) works on entry n-1 of the data model's photo transfer
-// list, which the job's count rebuilds.
+// the project's photos for the local export, which fetches the missing files, copies every photo
+// into the export photo folder and names, at its end, those it could not place. Step n (from 1) works
+// on entry n-1 of the data model's photo transfer list, which the job's count rebuilds.
 
 #include "DizServices.h"
 #include "SyncLog.h"
@@ -109,7 +109,7 @@ void DizServices::downloadPhotosRun(int step)
         return;
     PhotoToSend photo = model->photosToSend.at(step - 1);
     if (photo.photoPath.isEmpty()) {
-        // A photo that cannot be fetched is skipped; the job goes on.
+        // A photo that cannot be fetched is skipped; the job goes on, and its last step names it.
         const QString table = photoTable(photo.tableKind);
         QString path;
         if (!table.isEmpty() && fetchSinglePhoto(table, photo.photoCode, path)) {
@@ -124,5 +124,18 @@ void DizServices::downloadPhotosRun(int step)
                           << "photo not copied into the export folder:" << photo.photoCode;
         ++photoCopyFailures;
     }
-    syncCanGo = step < count || photoCopyFailures == 0;
+    if (step < count) {
+        syncCanGo = true;
+        return;
+    }
+    // The export's tables name every photo of the list: those the device could not give and the server
+    // did not either are named here, so the user knows which of them the folder lacks. A photo the server
+    // misses does not fail the job; a failed copy does.
+    for (const PhotoToSend& entry : qAsConst(model->photosToSend)) {
+        if (entry.photoPath.isEmpty())
+            qCWarning(lcSync) << "DizServices::downloadPhotosRun"
+                              << "photo not in the export folder, its file could not be fetched:"
+                              << entry.photoCode;
+    }
+    syncCanGo = photoCopyFailures == 0;
 }

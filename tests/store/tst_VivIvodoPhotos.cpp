@@ -1,7 +1,7 @@
 // Photo records on a real survey database: codes, saves that replace a row, the file a photo chosen
 // through a link keeps, positions, dates, counts and lists by photo mode, deletion answers, refused table
-// names, the photo transfer list with its rescue entries and the files it names and leaves out, and the
-// photo change set.
+// names, the photo transfer list with its rescue entries and the files it names and leaves out or lists
+// to be fetched, and the photo change set.
 #include "LogCapture.h"
 #include "ModelFixture.h"
 
@@ -92,9 +92,9 @@ private:
     // The files' folder with its links resolved, as a save keeps the paths in it.
     QString filesRoot() const { return QFileInfo(files.path()).canonicalFilePath(); }
 
-    QString makeFile(const QString& name, int size)
+    QString makeFile(const QString& name, int size, const QString& root = QString())
     {
-        const QString path = filesRoot() + '/' + name;
+        const QString path = (root.isEmpty() ? filesRoot() : root) + '/' + name;
         QFile file(path);
         if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
             file.write(QByteArray(size, 'x')) != size)
@@ -102,15 +102,17 @@ private:
         return path;
     }
 
-    // "kind|code|owner|path|pkid" of each transfer list entry, rescue entries as "R kind|code|owner|path".
-    QStringList listed()
+    // "kind|code|owner|path" of each transfer list entry, rescue entries as "R kind|code|owner|path",
+    // with the files' folder (or root) written as <files>.
+    QStringList listed(const QString& root = QString())
     {
         QStringList out;
         for (const PhotoToSend& p : qAsConst(f.model->photosToSend)) {
             out << QString("%1%2|%3|%4|%5")
                        .arg(p.isRescue ? "R " : "")
                        .arg(p.tableKind)
-                       .arg(p.photoCode, p.ownerCode, QString(p.photoPath).replace(filesRoot(), "<files>"));
+                       .arg(p.photoCode, p.ownerCode,
+                            QString(p.photoPath).replace(root.isEmpty() ? filesRoot() : root, "<files>"));
         }
         return out;
     }
@@ -474,10 +476,15 @@ private slots:
         const QString rescue = "R 1|ab_P7|ab_S3|<files>/rescued.jpg";
         QTest::newRow("upload list: server photos with an unsent file, then rescued files")
             << true << 0 << QStringList{"0|ab_P3|ab_N1|<files>/c.jpg", "1|ab_P6|ab_S1|<files>/f.jpg", rescue};
-        QTest::newRow("download list: every photo whose file is there or missing from the row")
-            << false << 0 << QStringList{"0|ab_P1|ab_N1|<files>/a.jpg", "0|ab_P2|ab_N1|",
-                                         "0|ab_P3|ab_N1|<files>/c.jpg", "0|ab_P4|ab_N1|<files>/d.jpg",
-                                         "1|ab_P6|ab_S1|<files>/f.jpg", rescue};
+        QTest::newRow("download list: every photo, without a path where the file is not at hand")
+            << false << 0
+            << QStringList{"0|ab_P1|ab_N1|<files>/a.jpg",
+                           "0|ab_P2|ab_N1|",
+                           "0|ab_P3|ab_N1|<files>/c.jpg",
+                           "0|ab_P4|ab_N1|<files>/d.jpg",
+                           "0|ab_P5|ab_N1|",
+                           "1|ab_P6|ab_S1|<files>/f.jpg",
+                           rescue};
         QTest::newRow("read-only project: rescued files only") << true << 1 << QStringList{rescue};
         QTest::newRow("read-only project, download: rescued files only") << false << 1 << QStringList{rescue};
     }
@@ -506,45 +513,64 @@ private slots:
         QCOMPARE(listed(), entries);
     }
 
-    // A file that does not open when the list is built is left out and named, with why: a photo's once,
-    // a rescued file's once however many missing photos share its size. The others are listed.
+    // A file that does not open when the list is built is named, with why: a photo's once, a rescued
+    // file's once however many missing photos share its size. The upload list leaves it out; the
+    // export's list keeps the photo without a path, so that the export fetches it. The others are
+    // listed.
     void unopenableFilesAreNamed_data()
     {
         QTest::addColumn<bool>("rescued");
         QTest::addColumn<bool>("replacedByLink"); // else removed
+        QTest::addColumn<bool>("forExport");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("photo file removed after saving") << false << false << "No such file or directory";
-        QTest::newRow("photo file replaced by a link after saving") << false << true << "not a regular file";
-        QTest::newRow("rescued file removed, paired twice") << true << false << "No such file or directory";
+        QTest::addColumn<QStringList>("entries");
+        const QStringList kept{"1|ab_P6|ab_S1|<files>/kept.jpg"};
+        const QStringList refetched{"0|ab_P5|ab_N1|", "1|ab_P6|ab_S1|<files>/kept.jpg"};
+        const QStringList rescue{"R 1|ab_P9|ab_S1|<files>/kept.jpg"};
+        QTest::newRow("photo file removed after saving")
+            << false << false << false << "No such file or directory" << kept;
+        QTest::newRow("photo file replaced by a link after saving")
+            << false << true << false << "not a regular file" << kept;
+        QTest::newRow("export: photo file removed, listed without a path")
+            << false << false << true << "No such file or directory" << refetched;
+        QTest::newRow("export: photo file replaced by a link, listed without a path")
+            << false << true << true << "not a regular file" << refetched;
+        QTest::newRow("rescued file removed, paired twice")
+            << true << false << false << "No such file or directory" << rescue;
         QTest::newRow("rescued file replaced by a link, paired twice")
-            << true << true << "not a regular file";
+            << true << true << false << "not a regular file" << rescue;
     }
     void unopenableFilesAreNamed()
     {
         QFETCH(bool, rescued);
         QFETCH(bool, replacedByLink);
+        QFETCH(bool, forExport);
         QFETCH(QString, reason);
-        QFile::remove(filesRoot() + "/lost.jpg"); // a link the row before left
-        const QString lost = makeFile("lost.jpg", 10);
+        QFETCH(QStringList, entries);
+        // Files of this row only.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        const QString lost = makeFile("lost.jpg", 10, root);
+        QVERIFY(!lost.isEmpty());
         if (rescued) {
             QVERIFY(f.exec("insert into rescue(project,tbl,code,ntt,dt_exec,filesize) values"
                            "(57,0,'ab_P7','ab_N1','20240101',10),(57,0,'ab_P8','ab_N1','20240101',10),"
                            "(57,1,'ab_P9','ab_S1','20240101',20)"));
             QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,10,'20240101','',0),"
                            "(?,20,'20240101','',0)",
-                           {lost, makeFile("kept.jpg", 20)}));
+                           {lost, makeFile("kept.jpg", 20, root)}));
         } else {
             QVERIFY(save("node_photos", "ab_P5", "ab_N1", lost, 5, "20240101"));
-            QVERIFY(save("segment_photos", "ab_P6", "ab_S1", makeFile("kept.jpg", 5), 6, "20240101"));
+            QVERIFY(save("segment_photos", "ab_P6", "ab_S1", makeFile("kept.jpg", 5, root), 6, "20240101"));
         }
         QVERIFY(QFile::remove(lost));
         if (replacedByLink)
-            QVERIFY(QFile::link(makeFile("elsewhere.jpg", 10), lost));
+            QVERIFY(QFile::link(makeFile("elsewhere.jpg", 10, root), lost));
 
         testutils::LogCapture log;
-        QVERIFY(f.model->getToSendPhotos(true));
-        QCOMPARE(listed(), rescued ? QStringList{"R 1|ab_P9|ab_S1|<files>/kept.jpg"}
-                                   : QStringList{"1|ab_P6|ab_S1|<files>/kept.jpg"});
+        QVERIFY(f.model->getToSendPhotos(!forExport));
+        QCOMPARE(listed(root), entries);
         const QStringList named = log.lines().filter("VivIvodo::getToSendPhotos");
         QCOMPARE(named.size(), 1);
         QVERIFY2(named.at(0).contains('"' + lost + '"') && named.at(0).contains(reason) &&

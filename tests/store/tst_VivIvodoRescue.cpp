@@ -97,11 +97,15 @@ private slots:
         QVERIFY(writeFile(pictures + "/c.png", 300));
         QVERIFY(writeFile(pictures + "/sub/d.jpg", 400));
         QVERIFY(writeFile(dcim + "/e.jpg", 500));
-        // A picture library of links: each is recorded as the file it points at, which is what is sent.
-        const QString elsewhere = QFileInfo(pictures).absolutePath() + "/archivio";
-        QVERIFY(writeFile(elsewhere + "/rilievo.jpg", 700));
-        QVERIFY(QFile::link(elsewhere + "/rilievo.jpg", pictures + "/g.jpg"));
-        QVERIFY(QFile::link(elsewhere + "/gone.jpg", pictures + "/h.jpg"));
+        // Links are not recorded, whatever they point at: a picture elsewhere, a private file of the
+        // user's under a picture's name, nothing.
+        const QString home = QFileInfo(pictures).absolutePath();
+        QVERIFY(writeFile(home + "/archivio/rilievo.jpg", 700));
+        QVERIFY(QFile::link(home + "/archivio/rilievo.jpg", pictures + "/g.jpg"));
+        QVERIFY(QFile::link(home + "/archivio/gone.jpg", pictures + "/h.jpg"));
+        QVERIFY(writeFile(home + "/.ssh/id_ed25519", 411));
+        QVERIFY(QFile::setPermissions(home + "/.ssh/id_ed25519", QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(home + "/.ssh/id_ed25519", dcim + "/IMG_20240110_0001.jpg"));
 
         QVERIFY(f.model->tryToRescue());
         QSqlQuery q(f.model->handle());
@@ -114,17 +118,14 @@ private slots:
                         .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                              q.value(4).toString());
         }
-        QCOMPARE(
-            rows,
-            (QStringList{
-                QString("a.JPG|100|%1/a.JPG|0").arg(pictures),
-                QString("b.jpeg|200|%1/b.jpeg|0").arg(pictures), QString("e.jpg|500|%1/e.jpg|0").arg(dcim),
-                QString("g.jpg|700|%1|0").arg(QFileInfo(elsewhere + "/rilievo.jpg").canonicalFilePath())}));
+        QCOMPARE(rows, (QStringList{QString("a.JPG|100|%1/a.JPG|0").arg(pictures),
+                                    QString("b.jpeg|200|%1/b.jpeg|0").arg(pictures),
+                                    QString("e.jpg|500|%1/e.jpg|0").arg(dcim)}));
 
         // Made once: files that appear later are not recorded.
         QVERIFY(writeFile(pictures + "/f.jpg", 600));
         QVERIFY(f.model->tryToRescue());
-        QCOMPARE(f.scalar("select count(*) from loc_rescue").toInt(), 4);
+        QCOMPARE(f.scalar("select count(*) from loc_rescue").toInt(), 3);
     }
 
     // A failed insert records nothing, so the next call makes the whole inventory.

@@ -1,9 +1,10 @@
 // The photo jobs against the test project server over real TLS, on a real database file: the photo
 // upload (what goes up, byte for byte, what is marked, where a refusal stops the job, rescued
-// files, a photo chosen through a link, a file gone or swapped for a link named and left out), and the photo
-// download for the local export (missing files fetched through the checked file writing, what the server
-// cannot give skipped, every other photo copied into the export folder even when one copy fails, which the
-// job then reports).
+// files, never a file a link in a pictures folder names, a photo chosen through a link, a file gone or
+// swapped for a link named and left out), and the photo download for the local export (missing files,
+// and those whose local file is gone, fetched through the checked file writing, what the server cannot
+// give skipped and named at the end, every other photo copied into the export folder even when one copy
+// fails, which the job then reports).
 #include "DownloadFixture.h"
 #include "JobRunner.h"
 
@@ -255,8 +256,48 @@ private slots:
         QCOMPARE(f.scalar("select done from loc_rescue").toInt(), 1);
     }
 
+    // A pictures folder holding a link, named like a photo, to a private file of the user's: the
+    // inventory does not record it, so nothing of that file goes up, even when the server's rescue list
+    // names a missing photo of exactly its size. A picture beside it goes up as before.
+    void rescueSendsNoLinkedFile()
+    {
+        const QString secret = files.filePath("ssh/id_ed25519");
+        const QByteArray secretBytes = QByteArray("-----BEGIN OPENSSH PRIVATE KEY-----\n").repeated(11);
+        QVERIFY(QDir().mkpath(files.filePath("ssh")));
+        {
+            QFile file(secret);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(secretBytes) == secretBytes.size());
+        }
+        QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(secret, pictures() + "/IMG_20240110_0001.jpg"));
+        const QString picture = pictures() + "/IMG_20240110_0002.jpg";
+        {
+            QFile file(picture);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg(1200, 'p')) == 1200);
+        }
+        f.server.setJson(
+            "rescue",
+            QJsonObject{{"rows", QJsonArray{QJsonArray{57, 0, "ab_P7", "ab_N1", 20240110, secretBytes.size()},
+                                            QJsonArray{57, 1, "ab_P8", "ab_S1", 20240110, 1200}}}});
+
+        const int count = f.services->syncPhotoCount();
+        const jobs::Run run = jobs::run(*f.services, jobs::photoUpload(), count);
+        QVERIFY(run.finished);
+        const QJsonArray requests = f.server.requests("uploadPhoto");
+        for (const QJsonValue r : requests)
+            QVERIFY2(testutils::TestServer::bodyOf(r.toObject()) != secretBytes,
+                     qPrintable("the private file went up: " + r.toObject().value("query").toString()));
+        QCOMPARE(requests.size(), 1);
+        QVERIFY(requests.at(0).toObject().value("query").toString().contains("&code=ab_P8&"));
+        QCOMPARE(testutils::TestServer::bodyOf(requests.at(0).toObject()), fileBytes(picture));
+        QVERIFY(f.services->getSyncCanGo());
+        QCOMPARE(count, 2);
+        QCOMPARE(f.scalar("select group_concat(fpath) from loc_rescue").toString(), picture);
+    }
+
     // The edge cases of the export's photo download: a photo the server holds is fetched, one it
-    // misses and one whose reply is no picture are skipped, the job goes on and succeeds.
+    // misses and one whose reply is no picture are skipped; the job goes on to the last photo, names
+    // the two at its end and succeeds.
     void downloadForExport()
     {
         photo("node_photos", "ab_P1", "ab_N1", 401, 0);
@@ -271,11 +312,17 @@ private slots:
 
         const int count = f.services->downloadPhotosCount();
         QCOMPARE(count, 6);
+        LogCapture log;
         const jobs::Run run = jobs::run(*f.services, jobs::photoDownload(), count);
         QVERIFY(run.finished);
         QCOMPARE(run.texts, (QStringList{"Contatto il server", "Download photo 1", "Download photo 2",
                                          "Download photo 3", "Download photo 4", "Download photo 5"}));
         QVERIFY(f.services->getSyncCanGo());
+        const QStringList named =
+            log.lines().filter("DizServices::downloadPhotosRun photo not in the export folder");
+        QCOMPARE(named.size(), 2);
+        QVERIFY2(named.at(0).endsWith("\"ab_P3\"") && named.at(1).endsWith("\"ab_P4\""),
+                 qPrintable(named.join('\n')));
 
         QCOMPARE(entries(dcim),
                  (QStringList{"nodi_ab_N1_ab_P1.jpg", "nodi_ab_N2_ab_P5.jpg", "tratte_ab_S1_ab_P2.jpg"}));
@@ -288,6 +335,68 @@ private slots:
                  fetched + "/n_ab_P1.jpg 1");
         QVERIFY(f.scalar("select photo_path from node_photos where code='ab_P4'").isNull());
         QCOMPARE(f.server.requests("getPhoto").size(), 4);
+    }
+
+    // A photo whose local file is gone (a card taken out, a file moved, a link in its place) is fetched
+    // from the server and placed like one never downloaded. One the server cannot give either is named
+    // at the end of the job.
+    void exportOfPhotoWhoseFileIsGone_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("byLink"); // the file replaced by a link, else removed
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("file removed, the server has the photo") << "ab_P1" << false << true;
+        QTest::newRow("file replaced by a link, the server has the photo") << "ab_P1" << true << true;
+        QTest::newRow("file removed, the server lacks the photo") << "ab_P3" << false << false;
+    }
+    void exportOfPhotoWhoseFileIsGone()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, byLink);
+        QFETCH(bool, placed);
+        const QString local = photo("node_photos", "ab_P5", "ab_N2", 0, 'e');
+        photo("node_photos", code, "ab_N1", 401, 0);
+        // The photo's own file, in a folder of this row.
+        QTemporaryDir card;
+        QVERIFY(card.isValid());
+        const QString gone = card.filePath("DCIM/" + code + ".jpg");
+        QVERIFY(QDir().mkpath(card.filePath("DCIM")));
+        {
+            QFile file(gone);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg(2000, 'g')) == 2000);
+        }
+        QVERIFY(f.exec("update node_photos set photo_path=?, bin_sent=1 where code=?", {gone, code}));
+        const QString dcim = exportFolder();
+        QVERIFY(!dcim.isEmpty());
+        QVERIFY(QFile::remove(gone));
+        if (byLink)
+            QVERIFY(QFile::link(local, gone));
+
+        LogCapture log;
+        const int count = f.services->downloadPhotosCount();
+        QCOMPARE(count, 3);
+        const jobs::Run run = jobs::run(*f.services, jobs::photoDownload(), count);
+        QVERIFY(run.finished);
+        QCOMPARE(run.texts, (QStringList{"Contatto il server", "Download photo 1", "Download photo 2"}));
+        QVERIFY(f.services->getSyncCanGo());
+
+        const QString name = "nodi_ab_N1_" + code + ".jpg";
+        QStringList expected{"nodi_ab_N2_ab_P5.jpg"};
+        if (placed)
+            expected.prepend(name);
+        QCOMPARE(entries(dcim), expected);
+        QCOMPARE(fileBytes(dcim + "/nodi_ab_N2_ab_P5.jpg"), fileBytes(local));
+        if (placed) {
+            QCOMPARE(fileBytes(dcim + "/" + name), serverPhoto);
+            QCOMPARE(f.scalar("select photo_path from node_photos where code=?", {code}).toString(),
+                     pictures() + "/corvan/57/n_" + code + ".jpg");
+        }
+        const QStringList named =
+            log.lines().filter("DizServices::downloadPhotosRun photo not in the export folder");
+        QCOMPARE(named, placed ? QStringList()
+                               : QStringList{"DizServices::downloadPhotosRun photo not in the export folder, "
+                                             "its file could not be fetched: \"" +
+                                             code + '"'});
     }
 
     void failedCopyIsReported()
