@@ -1,9 +1,11 @@
 #pragma once
-// One running program per data folder: the data folder itself is locked for the whole run, so that a
-// second start on the same folder ends before it opens the database or touches any file there. The
-// system holds the lock for the running process and lets it go when the process ends, however it ends;
-// no file removed or renamed in the folder can take it away. The lock file "vindo.lock" beside the
-// database only tells a second start which process holds the folder.
+// One running program per data folder: a folder of the program's own inside the data folder, which only
+// its user may open, is locked for the whole run, so that a second start on the same folder ends before
+// it opens the database or touches any file there, and nobody else can take that lock to stop a start.
+// The system holds the lock for the running process and lets it go when the process ends, however it
+// ends; no file removed or renamed in the data folder can take it away. Where the file system locks
+// only files opened for writing (NFS), a file in that folder, opened so, is locked instead. The lock
+// file "vindo.lock" beside the database only tells a second start which process holds the folder.
 
 #include <QString>
 #include <memory>
@@ -22,9 +24,10 @@ public:
     DataFolderLock& operator=(const DataFolderLock&) = delete;
 
     // False, with a critical log line, when another live process holds the folder, or when the folder
-    // is there but cannot be locked (it may be written but not read): two runs on one database never
-    // happen. A folder that cannot be made, or whose file system serves no locks, is let through with a
-    // warning: the database cannot be opened there either, or no lock can tell.
+    // can be entered but not locked (it may be written but not read, or its lock folder is another
+    // user's): two runs on one database never happen. A folder that cannot be made, entered or written,
+    // or whose file system serves no locks, is let through with a warning: no database can be opened or
+    // changed there either, or no lock can tell.
     bool acquire();
 
 private:
@@ -32,7 +35,8 @@ private:
     void tellProcessId();
 
     QString folder;
-    std::unique_ptr<OpenedEntry> place; // the data folder, as opened and locked
+    std::unique_ptr<OpenedEntry> place;  // the data folder, as opened
+    std::unique_ptr<OpenedEntry> locked; // the lock folder in it, as opened and locked
     std::unique_ptr<HeldFolderLock> lock;
     std::unique_ptr<OpenedEntry> told; // the lock file this run wrote
 };

@@ -9,13 +9,20 @@ source "$top/scripts/common.sh"
 KPX_BUILD_TARGET=vindo kpx_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKPX_SANITIZE=OFF \
     -DKPX_BUILD_TESTS=OFF -DKPX_BUILD_BENCH=OFF
 app="$top/build/app/vindo"
-# A running application holds its data folder locked. A second start is refused here, before it starts
-# anything of its own; a folder that cannot be locked for another reason is left to the application.
+# A running application holds the lock of its lock folder in the data folder, which only its user may
+# open, or, where a folder cannot be locked (NFS locks only files opened for writing), of the file "lock"
+# in it. A second start is refused here, before it starts anything of its own; a folder that cannot be
+# locked for another reason is left to the application.
 folder="${XDG_DATA_HOME:-$HOME/.local/share}/morak/vindo"
-if [ -d "$folder" ]; then
+locks="$folder/vindo.lock.d"
+if [ -d "$locks" ] && [ ! -L "$locks" ]; then
     # flock's own failures have exit codes from 64 up: 3 only says that someone holds the lock.
     held=0
-    flock -n -E 3 "$folder" true || held=$?
+    flock -n -E 3 "$locks" true 2>/dev/null || held=$?
+    if [ "$held" -ge 64 ] && [ -f "$locks/lock" ] && [ ! -L "$locks/lock" ]; then
+        held=0
+        flock -n -E 3 "$locks/lock" true 2>/dev/null || held=$?
+    fi
     if [ "$held" -eq 3 ]; then
         echo "run.sh: the application already runs on the data folder $folder: this start is refused" >&2
         exit 1

@@ -1,7 +1,9 @@
 // The real program, started offscreen with a home folder of its own: its first log line, the database it
 // prepares, its root window and its clean exit when the session asks it to stop; one process per data
-// folder, whatever happens to the lock file while one runs and whatever is found under its name.
+// folder, whatever happens to the lock file while one runs, whatever is found under its name, whoever
+// else may open the data folder and whatever file system holds it.
 
+#include "FuseMounts.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
 
@@ -14,11 +16,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QtTest>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,6 +245,8 @@ private slots:
     void lockFileNobodyHolds();
     void lockFileAsFound_data();
     void lockFileAsFound();
+    void oneProcessWhereverTheFolderIs();
+    void dataFolderThatCannotBeLocked_data();
     void dataFolderThatCannotBeLocked();
 };
 
@@ -334,6 +341,12 @@ void TstStartup::startAndQuit()
     QCOMPARE(QFile::permissions(db) &
                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
              QFile::Permissions());
+    if (before == "nothing") {
+        // Nobody else may open the data folder the program made.
+        struct stat made = {};
+        QVERIFY(::stat(QFile::encodeName(folder).constData(), &made) == 0);
+        QCOMPARE(made.st_mode & 077, mode_t(0));
+    }
     if (before == "project") {
         // Showing the project changed nothing of it.
         QCOMPARE(scalar(db, "select descr from net_reference").toString(), QString("Via Po"));
@@ -358,6 +371,10 @@ void TstStartup::oneProcessPerDataFolder_data()
                                                       << "refused, naming the first";
     QTest::newRow("the lock file replaced by a link to a user's file") << "replaced by a link"
                                                                        << "refused";
+    // As a crashed run leaves it: the process it names is gone, and the refusal names nobody.
+    QTest::newRow("the lock file replaced by one naming an ended process")
+        << "replaced by an ended process's id"
+        << "refused";
 }
 
 void TstStartup::oneProcessPerDataFolder()
@@ -388,6 +405,15 @@ void TstStartup::oneProcessPerDataFolder()
         QVERIFY(QFile::copy(at.lock, replacement));
     } else if (meanwhile == "replaced by a link") {
         QVERIFY(QFile::link(at.userFile, replacement));
+    } else if (meanwhile == "replaced by an ended process's id") {
+        QProcess ended;
+        ended.start("true", QStringList());
+        QVERIFY(ended.waitForStarted(30000));
+        const qint64 pid = ended.processId();
+        QVERIFY(ended.waitForFinished(30000));
+        QFile file(replacement);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray::number(pid) + '\n') > 0);
     }
     struct stat replaced = {};
     if (meanwhile.startsWith("replaced")) {
@@ -623,16 +649,143 @@ void TstStartup::lockFileAsFound()
     }
 }
 
-// A data folder of the user's that may be written and entered but not read: the database would open in
-// it, but the folder cannot be locked, so the start ends rather than run unguarded beside another.
+// Wherever the data folder is and whoever else may open it, a first start runs, without a warning of
+// its lock, and a second start while it runs is refused. The places have nothing in common: their
+// programs run side by side.
+void TstStartup::oneProcessWhereverTheFolderIs()
+{
+    if (!ordinaryUserAvailable())
+        QSKIP("no ordinary user to start the program as");
+    struct Place
+    {
+        QString what;
+        LockHome at;
+        QString folder = at.folder;
+        QProcessEnvironment extra;
+        QTemporaryDir work;
+        fusemounts::Mount mount;
+        QProcess holder; // another user holding a lock on the data folder
+        QProcess first;
+        QProcess other;
+        QByteArray firstErr;
+        QByteArray err;
+    };
+    // Earlier versions left the data folder open to others, who may then lock it: that stops nothing.
+    // NFS locks only files opened for writing, never a folder. On an exFAT stick or an NTFS disk the
+    // mount decides every mode and owner: nothing can be made private.
+    const QStringList places{"another user holds a lock on the data folder",
+                             "a file system that locks only files opened for writing", "exFAT, umask=022",
+                             "NTFS through ntfs-3g"};
+    std::vector<std::unique_ptr<Place>> started;
+    QStringList unmounted;
+    int heldHere = -1;
+    const auto letGo = qScopeGuard([&heldHere] {
+        if (heldHere >= 0)
+            ::close(heldHere);
+    });
+    for (const QString& what : places) {
+        auto place = std::make_unique<Place>();
+        place->what = what;
+        const QByteArray name = what.toUtf8();
+        QVERIFY2(place->at.prepare(referenceDb), name.constData());
+        const QString folder = place->at.folder;
+        if (what == places[0]) {
+            for (QString level = folder; level.startsWith(place->at.home.path());
+                 level = QFileInfo(level).path())
+                QVERIFY(::chmod(QFile::encodeName(level).constData(), 0755) == 0);
+            // A real other user where this test runs as root, holding it until told to let go; else this
+            // test itself, another process than the program.
+            if (::geteuid() == 0) {
+                place->holder.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "flock",
+                                                "-n", "-x", folder, "sh", "-c", "echo held; exec cat"});
+                place->holder.waitForReadyRead(30000);
+            }
+            if (!place->holder.readAllStandardOutput().startsWith("held")) {
+                heldHere = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                QVERIFY(heldHere >= 0 && ::flock(heldHere, LOCK_EX | LOCK_NB) == 0);
+            }
+        } else if (what == places[1]) {
+            place->extra.insert("LD_PRELOAD", NOLOCKS_LIBRARY);
+            place->extra.insert("KPX_WRITE_LOCKS_ONLY_UNDER", folder);
+            place->extra.insert("ASAN_OPTIONS",
+                                qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        } else {
+            QString why;
+            QVERIFY2(place->work.isValid(), name.constData());
+            if (!place->mount.mount(what == places[2] ? fusemounts::Kind::ExfatUmask022
+                                                      : fusemounts::Kind::Ntfs,
+                                    place->work.path(), &why)) {
+                unmounted << why;
+                continue;
+            }
+            place->extra.insert("XDG_DATA_HOME", place->mount.path() + "/share");
+            place->folder = place->mount.path() + "/share/morak/vindo";
+        }
+        start(place->first, place->at.home.path(), As::OrdinaryUser, place->extra);
+        started.push_back(std::move(place));
+    }
+
+    for (const auto& place : started) {
+        const QByteArray name = place->what.toUtf8();
+        QVERIFY2(place->first.waitForStarted(30000), name.constData());
+        QVERIFY2(waitUntilStarted(place->first, place->firstErr),
+                 (name + '\n' + place->firstErr).constData());
+        QVERIFY2(!place->firstErr.contains("Data folder lock:"), (name + '\n' + place->firstErr).constData());
+        QCOMPARE(contentOf(place->folder + "/vindo.lock"),
+                 QByteArray::number(place->first.processId()) + '\n');
+        start(place->other, place->at.home.path(), As::OrdinaryUser, place->extra);
+    }
+    for (const auto& place : started) {
+        const QByteArray name = place->what.toUtf8();
+        QVERIFY2(place->other.waitForStarted(30000), name.constData());
+        QVERIFY2(refused(place->other, place->folder, place->first.processId(), place->err),
+                 (name + '\n' + place->err).constData());
+        place->first.terminate();
+    }
+    for (const auto& place : started) {
+        const QByteArray name = place->what.toUtf8();
+        QVERIFY2(place->first.waitForFinished(180000), name.constData());
+        place->firstErr += place->first.readAllStandardError();
+        QVERIFY2(place->first.exitStatus() == QProcess::NormalExit && place->first.exitCode() == 0,
+                 (name + '\n' + place->firstErr).constData());
+        QVERIFY2(!QFileInfo::exists(place->folder + "/vindo.lock"), name.constData());
+        if (place->holder.state() == QProcess::Running) {
+            place->holder.closeWriteChannel();
+            QVERIFY2(place->holder.waitForFinished(30000), name.constData());
+        }
+    }
+    if (!unmounted.isEmpty())
+        QSKIP(qPrintable(unmounted.join("; ")));
+}
+
+void TstStartup::dataFolderThatCannotBeLocked_data()
+{
+    QTest::addColumn<int>("mode"); // of the data folder
+    QTest::addColumn<bool>("ends");
+    // The database would open in it, but the folder cannot be locked: the start ends rather than run
+    // unguarded beside another.
+    QTest::newRow("written and entered, not read") << 0300 << true;
+    QTest::newRow("entered only") << 0100 << true;
+    // Nothing in it can be opened, the database neither: the start goes on, as it always did.
+    QTest::newRow("not even entered") << 0 << false;
+    // Read and entered, never written: no database changes in it, and the start goes on.
+    QTest::newRow("read and entered, not written") << 0500 << false;
+}
+
+// A data folder of the user's that cannot be read or written: the start ends where the database could
+// change in it unguarded, and goes on where it could not. Either way its mode stays, and nothing outside it
+// changes.
 void TstStartup::dataFolderThatCannotBeLocked()
 {
+    QFETCH(int, mode);
+    QFETCH(bool, ends);
     if (!ordinaryUserAvailable())
         QSKIP("no ordinary user to start the program as");
     LockHome at;
     QVERIFY(at.prepare(referenceDb));
     const QStringList outsideBefore = folderState(at.elsewhere);
-    QVERIFY(::chmod(QFile::encodeName(at.folder).constData(), 0300) == 0);
+    const QByteArray folder = QFile::encodeName(at.folder);
+    QVERIFY(::chmod(folder.constData(), mode_t(mode)) == 0);
 
     QProcess program;
     start(program, at.home.path(), As::OrdinaryUser);
@@ -643,15 +796,23 @@ void TstStartup::dataFolderThatCannotBeLocked()
         program.waitForReadyRead(1000);
         err += program.readAllStandardError();
     }
+    const bool started = err.contains("APIServer is");
     if (program.state() == QProcess::Running)
         stopCleanly(program, err);
     err += program.readAllStandardError();
-    QVERIFY(::chmod(QFile::encodeName(at.folder).constData(), 0700) == 0);
-    QVERIFY2(!err.contains("APIServer is"), err.constData());
+    struct stat after = {};
+    QVERIFY(::stat(folder.constData(), &after) == 0);
+    QVERIFY(::chmod(folder.constData(), 0700) == 0);
+    QCOMPARE(after.st_mode & 07777, mode_t(mode));
+    const QByteArray critical =
+        QString("Critical: The data folder %1 cannot be locked").arg(at.folder).toUtf8();
+    QVERIFY2(started != ends, err.constData());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
-    QVERIFY2(err.contains(QString("Critical: The data folder %1 cannot be locked").arg(at.folder).toUtf8()),
-             err.constData());
+    QCOMPARE(program.exitCode(), ends ? 1 : 0);
+    if (ends)
+        QVERIFY2(err.contains(critical), err.constData());
+    else
+        QVERIFY2(!err.contains(critical) && err.contains("Warning: Data folder lock:"), err.constData());
     QVERIFY(!QFile::exists(at.lock));
     QCOMPARE(folderState(at.elsewhere), outsideBefore);
 }
