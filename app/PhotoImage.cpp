@@ -8,13 +8,15 @@
 #include <condition_variable>
 #include <mutex>
 
-// The readings of one owner: how many are reading now, and whether the owner is gone.
+// The readings of one owner: how they read, how many are reading now, and whether the owner is gone
+// (which the running ones see as their cancel).
 struct PhotoImage::Readings
 {
+    SizeReader reader;
     std::mutex mutex;
     std::condition_variable ended;
     int running = 0;
-    bool ownerGone = false;
+    std::atomic_bool ownerGone{false};
 };
 
 namespace {
@@ -39,7 +41,11 @@ public:
             ++readings->running;
         }
         const QUrl url(source);
-        emit read(source, url.isLocalFile() ? PhotoImageProvider::shownSize(url.toLocalFile()) : QSize());
+        const QSize size =
+            url.isLocalFile() ? readings->reader(url.toLocalFile(), readings->ownerGone) : QSize();
+        // The answer is queued to the owner while it is there: it waits for this reading before it goes.
+        if (!readings->ownerGone)
+            emit read(source, size);
         std::lock_guard<std::mutex> lock(readings->mutex);
         --readings->running;
         readings->ended.notify_all();
@@ -55,7 +61,20 @@ private:
 
 } // namespace
 
-PhotoImage::PhotoImage(QObject* parent) : QObject(parent), readings(std::make_shared<Readings>()) {}
+PhotoImage::PhotoImage(QObject* parent)
+    : PhotoImage(
+          [](const QString& path, const std::atomic_bool& cancelled) {
+              return PhotoImageProvider::shownSize(path, nullptr, &cancelled);
+          },
+          parent)
+{
+}
+
+PhotoImage::PhotoImage(SizeReader reader, QObject* parent)
+    : QObject(parent), readings(std::make_shared<Readings>())
+{
+    readings->reader = std::move(reader);
+}
 
 PhotoImage::~PhotoImage()
 {

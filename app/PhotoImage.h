@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 // The photos' image addresses and sizes for the screens: a photo file is shown through the photo
@@ -13,8 +15,15 @@ class PhotoImage : public QObject
 {
     Q_OBJECT
 public:
+    // How a photo file's size as shown is read: invalid for a file that is no picture to show. It runs
+    // on a worker and should stop early, with any answer, once cancelled is set.
+    using SizeReader = std::function<QSize(const QString& path, const std::atomic_bool& cancelled)>;
+
+    // Reads sizes through the photo provider (PhotoImageProvider::shownSize).
     explicit PhotoImage(QObject* parent = nullptr);
-    // Waits for the sizes being read; those not started yet are not read.
+    explicit PhotoImage(SizeReader reader, QObject* parent = nullptr);
+    // Tells the sizes being read to stop and waits for them; those not started yet are not read. No
+    // answer comes from them.
     ~PhotoImage() override;
 
     // The address to show a picture by: a photo's file address through the photo provider, any other

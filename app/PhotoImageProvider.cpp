@@ -3,13 +3,12 @@
 #include "AppLog.h"
 #include "OpenedEntry.h"
 #include "PictureCheck.h"
+#include "PictureDecoder.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QQuickImageResponse>
 #include <QRunnable>
 #include <QUrl>
-#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -24,78 +23,44 @@ bool fail(QString* why, const QString& text)
     return false;
 }
 
-// The bytes read at a time while the header is looked for.
-constexpr qint64 kHeaderChunk = 64 * 1024;
+// The bytes read from a photo's file at a time.
+constexpr qint64 kBlock = 64 * 1024;
 
-// A photo's file opened for its picture: the file itself (never a link followed, never a pipe waited
-// on), its header checked against the picture bounds, and the reader of its format (JPEG or PNG, no
-// other) on the same opened file. The reader is ready when open() answers true.
-class OpenedPicture
+// Runs a photo's file through the check the download runs and through the decoder: the file opened
+// once, as a regular file, and read to the end of its picture, which the check follows whole even when
+// the decoder needs no more of it.
+bool decodeFile(const QString& path, PictureDecoder& decoder, const std::atomic_bool* cancelled, QString* why)
 {
-public:
-    bool open(const QString& path, QString* why)
-    {
-        QString whyNot;
-        if (!OpenedEntry::openForReading(path, file, &whyNot))
-            return fail(why, QStringLiteral("the photo cannot be opened: ") + whyNot);
-
-        // The header, as the download read it, within the bytes the check looks through for it: photos
-        // are JPEG or PNG, and anything else is refused before a reader sees it.
-        PictureCheck check;
-        QByteArray chunk;
-        while (check.awaitsHeader()) {
-            chunk = file.read(kHeaderChunk);
-            if (chunk.isEmpty())
-                break;
-            check.feed(chunk.constData(), chunk.size());
-        }
-        if (!check.hasHeader()) {
-            check.isWhole(&whyNot);
-            return fail(why, QStringLiteral("no picture header can be read: ") + whyNot);
-        }
-        const PictureCheck::Header& header = check.header();
-        if (!PictureCheck::isDecodable(header, why))
-            return false;
-        if (!file.seek(0))
-            return fail(why, QStringLiteral("the photo cannot be read: ") + file.errorString());
-        // The reader is the one of the kind found, whatever other readers would claim the bytes.
-        reader.setDevice(&file);
-        reader.setFormat(header.format == PictureCheck::Header::Format::Png ? "png" : "jpeg");
-        reader.setAutoDetectImageFormat(false);
-        reader.setAutoTransform(true);
-        stored = reader.size();
-        if (stored != QSize(int(header.width), int(header.height)))
-            return fail(why, QString("the picture's reader does not read the size of its header: %1 x %2 "
-                                     "pixels, read as %3 x %4: %5")
-                                 .arg(header.width)
-                                 .arg(header.height)
-                                 .arg(stored.width())
-                                 .arg(stored.height())
-                                 .arg(reader.errorString()));
-        turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-        return true;
-    }
-
-    // The size as shown: turned as the camera recorded it.
-    QSize shown() const { return turned ? stored.transposed() : stored; }
-
     QFile file;
-    QImageReader reader;
-    QSize stored;
-    bool turned = false;
-};
-
-// The size fitted in the box, keeping its shape and never enlarged.
-QSize fitted(const QSize& size, const QSize& box)
-{
-    double ratio = 1;
-    if (box.width() > 0)
-        ratio = std::min(ratio, double(box.width()) / size.width());
-    if (box.height() > 0)
-        ratio = std::min(ratio, double(box.height()) / size.height());
-    if (ratio >= 1)
-        return size;
-    return QSize(std::max(1, qRound(size.width() * ratio)), std::max(1, qRound(size.height() * ratio)));
+    QString whyNot;
+    if (!OpenedEntry::openForReading(path, file, &whyNot))
+        return fail(why, QStringLiteral("the photo cannot be opened: ") + whyNot);
+    PictureCheck check;
+    QByteArray block(int(kBlock), Qt::Uninitialized);
+    for (;;) {
+        if (cancelled && *cancelled)
+            return fail(why, QStringLiteral("cancelled"));
+        const qint64 size = file.read(block.data(), kBlock);
+        if (size < 0)
+            return fail(why, QStringLiteral("the photo cannot be read: ") + file.errorString());
+        if (size == 0)
+            break;
+        check.feed(block.constData(), size);
+        if (check.isRefused(&whyNot))
+            return fail(why, whyNot);
+        decoder.feed(block.constData(), size);
+        if (decoder.hasFailed())
+            return fail(why, decoder.errorText());
+        if (decoder.isDone() && check.isDone())
+            break;
+    }
+    if (!check.hasHeader()) {
+        check.isWhole(&whyNot);
+        return fail(why, QStringLiteral("no picture header can be read: ") + whyNot);
+    }
+    if (!decoder.finish())
+        return fail(why, decoder.errorText());
+    return true;
 }
 
 // The reading of one picture on the provider's threads. It outlives its response when that is dropped
@@ -117,8 +82,9 @@ public:
             return;
         }
         QString why;
-        const QImage image = PhotoImageProvider::read(path, requested, &why);
-        if (image.isNull())
+        const QImage image = PhotoImageProvider::read(path, requested, &why, cancelled.get());
+        // A request dropped while it was decoded is no failure of the picture.
+        if (image.isNull() && !*cancelled)
             qCWarning(lcApp).noquote() << "PhotoImageProvider: cannot show" << path << why;
         emit done(image, why);
     }
@@ -199,33 +165,22 @@ QString PhotoImageProvider::pathOf(const QString& id)
     return QUrl::fromPercentEncoding(id.toUtf8());
 }
 
-QSize PhotoImageProvider::shownSize(const QString& path, QString* why)
+QSize PhotoImageProvider::shownSize(const QString& path, QString* why, const std::atomic_bool* cancelled)
 {
-    OpenedPicture picture;
-    if (!picture.open(path, why))
+    PictureDecoder decoder(PictureDecoder::Goal::Header, QSize(), cancelled);
+    if (!decodeFile(path, decoder, cancelled, why))
         return QSize();
-    return picture.shown();
+    return decoder.shownSize();
 }
 
-QImage PhotoImageProvider::read(const QString& path, const QSize& requestedSize, QString* why)
+QImage PhotoImageProvider::read(const QString& path, const QSize& requestedSize, QString* why,
+                                const std::atomic_bool* cancelled)
 {
-    OpenedPicture picture;
-    if (!picture.open(path, why))
+    // The box applies to the picture as shown; the decoder scales before it turns.
+    PictureDecoder decoder(PictureDecoder::Goal::Picture, requestedSize, cancelled);
+    if (!decodeFile(path, decoder, cancelled, why))
         return QImage();
-    // The box applies to the picture as shown; the reader scales before it turns.
-    const QSize shown = picture.shown();
-    const QSize target = fitted(shown, requestedSize);
-    if (target != shown)
-        picture.reader.setScaledSize(picture.turned ? target.transposed() : target);
-    QImage image;
-    if (!picture.reader.read(&image)) {
-        fail(why, QStringLiteral("the picture cannot be read: ") + picture.reader.errorString());
-        return QImage();
-    }
-    // A texture holds 8 bits a sample: a deeper picture is brought to that here, off the GUI thread.
-    if (image.depth() > 32)
-        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    return image;
+    return decoder.image();
 }
 
 #include "PhotoImageProvider.moc"

@@ -1,19 +1,21 @@
 #pragma once
 // The photos' pictures for the screens, as "image://photo/<the file's path, percent-encoded>". A picture
 // is read on a thread of the provider's own, never on the GUI thread, and never decoded at more pixels
-// than the screen asks for: its header is read first, through the check the download uses
-// (PictureCheck), within the bytes that check looks through for it (PictureCheck::kMaxHeaderBytes). Photos
-// are JPEG or PNG: a file of any other format, a picture larger than a camera makes, or one its reader would
-// first decode whole into more memory than allowed, is refused without decoding; the others are decoded
-// straight at the asked size (the JPEG reader scales inside the decoder). Pictures are turned as the camera
-// recorded them. A photo's file is opened once, as a regular file (never a link followed, never a pipe waited
-// on), and read through what was opened.
+// than the screen asks for. Photos are JPEG or PNG, decoded by PictureDecoder through libjpeg-turbo and
+// libpng with their own bounds set (the memory of a picture held whole, the scans, the chunks), so that no
+// picture passes them whatever its header says; the whole file goes through the check the download runs
+// too (PictureCheck): a file of any other format, a picture larger than a camera makes, one without its
+// header within the bytes a camera puts before it (PictureCheck::kMaxHeaderBytes), or a JPEG with a second
+// frame header, is refused before a row is decoded. A JPEG cut short is shown as far as it goes, as readers
+// show it. Pictures are turned as the camera recorded them. A photo's file is opened once, as a regular
+// file (never a link followed, never a pipe waited on), and read through what was opened.
 
 #include <QImage>
 #include <QQuickAsyncImageProvider>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
+#include <atomic>
 
 class PhotoImageProvider : public QQuickAsyncImageProvider
 {
@@ -26,7 +28,9 @@ public:
     ~PhotoImageProvider() override;
 
     // requestedSize is a box the picture is fitted in, keeping its shape and never enlarged; a side of 0
-    // or less does not bound. A picture that cannot be shown answers an error, and is logged.
+    // or less does not bound, and no picture is decoded at more than PictureDecoder::kMaxDecodedPixels.
+    // A picture that cannot be shown answers an error, and is logged. A cancelled request stops its
+    // decoding.
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
 
     // The image address of a photo's file address; any other address (a picture of the resources) is
@@ -35,13 +39,16 @@ public:
     // The local path an id of this provider names.
     static QString pathOf(const QString& id);
 
-    // The picture's size as shown (turned as the camera recorded it), read from its header alone;
-    // invalid, with why, when the file is no picture that can be shown. It reads the file: never on the
-    // GUI thread.
-    static QSize shownSize(const QString& path, QString* why = nullptr);
-    // The picture, turned, decoded at most at requestedSize (as above); null, with why, when it cannot be
-    // shown.
-    static QImage read(const QString& path, const QSize& requestedSize, QString* why = nullptr);
+    // The picture's size as shown (turned as the camera recorded it), from its header, with the
+    // decoder's set-up for it and the check of the whole file, but no scan decoded; invalid, with why,
+    // when the file is no picture that can be shown. It reads the file: never on the GUI thread. Once
+    // cancelled is set, it stops and fails.
+    static QSize shownSize(const QString& path, QString* why = nullptr,
+                           const std::atomic_bool* cancelled = nullptr);
+    // The picture, turned, decoded at most at requestedSize (as above), 8 bits a sample; null, with why,
+    // when it cannot be shown.
+    static QImage read(const QString& path, const QSize& requestedSize, QString* why = nullptr,
+                       const std::atomic_bool* cancelled = nullptr);
 
 private:
     QThreadPool pool;

@@ -11,11 +11,18 @@ bool CheckedFile::open()
 {
     written = 0;
     picture = PictureCheck();
+    decoder.reset();
+    if (content == Content::Picture)
+        decoder = std::make_unique<PictureDecoder>(PictureDecoder::Goal::Check);
     error.clear();
     // Never write straight to the final name, even where a temporary file cannot be made there.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
+    // The file is its owner's alone before anything is in it. Where the mount decides every mode (a
+    // FAT stick answers that it cannot change one), the file this program just made is kept as the
+    // file system shows it.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 
@@ -23,8 +30,10 @@ bool CheckedFile::append(const char* data, qint64 size)
 {
     if (!file.isOpen())
         return fail("the file is not open");
-    if (content == Content::Picture)
+    if (content == Content::Picture) {
         picture.feed(data, size);
+        decoder->feed(data, size);
+    }
     if (file.write(data, size) != size)
         return fail(file.errorString());
     written += size;
@@ -44,11 +53,9 @@ bool CheckedFile::commit()
         discard();
         return fail(why);
     }
-    // The temporary file gets the final file's permissions: the owner's alone.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        const QString why = file.errorString();
+    if (content == Content::Picture && !decoder->finish()) {
         discard();
-        return fail(why);
+        return fail(decoder->errorText());
     }
     // The rename happens only when every block was written and flushed.
     if (!file.commit())

@@ -25,17 +25,8 @@ bool isFrame(quint32 marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-// The progressive frames (Huffman or arithmetic, single or differential): the decoder keeps every
-// coefficient of the picture until its last scan.
-bool isProgressiveFrame(quint32 marker)
-{
-    return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-}
-
-// The bytes of a frame header, of a scan header and of an IHDR chunk that are read.
-constexpr int kFrameStart = 6; // precision, height, width, components; then three bytes each
-constexpr int kFrameFields = kFrameStart + 3 * PictureCheck::kMaxComponents;
-constexpr int kScanFields = 1;    // components
+// The bytes of a frame header and of an IHDR chunk that are read.
+constexpr int kFrameFields = 6;   // precision, height, width, components; then three bytes each
 constexpr int kHeaderFields = 13; // width, height, bit depth, colour type, compression, filter, interlace
 
 bool isRestart(unsigned char marker)
@@ -64,83 +55,17 @@ bool PictureCheck::isCameraSized(qint64 width, qint64 height)
     return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }
 
-bool PictureCheck::Header::isDecodedWhole() const
+void PictureCheck::headerRead(qint64 width, qint64 height)
 {
-    switch (format) {
-    case Format::Jpeg:
-        return progressive || firstScanComponents < components;
-    case Format::Png:
-        return bitsPerSample > 8 || interlaced;
-    default:
-        return true;
-    }
-}
-
-qint64 PictureCheck::Header::wholeDecodeBytes() const
-{
-    if (format == Format::Png) {
-        // Read whole at four samples a pixel, then converted whole for the scaling: 16-bit RGBA, for
-        // one, is decoded to 8 bytes a pixel and copied to 8 more.
-        return width * height * (bitsPerSample > 8 ? 8 : 4) * 2;
-    }
-    int widest = 1;
-    int tallest = 1;
-    for (int c = 0; c < components; ++c) {
-        widest = std::max(widest, sampling[c].horizontal);
-        tallest = std::max(tallest, sampling[c].vertical);
-    }
-    // Each component in blocks of 8 x 8 samples at its sampling, rounded up to whole groups of its
-    // factors, as the decoder keeps them; a coefficient takes two bytes.
-    const auto blocks = [](qint64 samples, int factor, int largest) {
-        const qint64 n = (samples * factor + largest * 8 - 1) / (largest * 8);
-        return (n + factor - 1) / factor * factor;
-    };
-    qint64 bytes = 0;
-    for (int c = 0; c < components; ++c)
-        bytes += blocks(width, sampling[c].horizontal, widest) *
-                 blocks(height, sampling[c].vertical, tallest) * 64 * 2;
-    return bytes;
-}
-
-bool PictureCheck::isDecodable(const Header& header, QString* why)
-{
-    if (!isCameraSized(header.width, header.height)) {
-        if (why)
-            *why = QString("the picture is larger than a camera makes: %1 x %2 pixels")
-                       .arg(header.width)
-                       .arg(header.height);
-        return false;
-    }
-    if (header.isDecodedWhole() && header.wholeDecodeBytes() > kMaxWholeDecodeBytes) {
-        if (why) {
-            QString what;
-            if (header.format == Header::Format::Jpeg && header.progressive)
-                what = QStringLiteral("progressive JPEG");
-            else if (header.format == Header::Format::Jpeg)
-                what = QString("JPEG whose first scan holds %1 of its %2 components")
-                           .arg(header.firstScanComponents)
-                           .arg(header.components);
-            else if (header.bitsPerSample > 8)
-                what = QString("PNG of %1 bits a sample").arg(header.bitsPerSample);
-            else
-                what = QStringLiteral("interlaced PNG");
-            *why = QString("the picture takes too much memory to decode whole: %1, %2 x %3 pixels, %4 MB")
-                       .arg(what)
-                       .arg(header.width)
-                       .arg(header.height)
-                       .arg(header.wholeDecodeBytes() / (1024 * 1024));
-        }
-        return false;
-    }
-    return true;
-}
-
-void PictureCheck::headerRead()
-{
-    sawHeader = true;
-    // Refused at the header, before the rest arrives.
-    if (!isDecodable(description, &refusal))
+    // Refused at the header, before the rest arrives; kept only once it passed.
+    if (!isCameraSized(width, height)) {
+        refusal = QString("the picture is larger than a camera makes: %1 x %2 pixels").arg(width).arg(height);
         state = State::Broken;
+        return;
+    }
+    description.width = width;
+    description.height = height;
+    sawHeader = true;
 }
 
 void PictureCheck::feed(const char* data, qint64 size)
@@ -195,8 +120,6 @@ void PictureCheck::run(const unsigned char* p, const unsigned char* const end)
                 wanted = code == kIhdr ? kHeaderFields : 0;
             else if (isFrame(code))
                 wanted = kFrameFields;
-            else if (code == kStartOfScan)
-                wanted = kScanFields;
             if (fieldCount >= wanted && remaining > 1) {
                 const quint64 skip = std::min<quint64>(remaining - 1, quint64(end - p));
                 p += skip;
@@ -252,22 +175,22 @@ void PictureCheck::jpegByte(unsigned char c)
             jpegMarker(c);
         return;
     case State::SegmentLength:
-        remaining = remaining << 8 | c;
+        length = length << 8 | c;
         if (++lengthBytes < 2)
             return;
-        if (remaining < 2) {
+        if (length < 2) {
             broken("the JPEG picture has a segment of a wrong length");
             return;
         }
-        remaining -= 2;
+        length -= 2;
+        remaining = length;
         fieldCount = 0;
         state = State::SegmentBody;
         if (remaining > 0)
             return;
         break; // an empty segment ends here
     case State::SegmentBody:
-        if ((isFrame(code) && fieldCount < kFrameFields) ||
-            (code == kStartOfScan && fieldCount < kScanFields))
+        if (isFrame(code) && fieldCount < kFrameFields)
             fields[fieldCount++] = c;
         if (--remaining > 0)
             return;
@@ -290,17 +213,6 @@ void PictureCheck::jpegByte(unsigned char c)
             broken("the JPEG picture has a scan before its frame header");
             return;
         }
-        // The header ends with the first scan's: whether it holds every component.
-        if (!sawScan) {
-            if (fieldCount < kScanFields) {
-                broken("the JPEG picture has a scan header too short");
-                return;
-            }
-            description.firstScanComponents = fields[0];
-            headerRead();
-            if (state == State::Broken)
-                return;
-        }
         sawScan = true;
         state = State::Entropy;
         return;
@@ -310,33 +222,19 @@ void PictureCheck::jpegByte(unsigned char c)
 
 bool PictureCheck::frameRead()
 {
-    const int count = fieldCount < kFrameStart ? 0 : fields[5];
-    if (count > kMaxComponents) {
-        broken("the JPEG picture has more components than its decoder takes");
-        return false;
-    }
-    if (fieldCount < kFrameStart || count == 0 || fieldCount < kFrameStart + 3 * count) {
+    // Every field is checked before anything of it is kept.
+    if (fieldCount < kFrameFields) {
         broken("the JPEG picture has a frame header too short");
         return false;
     }
-    description.bitsPerSample = fields[0];
-    description.height = bigEndian(fields + 1, 2);
-    description.width = bigEndian(fields + 3, 2);
-    description.progressive = isProgressiveFrame(code);
-    description.components = count;
-    for (int c = 0; c < count; ++c) {
-        const unsigned char factors = fields[kFrameStart + 3 * c + 1];
-        Header::Sampling& sampling = description.sampling[c];
-        sampling.horizontal = factors >> 4;
-        sampling.vertical = factors & 0x0F;
-        if (sampling.horizontal < 1 || sampling.horizontal > 4 || sampling.vertical < 1 ||
-            sampling.vertical > 4) {
-            broken("the JPEG picture has a component of a wrong sampling");
-            return false;
-        }
+    const int count = fields[5];
+    if (count == 0 || length < quint64(kFrameFields + 3 * count)) {
+        broken("the JPEG picture has a frame header too short");
+        return false;
     }
     sawFrame = true;
-    return true;
+    headerRead(bigEndian(fields + 3, 2), bigEndian(fields + 1, 2));
+    return state != State::Broken;
 }
 
 void PictureCheck::jpegMarker(unsigned char marker)
@@ -352,11 +250,17 @@ void PictureCheck::jpegMarker(unsigned char marker)
         broken("the JPEG picture starts again inside itself");
         return;
     }
+    // One picture has one frame: a second one would describe other pixels than the first.
+    if (isFrame(marker) && sawFrame) {
+        broken("the JPEG picture has a second frame header");
+        return;
+    }
     if (marker == 0x01 || isRestart(marker)) { // markers without a segment
         state = State::MarkerStart;
         return;
     }
     code = marker;
+    length = 0;
     remaining = 0;
     lengthBytes = 0;
     state = State::SegmentLength;
@@ -393,12 +297,8 @@ void PictureCheck::pngByte(unsigned char c)
 
     // The chunk and its check value are complete.
     if (code == kIhdr) {
-        description.width = bigEndian(fields, 4);
-        description.height = bigEndian(fields + 4, 4);
-        description.bitsPerSample = fields[8];
-        description.interlaced = fields[12] != 0;
         sawFrame = true;
-        headerRead();
+        headerRead(bigEndian(fields, 4), bigEndian(fields + 4, 4));
         if (state == State::Broken)
             return;
     } else if (code == kIdat) {
@@ -416,7 +316,7 @@ void PictureCheck::pngByte(unsigned char c)
 
 void PictureCheck::pngChunkStarts()
 {
-    const quint32 length = bigEndian(fields, 4);
+    length = bigEndian(fields, 4);
     code = bigEndian(fields + 4, 4);
     if (length > 0x7FFFFFFF) {
         broken("the PNG picture has a chunk of a wrong length");
@@ -430,9 +330,18 @@ void PictureCheck::pngChunkStarts()
         broken("the PNG picture has a wrong header");
         return;
     }
-    remaining = quint64(length) + 4; // the data and its check value
+    remaining = length + 4; // the data and its check value
     fieldCount = 0;
     state = State::ChunkBody;
+}
+
+bool PictureCheck::isRefused(QString* why) const
+{
+    if (state != State::Broken)
+        return false;
+    if (why)
+        *why = refusal.isEmpty() ? QString::fromLatin1(fault) : refusal;
+    return true;
 }
 
 bool PictureCheck::isWhole(QString* why) const

@@ -44,6 +44,9 @@ struct JpegShape
     bool progressive = false;
     // Baseline only: one scan for each component, in place of one scan holding them all.
     bool scanPerComponent = false;
+    // Progressive only: how many times its first scan is written, each a pass over the whole picture
+    // for a decoder (a repeated scan is a warning to it, not an error).
+    int scans = 1;
 };
 
 // A whole JPEG of that shape of a few hundred bytes, whatever its size. Each scan codes its first
@@ -91,7 +94,9 @@ inline QByteArray jpegOf(const JpegShape& shape)
         for (int c = 0; c < count; ++c)
             bytes += scan(c, 1);
     } else {
-        bytes += scan(0, count);
+        const QByteArray first = scan(0, count);
+        for (int n = shape.progressive ? shape.scans : 1; n > 0; --n)
+            bytes += first;
     }
     return bytes + QByteArray("\xFF\xD9", 2);
 }
@@ -122,23 +127,28 @@ struct PngShape
     bool interlaced = false;
 };
 
+// A PNG chunk of that type and data, with its length and check value.
+inline QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray typed = QByteArray(type, 4) + data;
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), out.data());
+    out += typed;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))), crc.data());
+    return out + crc;
+}
+
 // A whole PNG of that shape, every pixel zero (black, or the palette's one black entry). Its image data
 // is every row of every pass, each with its filter byte, so a reader really decodes that many pixels.
 // Those bytes being all zeros, a block of 16 MB of them is deflated once and repeated: a 16-bit RGBA
 // picture of 20,000 x 10,000 pixels (1.6 GB of rows) takes a fraction of a second to make and 1.5 MB.
-inline QByteArray pngOf(const PngShape& shape)
+// Text chunks (zTXt) of textBytes each, a few KB deflated, come before the image data: a reader that
+// reads them inflates all of them.
+inline QByteArray pngOf(const PngShape& shape, int textChunks = 0, int textBytes = 0)
 {
-    const auto chunk = [](const char* type, const QByteArray& data) {
-        const QByteArray typed = QByteArray(type, 4) + data;
-        QByteArray out(4, '\0');
-        qToBigEndian<quint32>(quint32(data.size()), out.data());
-        out += typed;
-        QByteArray crc(4, '\0');
-        qToBigEndian<quint32>(
-            quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))),
-            crc.data());
-        return out + crc;
-    };
+    const auto chunk = pngChunk;
     QByteArray header(13, '\0');
     qToBigEndian<quint32>(quint32(shape.width), header.data());
     qToBigEndian<quint32>(quint32(shape.height), header.data() + 4);
@@ -207,6 +217,18 @@ inline QByteArray pngOf(const PngShape& shape)
     QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header);
     if (shape.colourType == 3)
         png += chunk("PLTE", QByteArray(3, '\0'));
+    if (textChunks > 0) {
+        // A keyword, its end, the method (deflate), and the text deflated as a zlib stream.
+        const QByteArray text(textBytes, 'x');
+        uLongf size = compressBound(uLong(text.size()));
+        QByteArray packed(int(size), Qt::Uninitialized);
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                  reinterpret_cast<const Bytef*>(text.constData()), uLong(text.size()), Z_BEST_COMPRESSION);
+        packed.resize(int(size));
+        const QByteArray zText = QByteArray("Comment\0\0", 9) + packed;
+        for (int n = 0; n < textChunks; ++n)
+            png += chunk("zTXt", zText);
+    }
     return png + chunk("IDAT", data) + chunk("IEND", QByteArray());
 }
 

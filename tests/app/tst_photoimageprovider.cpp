@@ -1,24 +1,31 @@
 // PhotoImageProvider: a file that is no JPEG or PNG, one without a header within the bytes looked
-// through, a picture larger than a camera makes, or one its reader would decode whole into more memory
-// than allowed, fails, logged, without being decoded, whatever size is asked; a photo is decoded at no
-// more than the asked size, turned as the camera recorded it; a photo's file that is not a regular file
-// fails at once. PhotoImage reads a picture's size on a worker and answers it queued.
+// through, a picture larger than a camera makes, or one its decoder would hold whole in more memory than
+// allowed, fails, logged, without being decoded, whatever size is asked; what its decoder bounds (scans,
+// chunks, a second frame header) is bounded wherever the picture goes: at download, as a thumbnail, for
+// its size and as a preview; a photo is decoded at no more than the asked size, turned as the camera
+// recorded it; a photo's file that is not a regular file fails at once. PhotoImage reads a picture's size
+// on a worker and answers it queued, never to an owner that is gone.
 #include "CameraPhotos.h"
+#include "CheckedFile.h"
 #include "LogCapture.h"
 #include "NamedPipe.h"
 #include "PhotoImage.h"
 #include "PhotoImageProvider.h"
 #include "PictureCheck.h"
+#include "PictureDecoder.h"
 #include "SizedPictures.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QQuickImageResponse>
 #include <QQuickTextureFactory>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 using testutils::LogCapture;
@@ -54,18 +61,42 @@ private:
     QSemaphore ended;
 };
 
-// What a picture's header says of it: the PNG's bits a sample, or whether the JPEG's frame is a
-// progressive one; so that a row's picture is what its name says.
+// What a picture's header says of it: the PNG's bits a sample and colours, or whether the JPEG's frame
+// is a progressive one; so that a row's picture is what its name says.
 QString kindOf(const QByteArray& bytes)
 {
     if (bytes.startsWith("\x89PNG"))
-        return uchar(bytes.at(24)) == 16 ? "16-bit PNG" : "PNG";
+        return uchar(bytes.at(24)) == 16 ? "16-bit PNG" : bytes.at(25) == 0 ? "grey PNG" : "PNG";
     return bytes.contains("\xFF\xC2") && !bytes.contains("\xFF\xC0") ? "progressive JPEG" : "JPEG";
 }
 
-bool isRed(QRgb c)
+// The marked quarter of a camera photo: red, or dark grey.
+bool isMarked(QRgb c)
 {
-    return qRed(c) > 150 && qGreen(c) < 100;
+    const bool red = qRed(c) > 150 && qGreen(c) < 100;
+    const bool dark = qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) < 100;
+    return red || dark;
+}
+
+// A small JPEG (8 x 8, grey, baseline) with a second frame header after its scan.
+QByteArray withSecondFrame(const QByteArray& frame)
+{
+    return testutils::jpeg(137, 's').chopped(2) + frame + QByteArray("\xFF\xD9", 2);
+}
+
+// The download's check of a picture received in blocks: whether it was kept, and why not.
+bool downloaded(const QByteArray& bytes, const QString& target, QString& why)
+{
+    CheckedFile file(target, CheckedFile::Content::Picture);
+    if (!file.open()) {
+        why = file.errorText();
+        return false;
+    }
+    for (int at = 0; at < bytes.size(); at += 64 * 1024)
+        file.append(bytes.constData() + at, std::min(64 * 1024, bytes.size() - at));
+    const bool kept = file.commit();
+    why = file.errorText();
+    return kept;
 }
 
 } // namespace
@@ -124,18 +155,14 @@ private slots:
         QTest::newRow("PNG of 60,000 x 60,000 pixels") << testutils::pngOfSize(60000, 60000) << camera;
         QTest::newRow("JPEG of 60,000 x 60,000 pixels") << testutils::jpegOfSize(60000, 60000) << camera;
         QTest::newRow("JPEG of 20,000 x 20,001 pixels") << testutils::jpegOfSize(20000, 20001) << camera;
-        // Within the camera's bounds, but decoded whole before they are scaled.
-        QTest::newRow("16-bit RGBA PNG of 20,000 x 10,000 pixels")
-            << testutils::pngOf(PngShape{20000, 10000, 16, 6, false}) << whole;
-        QTest::newRow("16-bit grey PNG of 20,000 x 10,000 pixels")
-            << testutils::pngOf(PngShape{20000, 10000, 16, 0, false}) << whole;
+        // Within the camera's bounds, but held whole by their decoder in more memory than allowed: a JPEG's
+        // coefficients for every component, an interlaced PNG's pixels.
         QTest::newRow("interlaced 8-bit RGBA PNG of 10,000 x 10,000 pixels")
-            << testutils::pngOf(PngShape{10000, 10000, 8, 6, true}) << whole;
+            << testutils::pngOf(PngShape{10000, 10000, 8, 6, true}) << whole + ": interlaced PNG";
+        QTest::newRow("interlaced 8-bit RGBA PNG of 8192 x 8193 pixels")
+            << pngOf(PngShape{8192, 8193, 8, 6, true}) << whole + ": interlaced PNG";
         QTest::newRow("progressive JPEG of 16,000 x 12,000 pixels")
-            << testutils::jpegOfSize(16000, 12000, true) << whole;
-        // Decoded whole, counted at what the decoder holds: a JPEG's coefficients for every component, a
-        // PNG's pixels and the copy they are converted to. Each was within the bound when counted at
-        // four samples a pixel.
+            << testutils::jpegOfSize(16000, 12000, true) << whole + ": progressive JPEG";
         QTest::newRow("baseline JPEG of one component a scan, 20,000 x 10,000 pixels")
             << jpegOf(JpegShape{20000, 10000, threeFull, false, true})
             << whole + ": JPEG whose first scan holds 1 of its 3 components";
@@ -143,10 +170,6 @@ private slots:
             << jpegOf(JpegShape{8000, 6000, threeFull, false, true}) << whole;
         QTest::newRow("CMYK progressive JPEG of 8192 x 8192 pixels")
             << jpegOf(JpegShape{8192, 8192, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, true, false}) << whole;
-        QTest::newRow("16-bit RGBA PNG of 8192 x 4096 pixels")
-            << pngOf(PngShape{8192, 4096, 16, 6, false}) << whole;
-        QTest::newRow("interlaced 8-bit RGBA PNG of 8192 x 8192 pixels")
-            << pngOf(PngShape{8192, 8192, 8, 6, true}) << whole;
         // Other formats go to no reader: an icon that says 256 x 256 and holds a 16-bit PNG, a drawing
         // whose reader parses all of it for its size.
         QTest::newRow("icon holding a 16-bit PNG of 8192 x 4096 pixels")
@@ -182,6 +205,105 @@ private slots:
         QVERIFY2(grown < 200 * 1024, qPrintable(QString("peak grew by %1 KB").arg(grown)));
     }
 
+    // What its decoder bounds is bounded wherever a picture goes: the download's check, the thumbnail,
+    // the preview's size and the preview each refuse it, or decode it within the bound, in memory and in
+    // time (a generous bound: it catches minutes, not milliseconds). Each figure is printed.
+    void boundedWhereverItGoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal"); // a pattern of the reasons; empty: kept and shown
+        QTest::addColumn<QSize>("size");      // the preview's size; invalid: refused
+        QTest::addColumn<int>("peakMb");
+        using testutils::jpegOf;
+        using testutils::JpegShape;
+        using testutils::pngOf;
+        using testutils::PngShape;
+        const QString second = "the JPEG picture has a second frame header";
+        // A second frame header after the scan, of a component sampled 0 times: a progressive one of
+        // one component, or one of three.
+        QTest::newRow("JPEG with a progressive second frame after its scan")
+            << withSecondFrame(QByteArray("\xFF\xC2\x00\x0B\x08\x00\x08\x00\x08\x01\x01\x00\x00", 13))
+            << second << QSize() << 64;
+        QTest::newRow("JPEG with a second frame of three components after its scan")
+            << withSecondFrame(QByteArray(
+                   "\xFF\xC0\x00\x11\x08\x00\x08\x00\x08\x03\x01\x11\x00\x02\x00\x00\x03\x11\x00", 19))
+            << second << QSize() << 64;
+        // Each scan is a pass over the whole picture. The larger one's coefficients (256 MB less 60 KB) and
+        // libjpeg's buffers for its full size are beyond the memory allowed: its size is refused, and so
+        // is its download; a thumbnail's smaller buffers fit, and its scans are beyond those allowed. The
+        // other's memory is within the bound at any size, and its scans beyond it: its size is read, but
+        // it is shown nowhere.
+        QTest::newRow("progressive JPEG of 11,584 x 11,584 pixels in 10,000 scans")
+            << jpegOf(JpegShape{11584, 11584, {{1, 1}}, true, false, 10000})
+            << "the picture takes too much memory to decode whole: progressive JPEG|more than 64 scans"
+            << QSize() << 320;
+        QTest::newRow("progressive JPEG of 11,000 x 11,000 pixels in 10,000 scans")
+            << jpegOf(JpegShape{11000, 11000, {{1, 1}}, true, false, 10000})
+            << QString("the JPEG picture has more than %1 scans").arg(PictureDecoder::kMaxScans)
+            << QSize(11000, 11000) << 320;
+        // Rows scaled as they come, whatever their bits: none held whole.
+        const QSize large(20000, 10000);
+        QTest::newRow("grey PNG of 20,000 x 10,000 pixels")
+            << pngOf(PngShape{20000, 10000, 8, 0, false}) << "" << large << 64;
+        QTest::newRow("palette PNG of 20,000 x 10,000 pixels")
+            << pngOf(PngShape{20000, 10000, 8, 3, false}) << "" << large << 64;
+        QTest::newRow("1-bit PNG of 20,000 x 10,000 pixels")
+            << pngOf(PngShape{20000, 10000, 1, 0, false}) << "" << large << 64;
+        QTest::newRow("16-bit RGBA PNG of 8192 x 4096 pixels")
+            << pngOf(PngShape{8192, 4096, 16, 6, false}) << "" << QSize(8192, 4096) << 64;
+        // Text chunks are never read.
+        QTest::newRow("16 x 16 PNG with 50 zTXt chunks of 7.9 MB")
+            << pngOf(PngShape{16, 16, 8, 6, false}, 50, 7900 * 1000) << "" << QSize(16, 16) << 64;
+    }
+    void boundedWhereverItGoes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QFETCH(QSize, size);
+        QFETCH(int, peakMb);
+        const QString path = write("n_ab_P2.jpg", bytes);
+        QVERIFY(!path.isEmpty());
+        const QString target = folder.filePath("download/n_ab_P2.jpg");
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        PhotoImageProvider provider;
+        for (const QString where : {"download", "thumbnail", "preview size", "preview"}) {
+            const testutils::PeakMemory memory;
+            QElapsedTimer timer;
+            timer.start();
+            QString why;
+            bool shown = false;
+            if (where == "download") {
+                shown = downloaded(bytes, target, why);
+                QCOMPARE(QFile::exists(target), shown);
+                QFile::remove(target);
+            } else if (where == "preview size") {
+                const QSize read = PhotoImageProvider::shownSize(path, &why);
+                QCOMPARE(read, size);
+                shown = read.isValid();
+            } else {
+                const QSize box = where == "thumbnail" ? QSize(240, 240) : QSize(4096, 4096);
+                const QImage image = request(provider, path, box, why);
+                shown = !image.isNull();
+                if (shown)
+                    QCOMPARE(image.size(), size.scaled(box.boundedTo(size), Qt::KeepAspectRatio));
+            }
+            const qint64 ms = timer.elapsed();
+            const qint64 grownKb = memory.growthKb();
+            qInfo().noquote() << QString("%1: %2 in %3 s, peak %4 MB")
+                                     .arg(where, shown ? "shown" : "refused: " + why)
+                                     .arg(ms / 1000.0, 0, 'f', 2)
+                                     .arg(grownKb / 1024);
+            if (where != "preview size") {
+                QCOMPARE(shown, refusal.isEmpty());
+                QVERIFY2(why.contains(QRegularExpression(refusal)), qPrintable(why));
+            }
+            QVERIFY(grownKb >= 0);
+            QVERIFY2(grownKb < peakMb * 1024,
+                     qPrintable(QString("%1: peak grew by %2 KB").arg(where).arg(grownKb)));
+            QVERIFY2(ms < 60000, qPrintable(QString("%1: %2 ms").arg(where).arg(ms)));
+        }
+    }
+
     void decodedAtTheAskedSize_data()
     {
         QTest::addColumn<QString>("kind");
@@ -204,7 +326,11 @@ private slots:
             << "JPEG" << camera << 6 << QSize(240, 240) << QSize(180, 240) << camera.transposed();
         QTest::newRow("preview of a 48 MP photo the camera turned a quarter")
             << "JPEG" << large << 6 << QSize(4096, 4096) << QSize(3072, 4096) << large.transposed();
-        // Decoded whole before they are scaled, within the memory allowed.
+        QTest::newRow("thumbnail of a photo the camera turned a quarter the other way")
+            << "JPEG" << camera << 8 << QSize(240, 240) << QSize(180, 240) << camera.transposed();
+        QTest::newRow("preview of a 12 MP photo the camera turned upside down")
+            << "JPEG" << camera << 3 << QSize(4096, 4096) << camera << camera;
+        // Held whole by the decoder (its coefficients), within the memory allowed.
         QTest::newRow("preview of a progressive 48 MP photo")
             << "progressive JPEG" << large << 1 << QSize(4096, 4096) << QSize(4096, 3072) << large;
         const QSize wide(6000, 4000);
@@ -212,13 +338,19 @@ private slots:
             << "progressive JPEG" << wide << 1 << QSize(240, 240) << QSize(240, 160) << wide;
         QTest::newRow("preview of a progressive 24 MP photo")
             << "progressive JPEG" << wide << 1 << QSize(4096, 4096) << QSize(4096, 2731) << wide;
+        QTest::newRow("thumbnail of a progressive 24 MP photo the camera turned a quarter")
+            << "progressive JPEG" << wide << 6 << QSize(240, 240) << QSize(160, 240) << wide.transposed();
+        // Scaled as their rows come, whatever their bits, as a baseline JPEG.
         QTest::newRow("thumbnail of a 16-bit PNG") << "16-bit PNG" << QSize(2000, 1500) << 1
                                                    << QSize(240, 240) << QSize(240, 180) << QSize(2000, 1500);
-        // Scaled while decoded, as a baseline JPEG.
         QTest::newRow("thumbnail of a 12 MP PNG")
             << "PNG" << camera << 1 << QSize(240, 240) << QSize(240, 180) << camera;
         QTest::newRow("preview of a 12 MP PNG: whole")
             << "PNG" << camera << 1 << QSize(4096, 4096) << camera << camera;
+        QTest::newRow("thumbnail of a 12 MP grey PNG")
+            << "grey PNG" << camera << 1 << QSize(240, 240) << QSize(240, 180) << camera;
+        QTest::newRow("preview of a 12 MP grey PNG: whole")
+            << "grey PNG" << camera << 1 << QSize(4096, 4096) << camera << camera;
     }
     void decodedAtTheAskedSize()
     {
@@ -247,10 +379,17 @@ private slots:
         QVERIFY(image.sizeInBytes() <= qint64(decoded.width()) * decoded.height() * 4);
         if (requested.width() > 0 && requested.height() > 0)
             QVERIFY(image.sizeInBytes() <= qint64(requested.width()) * requested.height() * 4);
-        // The red corner is where the camera's turn puts it: top left, or top right after a quarter.
-        const int inset = decoded.width() / 10;
-        QVERIFY(isRed(image.pixel(orientation == 6 ? decoded.width() - 1 - inset : inset, inset)));
-        QVERIFY(!isRed(image.pixel(orientation == 6 ? inset : decoded.width() - 1 - inset, inset)));
+        // The marked corner is where the camera's turn puts it: top left as stored, top right after a
+        // quarter, bottom left after a quarter the other way, bottom right upside down.
+        const int near = decoded.width() / 10;
+        const int farX = decoded.width() - 1 - near;
+        const int farY = decoded.height() - 1 - near;
+        const QPoint marked = orientation == 6   ? QPoint(farX, near)
+                              : orientation == 8 ? QPoint(near, farY)
+                              : orientation == 3 ? QPoint(farX, farY)
+                                                 : QPoint(near, near);
+        QVERIFY(isMarked(image.pixel(marked)));
+        QVERIFY(!isMarked(image.pixel(decoded.width() - 1 - marked.x(), decoded.height() - 1 - marked.y())));
     }
 
     // The preview's size is read on a worker: the request returns before anything is read, with every
@@ -287,21 +426,55 @@ private slots:
         QCOMPARE(answers.at(0).at(1).toSize(), shown);
     }
 
-    // An owner gone before its reading starts does not wait for it, and the reading, run later, answers
-    // nowhere.
+    // An owner gone before its reading starts does not wait for it, and the reading, run later, does not
+    // read; an owner gone while its reading runs tells it to stop and waits for it to end. Neither answers:
+    // nothing reaches an owner that is gone.
+    void readingOutlivesItsOwner_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("gone before its reading starts") << false;
+        QTest::newRow("gone while its reading runs") << true;
+    }
     void readingOutlivesItsOwner()
     {
-        const QString source =
-            QUrl::fromLocalFile(write("n_ab_P6.jpg", testutils::cameraPhoto(400, 300, "JPEG"))).toString();
-        BusyPool busy;
-        auto image = std::make_unique<PhotoImage>();
-        QSignalSpy answers(image.get(), &PhotoImage::shownSizeRead);
+        QFETCH(bool, running);
+        // A reading that, once it runs, holds until its owner tells it to stop, then takes a while more.
+        struct Seen
+        {
+            QSemaphore started;
+            std::atomic_int reads{0};
+            std::atomic_bool ended{false};
+        };
+        const auto seen = std::make_shared<Seen>();
+        const PhotoImage::SizeReader reader = [seen](const QString&, const std::atomic_bool& cancelled) {
+            ++seen->reads;
+            seen->started.release();
+            while (!cancelled)
+                QThread::msleep(1);
+            QThread::msleep(50);
+            seen->ended = true;
+            return QSize(1, 1);
+        };
+        const QString source = QUrl::fromLocalFile(folder.filePath("n_ab_P6.jpg")).toString();
+        std::unique_ptr<BusyPool> busy;
+        if (!running)
+            busy = std::make_unique<BusyPool>();
+        QObject receiver;
+        int answers = 0;
+        auto image = std::make_unique<PhotoImage>(reader);
+        connect(image.get(), &PhotoImage::shownSizeRead, &receiver, [&answers] { ++answers; });
         image->readShownSize(source);
+        if (running)
+            QVERIFY(seen->started.tryAcquire(1, 20000));
         image.reset();
-        busy.release();
+        // Gone only once its running reading ended.
+        QCOMPARE(seen->ended.load(), running);
+        busy.reset();
         QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        QCOMPARE(answers.count(), 0);
+        QCOMPARE(seen->reads.load(), running ? 1 : 0);
+        QCOMPARE(answers, 0);
     }
 
     // A photo's file replaced by a named pipe fails at once, for its size and as a picture on the

@@ -1,7 +1,9 @@
 // Streamed file transfers of HttpClient against the test project server over TLS (a body read from its
 // device as it is sent, a reply handed over block by block), and CheckedFile, which puts a received file
-// in place only when it is whole, not empty and of the expected kind: for a photo, one whole picture.
+// in place only when it is whole, not empty and of the expected kind: for a photo, one whole picture that
+// its decoder takes within its bounds; on a file system whose mount decides every mode too.
 #include "CheckedFile.h"
+#include "FuseMounts.h"
 #include "HttpClient.h"
 #include "SizedPictures.h"
 #include "TestServer.h"
@@ -15,6 +17,8 @@
 #include <algorithm>
 
 using testutils::TestServer;
+
+Q_DECLARE_METATYPE(fusemounts::Kind)
 
 namespace {
 
@@ -235,27 +239,27 @@ private slots:
             << QList<QByteArray>{testutils::jpegOfSize(4032, 3024)} << true << true;
         QTest::newRow("JPEG at the bounds, 20,000 x 10,000 pixels")
             << QList<QByteArray>{testutils::jpegOfSize(20000, 10000)} << true << true;
-        // What a reader decodes whole before it scales is bound by what its decoder holds, at most 256 MB:
-        // a JPEG's coefficients, two bytes for each sample of each component at its own sampling, in
-        // whole blocks; a PNG's pixels at four samples, of two bytes above 8 bits, and the copy they are
-        // converted to. The others by their pixels alone.
+        // What the decoder holds whole is bound at 256 MB, as the decoder counts it: libjpeg, a JPEG's
+        // coefficients (two bytes for each sample of each component at its own sampling, in whole blocks)
+        // with its own buffers; an interlaced PNG's pixels at 8 bits a sample. The others by their pixels
+        // alone, their rows scaled as they come.
         using testutils::jpegOf;
         using testutils::JpegShape;
         using testutils::PngShape;
         const QVector<QPair<int, int>> threeFull{{1, 1}, {1, 1}, {1, 1}};
         const QVector<QPair<int, int>> halved{{2, 2}, {1, 1}, {1, 1}};
-        QTest::newRow("progressive grey JPEG at the memory bound, 16,384 x 8192 pixels")
-            << QList<QByteArray>{testutils::jpegOfSize(16384, 8192, true)} << true << true;
-        QTest::newRow("progressive grey JPEG past the memory bound, 16,384 x 8193 pixels")
-            << QList<QByteArray>{testutils::jpegOfSize(16384, 8193, true)} << true << false;
-        QTest::newRow("progressive 4:2:0 JPEG at the memory bound, 10,000 x 8944 pixels")
-            << QList<QByteArray>{jpegOf(JpegShape{10000, 8944, halved, true, false})} << true << true;
-        QTest::newRow("progressive 4:2:0 JPEG past the memory bound, 10,000 x 8960 pixels")
-            << QList<QByteArray>{jpegOf(JpegShape{10000, 8960, halved, true, false})} << true << false;
+        QTest::newRow("progressive grey JPEG within the memory bound, 16,384 x 8184 pixels")
+            << QList<QByteArray>{testutils::jpegOfSize(16384, 8184, true)} << true << true;
+        QTest::newRow("progressive grey JPEG past the memory bound, 16,384 x 8192 pixels")
+            << QList<QByteArray>{testutils::jpegOfSize(16384, 8192, true)} << true << false;
+        QTest::newRow("progressive 4:2:0 JPEG within the memory bound, 10,000 x 8928 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{10000, 8928, halved, true, false})} << true << true;
+        QTest::newRow("progressive 4:2:0 JPEG past the memory bound, 10,000 x 8944 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{10000, 8944, halved, true, false})} << true << false;
         QTest::newRow("CMYK progressive JPEG past the memory bound, 8192 x 8192 pixels")
             << QList<QByteArray>{jpegOf(JpegShape{8192, 8192, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, true, false})}
             << true << false;
-        QTest::newRow("baseline JPEG of one component a scan at the memory bound, 8192 x 5456 pixels")
+        QTest::newRow("baseline JPEG of one component a scan within the memory bound, 8192 x 5456 pixels")
             << QList<QByteArray>{jpegOf(JpegShape{8192, 5456, threeFull, false, true})} << true << true;
         QTest::newRow("baseline JPEG of one component a scan past the memory bound, 8192 x 5464 pixels")
             << QList<QByteArray>{jpegOf(JpegShape{8192, 5464, threeFull, false, true})} << true << false;
@@ -263,19 +267,29 @@ private slots:
             << QList<QByteArray>{jpegOf(JpegShape{20000, 10000, threeFull, false, true})} << true << false;
         QTest::newRow("baseline JPEG of its components in one scan, 20,000 x 10,000 pixels")
             << QList<QByteArray>{jpegOf(JpegShape{20000, 10000, threeFull, false, false})} << true << true;
-        QTest::newRow("interlaced PNG at the memory bound, 8192 x 4096 pixels")
-            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 4096, 8, 0, true})} << true << true;
-        QTest::newRow("interlaced PNG past the memory bound, 8192 x 4097 pixels")
-            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 4097, 8, 0, true})} << true << false;
-        QTest::newRow("16-bit PNG at the memory bound, 4096 x 4096 pixels")
-            << QList<QByteArray>{testutils::pngOf(PngShape{4096, 4096, 16, 0, false})} << true << true;
-        QTest::newRow("16-bit PNG past the memory bound, 4096 x 4097 pixels")
-            << QList<QByteArray>{testutils::pngOf(PngShape{4096, 4097, 16, 0, false})} << true << false;
-        // The components the decoder takes, each sampled 1 to 4 times across and down.
+        QTest::newRow("interlaced RGBA PNG at the memory bound, 8192 x 8192 pixels")
+            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 8192, 8, 6, true})} << true << true;
+        QTest::newRow("interlaced RGBA PNG past the memory bound, 8192 x 8193 pixels")
+            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 8193, 8, 6, true})} << true << false;
+        QTest::newRow("16-bit PNG of 4096 x 4097 pixels: bound by its pixels alone")
+            << QList<QByteArray>{testutils::pngOf(PngShape{4096, 4097, 16, 0, false})} << true << true;
+        // A frame header after the scan, of a component sampled 0 times: one picture has one frame.
+        QTest::newRow("JPEG with a second frame header after its scan")
+            << QList<QByteArray>{testutils::jpeg(137, 's').chopped(2) +
+                                 QByteArray("\xFF\xC2\x00\x0B\x08\x00\x08\x00\x08\x01\x01\x00\x00\xFF\xD9",
+                                            15)}
+            << true << false;
+        // Each scan a pass over the whole picture: cameras write about ten.
+        QTest::newRow("progressive JPEG of 1000 x 1000 pixels in 64 scans")
+            << QList<QByteArray>{jpegOf(JpegShape{1000, 1000, {{1, 1}}, true, false, 64})} << true << true;
+        QTest::newRow("progressive JPEG of 1000 x 1000 pixels in 65 scans")
+            << QList<QByteArray>{jpegOf(JpegShape{1000, 1000, {{1, 1}}, true, false, 65})} << true << false;
+        // The components the decoder takes, each sampled 1 to 4 times across and down; what it shows is grey,
+        // colour or CMYK, and ten components are none of those.
         QTest::newRow("JPEG of ten components")
             << QList<QByteArray>{jpegOf(
                    JpegShape{64, 64, QVector<QPair<int, int>>(10, {1, 1}), false, false})}
-            << true << true;
+            << true << false;
         QTest::newRow("JPEG of eleven components")
             << QList<QByteArray>{jpegOf(
                    JpegShape{64, 64, QVector<QPair<int, int>>(11, {1, 1}), false, false})}
@@ -328,6 +342,36 @@ private slots:
                 QVERIFY(!(QFile::permissions(target) &
                           (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
         }
+    }
+
+    // On the file systems of sticks and Windows disks the mount decides every mode, and narrowing one
+    // fails (FAT through fusefat answers that it cannot): a photo is kept there all the same, new or in
+    // place of an earlier one, and nothing else is left.
+    void checkedFileWhereTheMountDecidesModes_data()
+    {
+        QTest::addColumn<fusemounts::Kind>("kind");
+        for (const fusemounts::Kind kind : {fusemounts::Kind::Fat32, fusemounts::Kind::ExfatUmask022,
+                                            fusemounts::Kind::ExfatUmask000, fusemounts::Kind::Ntfs})
+            QTest::newRow(qPrintable(fusemounts::name(kind))) << kind;
+    }
+    void checkedFileWhereTheMountDecidesModes()
+    {
+        QFETCH(fusemounts::Kind, kind);
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        fusemounts::Mount mount;
+        QString why;
+        if (!mount.mount(kind, work.path(), &why))
+            QSKIP(qPrintable(why));
+        const QString target = mount.path() + "/n_P1.jpg";
+        for (const QByteArray& picture : {encoded("JPG", false), encoded("PNG", false)}) {
+            CheckedFile file(target, CheckedFile::Content::Picture);
+            QVERIFY2(file.open(), qPrintable(file.errorText()));
+            QVERIFY(file.append(picture.constData(), picture.size()));
+            QVERIFY2(file.commit(), qPrintable(file.errorText()));
+            QCOMPARE(readAll(target), picture);
+        }
+        QCOMPARE(QDir(mount.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"n_P1.jpg"});
     }
 
     // A file that is dropped or never committed leaves nothing behind, under any name.

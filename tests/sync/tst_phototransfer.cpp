@@ -8,6 +8,7 @@
 #include "LogCapture.h"
 #include "ModelFixture.h"
 #include "NamedPipe.h"
+#include "PictureDecoder.h"
 #include "SizedPictures.h"
 #include "TestServer.h"
 #include "TestUtils.h"
@@ -452,10 +453,11 @@ private slots:
         QCOMPARE(scalar("select bin_sent from node_photos where code='ab_P1'").toInt(), 0);
     }
 
-    // A picture larger than a camera makes, one its reader would decode whole into more memory than
-    // allowed, one without its header within the bytes a header is looked for in, and any other format
-    // whatever its name, is refused like any bad body: no file and nothing recorded. The download holds
-    // none of it.
+    // A picture larger than a camera makes, one its decoder would hold whole in more memory than allowed,
+    // one without its header within the bytes a header is looked for in, and any other format whatever
+    // its name, is refused like any bad body: no file and nothing recorded. The download holds none of
+    // it; a progressive JPEG's decoder holds its coefficients while it takes in every scan, within its
+    // bound.
     void pictureSizeBounded_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -471,8 +473,8 @@ private slots:
         QTest::newRow("PNG of 60,000 x 60,000 pixels") << testutils::pngOfSize(60000, 60000) << camera;
         QTest::newRow("JPEG of 60,000 x 60,000 pixels") << testutils::jpegOfSize(60000, 60000) << camera;
         QTest::newRow("JPEG of 20,000 x 20,001 pixels") << testutils::jpegOfSize(20000, 20001) << camera;
-        QTest::newRow("16-bit RGBA PNG of 20,000 x 10,000 pixels")
-            << testutils::pngOf(PngShape{20000, 10000, 16, 6, false}) << whole + ": PNG of 16 bits a sample";
+        QTest::newRow("16-bit RGBA PNG of 20,000 x 10,000 pixels: its rows scaled as they come")
+            << testutils::pngOf(PngShape{20000, 10000, 16, 6, false}) << "";
         QTest::newRow("progressive JPEG of 16,000 x 12,000 pixels")
             << testutils::jpegOfSize(16000, 12000, true) << whole + ": progressive JPEG";
         QTest::newRow("baseline JPEG of one component a scan, 20,000 x 10,000 pixels")
@@ -484,10 +486,9 @@ private slots:
         QTest::newRow("CMYK progressive JPEG of 8192 x 8192 pixels")
             << jpegOf(JpegShape{8192, 8192, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, true, false})
             << whole + ": progressive JPEG, 8192 x 8192 pixels, 512 MB";
-        QTest::newRow("16-bit RGBA PNG of 8192 x 4096 pixels")
-            << pngOf(PngShape{8192, 4096, 16, 6, false}) << whole + ": PNG of 16 bits a sample";
-        QTest::newRow("interlaced 8-bit RGBA PNG of 8192 x 8192 pixels")
-            << pngOf(PngShape{8192, 8192, 8, 6, true}) << whole + ": interlaced PNG";
+        QTest::newRow("interlaced 8-bit RGBA PNG of 8192 x 8193 pixels")
+            << pngOf(PngShape{8192, 8193, 8, 6, true})
+            << whole + ": interlaced PNG, 8192 x 8193 pixels, 256 MB";
         QTest::newRow("icon holding a 16-bit PNG of 8192 x 4096 pixels")
             << testutils::icoHolding(pngOf(PngShape{8192, 4096, 16, 6, false})) << other;
         QTest::newRow("SVG drawing of 4 MB") << testutils::svgOfSize(4 * 1024 * 1024) << other;
@@ -503,6 +504,8 @@ private slots:
         QTest::newRow("24 MP progressive 4:2:0 photo, 6000 x 4000 pixels")
             << testutils::cameraPhoto(6000, 4000, "progressive JPEG") << "";
         QTest::newRow("8-bit PNG of 4000 x 3000 pixels") << testutils::cameraPhoto(4000, 3000, "PNG") << "";
+        QTest::newRow("8-bit grey PNG of 4000 x 3000 pixels")
+            << testutils::cameraPhoto(4000, 3000, "grey PNG") << "";
     }
     void pictureSizeBounded()
     {
@@ -518,7 +521,8 @@ private slots:
         QCOMPARE(services->downloadSinglePhoto("node_photos", "ab_P1"), kept);
         const qint64 grown = memory.growthKb();
         QVERIFY(grown >= 0);
-        QVERIFY2(grown < 64 * 1024, qPrintable(QString("peak grew by %1 KB").arg(grown)));
+        const qint64 coefficientsKb = body.contains("\xFF\xC2") ? PictureDecoder::kMaxWholeBytes / 1024 : 0;
+        QVERIFY2(grown < 64 * 1024 + coefficientsKb, qPrintable(QString("peak grew by %1 KB").arg(grown)));
         QCOMPARE(server.requests("getPhoto").size(), 1);
         if (kept) {
             QCOMPARE(readAll(target), body);

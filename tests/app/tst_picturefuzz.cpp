@@ -1,0 +1,251 @@
+// Pictures made from small good ones (baseline, progressive, turned and grey JPEGs; grey, palette, RGBA
+// and interlaced PNGs) by changing their headers, a few thousand of them from a fixed seed: whatever
+// their bytes, the download's check, the preview's size, the thumbnail and the preview each answer,
+// without a crash, within a time and a memory bound per picture (generous: they catch a hang or a
+// blow-up, not a slow decoder). What the download keeps, every screen shows.
+#include "CheckedFile.h"
+#include "PhotoImageProvider.h"
+#include "PictureDecoder.h"
+#include "SizedPictures.h"
+#include "TestUtils.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace {
+
+constexpr int kMutationsPerSeed = 400;
+constexpr int kSeconds = 60;
+constexpr qint64 kPeakKb = (PictureDecoder::kMaxWholeBytes + 128LL * 1024 * 1024) / 1024;
+
+// Ends the test, naming the picture, when one takes longer than its bound: a decoder that hangs never
+// answers, so the bound is kept from another thread.
+class Watchdog
+{
+public:
+    Watchdog()
+        : thread([this] {
+              std::unique_lock<std::mutex> lock(mutex);
+              while (!quit) {
+                  if (!armed) {
+                      changed.wait(lock);
+                      continue;
+                  }
+                  if (changed.wait_until(lock, deadline) == std::cv_status::timeout && armed &&
+                      std::chrono::steady_clock::now() >= deadline)
+                      qFatal("%s took more than %d s", label.constData(), kSeconds);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+    void arm(const QByteArray& what)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        label = what;
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+        armed = true;
+        changed.notify_all();
+    }
+    void disarm()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        armed = false;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    QByteArray label;
+    std::chrono::steady_clock::time_point deadline;
+    bool armed = false;
+    bool quit = false;
+    std::thread thread;
+};
+
+// A small picture with detail in it, as a writer makes it.
+QByteArray written(const QImage& image, const char* format, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(80);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+QImage detailed(QImage::Format format)
+{
+    QImage image(48, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(x * 5, y * 7, (x * y) & 0xFF, 128 + (x + y) % 128));
+    return image.convertToFormat(format);
+}
+
+// Where a picture's header ends: a JPEG's first scan header, a PNG's first image data chunk.
+int headerEnd(const QByteArray& bytes)
+{
+    const int scan = bytes.indexOf("\xFF\xDA");
+    const int data = bytes.indexOf("IDAT");
+    const int end = bytes.startsWith("\x89PNG") ? data + 4 : scan + 14;
+    return std::min(std::max(end, 16), int(bytes.size()));
+}
+
+// The PNG's chunks given their check values again, so that a changed header gets past them.
+QByteArray withCheckValues(QByteArray bytes)
+{
+    for (int at = 8; at + 12 <= bytes.size();) {
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
+        if (length > quint32(bytes.size() - at - 12))
+            break;
+        const quint32 crc =
+            quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData() + at + 4), length + 4));
+        qToBigEndian<quint32>(crc, bytes.data() + at + 8 + length);
+        at += 12 + int(length);
+    }
+    return bytes;
+}
+
+// One to four changes, most of them in the header: a byte set to a telling value or a random one, a
+// field of two or four bytes set to a large or small size, bytes put in or taken out, a piece of the
+// header repeated further on (a second frame, a second header chunk), or the end cut off.
+QByteArray mutated(const QByteArray& seed, std::mt19937& random)
+{
+    QByteArray bytes = seed;
+    const auto pick = [&random](int below) { return below <= 0 ? 0 : int(random() % unsigned(below)); };
+    static const unsigned char telling[] = {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFE,
+                                            0xFF, 0x10, 0x11, 0x22, 0x44, 0xC2};
+    for (int n = 1 + pick(4); n > 0 && bytes.size() > 8; --n) {
+        const int header = headerEnd(bytes);
+        const int at = 2 + pick(header - 2);
+        switch (pick(10)) {
+        case 0:
+        case 1:
+        case 2:
+            bytes[at] = char(telling[pick(int(sizeof telling))]);
+            break;
+        case 3:
+            bytes[at] = char(random());
+            break;
+        case 4: {
+            static const quint32 sizes[] = {0, 1, 8, 255, 4096, 20000, 20001, 65535, 0x7FFFFFFF, 0xFFFFFFFF};
+            const quint32 value = sizes[pick(int(sizeof sizes / sizeof *sizes))];
+            if (pick(2) == 0 && at + 2 <= bytes.size())
+                qToBigEndian<quint16>(quint16(value), bytes.data() + at);
+            else if (at + 4 <= bytes.size())
+                qToBigEndian<quint32>(value, bytes.data() + at);
+            break;
+        }
+        case 5:
+            bytes.insert(at, QByteArray(1 + pick(16), char(random())));
+            break;
+        case 6:
+            bytes.remove(at, 1 + pick(16));
+            break;
+        case 7:
+        case 8: {
+            const QByteArray piece = bytes.mid(at, 4 + pick(40));
+            bytes.insert(header + pick(bytes.size() - header), piece);
+            break;
+        }
+        default:
+            bytes.truncate(header + pick(bytes.size() - header));
+            break;
+        }
+    }
+    return bytes.startsWith("\x89PNG") && pick(2) == 0 ? withCheckValues(bytes) : bytes;
+}
+
+} // namespace
+
+class TstPictureFuzz : public QObject
+{
+    Q_OBJECT
+private slots:
+    void mutatedHeadersAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("seed");
+        const QImage colour = detailed(QImage::Format_RGB32);
+        QTest::newRow("baseline JPEG") << written(colour, "JPG");
+        QTest::newRow("progressive JPEG") << written(colour, "JPG", true);
+        QTest::newRow("JPEG the camera turned") << testutils::withOrientation(written(colour, "JPG"), 6);
+        QTest::newRow("grey JPEG") << written(detailed(QImage::Format_Grayscale8), "JPG");
+        QTest::newRow("grey PNG") << written(detailed(QImage::Format_Grayscale8), "PNG");
+        QTest::newRow("palette PNG") << written(detailed(QImage::Format_Indexed8), "PNG");
+        QTest::newRow("RGBA PNG") << written(detailed(QImage::Format_ARGB32), "PNG");
+        QTest::newRow("interlaced PNG") << testutils::pngOf(testutils::PngShape{48, 32, 8, 2, true});
+    }
+    void mutatedHeadersAreBounded()
+    {
+        QFETCH(QByteArray, seed);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath("n_ab_P1.jpg");
+        const QString target = folder.filePath("n_ab_P2.jpg");
+        std::mt19937 random(20240101u + quint32(qHash(QByteArray(QTest::currentDataTag()))));
+        Watchdog watchdog;
+        int kept = 0;
+        int shown = 0;
+        for (int i = 0; i < kMutationsPerSeed; ++i) {
+            const QByteArray bytes = mutated(seed, random);
+            const QByteArray label = QByteArray(QTest::currentDataTag()) + " #" + QByteArray::number(i) +
+                                     ": " + bytes.left(64).toHex();
+            {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                QCOMPARE(file.write(bytes), qint64(bytes.size()));
+            }
+            watchdog.arm(label);
+            const testutils::PeakMemory memory;
+            QElapsedTimer timer;
+            timer.start();
+            CheckedFile download(target, CheckedFile::Content::Picture);
+            QVERIFY(download.open());
+            for (int at = 0; at < bytes.size(); at += 4096)
+                QVERIFY(download.append(bytes.constData() + at, std::min(4096, bytes.size() - at)));
+            const bool isKept = download.commit();
+            const QSize size = PhotoImageProvider::shownSize(path);
+            const QImage thumbnail = PhotoImageProvider::read(path, QSize(240, 240));
+            const QImage preview = PhotoImageProvider::read(path, QSize(4096, 4096));
+            const qint64 ms = timer.elapsed();
+            const qint64 grownKb = memory.growthKb();
+            watchdog.disarm();
+            QVERIFY2(ms < kSeconds * 1000, label.constData());
+            QVERIFY2(grownKb < kPeakKb,
+                     qPrintable(QString("%1: peak grew by %2 KB").arg(label.constData()).arg(grownKb)));
+            if (isKept) {
+                ++kept;
+                QVERIFY2(size.isValid() && !thumbnail.isNull() && !preview.isNull(), label.constData());
+                QFile::remove(target);
+            }
+            if (!preview.isNull()) {
+                ++shown;
+                QVERIFY2(preview.depth() <= 32, label.constData());
+                QVERIFY2(thumbnail.width() <= 240 && thumbnail.height() <= 240, label.constData());
+            }
+        }
+        qInfo("%d of %d kept at download, %d shown", kept, kMutationsPerSeed, shown);
+    }
+};
+
+QTEST_MAIN(TstPictureFuzz)
+#include "tst_picturefuzz.moc"
