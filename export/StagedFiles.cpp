@@ -232,6 +232,12 @@ bool StagedFiles::open()
         // Locked before it is marked: a clean-up that finds the marker and takes the lock knows that
         // the export which made the folder is gone.
         const HeldFolderLock::Result locked = lock->take(made);
+        // A clean-up that took the lock first may have removed the folder, empty and unmarked as it
+        // still was: another name is tried.
+        if (locked == HeldFolderLock::Result::Held && !place->namesEntry(name, made)) {
+            lock->release();
+            continue;
+        }
         if (locked == HeldFolderLock::Result::Held) {
             OpenedEntry mark = made.openAt(markerName(), Kind::File, OpenedEntry::Access::ReadWrite,
                                            OpenedEntry::Create::New);
@@ -423,8 +429,13 @@ void StagedFiles::removeLeftovers(const QString& folder)
         if (held.take(work) != HeldFolderLock::Result::Held)
             continue;
         // The marker is closed at once: a file still open when it is removed would keep the folder
-        // from going on a FUSE file system.
-        if (work.openAt(markerName(), Kind::File).peek(markerContent().size() + 1) != markerContent())
+        // from going on a FUSE file system. An empty folder without it is what an export killed while
+        // it made its folder or removed it leaves (the marker comes after the lock, and goes before the
+        // folder): there is nothing in it to keep, and an export that made it a moment ago finds it gone
+        // once it holds the lock, and takes another name.
+        const bool marked =
+            work.openAt(markerName(), Kind::File).peek(markerContent().size() + 1) == markerContent();
+        if (!marked && !work.entries().isEmpty())
             continue;
         // Never one of another user's or one others may enter where the file system keeps such modes:
         // only a folder that shows what this program's folders show there.

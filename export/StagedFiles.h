@@ -14,8 +14,9 @@ class OpenedEntry;
 //
 // This object holds the hidden folder's lock as long as the folder is its own, and the folder holds a
 // marker file; the system lets the lock go when the process ends, however it ends. The clean-up removes
-// a folder only when it carries the marker, nobody holds its lock and it shows what a folder of this
-// user's shows on its file system (see below): never a folder of the user's, nor one of an export still
+// a folder only when it carries the marker, or is empty (what an export killed while it made or removed
+// its folder leaves), nobody holds its lock and it shows what a folder of this user's shows on its file
+// system (see below): never a folder of the user's with something in it, nor one of an export still
 // running, in this process or another. Where the file system serves no locks the folder carries no
 // marker, and no clean-up ever takes it for a leftover.
 //
@@ -80,8 +81,8 @@ public:
     static bool copyFile(const QString& source, const QString& folder, const QString& name);
 
     // Removes what an export killed half way left in `folder`: the hidden folders that carry the marker,
-    // that no running export holds and that show what this user's folders show there. What lies deeper in
-    // one than an export ever writes is left, with a warning.
+    // or are empty, that no running export holds and that show what this user's folders show there. What lies
+    // deeper in one than an export ever writes is left, with a warning.
     static void removeLeftovers(const QString& folder);
 
     // The hidden folder's name without its random end: no other name of an export begins so.

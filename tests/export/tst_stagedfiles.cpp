@@ -101,6 +101,24 @@ extern "C" int mkdirat(int at, const char* name, mode_t mode)
     return made;
 }
 
+namespace {
+// Called once, right before the next lock is tried: the moment between a work folder's opening and its
+// locking, held still for the test.
+std::function<void()> beforeNextLock;
+} // namespace
+
+extern "C" int flock(int fd, int operation)
+{
+    using Flock = int (*)(int, int);
+    static const Flock system = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    if (beforeNextLock) {
+        const auto hook = std::move(beforeNextLock);
+        beforeNextLock = nullptr;
+        hook();
+    }
+    return system(fd, operation);
+}
+
 extern "C" int fchmod(int fd, mode_t mode)
 {
     using Fchmod = int (*)(int, mode_t);
@@ -265,6 +283,8 @@ private slots:
     void namesOutsideTheWorkFolder_data();
     void namesOutsideTheWorkFolder();
     void workFolderNotMarked();
+    void cleanUpMeetsAWorkFolderJustMade_data();
+    void cleanUpMeetsAWorkFolderJustMade();
     void deepLeftover();
 
 private:
@@ -288,6 +308,10 @@ void TstStagedFiles::cleanUp_data()
         << "killed export holding a link" << true;
     QTest::newRow("a killed export's work folder holding folders a few levels deep")
         << "killed export holding folders" << true;
+    // Killed while it made its folder or removed it: empty, without the marker.
+    QTest::newRow("an empty work folder a killed export left unmarked") << "killed export, emptied" << true;
+    QTest::newRow("the user's own empty folder with the prefix, others may enter")
+        << "user's empty folder" << false;
     QTest::newRow("a killed export's work folder that others may enter") << "open to others" << false;
     QTest::newRow("a killed export's work folder of another user's") << "another user's" << false;
     // Where the mount decides what every entry shows, the leftover shows what a new one would.
@@ -319,6 +343,14 @@ void TstStagedFiles::cleanUp()
         QVERIFY(QDir().mkpath(notes + "/2020"));
         QVERIFY(writeFile(notes + "/todo.txt", "pozzetto da riaprire\n"));
         QVERIFY(writeFile(notes + "/2020/giugno.txt", "rilievo\n"));
+    } else if (entry == "user's empty folder") {
+        const QByteArray empty = QFile::encodeName(QDir(target).filePath(prefix + "vuota"));
+        QVERIFY(::mkdir(empty.constData(), 0755) == 0 && ::chmod(empty.constData(), 0755) == 0);
+    } else if (entry == "killed export, emptied") {
+        QVERIFY(killedExport(target));
+        QDir work(QDir(target).filePath(workFolders(target).first()));
+        for (const QString& name : work.entryList(QDir::Files | QDir::Hidden))
+            QVERIFY(work.remove(name));
     } else if (entry == "project folder") {
         // A project described so is exported into a sub-folder of that name.
         const QString project = QDir(target).filePath(prefix + "Rilievo_nord");
@@ -742,6 +774,48 @@ void TstStagedFiles::namesOutsideTheWorkFolder()
     QVERIFY(writeFile(staged.path("a.kml"), "a"));
     QVERIFY(staged.commit());
     QCOMPARE(tree(dir.path()), QStringList{"a.kml = a"});
+}
+
+void TstStagedFiles::cleanUpMeetsAWorkFolderJustMade_data()
+{
+    QTest::addColumn<bool>("opened"); // whether the export opened its folder before the clean-up came
+    QTest::newRow("made, not opened yet") << false;
+    QTest::newRow("opened, not locked yet") << true;
+}
+
+// Another export's clean-up comes to a work folder just made, still empty and unmarked, and removes it:
+// the export then writes into a folder of another name, whole, and nothing is left.
+void TstStagedFiles::cleanUpMeetsAWorkFolderJustMade()
+{
+    QFETCH(bool, opened);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath("out");
+    QVERIFY(QDir().mkpath(out));
+    int cleanUps = 0;
+    const auto cleanUp = [&] {
+        const QStringList found = workFolders(out);
+        StagedFiles::removeLeftovers(out);
+        cleanUps += found.size() == 1 && workFolders(out).isEmpty();
+    };
+    if (opened) {
+        beforeNextLock = cleanUp;
+    } else {
+        afterFolderMade = [&](int, const char*) {
+            cleanUp();
+            return true;
+        };
+    }
+    {
+        StagedFiles staged(out);
+        QVERIFY(staged.open());
+        beforeNextLock = nullptr;
+        afterFolderMade = nullptr;
+        QVERIFY(writeFile(staged.path("cv-wo_2020-06-23_14-05-09.kml"), "<kml/>\n"));
+        QVERIFY(staged.commit());
+    }
+    QCOMPARE(cleanUps, 1);
+    QCOMPARE(tree(out), QStringList{"cv-wo_2020-06-23_14-05-09.kml = <kml/>\n"});
 }
 
 // A work folder whose marker cannot be written, as on a full disk: the export fails, the log says why,
