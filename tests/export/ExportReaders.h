@@ -163,4 +163,13 @@ inline QJsonObject readXlsx(const QString& file, QString* errors = nullptr)
     return QJsonDocument::fromJson(o.out).object();
 }
 
+// The number of features GDAL reads in a shapefile layer, -1 when it cannot read it.
+inline int featureCount(const QString& shp)
+{
+    const Output o = run("ogrinfo", {"-ro", "-so", "-al", shp});
+    const QRegularExpressionMatch m =
+        QRegularExpression("Feature Count: (\\d+)").match(QString::fromUtf8(o.out));
+    return o.ran && o.exitCode == 0 && m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 } // namespace exporttest

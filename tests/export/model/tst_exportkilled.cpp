@@ -85,15 +85,6 @@ QStringList unfinished(const QString& folder)
     return files;
 }
 
-// The number of features GDAL reads in a shapefile layer, -1 when it cannot read it.
-int featureCount(const QString& shp)
-{
-    const exporttest::Output o = exporttest::run("ogrinfo", {"-ro", "-so", "-al", shp});
-    const QRegularExpressionMatch m =
-        QRegularExpression("Feature Count: (\\d+)").match(QString::fromUtf8(o.out));
-    return o.ran && o.exitCode == 0 && m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
 // Whether the workbook is a whole zip archive, every member of it read back.
 bool wholeWorkbook(const QString& file)
 {
@@ -131,7 +122,9 @@ QMap<QString, QString> describe(const QString& folder)
                 if (!QFile::exists(layer + extension))
                     missing << extension;
             }
-            whole[part] = QString("%1 features, missing: %2").arg(featureCount(path)).arg(missing.join(','));
+            whole[part] = QString("%1 features, missing: %2")
+                              .arg(exporttest::featureCount(path))
+                              .arg(missing.join(','));
         } else if (!files.contains(QFileInfo(name).completeBaseName() + ".shp")) {
             whole[part] = "without its layer";
         }

@@ -91,15 +91,6 @@ QStringList expectedParts(int format)
     return parts;
 }
 
-// The number of features GDAL reads in a shapefile layer, -1 when it cannot read it.
-int featureCount(const QString& shp)
-{
-    const exporttest::Output o = exporttest::run("ogrinfo", {"-ro", "-so", "-al", shp});
-    const QRegularExpressionMatch m =
-        QRegularExpression("Feature Count: (\\d+)").match(QString::fromUtf8(o.out));
-    return o.ran && o.exitCode == 0 && m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
 // Why the file `name` of an export in `folder` does not read back as whole; empty when it does.
 QString unreadable(const QString& folder, const QString& name)
 {
@@ -113,7 +104,7 @@ QString unreadable(const QString& folder, const QString& name)
                                                          : name + ": nodes not read back " + errors;
     }
     if (name.endsWith("_nodi.shp"))
-        return featureCount(path) == 3 ? QString() : name + ": nodes not read back";
+        return exporttest::featureCount(path) == 3 ? QString() : name + ": nodes not read back";
     if (name.endsWith(".xlsx")) {
         QString errors;
         return exporttest::readXlsx(path, &errors).isEmpty() ? name + ": " + errors : QString();
