@@ -85,6 +85,34 @@ bool RecordLifeCycle::tombstone(QSqlDatabase& db, const QString& table, const QS
     return run(db, sql, {code}, caller);
 }
 
+QString RecordLifeCycle::photoNotSentCondition()
+{
+    return "(id_master is null or id_master = 0 "
+           "or (ifnull(photo_path,'') <> '' and ifnull(bin_sent,0) <> 1))";
+}
+
+bool RecordLifeCycle::isPhotoNotSent(QSqlDatabase& db, const QString& table, const QString& code,
+                                     const QString& caller, bool& notSent)
+{
+    const QString known = KnownNames::photoTable(table);
+    if (known.isEmpty())
+        return refuse(caller, table);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(
+        QString("select count(*) from %1 where code=:1 and %2").arg(known, photoNotSentCondition()));
+    if (ok) {
+        q.bindValue(":1", code);
+        ok = q.exec() && q.next();
+    }
+    if (!ok) {
+        logDbError(lcStore, caller, q);
+        return false;
+    }
+    notSent = q.value(0).toInt() > 0;
+    return true;
+}
+
 bool RecordLifeCycle::markPhotoUploaded(QSqlDatabase& db, const QString& table, int pkid,
                                         const QString& caller)
 {
@@ -97,9 +125,16 @@ bool RecordLifeCycle::markPhotoUploaded(QSqlDatabase& db, const QString& table, 
 bool RecordLifeCycle::markPhotoDownloaded(QSqlDatabase& db, const QString& table, const QString& code,
                                           const QString& path, const QString& caller)
 {
+    // Asked and written under the caller's hold of the store: nothing changes the row in between.
+    bool notSent = true;
+    if (!isPhotoNotSent(db, table, code, caller, notSent))
+        return false;
+    if (notSent) {
+        qCWarning(lcStore) << caller << "photo" << code
+                           << "not sent yet: it keeps its own file, the download is not recorded";
+        return false;
+    }
     const QString known = KnownNames::photoTable(table);
-    if (known.isEmpty())
-        return refuse(caller, table);
     return run(db, QString("update %1 set bin_sent=1,photo_path=:1 where code=:2").arg(known), {path, code},
                caller);
 }

@@ -36,7 +36,15 @@ public:
     // Turns a node ("nodes") or a segment ("segment_details") that came from the server into
     // a tombstone, so that the deletion reaches the server.
     static bool tombstone(QSqlDatabase& db, const QString& table, const QString& code, const QString& caller);
-    // A photo's image file was uploaded (by pkid) or downloaded to path (by code).
+    // Condition of photo rows whose picture the server does not have from them: a record the server
+    // does not know yet, or a file of the device neither uploaded nor downloaded. Such a picture exists
+    // on the device only; whatever the server holds under its code is another picture.
+    static QString photoNotSentCondition();
+    // Whether the photo of that code is such a row, in notSent; false when the statement failed.
+    static bool isPhotoNotSent(QSqlDatabase& db, const QString& table, const QString& code,
+                               const QString& caller, bool& notSent);
+    // A photo's image file was uploaded (by pkid) or downloaded to path (by code). A download is not
+    // recorded over a photo not sent: false, and the row keeps its file and mark.
     static bool markPhotoUploaded(QSqlDatabase& db, const QString& table, int pkid, const QString& caller);
     static bool markPhotoDownloaded(QSqlDatabase& db, const QString& table, const QString& code,
                                     const QString& path, const QString& caller);

@@ -145,11 +145,18 @@ public:
     // "OK", "KO" (database error) or "NOT_CREATED" (no such photo, or one the server knows).
     Q_INVOKABLE QString deletePhoto(QString tableName, QString photoCode);
     QString getPhotoPath(QString photoCode, QString tableName);
+    // Whether the photo of that code has a picture the server does not have from it: its own picture
+    // exists on the device only, and no download may take its place. True also when it cannot be told.
+    bool isPhotoNotSent(QString photoCode, QString tableName);
+    // Records a downloaded file; false, with nothing changed, for a photo not sent. True when no row has
+    // the code.
     bool updatePhotoPath(QString photoCode, QString tableName, QString path);
     bool markPhotoAsUploaded(QString tableName, int pkid);
     bool markPhotoAsUploadedRescue(int pkid);
     // Rebuilds photosToSend; false when a statement failed (the entries found so far stay). A photo or
-    // rescued file that does not open is left out with a warning naming it.
+    // rescued file that does not open is left out of the upload list with a warning naming it; the
+    // export's list keeps such a photo without a path, as one to fetch (the fetch refuses a photo not
+    // sent). A rescued file is listed only as a picture of the searched folders.
     bool getToSendPhotos(bool onlyNotSent);
     // The photo change set (sync/model/VivIvodoChangeSets.cpp): the table's rows the server does not
     // know yet as the upload body; false when the table is unknown or a statement failed.
@@ -368,8 +375,6 @@ private:
     struct PhotoValues;
     bool savePhoto(const PhotoValues& values);
 
-    // The folders searched for local picture files, each once.
-    QStringList rescueFolders() const;
     // getNttCode with the store held, for the entry points from QML.
     QString lockedNttCode(int kind, int pkid, const char* where);
     QString nodeGeom(const char* sql, const QVariant& key);

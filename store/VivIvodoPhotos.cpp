@@ -11,6 +11,7 @@
 #include "OpenedEntry.h"
 #include "RecordLifeCycle.h"
 #include "RecordSql.h"
+#include "RescueInventory.h"
 #include "SqlSavepoint.h"
 #include "SqlSteps.h"
 #include "StoreLog.h"
@@ -63,14 +64,6 @@ QString storedDay(const QString& wire)
 QString queryValue(const QVariant& value)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(value.toString()));
-}
-
-// Whether the photo's file can be read: a regular file, opened without blocking, so that a pipe put in
-// its place is left out at once rather than holding the listing. `why` says what stood in the way.
-bool fileOpens(const QString& path, QString& why)
-{
-    QFile file;
-    return OpenedEntry::openForReading(path, file, &why);
 }
 
 // The file a photo was chosen as: a link names, at this moment, the file it points at, and that file is
@@ -387,6 +380,14 @@ QString VivIvodo::getPhotoPath(QString photoCode, QString tableName)
     return path;
 }
 
+bool VivIvodo::isPhotoNotSent(QString photoCode, QString tableName)
+{
+    StoreLocker lock(this, "VivIvodo::isPhotoNotSent");
+    bool notSent = true;
+    RecordLifeCycle::isPhotoNotSent(db, tableName, photoCode, "VivIvodo::isPhotoNotSent", notSent);
+    return notSent;
+}
+
 bool VivIvodo::updatePhotoPath(QString photoCode, QString tableName, QString path)
 {
     StoreLocker lock(this, "VivIvodo::updatePhotoPath");
@@ -435,7 +436,9 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
     for (int i = 0; i < 2 && ok && currentEditMode == 0; ++i) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (q.exec(QString("SELECT pkid,photo_path,code,%1 FROM %2").arg(owners[i], tables[i]) + condition)) {
+        if (q.exec(QString("SELECT pkid,photo_path,code,%1,%3 FROM %2")
+                       .arg(owners[i], tables[i], RecordLifeCycle::photoNotSentCondition()) +
+                   condition)) {
             while (q.next()) {
                 PhotoToSend entry;
                 entry.tableKind = i;
@@ -443,20 +446,29 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
                 entry.photoPath = q.value(1).toString();
                 entry.photoCode = q.value(2).toString();
                 entry.ownerCode = q.value(3).toString();
+                // Opened without blocking: a pipe put in place of the file is left out at once.
+                QFile file;
                 QString why;
-                if (!entry.photoPath.isEmpty() && !fileOpens(entry.photoPath, why)) {
+                if (!entry.photoPath.isEmpty() && !OpenedEntry::openForReading(entry.photoPath, file, &why)) {
                     if (onlyNotSent) {
                         qCWarning(lcStore)
                             << caller << "photo" << entry.photoCode
                             << "left out, its file cannot be opened:" << entry.photoPath << why;
                         continue;
                     }
-                    // The export takes such a photo from the server, as one never downloaded, rather
-                    // than leave a name in its tables that no file answers.
-                    qCWarning(lcStore)
-                        << caller << "photo" << entry.photoCode
-                        << "to be fetched from the server, its file cannot be opened:" << entry.photoPath
-                        << why;
+                    // Listed without a path, as one to fetch, rather than leave a name in the export's
+                    // tables that no file answers. The fetch takes only a photo the server has from this
+                    // record: one not sent yet (its card out, say) stays out, named at the job's end.
+                    if (q.value(4).toBool())
+                        qCWarning(lcStore) << caller << "photo" << entry.photoCode
+                                           << "not sent yet and its file cannot be opened, left out of the "
+                                              "export:"
+                                           << entry.photoPath << why;
+                    else
+                        qCWarning(lcStore)
+                            << caller << "photo" << entry.photoCode
+                            << "to be fetched from the server, its file cannot be opened:" << entry.photoPath
+                            << why;
                     entry.photoPath.clear();
                 }
                 photosToSend.append(entry);
@@ -469,8 +481,8 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
     }
 
     // Rescued files, whatever the project's mode: every pair of a missing photo and a local file of
-    // its size that was not sent yet. A file that does not open is named once, however many missing
-    // photos share its size.
+    // its size that was not sent yet. A row that names no picture of the searched folders, or one that
+    // does not open, is named once, however many missing photos share its size.
     QSet<QString> unopened;
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -480,9 +492,10 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
             const QString fpath = q.value(6).toString();
             if (fpath.isEmpty() || unopened.contains(fpath))
                 continue;
+            QFile file;
             QString why;
-            if (!fileOpens(fpath, why)) {
-                qCWarning(lcStore) << caller << "rescued file left out, it cannot be opened:" << fpath << why;
+            if (!RescueInventory::open(fpath, file, &why)) {
+                qCWarning(lcStore) << caller << "rescued file left out:" << fpath << why;
                 unopened.insert(fpath);
                 continue;
             }

@@ -5,6 +5,7 @@
 
 #include "BoundedJson.h"
 #include "DbErrorLog.h"
+#include "RescueInventory.h"
 #include "SqlSavepoint.h"
 #include "StoreLog.h"
 #include "TimeText.h"
@@ -19,7 +20,6 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 
 namespace {
 
@@ -94,23 +94,6 @@ bool VivIvodo::importRescue(QString reply)
     return true;
 }
 
-QStringList VivIvodo::rescueFolders() const
-{
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    QStringList folders;
-    if (!pictures.isEmpty()) {
-        folders << QDir::cleanPath(pictures);
-        folders << QDir::cleanPath(QFileInfo(pictures).absolutePath() + "/DCIM");
-    }
-    // Where cameras of the field devices put their pictures.
-    folders << "/storage/0403-0201/09072018"
-            << "/storage/0403-0201/DCIM/Camera"
-            << "/storage/emulated/0/DCIM"
-            << "/storage/emulated/0/X1-DV/XDV_media";
-    folders.removeDuplicates();
-    return folders;
-}
-
 bool VivIvodo::tryToRescue()
 {
     StoreLocker lock(this, "VivIvodo::tryToRescue");
@@ -123,13 +106,13 @@ bool VivIvodo::tryToRescue()
     if (!savepoint.isOpen() ||
         !q.prepare("insert into loc_rescue(fname,filesize,dt1,dt2,fpath,done) values(:1,:2,:3,:4,:5,0)"))
         return false;
-    for (const QString& folder : rescueFolders()) {
+    for (const QString& folder : RescueInventory::folders()) {
         // Name filters match regardless of case; subfolders are not entered. Regular files only: nobody
         // chose these files, and a link could name any file of the user's, which the server, asking by
-        // size alone, could then have sent. The upload opens the file without following a link, so one
-        // swapped for a link after this scan does not go up either.
-        const QFileInfoList files =
-            QDir(folder).entryInfoList({"*.jpg", "*.jpeg"}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+        // size alone, could then have sent. The list and the upload open a recorded path only as such a
+        // picture, so one swapped for a link after this scan does not go up either.
+        const QFileInfoList files = QDir(folder).entryInfoList(RescueInventory::nameFilters(),
+                                                               QDir::Files | QDir::NoSymLinks, QDir::Name);
         for (const QFileInfo& file : files) {
             const QDateTime born = file.birthTime();
             q.bindValue(":1", file.fileName());

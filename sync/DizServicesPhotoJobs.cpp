@@ -129,8 +129,8 @@ void DizServices::downloadPhotosRun(int step)
         return;
     }
     // The export's tables name every photo of the list: those the device could not give and the server
-    // did not either are named here, so the user knows which of them the folder lacks. A photo the server
-    // misses does not fail the job; a failed copy does.
+    // did not either (a photo not sent yet is never fetched) are named here, so the user knows which of
+    // them the folder lacks. A photo the server misses does not fail the job; a failed copy does.
     for (const PhotoToSend& entry : qAsConst(model->photosToSend)) {
         if (entry.photoPath.isEmpty())
             qCWarning(lcSync) << "DizServices::downloadPhotosRun"

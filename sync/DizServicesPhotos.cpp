@@ -43,15 +43,16 @@ bool DizServices::downloadPhotos(QString table, int newdwn)
 
 bool DizServices::sendSinglePhoto(const PhotoToSend& photo)
 {
-    return PhotoUpload::sendFile(http,
-                                 PhotoUpload::fileAddress(getApiUrl(), model->getCurrentNetProject(), photo),
-                                 photo.photoPath, apiUser, apiPassword, "DizServices::sendSinglePhoto");
+    return PhotoUpload::sendFile(
+        http, PhotoUpload::fileAddress(getApiUrl(), model->getCurrentNetProject(), photo), photo.photoPath,
+        PhotoUpload::FileKind::Photo, apiUser, apiPassword, "DizServices::sendSinglePhoto");
 }
 
 bool DizServices::sendSinglePhotoRescue(const PhotoToSend& photo)
 {
     return PhotoUpload::sendFile(http, PhotoUpload::rescueAddress(getApiUrl(), photo), photo.photoPath,
-                                 apiUser, apiPassword, "DizServices::sendSinglePhotoRescue");
+                                 PhotoUpload::FileKind::Rescued, apiUser, apiPassword,
+                                 "DizServices::sendSinglePhotoRescue");
 }
 
 bool DizServices::downloadSinglePhoto(QString tableName, QString photoCode)
@@ -75,6 +76,13 @@ bool DizServices::fetchSinglePhoto(const QString& tableName, const QString& phot
     QString what, prefix;
     if (!PhotoFileDownload::forTable(tableName, what, prefix)) {
         qCWarning(lcSync) << where << "not a photo table:" << tableName;
+        return false;
+    }
+    // A photo not sent yet has its picture on the device only (on a card that is out, say): whatever the
+    // server holds under its code is another picture, which must not take its place.
+    if (model->isPhotoNotSent(photoCode, tableName)) {
+        qCWarning(lcSync) << where
+                          << "not fetched, the photo was not sent yet and keeps its own file:" << photoCode;
         return false;
     }
     if (!fetchAPIServer()) {

@@ -3,8 +3,11 @@
 #include "HttpClient.h"
 #include "OpenedEntry.h"
 #include "PhotoToSend.h"
+#include "RescueInventory.h"
 #include "ServerProtocol.h"
+#include "SyncLog.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QJsonObject>
 
@@ -30,13 +33,19 @@ QString PhotoUpload::rescueAddress(const QString& apiBase, const PhotoToSend& ph
     return apiBase + "/uploadPhoto?" + photo.rescueQuery;
 }
 
-bool PhotoUpload::sendFile(HttpClient& http, const QString& url, const QString& path, const QString& user,
-                           const QString& password, const char* where)
+bool PhotoUpload::sendFile(HttpClient& http, const QString& url, const QString& path, FileKind kind,
+                           const QString& user, const QString& password, const char* where)
 {
-    // The photo itself, never what a link points at, and never a pipe that would hold the step.
+    // The photo itself, never what a link points at, and never a pipe that would hold the step; a
+    // rescued file only as a picture of the searched folders, as the list took it.
     QFile file;
-    if (path.isEmpty() || !OpenedEntry::openForReading(path, file))
+    QString why;
+    const bool opened = kind == FileKind::Rescued ? RescueInventory::open(path, file, &why)
+                                                  : OpenedEntry::openForReading(path, file, &why);
+    if (!opened) {
+        qCWarning(lcSync) << where << "file not sent:" << path << why;
         return false;
+    }
     QString reply;
     const int status = http.postFile(url, "application/octet-stream", file, reply, user, password);
     return accepted(status, reply, where);

@@ -17,9 +17,16 @@ public:
     // The rescue entry's query, already encoded value by value, as it stands.
     static QString rescueAddress(const QString& apiBase, const PhotoToSend& photo);
 
-    // Sends the file at path as the body; false without a request when it cannot be opened.
-    static bool sendFile(HttpClient& http, const QString& url, const QString& path, const QString& user,
-                         const QString& password, const char* where);
+    // What a path names: a photo's own file, or a picture of the rescue inventory.
+    enum class FileKind
+    {
+        Photo,
+        Rescued,
+    };
+    // Sends the file at path as the body; false without a request when it cannot be opened as a file of
+    // its kind (the reason logged).
+    static bool sendFile(HttpClient& http, const QString& url, const QString& path, FileKind kind,
+                         const QString& user, const QString& password, const char* where);
 
     // A status reply: HTTP 200, JSON that parses (else logged with where) and "status" "ok".
     static bool accepted(int status, const QString& reply, const char* where);

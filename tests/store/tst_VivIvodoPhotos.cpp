@@ -1,7 +1,8 @@
 // Photo records on a real survey database: codes, saves that replace a row, the file a photo chosen
 // through a link keeps, positions, dates, counts and lists by photo mode, deletion answers, refused table
-// names, the photo transfer list with its rescue entries and the files it names and leaves out or lists
-// to be fetched, and the photo change set.
+// names, a download recorded only over a photo the server has from its record, the photo transfer list
+// with its rescue entries and the files it names and leaves out or lists to be fetched, and the photo
+// change set.
 #include "LogCapture.h"
 #include "ModelFixture.h"
 
@@ -91,6 +92,8 @@ private:
 
     // The files' folder with its links resolved, as a save keeps the paths in it.
     QString filesRoot() const { return QFileInfo(files.path()).canonicalFilePath(); }
+    // Where rescued files are searched for, and so where they must be.
+    static QString pictures() { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); }
 
     QString makeFile(const QString& name, int size, const QString& root = QString())
     {
@@ -103,7 +106,7 @@ private:
     }
 
     // "kind|code|owner|path" of each transfer list entry, rescue entries as "R kind|code|owner|path",
-    // with the files' folder (or root) written as <files>.
+    // with the files' folder (or root) and the pictures folder written as <files>.
     QStringList listed(const QString& root = QString())
     {
         QStringList out;
@@ -112,14 +115,20 @@ private:
                        .arg(p.isRescue ? "R " : "")
                        .arg(p.tableKind)
                        .arg(p.photoCode, p.ownerCode,
-                            QString(p.photoPath).replace(root.isEmpty() ? filesRoot() : root, "<files>"));
+                            QString(p.photoPath)
+                                .replace(root.isEmpty() ? filesRoot() : root, "<files>")
+                                .replace(pictures(), "<files>"));
         }
         return out;
     }
 
 private slots:
     void initTestCase() { QVERIFY(files.isValid()); }
-    void init() { QVERIFY(f.setUp()); }
+    void init()
+    {
+        QVERIFY(f.setUp());
+        QVERIFY(QDir(pictures()).removeRecursively() && QDir().mkpath(pictures()));
+    }
     void cleanup()
     {
         QVERIFY(f.model->storeFree());
@@ -468,6 +477,45 @@ private slots:
         QCOMPARE(f.scalar("select done from loc_rescue where pkid=?", {rescuePkid}).toInt(), 1);
     }
 
+    // A download is recorded only over a photo the server has from this record: one whose file was sent
+    // or downloaded, or one that never had a file here. A photo not sent yet keeps its file and its mark.
+    void downloadRecordedOnlyOverASentPhoto_data()
+    {
+        QTest::addColumn<QVariant>("idMaster");
+        QTest::addColumn<QVariant>("path");
+        QTest::addColumn<int>("binSent");
+        QTest::addColumn<bool>("recorded");
+        const QVariant none(QVariant::String);
+        const QVariant noId(QVariant::Int);
+        const QString card = "/media/card/DCIM/IMG_1.jpg";
+        QTest::newRow("taken on the device") << QVariant(0) << QVariant(card) << 0 << false;
+        QTest::newRow("taken on the device, no file") << QVariant(0) << none << 0 << false;
+        QTest::newRow("no server id, no file") << noId << none << 0 << false;
+        QTest::newRow("record on the server, its file not sent")
+            << QVariant(5) << QVariant(card) << 0 << false;
+        QTest::newRow("record on the server, an empty path") << QVariant(5) << QVariant("") << 0 << true;
+        QTest::newRow("record on the server, never downloaded") << QVariant(5) << none << 0 << true;
+        QTest::newRow("file sent") << QVariant(5) << QVariant(card) << 1 << true;
+    }
+    void downloadRecordedOnlyOverASentPhoto()
+    {
+        QFETCH(QVariant, idMaster);
+        QFETCH(QVariant, path);
+        QFETCH(int, binSent);
+        QFETCH(bool, recorded);
+        QVERIFY(f.exec("insert into node_photos(code,code_node,geom,dt_exec,id_master,photo_path,bin_sent) "
+                       "values('ab_P1','ab_N1',?,'2024-01-10',?,?,?)",
+                       {kPoint, idMaster, path, binSent}));
+        const QString before =
+            f.scalar("select ifnull(photo_path,'NULL')||' '||bin_sent from node_photos").toString();
+        const int changes = f.model->getPhotosChanged();
+        QCOMPARE(f.model->updatePhotoPath("ab_P1", "node_photos", "/pictures/corvan/57/n_ab_P1.jpg"),
+                 recorded);
+        QCOMPARE(f.scalar("select ifnull(photo_path,'NULL')||' '||bin_sent from node_photos").toString(),
+                 recorded ? "/pictures/corvan/57/n_ab_P1.jpg 1" : before);
+        QCOMPARE(f.model->getPhotosChanged(), changes + (recorded ? 1 : 0));
+    }
+
     void transferList_data()
     {
         QTest::addColumn<bool>("onlyNotSent");
@@ -506,7 +554,7 @@ private slots:
             f.exec("insert into rescue(project,tbl,code,ntt,dt_exec,filesize) values(57,1,'ab_P7','ab_S3',"
                    "'20240101',1234)"));
         QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,1234,'20240101','',0)",
-                       {makeFile("rescued.jpg", 1234)}));
+                       {makeFile("rescued.jpg", 1234, pictures())}));
         f.model->currentEditMode = editMode;
         f.model->photosToSend.append(PhotoToSend()); // a list left over from the last job
         QVERIFY(f.model->getToSendPhotos(onlyNotSent));
@@ -515,8 +563,8 @@ private slots:
 
     // A file that does not open when the list is built is named, with why: a photo's once, a rescued
     // file's once however many missing photos share its size. The upload list leaves it out; the
-    // export's list keeps the photo without a path, so that the export fetches it. The others are
-    // listed.
+    // export's list keeps the photo without a path (fetched when the server has it from this record,
+    // named at the job's end when not). The others are listed.
     void unopenableFilesAreNamed_data()
     {
         QTest::addColumn<bool>("rescued");
@@ -547,10 +595,10 @@ private slots:
         QFETCH(bool, forExport);
         QFETCH(QString, reason);
         QFETCH(QStringList, entries);
-        // Files of this row only.
+        // Files of this row only; rescued files where they are searched for.
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        const QString root = rescued ? pictures() : QFileInfo(dir.path()).canonicalFilePath();
         const QString lost = makeFile("lost.jpg", 10, root);
         QVERIFY(!lost.isEmpty());
         if (rescued) {
@@ -583,15 +631,15 @@ private slots:
     {
         QVERIFY(f.exec("insert into rescue(project,tbl,code,ntt,dt_exec,filesize) "
                        "values(12,0,'ab_P1','ab_N4','20200115',1000)"));
-        const QString first = makeFile("pics/a b.jpg", 1000);
-        const QString second = makeFile("pics/c.jpg", 1000);
+        const QString first = makeFile("a b.jpg", 1000, pictures());
+        const QString second = makeFile("c.jpg", 1000, pictures());
         QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,1000,'20200114','',0)",
                        {first}));
         QVERIFY(f.exec(
             "insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,1000,'20200114','20200113',0)",
             {second}));
         QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,999,'20200114','',0)",
-                       {makeFile("pics/other.jpg", 999)}));
+                       {makeFile("other.jpg", 999, pictures())}));
         QVERIFY(f.model->getToSendPhotos(true));
         QCOMPARE(f.model->photosToSend.size(), 2);
         const PhotoToSend entry = f.model->photosToSend.at(0);
@@ -615,7 +663,7 @@ private slots:
         QVERIFY(f.exec("insert into rescue(project,tbl,code,ntt,dt_exec,filesize) "
                        "values(12,0,'ab P&1+x','N=4%','2020 01',10)"));
         QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,10,'a&b','c d',0)",
-                       {makeFile("r.jpg", 10)}));
+                       {makeFile("r.jpg", 10, pictures())}));
         QVERIFY(f.model->getToSendPhotos(true));
         QCOMPARE(f.model->photosToSend.size(), 1);
         const QString query = f.model->photosToSend.at(0).rescueQuery;

@@ -1,4 +1,6 @@
-// The rescue list (kept whole or not at all) and the one-time inventory of local picture files.
+// The rescue list (kept whole or not at all), the one-time inventory of local picture files, and which
+// of its rows the photo transfer list may send.
+#include "LogCapture.h"
 #include "ModelFixture.h"
 
 #include <QtTest>
@@ -126,6 +128,70 @@ private slots:
         QVERIFY(writeFile(pictures + "/f.jpg", 600));
         QVERIFY(f.model->tryToRescue());
         QCOMPARE(f.scalar("select count(*) from loc_rescue").toInt(), 3);
+    }
+
+    // A row of the inventory is sent only when it names a picture directly in a searched folder, a
+    // regular file opened without following a link. Rows an earlier version recorded for a link name the
+    // link itself or the file it pointed at, which may be a private file anywhere: those, and any other
+    // file, are named and left out.
+    void listTakesOnlyPicturesOfTheSearchedFolders_data()
+    {
+        QTest::addColumn<QString>("fpath"); // <pictures>, <dcim> and <home> stand for those folders
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a picture of the pictures folder") << "<pictures>/IMG_1.jpg" << QString();
+        QTest::newRow("a picture of the DCIM folder") << "<dcim>/IMG_2.JPEG" << QString();
+        QTest::newRow("a link to a private file, recorded as the link") << "<pictures>/IMG_3.jpg"
+                                                                        << "not a regular file";
+        QTest::newRow("the private file a link named, outside the searched folders")
+            << "<home>/.ssh/id_ed25519"
+            << "not a picture of the searched folders";
+        QTest::newRow("a picture a link named, outside the searched folders")
+            << "<home>/archivio/rilievo.jpg"
+            << "not a picture of the searched folders";
+        QTest::newRow("a file a link named in a searched folder, not a picture")
+            << "<pictures>/note.txt"
+            << "not a picture of the searched folders";
+        QTest::newRow("a picture in a subfolder") << "<pictures>/sub/IMG_4.jpg"
+                                                  << "not a picture of the searched folders";
+        QTest::newRow("a path that leaves the searched folder") << "<pictures>/../archivio/rilievo.jpg"
+                                                                << "not a picture of the searched folders";
+    }
+    void listTakesOnlyPicturesOfTheSearchedFolders()
+    {
+        QFETCH(QString, fpath);
+        QFETCH(QString, reason);
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        const QString home = QFileInfo(pictures).absolutePath();
+        const QString dcim = home + "/DCIM";
+        QVERIFY(QDir(pictures).removeRecursively() && QDir(dcim).removeRecursively());
+        for (const QString& file : {pictures + "/IMG_1.jpg", dcim + "/IMG_2.JPEG", pictures + "/note.txt",
+                                    pictures + "/sub/IMG_4.jpg", home + "/archivio/rilievo.jpg"})
+            QVERIFY(writeFile(file, 400));
+        QVERIFY(writeFile(home + "/.ssh/id_ed25519", 400));
+        QVERIFY(QFile::setPermissions(home + "/.ssh/id_ed25519", QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::link(home + "/.ssh/id_ed25519", pictures + "/IMG_3.jpg"));
+        const QString path =
+            QString(fpath).replace("<pictures>", pictures).replace("<dcim>", dcim).replace("<home>", home);
+        QVERIFY(f.exec("insert into rescue(project,tbl,code,ntt,dt_exec,filesize) "
+                       "values(57,0,'ab_P7','ab_N1','20240110',400)"));
+        QVERIFY(f.exec("insert into loc_rescue(fpath,fname,filesize,dt1,dt2,done) "
+                       "values(?,?,400,'20240110','',0)",
+                       {path, QFileInfo(path).fileName()}));
+
+        testutils::LogCapture log;
+        QVERIFY(f.model->getToSendPhotos(true));
+        const QStringList named = log.lines().filter("VivIvodo::getToSendPhotos");
+        if (reason.isEmpty()) {
+            QCOMPARE(f.model->photosToSend.size(), 1);
+            QCOMPARE(f.model->photosToSend.at(0).photoPath, path);
+            QCOMPARE(named, QStringList());
+            return;
+        }
+        QCOMPARE(f.model->photosToSend.size(), 0);
+        QCOMPARE(named.size(), 1);
+        QVERIFY2(named.at(0).contains("rescued file left out") && named.at(0).contains('"' + path + '"') &&
+                     named.at(0).contains(reason),
+                 qPrintable(named.at(0)));
     }
 
     // A failed insert records nothing, so the next call makes the whole inventory.

@@ -1,10 +1,11 @@
 // The photo jobs against the test project server over real TLS, on a real database file: the photo
 // upload (what goes up, byte for byte, what is marked, where a refusal stops the job, rescued
-// files, never a file a link in a pictures folder names, a photo chosen through a link, a file gone or
-// swapped for a link named and left out), and the photo download for the local export (missing files,
-// and those whose local file is gone, fetched through the checked file writing, what the server cannot
-// give skipped and named at the end, every other photo copied into the export folder even when one copy
-// fails, which the job then reports).
+// files, never a file a link in a pictures folder names nor one an earlier inventory recorded for a link,
+// a photo chosen through a link, a file gone or swapped for a link named and left out), the photo
+// download for the local export (missing files, and those sent whose local file is gone, fetched through
+// the checked file writing, what the server cannot give and a photo not sent yet skipped and named at
+// the end, every other photo copied into the export folder even when one copy fails, which the job then
+// reports), and the photo list's download of a single photo, which never replaces one not sent yet.
 #include "DownloadFixture.h"
 #include "JobRunner.h"
 
@@ -54,11 +55,30 @@ class TstPhotoJobs : public QObject
             if (!file.open(QIODevice::WriteOnly) || file.write(jpeg(3000 + seed, seed)) < 0)
                 return QString();
         }
+        photoRow(table, code, owner, idMaster, path, binSent);
+        return path;
+    }
+
+    // A photo row with this path (NULL when empty).
+    bool photoRow(const QString& table, const QString& code, const QString& owner, int idMaster,
+                  const QString& path, int binSent = 0)
+    {
         const QString ownerColumn = table == "node_photos" ? "code_node" : "code_segment";
-        f.exec(QString("insert into %1(code,%2,geom,dt_exec,id_master,photo_path,bin_sent) values(?,?,?,"
-                       "'2024-01-10',?,?,?)")
-                   .arg(table, ownerColumn),
-               {code, owner, point, idMaster, path.isEmpty() ? QVariant(QVariant::String) : path, binSent});
+        return f.exec(
+            QString("insert into %1(code,%2,geom,dt_exec,id_master,photo_path,bin_sent) values(?,?,?,"
+                    "'2024-01-10',?,?,?)")
+                .arg(table, ownerColumn),
+            {code, owner, point, idMaster, path.isEmpty() ? QVariant(QVariant::String) : path, binSent});
+    }
+
+    // A picture of size bytes on a card: <card>/DCIM/<code>.jpg; empty when it cannot be written.
+    static QString cardPicture(const QTemporaryDir& card, const QString& code, int size, char seed)
+    {
+        const QString path = card.filePath("DCIM/" + code + ".jpg");
+        QFile file(path);
+        if (!QDir().mkpath(card.filePath("DCIM")) || !file.open(QIODevice::WriteOnly) ||
+            file.write(jpeg(size, seed)) != size)
+            return QString();
         return path;
     }
 
@@ -231,7 +251,7 @@ private slots:
 
     void rescuedPhoto()
     {
-        const QString path = files.filePath("IMG_0001.jpg");
+        const QString path = pictures() + "/IMG_0001.jpg";
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -256,11 +276,21 @@ private slots:
         QCOMPARE(f.scalar("select done from loc_rescue").toInt(), 1);
     }
 
-    // A pictures folder holding a link, named like a photo, to a private file of the user's: the
-    // inventory does not record it, so nothing of that file goes up, even when the server's rescue list
-    // names a missing photo of exactly its size. A picture beside it goes up as before.
+    // A pictures folder holding a link, named like a photo, to a private file of the user's: nothing of
+    // that file goes up, even when the server's rescue list names a missing photo of exactly its size,
+    // whether the inventory is made now (it does not record the link) or an earlier version recorded the
+    // link itself or the file it pointed at, outside the searched folders. Such a row is named and left
+    // out; a picture beside it goes up as before.
+    void rescueSendsNoLinkedFile_data()
+    {
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("inventory made now") << QString();
+        QTest::newRow("recorded as the link") << "link";
+        QTest::newRow("recorded as the file the link named") << "target";
+    }
     void rescueSendsNoLinkedFile()
     {
+        QFETCH(QString, recorded);
         const QString secret = files.filePath("ssh/id_ed25519");
         const QByteArray secretBytes = QByteArray("-----BEGIN OPENSSH PRIVATE KEY-----\n").repeated(11);
         QVERIFY(QDir().mkpath(files.filePath("ssh")));
@@ -269,17 +299,26 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(secretBytes) == secretBytes.size());
         }
         QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
-        QVERIFY(QFile::link(secret, pictures() + "/IMG_20240110_0001.jpg"));
+        const QString link = pictures() + "/IMG_20240110_0001.jpg";
+        QVERIFY(QFile::link(secret, link));
         const QString picture = pictures() + "/IMG_20240110_0002.jpg";
         {
             QFile file(picture);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg(1200, 'p')) == 1200);
+        }
+        const QString named = recorded == "link" ? link : QFileInfo(secret).canonicalFilePath();
+        if (!recorded.isEmpty()) {
+            QVERIFY(f.exec("insert into loc_rescue(fpath,fname,filesize,dt1,dt2,done) values"
+                           "(?,'IMG_20240110_0001.jpg',?,'20240110','',0),"
+                           "(?,'IMG_20240110_0002.jpg',1200,'20240110','',0)",
+                           {named, secretBytes.size(), picture}));
         }
         f.server.setJson(
             "rescue",
             QJsonObject{{"rows", QJsonArray{QJsonArray{57, 0, "ab_P7", "ab_N1", 20240110, secretBytes.size()},
                                             QJsonArray{57, 1, "ab_P8", "ab_S1", 20240110, 1200}}}});
 
+        LogCapture log;
         const int count = f.services->syncPhotoCount();
         const jobs::Run run = jobs::run(*f.services, jobs::photoUpload(), count);
         QVERIFY(run.finished);
@@ -292,7 +331,23 @@ private slots:
         QCOMPARE(testutils::TestServer::bodyOf(requests.at(0).toObject()), fileBytes(picture));
         QVERIFY(f.services->getSyncCanGo());
         QCOMPARE(count, 2);
-        QCOMPARE(f.scalar("select group_concat(fpath) from loc_rescue").toString(), picture);
+        if (recorded.isEmpty()) {
+            QCOMPARE(f.scalar("select group_concat(fpath) from loc_rescue").toString(), picture);
+            return;
+        }
+        const QStringList leftOut = log.lines().filter("VivIvodo::getToSendPhotos rescued file left out");
+        QCOMPARE(leftOut.size(), 1);
+        QVERIFY2(leftOut.at(0).contains('"' + named + '"'), qPrintable(leftOut.at(0)));
+
+        // The upload opens by the same rule, whatever list it is given.
+        PhotoToSend entry;
+        entry.isRescue = true;
+        entry.photoPath = named;
+        entry.photoCode = "ab_P7";
+        entry.rescueQuery = "pkid=57&tbl=0&code=ab_P7&rescue=1";
+        f.server.clear();
+        QVERIFY(!f.services->sendSinglePhotoRescue(entry));
+        QVERIFY(f.server.requests("uploadPhoto").isEmpty());
     }
 
     // The edge cases of the export's photo download: a photo the server holds is fetched, one it
@@ -359,12 +414,8 @@ private slots:
         // The photo's own file, in a folder of this row.
         QTemporaryDir card;
         QVERIFY(card.isValid());
-        const QString gone = card.filePath("DCIM/" + code + ".jpg");
-        QVERIFY(QDir().mkpath(card.filePath("DCIM")));
-        {
-            QFile file(gone);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg(2000, 'g')) == 2000);
-        }
+        const QString gone = cardPicture(card, code, 2000, 'g');
+        QVERIFY(!gone.isEmpty());
         QVERIFY(f.exec("update node_photos set photo_path=?, bin_sent=1 where code=?", {gone, code}));
         const QString dcim = exportFolder();
         QVERIFY(!dcim.isEmpty());
@@ -397,6 +448,124 @@ private slots:
                                : QStringList{"DizServices::downloadPhotosRun photo not in the export folder, "
                                              "its file could not be fetched: \"" +
                                              code + '"'});
+    }
+
+    // A photo not sent yet whose card is out while the user exports: the server holds another
+    // picture for its code (a colleague's photo of the same record, or another device's picture under a
+    // code the server gave no record yet). The export leaves the photo out and names it; its record keeps
+    // the user's file, nothing of the server's takes its place, and once the card is back the photo
+    // upload sends the user's own picture, once.
+    void exportLeavesAnUnsentPhotoAlone_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("idMaster");
+        QTest::newRow("record on the server, its file not sent") << "ab_P1" << 401;
+        QTest::newRow("record not on the server yet") << "ab_P9" << 0;
+    }
+    void exportLeavesAnUnsentPhotoAlone()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, idMaster);
+        QTemporaryDir card;
+        QVERIFY(card.isValid());
+        const QString own = cardPicture(card, code, 2600, 'u');
+        QVERIFY(!own.isEmpty());
+        const QByteArray ownBytes = fileBytes(own);
+        QVERIFY(photoRow("node_photos", code, "ab_N1", idMaster, own));
+        if (idMaster == 0) {
+            // Another device sends a picture under the same code.
+            PhotoToSend other;
+            other.photoCode = code;
+            other.ownerCode = "ab_N7";
+            other.photoPath = files.filePath("other.jpg");
+            QFile file(other.photoPath);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg(1800, 'o')) == 1800);
+            file.close();
+            QVERIFY(f.services->fetchAPIServer());
+            QVERIFY(f.services->sendSinglePhoto(other));
+        }
+        const QString dcim = exportFolder();
+        QVERIFY(!dcim.isEmpty());
+        // The card is out.
+        QVERIFY(QDir().rename(card.filePath("DCIM"), card.filePath("out")));
+        f.server.clear();
+
+        LogCapture log;
+        const int count = f.services->downloadPhotosCount();
+        QCOMPARE(count, 2);
+        const jobs::Run run = jobs::run(*f.services, jobs::photoDownload(), count);
+        QVERIFY(run.finished);
+        QVERIFY(f.services->getSyncCanGo());
+        QVERIFY(f.server.requests("getPhoto").isEmpty());
+        QCOMPARE(entries(pictures()), QStringList());
+        QCOMPARE(entries(dcim), QStringList());
+        QCOMPARE(
+            f.scalar("select photo_path||' '||bin_sent from node_photos where code=?", {code}).toString(),
+            own + " 0");
+        QCOMPARE(
+            log.lines().filter("DizServices::downloadPhotosRun photo not in the export folder"),
+            QStringList{"DizServices::downloadPhotosRun photo not in the export folder, its file could not "
+                        "be fetched: \"" +
+                        code + '"'});
+
+        // The card is back; a record the server had not known comes back with its id, as the
+        // synchronisation's record download writes it.
+        QVERIFY(QDir().rename(card.filePath("out"), card.filePath("DCIM")));
+        if (idMaster == 0)
+            QVERIFY(f.model->saveNodePhoto(code, "ab_N1", QString(), point, 0, 0, 0, 0, 0, 0, 0, 0, 0, 409,
+                                           "20240110120000", "20240110120000", "20240110", 0, 0, 0, 0));
+        f.server.clear();
+        const int toSend = f.services->syncPhotoCount();
+        QCOMPARE(toSend, 2);
+        QVERIFY(jobs::run(*f.services, jobs::photoUpload(), toSend).finished);
+        QVERIFY(f.services->getSyncCanGo());
+        const QJsonArray requests = f.server.requests("uploadPhoto");
+        QCOMPARE(requests.size(), 1);
+        QVERIFY(requests.at(0).toObject().value("query").toString().contains("&code=" + code + "&"));
+        QCOMPARE(testutils::TestServer::bodyOf(requests.at(0).toObject()), ownBytes);
+        QCOMPARE(
+            f.scalar("select photo_path||' '||bin_sent from node_photos where code=?", {code}).toString(),
+            own + " 1");
+    }
+
+    // The photo list's download of a photo without a file at hand: a photo the server has from this
+    // record (never downloaded, or sent and its file gone since) is fetched and recorded; one not sent
+    // yet is not fetched, whatever the server holds for its code, and keeps its record.
+    void singleDownload_data()
+    {
+        QTest::addColumn<int>("idMaster");
+        QTest::addColumn<bool>("withFile"); // a path to a file that is not at hand, else no path
+        QTest::addColumn<int>("binSent");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("server photo never downloaded") << 401 << false << 0 << true;
+        QTest::newRow("sent, its file gone") << 401 << true << 1 << true;
+        QTest::newRow("not sent, its card out") << 401 << true << 0 << false;
+        QTest::newRow("taken on the device, its card out") << 0 << true << 0 << false;
+        QTest::newRow("taken on the device, no file") << 0 << false << 0 << false;
+    }
+    void singleDownload()
+    {
+        QFETCH(int, idMaster);
+        QFETCH(bool, withFile);
+        QFETCH(int, binSent);
+        QFETCH(bool, fetched);
+        QVERIFY(photoRow("node_photos", "ab_P1", "ab_N1", idMaster,
+                         withFile ? files.filePath("card-out/DCIM/ab_P1.jpg") : QString(), binSent));
+        const QString before =
+            f.scalar("select ifnull(photo_path,'NULL')||' '||bin_sent from node_photos").toString();
+        const int changes = f.model->getPhotosChanged();
+        f.server.clear();
+
+        QCOMPARE(f.services->downloadSinglePhoto("node_photos", "ab_P1"), fetched);
+        QCOMPARE(f.server.requests("getPhoto").size(), fetched ? 1 : 0);
+        const QString target = pictures() + "/corvan/57/n_ab_P1.jpg";
+        QCOMPARE(f.scalar("select ifnull(photo_path,'NULL')||' '||bin_sent from node_photos").toString(),
+                 fetched ? target + " 1" : before);
+        QCOMPARE(f.model->getPhotosChanged(), changes + (fetched ? 1 : 0));
+        if (fetched)
+            QCOMPARE(fileBytes(target), serverPhoto);
+        else
+            QCOMPARE(entries(pictures()), QStringList());
     }
 
     void failedCopyIsReported()

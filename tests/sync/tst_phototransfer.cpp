@@ -580,13 +580,16 @@ private slots:
         QCOMPARE(param(server.requests("getPhoto").at(0).toObject(), "code"), code);
         QCOMPARE(readAll(photoFolder() + "/n_" + code + ".jpg"), picture);
 
-        // A rescued file: its query is sent as the data store built it.
+        // A rescued file, in the pictures folder where such files are found: its query is sent as the
+        // data store built it.
+        const QString rescued = pictures() + "/a&b c+d.jpg";
+        QVERIFY(QDir().mkpath(pictures()) && QFile::copy(file, rescued));
         QSqlQuery q(model->handle());
         QVERIFY(q.exec(QString("insert into rescue(project,tbl,code,ntt,dt_exec,filesize) "
                                "values(57,1,'r&1+ x','S=2','20240101',%1)")
                            .arg(picture.size())));
         QVERIFY(q.prepare("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,?,'20240102','',0)"));
-        q.addBindValue(file);
+        q.addBindValue(rescued);
         q.addBindValue(picture.size());
         QVERIFY(q.exec());
         QVERIFY(model->getToSendPhotos(true));
@@ -596,7 +599,7 @@ private slots:
         const QJsonObject rescue = server.requests("uploadPhoto").at(0).toObject();
         QCOMPARE(param(rescue, "code"), QString("r&1+ x"));
         QCOMPARE(param(rescue, "ntt"), QString("S=2"));
-        QCOMPARE(param(rescue, "path"), file);
+        QCOMPARE(param(rescue, "path"), rescued);
         QCOMPARE(param(rescue, "dt2"), QString("19700101"));
         QCOMPARE(param(rescue, "rescue"), QString("1"));
         QCOMPARE(rescue.value("body_size").toInt(), picture.size());
