@@ -5,6 +5,7 @@
 
 #include "BoundedJson.h"
 #include "DbErrorLog.h"
+#include "RecordLifeCycle.h"
 #include "StoreLog.h"
 #include "TimeText.h"
 
@@ -301,21 +302,21 @@ bool VivIvodo::getModifiedRouteDetails(int& count, QByteArray& body)
 bool VivIvodo::hasUpdates()
 {
     static const char* const operation = "VivIvodo::hasUpdates";
-    static const char* const counts[] = {
+    // A photo waits for the upload while its picture has not reached the server from this record.
+    static const QString notSent = RecordLifeCycle::photoNotSentCondition();
+    static const QString counts[] = {
         "select count(*) from nodes WHERE id_master is null or id_master = 0",
         "select count(*) from segments WHERE id_master is null or id_master = 0",
         "select count(*) from segment_details WHERE id_master is null or id_master = 0",
-        "select count(*) from node_photos WHERE id_master is null or id_master = 0 "
-        "or (ifnull(photo_path,'') <> '' and bin_sent = 0)",
-        "select count(*) from segment_photos WHERE id_master is null or id_master = 0 "
-        "or (ifnull(photo_path,'') <> '' and bin_sent = 0)",
+        "select count(*) from node_photos WHERE " + notSent,
+        "select count(*) from segment_photos WHERE " + notSent,
         "select count(*) from net_reference WHERE has_updates > 0",
     };
     StoreLocker locker(this, operation);
     bool pending = false;
-    for (const char* sql : counts) {
+    for (const QString& sql : counts) {
         QSqlQuery q(db);
-        if (!q.exec(QLatin1String(sql)) || !q.next()) {
+        if (!q.exec(sql) || !q.next()) {
             reportError(operation, q);
             // Unknown is not "nothing to upload": the screens must not offer to replace the
             // database as if no change were waiting.
