@@ -11,7 +11,6 @@
 #include "NamedPipe.h"
 #include "PhotoImage.h"
 #include "PhotoImageProvider.h"
-#include "PictureCheck.h"
 #include "PictureDecoder.h"
 #include "SizedPictures.h"
 
@@ -178,7 +177,7 @@ private slots:
         // No header within the bytes a header is looked for in.
         QTest::newRow("JPEG start and 16 MB of fill bytes")
             << QByteArray("\xFF\xD8", 2) + QByteArray(16 * 1024 * 1024, char(0xFF))
-            << QString("no header within %1 bytes").arg(PictureCheck::kMaxHeaderBytes);
+            << QString("no header within %1 bytes").arg(PictureDecoder::kMaxHeaderBytes);
     }
     void oversizedPictureFailsUndecoded()
     {
