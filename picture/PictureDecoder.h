@@ -57,8 +57,9 @@ public:
     // colour picture and 18 for CMYK); each scan is a pass over the whole picture, and 10,000 of them
     // take minutes.
     static constexpr int kMaxScans = 64;
-    // The most pixels a picture is decoded at, whatever box is asked for (a 48 MP photo fits whole).
-    static constexpr qint64 kMaxDecodedPixels = 64LL * 1024 * 1024;
+    // The most pixels a picture is decoded at, whatever box is asked for (a 48 MP photo fits whole): at
+    // four bytes a pixel, three quarters of the memory bound, the rest left to decoding it.
+    static constexpr qint64 kMaxDecodedPixels = 48LL * 1024 * 1024;
     // The largest box the screens ask a picture for: the preview's, on either side.
     static constexpr int kMaxShownSide = 4096;
     // libpng: the memory of one chunk's data, and how many ancillary chunks it may keep. Only the

@@ -2,6 +2,7 @@
 
 #include "RowScaler.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -154,12 +155,22 @@ private:
                     return false;
                 }
                 endChunk = type == chunkType("IEND");
+                sizeBytes = type == chunkType("IHDR") ? 0 : 8;
                 chunkLeft = quint64(length) + 4; // the data and its check value
                 if (forwarding)
                     forward.insert(forward.end(), chunkHeader, chunkHeader + 8);
                 continue;
             }
             const size_t take = size_t(std::min<quint64>(n, chunkLeft));
+            // The header's width and height, checked before libpng reads them.
+            if (sizeBytes < 8) {
+                const size_t field = std::min(take, size_t(8 - sizeBytes));
+                std::memcpy(size + sizeBytes, p, field);
+                sizeBytes += int(field);
+                if (sizeBytes == 8 &&
+                    shared.tooLarge(qFromBigEndian<quint32>(size), qFromBigEndian<quint32>(size + 4)))
+                    return stopped();
+            }
             if (forwarding)
                 forward.insert(forward.end(), p, p + take);
             p += take;
@@ -390,6 +401,9 @@ private:
     bool forwarding = false;
     bool endChunk = false;
     bool afterEnd = false;
+    // The header chunk's width and height, as they pass.
+    unsigned char size[8] = {};
+    int sizeBytes = 8;
     std::vector<unsigned char> forward;
 
     // What the header said, and what libpng has done.
