@@ -247,6 +247,8 @@ private:
             case Step::Finish: {
                 // What follows the rows is read up to the end marker: a frame header there is refused by
                 // libjpeg. Its whole-picture buffers go with it.
+                if (info.unread_marker == 0)
+                    passToMarker();
                 boolean finished = FALSE;
                 if (!trapped([&] { finished = jpeg_finish_decompress(&info); }))
                     return libraryFailed();
@@ -261,6 +263,36 @@ private:
             }
             }
         }
+    }
+
+    // After the rows of a picture of one scan, libjpeg looks for the next marker and drops every byte
+    // before it, and every stuffed zero, one at a time: they are passed over here at once, up to the
+    // first 0xFF that may start a marker, which libjpeg then reads itself.
+    void passToMarker()
+    {
+        const JOCTET* p = source.next_input_byte;
+        size_t n = source.bytes_in_buffer;
+        for (;;) {
+            const void* ff = std::memchr(p, 0xFF, n);
+            if (!ff) {
+                p += n;
+                n = 0;
+                break;
+            }
+            const size_t at = size_t(static_cast<const JOCTET*>(ff) - p);
+            size_t after = at;
+            while (after < n && p[after] == 0xFF)
+                ++after;
+            if (after == n || p[after] != 0x00) {
+                p += at;
+                n -= at;
+                break;
+            }
+            p += after + 1;
+            n -= after + 1;
+        }
+        source.next_input_byte = p;
+        source.bytes_in_buffer = n;
     }
 
     // The header is read: the size, the kind of colour, the camera's turn, the scale to decode at and the

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include <png.h>
 
@@ -88,23 +87,8 @@ public:
 
     void run(const unsigned char* data, size_t size, bool ended) override
     {
-        if (isOver())
+        if (isOver() || !route(data, size))
             return;
-        forward.clear();
-        if (!route(data, size))
-            return;
-        if (!forward.empty()) {
-            if (!process(forward.data(), forward.size()))
-                return failed(QString::fromLatin1(message));
-            if (infoPaused) {
-                infoPaused = false;
-                if (!infoTaken() || isOver())
-                    return;
-                // What libpng kept when it paused after the header.
-                if (!process(nullptr, 0))
-                    return failed(QString::fromLatin1(message));
-            }
-        }
         if (endReached) {
             ends();
             return;
@@ -117,13 +101,14 @@ private:
     // The one walk over the picture's chunks. It hands the chunks libpng needs to it, as they arrive:
     // the header, the palette, the transparency, the image data, the end, and any unknown critical chunk
     // (which libpng refuses). Every other chunk is passed over without being held: libpng would hold an
-    // ancillary chunk whole before it looks at it.
+    // ancillary chunk whole before it looks at it. False once the picture is refused or done with.
     bool route(const unsigned char* p, size_t n)
     {
         while (n > 0 && !afterEnd) {
             if (signatureLeft > 0) {
                 const size_t take = std::min(n, signatureLeft);
-                forward.insert(forward.end(), p, p + take);
+                if (!hand(p, take))
+                    return false;
                 p += take;
                 n -= take;
                 signatureLeft -= take;
@@ -157,8 +142,8 @@ private:
                 endChunk = type == chunkType("IEND");
                 sizeBytes = type == chunkType("IHDR") ? 0 : 8;
                 chunkLeft = quint64(length) + 4; // the data and its check value
-                if (forwarding)
-                    forward.insert(forward.end(), chunkHeader, chunkHeader + 8);
+                if (forwarding && !hand(chunkHeader, 8))
+                    return false;
                 continue;
             }
             const size_t take = size_t(std::min<quint64>(n, chunkLeft));
@@ -171,8 +156,8 @@ private:
                     shared.tooLarge(qFromBigEndian<quint32>(size), qFromBigEndian<quint32>(size + 4)))
                     return stopped();
             }
-            if (forwarding)
-                forward.insert(forward.end(), p, p + take);
+            if (forwarding && !hand(p, take))
+                return false;
             p += take;
             n -= take;
             chunkLeft -= take;
@@ -183,7 +168,28 @@ private:
         return true;
     }
 
-    // Hands bytes to libpng: false when it failed. Only plain structures are alive across its jump.
+    // Hands bytes to libpng, and sets up for the rows once it has read the header: false once the
+    // picture is refused or done with.
+    bool hand(const unsigned char* data, size_t size)
+    {
+        if (!process(data, size)) {
+            failed(QString::fromLatin1(message));
+            return false;
+        }
+        if (!infoPaused)
+            return true;
+        infoPaused = false;
+        if (!infoTaken() || isOver())
+            return false;
+        // What libpng kept when it paused after the header.
+        if (!process(nullptr, 0)) {
+            failed(QString::fromLatin1(message));
+            return false;
+        }
+        return true;
+    }
+
+    // Runs libpng on bytes: false when it failed. Only plain structures are alive across its jump.
     bool process(const unsigned char* data, size_t size)
     {
         if (setjmp(png_jmpbuf(png)) != 0)
@@ -404,7 +410,6 @@ private:
     // The header chunk's width and height, as they pass.
     unsigned char size[8] = {};
     int sizeBytes = 8;
-    std::vector<unsigned char> forward;
 
     // What the header said, and what libpng has done.
     bool infoPaused = false;

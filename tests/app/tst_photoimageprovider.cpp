@@ -178,6 +178,15 @@ private:
         return path;
     }
 
+    // The photo's file written under name, and where its download goes (the folder made): false when
+    // either cannot be.
+    bool placed(const QString& name, const QByteArray& bytes, QString& path, QString& target)
+    {
+        path = write(name, bytes);
+        target = folder.filePath("download/" + name);
+        return !path.isEmpty() && QDir().mkpath(QFileInfo(target).path());
+    }
+
     // The picture the provider answers for a file at a requested size, and its error.
     static QImage request(PhotoImageProvider& provider, const QString& path, const QSize& requested,
                           QString& error)
@@ -339,10 +348,9 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, peakMb);
         QFETCH(bool, inAChild);
-        const QString path = write("n_ab_P2.jpg", bytes);
-        QVERIFY(!path.isEmpty());
-        const QString target = folder.filePath("download/n_ab_P2.jpg");
-        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        QString path;
+        QString target;
+        QVERIFY(placed("n_ab_P2.jpg", bytes, path, target));
         if (inAChild) {
             const QString end = endOfAChildDecoding(bytes, path, target);
             QVERIFY2(end.isEmpty(), qPrintable("the decodings did not return: " + end));
@@ -425,10 +433,9 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, refusal);
         QFETCH(QSize, size);
-        const QString path = write("n_ab_P3.jpg", bytes);
-        QVERIFY(!path.isEmpty());
-        const QString target = folder.filePath("download/n_ab_P3.jpg");
-        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        QString path;
+        QString target;
+        QVERIFY(placed("n_ab_P3.jpg", bytes, path, target));
         QString why;
         QVERIFY(!downloaded(bytes, target, why));
         QCOMPARE(why, refusal);
