@@ -178,13 +178,14 @@ private:
         return path;
     }
 
-    // The photo's file written under name, and where its download goes (the folder made): false when
-    // either cannot be.
+    // The photo's file written under name, and where its download goes (the folder made, no file left
+    // there by an earlier row): false when either cannot be.
     bool placed(const QString& name, const QByteArray& bytes, QString& path, QString& target)
     {
         path = write(name, bytes);
         target = folder.filePath("download/" + name);
-        return !path.isEmpty() && QDir().mkpath(QFileInfo(target).path());
+        QFile::remove(target);
+        return !path.isEmpty() && QDir().mkpath(QFileInfo(target).path()) && !QFile::exists(target);
     }
 
     // The picture the provider answers for a file at a requested size, and its error.
