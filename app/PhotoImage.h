@@ -22,8 +22,8 @@ public:
     // Reads sizes through the photo provider (PhotoImageProvider::shownSize).
     explicit PhotoImage(QObject* parent = nullptr);
     explicit PhotoImage(SizeReader reader, QObject* parent = nullptr);
-    // Tells the sizes being read to stop and waits for them; those not started yet are not read. No
-    // answer comes from them.
+    // Tells the sizes being read to stop and waits for them, each a header's reading at most; those not
+    // started yet are not read. No answer comes from them.
     ~PhotoImage() override;
 
     // The address to show a picture by: a photo's file address through the photo provider, any other

@@ -2,7 +2,6 @@
 
 #include "AppLog.h"
 #include "OpenedEntry.h"
-#include "PictureCheck.h"
 #include "PictureDecoder.h"
 
 #include <QFile>
@@ -26,18 +25,16 @@ bool fail(QString* why, const QString& text)
 // The bytes read from a photo's file at a time.
 constexpr qint64 kBlock = 64 * 1024;
 
-// Runs a photo's file through the check the download runs and through the decoder: the file opened
-// once, as a regular file, and read to the end of its picture, which the check follows whole even when
-// the decoder needs no more of it.
+// Feeds a photo's file to the decoder until its goal is reached: the file opened once, as a regular
+// file, and read no further than the decoder wants.
 bool decodeFile(const QString& path, PictureDecoder& decoder, const std::atomic_bool* cancelled, QString* why)
 {
     QFile file;
     QString whyNot;
     if (!OpenedEntry::openForReading(path, file, &whyNot))
         return fail(why, QStringLiteral("the photo cannot be opened: ") + whyNot);
-    PictureCheck check;
     QByteArray block(int(kBlock), Qt::Uninitialized);
-    for (;;) {
+    while (!decoder.isDone() && !decoder.hasFailed()) {
         if (cancelled && *cancelled)
             return fail(why, QStringLiteral("cancelled"));
         const qint64 size = file.read(block.data(), kBlock);
@@ -45,18 +42,7 @@ bool decodeFile(const QString& path, PictureDecoder& decoder, const std::atomic_
             return fail(why, QStringLiteral("the photo cannot be read: ") + file.errorString());
         if (size == 0)
             break;
-        check.feed(block.constData(), size);
-        if (check.isRefused(&whyNot))
-            return fail(why, whyNot);
         decoder.feed(block.constData(), size);
-        if (decoder.hasFailed())
-            return fail(why, decoder.errorText());
-        if (decoder.isDone() && check.isDone())
-            break;
-    }
-    if (!check.hasHeader()) {
-        check.isWhole(&whyNot);
-        return fail(why, QStringLiteral("no picture header can be read: ") + whyNot);
     }
     if (!decoder.finish())
         return fail(why, decoder.errorText());

@@ -2,12 +2,12 @@
 // The photos' pictures for the screens, as "image://photo/<the file's path, percent-encoded>". A picture
 // is read on a thread of the provider's own, never on the GUI thread, and never decoded at more pixels
 // than the screen asks for. Photos are JPEG or PNG, decoded by PictureDecoder through libjpeg-turbo and
-// libpng with their own bounds set (the memory of a picture held whole, the scans, the chunks), so that no
-// picture passes them whatever its header says; the whole file goes through the check the download runs
-// too (PictureCheck): a file of any other format, a picture larger than a camera makes, one without its
-// header within the bytes a camera puts before it (PictureCheck::kMaxHeaderBytes), or a JPEG with a second
-// frame header, is refused before a row is decoded. A JPEG cut short is shown as far as it goes, as readers
-// show it. Pictures are turned as the camera recorded them. A photo's file is opened once, as a regular
+// libpng with their own bounds set (the memory a picture holds, the scans, the chunks), so that no
+// picture passes them whatever its header says: the download runs the same decoder, so what it keeps is
+// what is shown here. A file of any other format, a picture larger than a camera makes, one without its
+// header within the bytes a camera puts before it (PictureDecoder::kMaxHeaderBytes), or a JPEG with a
+// second frame header is refused; so is a picture cut short, one whose bytes or image data end before its
+// last row. Pictures are turned as the camera recorded them. A photo's file is opened once, as a regular
 // file (never a link followed, never a pipe waited on), and read through what was opened.
 
 #include <QImage>
@@ -39,10 +39,11 @@ public:
     // The local path an id of this provider names.
     static QString pathOf(const QString& id);
 
-    // The picture's size as shown (turned as the camera recorded it), from its header, with the
-    // decoder's set-up for it and the check of the whole file, but no scan decoded; invalid, with why,
-    // when the file is no picture that can be shown. It reads the file: never on the GUI thread. Once
-    // cancelled is set, it stops and fails.
+    // The picture's size as shown (turned as the camera recorded it), from its header and the decoder's
+    // set-up for it: the file is read up to its first scan or image data, no further, and no scan is
+    // decoded. Invalid, with why, when the header shows no picture that can be shown; the picture itself
+    // may still be refused by its reading. It reads the file: never on the GUI thread. Once cancelled is
+    // set, it stops and fails.
     static QSize shownSize(const QString& path, QString* why = nullptr,
                            const std::atomic_bool* cancelled = nullptr);
     // The picture, turned, decoded at most at requestedSize (as above), 8 bits a sample; null, with why,

@@ -1,6 +1,6 @@
 // The photos' thumbnails (a 240 x 240 box) and previews (a 4096 x 4096 box) as the screens get them,
-// through PhotoImageProvider::read (libjpeg-turbo and libpng with their bounds set, the whole file
-// followed by the download's check), beside Qt's own reader (QImageReader, turned as the camera recorded
+// through PhotoImageProvider::read (libjpeg-turbo and libpng with their bounds set, each file read to
+// its picture's end), beside Qt's own reader (QImageReader, turned as the camera recorded
 // it, at the same scaled size) on the same files in the same run. The photos are 12 MP (4000 x 3000)
 // pictures with a camera's detail in them: a baseline JPEG, a progressive JPEG and an 8-bit RGB PNG.
 // Prints each measurement and the ratio of ours to Qt's reader (target: at most 1).

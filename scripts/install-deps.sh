@@ -26,6 +26,8 @@ PACKAGES=(
     # tests and benchmarks
     libbenchmark-dev python3 gdal-bin libxml2-utils python3-openpyxl xvfb xauth
     fonts-dejavu-core
+    # the photo tests' arithmetic-coded pictures, made by libjpeg-turbo's own encoder (cjpeg)
+    libjpeg-turbo-progs
     # the file systems of sticks, cards and Windows disks, mounted through FUSE by the tests
     fuse3 exfat-fuse exfatprogs ntfs-3g fusefat dosfstools mount
 )

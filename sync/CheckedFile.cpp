@@ -10,7 +10,6 @@ CheckedFile::~CheckedFile()
 bool CheckedFile::open()
 {
     written = 0;
-    picture = PictureCheck();
     decoder.reset();
     if (content == Content::Picture)
         decoder = std::make_unique<PictureDecoder>(PictureDecoder::Goal::Check);
@@ -30,10 +29,8 @@ bool CheckedFile::append(const char* data, qint64 size)
 {
     if (!file.isOpen())
         return fail("the file is not open");
-    if (content == Content::Picture) {
-        picture.feed(data, size);
+    if (decoder)
         decoder->feed(data, size);
-    }
     if (file.write(data, size) != size)
         return fail(file.errorString());
     written += size;
@@ -48,12 +45,7 @@ bool CheckedFile::commit()
         discard();
         return fail("nothing was received");
     }
-    QString why;
-    if (content == Content::Picture && !picture.isWhole(&why)) {
-        discard();
-        return fail(why);
-    }
-    if (content == Content::Picture && !decoder->finish()) {
+    if (decoder && !decoder->finish()) {
         discard();
         return fail(decoder->errorText());
     }

@@ -6,7 +6,6 @@
 // the file system decides every mode itself (FAT, exFAT, NTFS through FUSE), it is kept with the mode
 // the file system gives it.
 
-#include "PictureCheck.h"
 #include "PictureDecoder.h"
 
 #include <QSaveFile>
@@ -19,9 +18,9 @@ public:
     enum class Content
     {
         Any, // any content that is not empty
-        // One whole JPEG or PNG picture with a size, followed as it arrives (PictureCheck) and run
-        // through the decoder's check (PictureDecoder::Goal::Check) as it arrives: what the screens
-        // would refuse is refused here.
+        // One whole JPEG or PNG picture with a size, every row of it there, run through the decoder's
+        // check (PictureDecoder::Goal::Check) as it arrives: what the screens would refuse is refused
+        // here.
         Picture
     };
 
@@ -48,7 +47,6 @@ private:
 
     QSaveFile file;
     Content content;
-    PictureCheck picture;
     std::unique_ptr<PictureDecoder> decoder;
     qint64 written = 0;
     QString error;

@@ -9,6 +9,7 @@
 #include <QVector>
 #include <QtEndian>
 #include <algorithm>
+#include <limits>
 #include <zlib.h>
 
 namespace testutils {
@@ -117,7 +118,9 @@ inline QByteArray withOrientation(const QByteArray& jpegBytes, quint16 orientati
 }
 
 // The header of a PNG: its size, its bits a sample, its colour type (0 grey, 2 RGB, 3 palette, 4 grey
-// and alpha, 6 RGBA), and whether it is interlaced (in seven passes).
+// and alpha, 6 RGBA), and whether it is interlaced (in seven passes); and how many rows its image data
+// holds, counted over the passes in order (-1: all of them; fewer make a picture cut short, whose image
+// data ends before its last row and is followed by its end chunk all the same).
 struct PngShape
 {
     int width = 0;
@@ -125,6 +128,7 @@ struct PngShape
     int bitDepth = 8;
     int colourType = 6;
     bool interlaced = false;
+    qint64 heldRows = -1;
 };
 
 // A PNG chunk of that type and data, with its length and check value.
@@ -141,7 +145,8 @@ inline QByteArray pngChunk(const char* type, const QByteArray& data)
 }
 
 // A whole PNG of that shape, every pixel zero (black, or the palette's one black entry). Its image data
-// is every row of every pass, each with its filter byte, so a reader really decodes that many pixels.
+// is every row of every pass it holds, each with its filter byte, so a reader really decodes that many
+// pixels.
 // Those bytes being all zeros, a block of 16 MB of them is deflated once and repeated: a 16-bit RGBA
 // picture of 20,000 x 10,000 pixels (1.6 GB of rows) takes a fraction of a second to make and 1.5 MB.
 // Text chunks (zTXt) of textBytes each, a few KB deflated, come before the image data: a reader that
@@ -160,8 +165,9 @@ inline QByteArray pngOf(const PngShape& shape, int textChunks = 0, int textBytes
     const int samples = shape.colourType == 2 ? 3 : shape.colourType == 4 ? 2 : shape.colourType == 6 ? 4 : 1;
     const auto rowBytes = [&](qint64 width) { return 1 + (width * shape.bitDepth * samples + 7) / 8; };
     qint64 total = 0;
+    qint64 rowsLeft = shape.heldRows < 0 ? std::numeric_limits<qint64>::max() : shape.heldRows;
     if (!shape.interlaced) {
-        total = shape.height * rowBytes(shape.width);
+        total = std::min<qint64>(shape.height, rowsLeft) * rowBytes(shape.width);
     } else {
         // Each pass: its first column and row, and its steps across and down.
         const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
@@ -170,8 +176,10 @@ inline QByteArray pngOf(const PngShape& shape, int textChunks = 0, int textBytes
             const qint64 columns =
                 shape.width > pass[0] ? (shape.width - pass[0] + pass[2] - 1) / pass[2] : 0;
             const qint64 rows = shape.height > pass[1] ? (shape.height - pass[1] + pass[3] - 1) / pass[3] : 0;
-            if (columns > 0 && rows > 0)
-                total += rows * rowBytes(columns);
+            if (columns > 0 && rows > 0) {
+                total += std::min(rows, rowsLeft) * rowBytes(columns);
+                rowsLeft -= std::min(rows, rowsLeft);
+            }
         }
     }
 

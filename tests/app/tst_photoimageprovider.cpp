@@ -1,23 +1,24 @@
 // PhotoImageProvider: a file that is no JPEG or PNG, one without a header within the bytes looked
 // through, a picture larger than a camera makes, or one its decoder would hold whole in more memory than
 // allowed, fails, logged, without being decoded, whatever size is asked; what its decoder bounds (scans,
-// chunks, a second frame header) is bounded wherever the picture goes: at download, as a thumbnail, for
-// its size and as a preview; a photo is decoded at no more than the asked size, turned as the camera
-// recorded it; a photo's file that is not a regular file fails at once. PhotoImage reads a picture's size
-// on a worker and answers it queued, never to an owner that is gone.
+// chunks, segments kept, a second frame header) is bounded wherever the picture goes: at download, as a
+// thumbnail, for its size and as a preview; a picture cut short, or one that cannot be decoded as it
+// arrives, is refused alike at download and on the screens; a photo is decoded at no more than the asked
+// size, turned as the camera recorded it; a photo's file that is not a regular file fails at once.
+// PhotoImage reads a picture's size on a worker and answers it queued, never to an owner that is gone.
 #include "CameraPhotos.h"
 #include "CheckedFile.h"
 #include "LogCapture.h"
 #include "NamedPipe.h"
 #include "PhotoImage.h"
 #include "PhotoImageProvider.h"
-#include "PictureCheck.h"
 #include "PictureDecoder.h"
 #include "SizedPictures.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QQuickImageResponse>
 #include <QQuickTextureFactory>
 #include <QSemaphore>
@@ -26,7 +27,10 @@
 #include <QThreadPool>
 #include <QtTest>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testutils::LogCapture;
 
@@ -99,6 +103,62 @@ bool downloaded(const QByteArray& bytes, const QString& target, QString& why)
     return kept;
 }
 
+// Runs the download's check, the thumbnail, the preview's size and the preview of a picture in a child
+// process: empty when they all returned, or how the child ended (a crash, or a sanitizer's report, which
+// ends it with a failure status).
+QString endOfAChildDecoding(const QByteArray& bytes, const QString& path, const QString& target)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return QStringLiteral("no child process");
+    if (child == 0) {
+        QString why;
+        downloaded(bytes, target, why);
+        QFile::remove(target);
+        PhotoImageProvider::read(path, QSize(240, 240));
+        PhotoImageProvider::shownSize(path);
+        PhotoImageProvider::read(path, QSize(4096, 4096));
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return QStringLiteral("the child was lost");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return QString();
+    return WIFSIGNALED(status) ? QString("ended by signal %1").arg(WTERMSIG(status))
+                               : QString("ended with status %1").arg(WEXITSTATUS(status));
+}
+
+// A JPEG coded with arithmetic coding, as libjpeg-turbo's own encoder writes it (few programs do): a
+// picture of 1200 x 900 pixels with a camera's detail, baseline or progressive. Empty, with why, when the
+// encoder cannot be run.
+QByteArray arithmeticJpeg(const QString& folder, bool progressive, QString& why)
+{
+    QImage image(1200, 900, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x / 4 + y * 3) & 0xFF, (x * 7 ^ y) & 0xFF, (x + y / 2) & 0xFF));
+    const QString source = folder + "/arithmetic.ppm";
+    const QString coded = folder + "/arithmetic.jpg";
+    if (!image.save(source, "PPM")) {
+        why = "the picture cannot be written";
+        return QByteArray();
+    }
+    QStringList arguments{"-arithmetic", "-outfile", coded, source};
+    if (progressive)
+        arguments.prepend("-progressive");
+    QProcess encoder;
+    encoder.start("cjpeg", arguments);
+    if (!encoder.waitForFinished(60000) || encoder.exitStatus() != QProcess::NormalExit ||
+        encoder.exitCode() != 0) {
+        why = "cjpeg (libjpeg-turbo-progs) did not run: " + encoder.errorString() + " " +
+              QString::fromLocal8Bit(encoder.readAllStandardError());
+        return QByteArray();
+    }
+    QFile file(coded);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TstPhotoImageProvider : public QObject
@@ -116,6 +176,16 @@ private:
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return QString();
         return path;
+    }
+
+    // The photo's file written under name, and where its download goes (the folder made, no file left
+    // there by an earlier row): false when either cannot be.
+    bool placed(const QString& name, const QByteArray& bytes, QString& path, QString& target)
+    {
+        path = write(name, bytes);
+        target = folder.filePath("download/" + name);
+        QFile::remove(target);
+        return !path.isEmpty() && QDir().mkpath(QFileInfo(target).path()) && !QFile::exists(target);
     }
 
     // The picture the provider answers for a file at a requested size, and its error.
@@ -178,7 +248,7 @@ private slots:
         // No header within the bytes a header is looked for in.
         QTest::newRow("JPEG start and 16 MB of fill bytes")
             << QByteArray("\xFF\xD8", 2) + QByteArray(16 * 1024 * 1024, char(0xFF))
-            << QString("no header within %1 bytes").arg(PictureCheck::kMaxHeaderBytes);
+            << QString("no header within %1 bytes").arg(PictureDecoder::kMaxHeaderBytes);
     }
     void oversizedPictureFailsUndecoded()
     {
@@ -207,27 +277,30 @@ private slots:
 
     // What its decoder bounds is bounded wherever a picture goes: the download's check, the thumbnail,
     // the preview's size and the preview each refuse it, or decode it within the bound, in memory and in
-    // time (a generous bound: it catches minutes, not milliseconds). Each figure is printed.
+    // time (a generous bound: it catches minutes, not milliseconds). Each figure is printed. Where a row
+    // says so, the decodings first run in a child process, which must end as they return: no crash and no
+    // sanitizer's report, whatever the words of the refusal.
     void boundedWhereverItGoes_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("refusal"); // a pattern of the reasons; empty: kept and shown
-        QTest::addColumn<QSize>("size");      // the preview's size; invalid: refused
+        QTest::addColumn<QSize>("size");      // the preview's size, from the header; invalid: refused
         QTest::addColumn<int>("peakMb");
+        QTest::addColumn<bool>("inAChild");
         using testutils::jpegOf;
         using testutils::JpegShape;
         using testutils::pngOf;
         using testutils::PngShape;
         const QString second = "the JPEG picture has a second frame header";
         // A second frame header after the scan, of a component sampled 0 times: a progressive one of
-        // one component, or one of three.
+        // one component, or one of three. The size is read from the header alone, before it.
         QTest::newRow("JPEG with a progressive second frame after its scan")
             << withSecondFrame(QByteArray("\xFF\xC2\x00\x0B\x08\x00\x08\x00\x08\x01\x01\x00\x00", 13))
-            << second << QSize() << 64;
+            << second << QSize(8, 8) << 64 << true;
         QTest::newRow("JPEG with a second frame of three components after its scan")
             << withSecondFrame(QByteArray(
                    "\xFF\xC0\x00\x11\x08\x00\x08\x00\x08\x03\x01\x11\x00\x02\x00\x00\x03\x11\x00", 19))
-            << second << QSize() << 64;
+            << second << QSize(8, 8) << 64 << true;
         // Each scan is a pass over the whole picture. The larger one's coefficients (256 MB less 60 KB) and
         // libjpeg's buffers for its full size are beyond the memory allowed: its size is refused, and so
         // is its download; a thumbnail's smaller buffers fit, and its scans are beyond those allowed. The
@@ -236,24 +309,38 @@ private slots:
         QTest::newRow("progressive JPEG of 11,584 x 11,584 pixels in 10,000 scans")
             << jpegOf(JpegShape{11584, 11584, {{1, 1}}, true, false, 10000})
             << "the picture takes too much memory to decode whole: progressive JPEG|more than 64 scans"
-            << QSize() << 320;
+            << QSize() << 320 << false;
         QTest::newRow("progressive JPEG of 11,000 x 11,000 pixels in 10,000 scans")
             << jpegOf(JpegShape{11000, 11000, {{1, 1}}, true, false, 10000})
             << QString("the JPEG picture has more than %1 scans").arg(PictureDecoder::kMaxScans)
-            << QSize(11000, 11000) << 320;
+            << QSize(11000, 11000) << 320 << false;
         // Rows scaled as they come, whatever their bits: none held whole.
         const QSize large(20000, 10000);
         QTest::newRow("grey PNG of 20,000 x 10,000 pixels")
-            << pngOf(PngShape{20000, 10000, 8, 0, false}) << "" << large << 64;
+            << pngOf(PngShape{20000, 10000, 8, 0, false}) << "" << large << 64 << false;
         QTest::newRow("palette PNG of 20,000 x 10,000 pixels")
-            << pngOf(PngShape{20000, 10000, 8, 3, false}) << "" << large << 64;
+            << pngOf(PngShape{20000, 10000, 8, 3, false}) << "" << large << 64 << false;
         QTest::newRow("1-bit PNG of 20,000 x 10,000 pixels")
-            << pngOf(PngShape{20000, 10000, 1, 0, false}) << "" << large << 64;
+            << pngOf(PngShape{20000, 10000, 1, 0, false}) << "" << large << 64 << false;
         QTest::newRow("16-bit RGBA PNG of 8192 x 4096 pixels")
-            << pngOf(PngShape{8192, 4096, 16, 6, false}) << "" << QSize(8192, 4096) << 64;
+            << pngOf(PngShape{8192, 4096, 16, 6, false}) << "" << QSize(8192, 4096) << 64 << false;
         // Text chunks are never read.
         QTest::newRow("16 x 16 PNG with 50 zTXt chunks of 7.9 MB")
-            << pngOf(PngShape{16, 16, 8, 6, false}, 50, 7900 * 1000) << "" << QSize(16, 16) << 64;
+            << pngOf(PngShape{16, 16, 8, 6, false}, 50, 7900 * 1000) << "" << QSize(16, 16) << 64 << false;
+        // What a decoding holds at once counts under one bound: a 1-bit palette picture held whole at
+        // four bytes a pixel, 256 MB at its bound, and the picture made from it. Within the bound with the
+        // largest picture a screen asks for, it is shown everywhere.
+        QTest::newRow("interlaced 1-bit palette PNG held whole in 256 MB, 8192 x 8192 pixels")
+            << pngOf(PngShape{8192, 8192, 1, 3, true})
+            << "the picture takes too much memory to decode whole: interlaced PNG" << QSize() << 64 << false;
+        QTest::newRow("interlaced 1-bit palette PNG held whole in 192 MB, 8192 x 6144 pixels")
+            << pngOf(PngShape{8192, 6144, 1, 3, true}) << "" << QSize(8192, 6144) << 320 << false;
+        // Only the segments before the first scan are kept: 2,000 of 64 KB after it are passed over.
+        QByteArray padded = jpegOf(JpegShape{64, 64, {{1, 1}}, true, false});
+        const QByteArray app1 = QByteArray("\xFF\xE1\xFF\xFF", 4) + QByteArray(65533, 'x');
+        padded.insert(padded.size() - 2, app1.repeated(2000));
+        QTest::newRow("progressive JPEG with 2,000 APP1 segments after its first scan, 131 MB")
+            << padded << "" << QSize(64, 64) << 64 << false;
     }
     void boundedWhereverItGoes()
     {
@@ -261,10 +348,14 @@ private slots:
         QFETCH(QString, refusal);
         QFETCH(QSize, size);
         QFETCH(int, peakMb);
-        const QString path = write("n_ab_P2.jpg", bytes);
-        QVERIFY(!path.isEmpty());
-        const QString target = folder.filePath("download/n_ab_P2.jpg");
-        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        QFETCH(bool, inAChild);
+        QString path;
+        QString target;
+        QVERIFY(placed("n_ab_P2.jpg", bytes, path, target));
+        if (inAChild) {
+            const QString end = endOfAChildDecoding(bytes, path, target);
+            QVERIFY2(end.isEmpty(), qPrintable("the decodings did not return: " + end));
+        }
         PhotoImageProvider provider;
         for (const QString where : {"download", "thumbnail", "preview size", "preview"}) {
             const testutils::PeakMemory memory;
@@ -302,6 +393,64 @@ private slots:
                      qPrintable(QString("%1: peak grew by %2 KB").arg(where).arg(grownKb)));
             QVERIFY2(ms < 60000, qPrintable(QString("%1: %2 ms").arg(where).arg(ms)));
         }
+    }
+
+    // A picture is kept and shown only when every row of it arrived, and only what can be decoded as it
+    // arrives: a PNG whose image data ends before its last row (its end chunk after it all the same), a
+    // JPEG whose bytes end in its image data, and an arithmetic-coded JPEG are refused at download, as a
+    // thumbnail and as a preview, in the same words. The preview's size is read from the header alone.
+    void refusedAlikeEverywhere_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QSize>("size"); // the preview's size; invalid: refused
+        using testutils::PngShape;
+        const QString rows = "the PNG picture is cut short: its image data ends before its last row";
+        QTest::newRow("grey PNG of 64 x 64 pixels holding 10 rows")
+            << testutils::pngOf(PngShape{64, 64, 8, 0, false, 10}) << rows << QSize(64, 64);
+        QTest::newRow("RGB PNG of 4000 x 3000 pixels holding 100 rows")
+            << testutils::pngOf(PngShape{4000, 3000, 8, 2, false, 100}) << rows << QSize(4000, 3000);
+        // Of its 5625 rows over the seven passes, the last pass's 1500 hold every other row.
+        QTest::newRow("interlaced RGB PNG of 4000 x 3000 pixels holding 5000 of its pass rows")
+            << testutils::pngOf(PngShape{4000, 3000, 8, 2, true, 5000}) << rows << QSize(4000, 3000);
+        const QString jpegCut = "the JPEG picture is cut short: no end marker";
+        for (const QString kind : {"JPEG", "progressive JPEG"}) {
+            const QByteArray photo = testutils::cameraPhoto(640, 480, kind);
+            QTest::newRow(qPrintable(kind + " of 640 x 480 pixels cut in its image data"))
+                << photo.left(photo.size() * 3 / 5) << jpegCut << QSize(640, 480);
+        }
+        const QString arithmetic =
+            "the JPEG picture is arithmetic-coded, which libjpeg cannot decode as its bytes arrive";
+        for (const bool progressive : {false, true}) {
+            QString why;
+            const QByteArray coded = arithmeticJpeg(folder.path(), progressive, why);
+            QVERIFY2(!coded.isEmpty(), qPrintable(why));
+            QTest::newRow(progressive ? "progressive arithmetic-coded JPEG" : "arithmetic-coded JPEG")
+                << coded << arithmetic << QSize();
+        }
+    }
+    void refusedAlikeEverywhere()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QFETCH(QSize, size);
+        QString path;
+        QString target;
+        QVERIFY(placed("n_ab_P3.jpg", bytes, path, target));
+        QString why;
+        QVERIFY(!downloaded(bytes, target, why));
+        QCOMPARE(why, refusal);
+        QVERIFY(!QFile::exists(target));
+        PhotoImageProvider provider;
+        for (const QSize& box : {QSize(240, 240), QSize(4096, 4096)}) {
+            QString error;
+            QVERIFY(request(provider, path, box, error).isNull());
+            QCOMPARE(error, refusal);
+        }
+        const QSize read = PhotoImageProvider::shownSize(path, &why);
+        QCOMPARE(read, size);
+        if (!size.isValid())
+            QCOMPARE(why, refusal);
     }
 
     void decodedAtTheAskedSize_data()

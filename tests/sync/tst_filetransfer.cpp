@@ -239,38 +239,39 @@ private slots:
             << QList<QByteArray>{testutils::jpegOfSize(4032, 3024)} << true << true;
         QTest::newRow("JPEG at the bounds, 20,000 x 10,000 pixels")
             << QList<QByteArray>{testutils::jpegOfSize(20000, 10000)} << true << true;
-        // What the decoder holds whole is bound at 256 MB, as the decoder counts it: libjpeg, a JPEG's
+        // What a decoding holds at once is bound at 256 MB, as the decoder counts it: libjpeg, a JPEG's
         // coefficients (two bytes for each sample of each component at its own sampling, in whole blocks)
-        // with its own buffers; an interlaced PNG's pixels at 8 bits a sample. The others by their pixels
-        // alone, their rows scaled as they come.
+        // with its own buffers; an interlaced PNG's pixels at 8 bits a sample; and beside them the largest
+        // picture a screen asks for (fitted in 4096 x 4096) with the sums of its scaling. The others by
+        // their pixels alone, their rows scaled as they come.
         using testutils::jpegOf;
         using testutils::JpegShape;
         using testutils::PngShape;
         const QVector<QPair<int, int>> threeFull{{1, 1}, {1, 1}, {1, 1}};
         const QVector<QPair<int, int>> halved{{2, 2}, {1, 1}, {1, 1}};
-        QTest::newRow("progressive grey JPEG within the memory bound, 16,384 x 8184 pixels")
-            << QList<QByteArray>{testutils::jpegOfSize(16384, 8184, true)} << true << true;
-        QTest::newRow("progressive grey JPEG past the memory bound, 16,384 x 8192 pixels")
-            << QList<QByteArray>{testutils::jpegOfSize(16384, 8192, true)} << true << false;
-        QTest::newRow("progressive 4:2:0 JPEG within the memory bound, 10,000 x 8928 pixels")
-            << QList<QByteArray>{jpegOf(JpegShape{10000, 8928, halved, true, false})} << true << true;
-        QTest::newRow("progressive 4:2:0 JPEG past the memory bound, 10,000 x 8944 pixels")
-            << QList<QByteArray>{jpegOf(JpegShape{10000, 8944, halved, true, false})} << true << false;
+        QTest::newRow("progressive grey JPEG within the memory bound, 16,384 x 7928 pixels")
+            << QList<QByteArray>{testutils::jpegOfSize(16384, 7928, true)} << true << true;
+        QTest::newRow("progressive grey JPEG past the memory bound, 16,384 x 7936 pixels")
+            << QList<QByteArray>{testutils::jpegOfSize(16384, 7936, true)} << true << false;
+        QTest::newRow("progressive 4:2:0 JPEG within the memory bound, 10,000 x 7288 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{10000, 7288, halved, true, false})} << true << true;
+        QTest::newRow("progressive 4:2:0 JPEG past the memory bound, 10,000 x 7304 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{10000, 7304, halved, true, false})} << true << false;
         QTest::newRow("CMYK progressive JPEG past the memory bound, 8192 x 8192 pixels")
             << QList<QByteArray>{jpegOf(JpegShape{8192, 8192, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, true, false})}
             << true << false;
-        QTest::newRow("baseline JPEG of one component a scan within the memory bound, 8192 x 5456 pixels")
-            << QList<QByteArray>{jpegOf(JpegShape{8192, 5456, threeFull, false, true})} << true << true;
-        QTest::newRow("baseline JPEG of one component a scan past the memory bound, 8192 x 5464 pixels")
-            << QList<QByteArray>{jpegOf(JpegShape{8192, 5464, threeFull, false, true})} << true << false;
+        QTest::newRow("baseline JPEG of one component a scan within the memory bound, 8192 x 4672 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{8192, 4672, threeFull, false, true})} << true << true;
+        QTest::newRow("baseline JPEG of one component a scan past the memory bound, 8192 x 4680 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{8192, 4680, threeFull, false, true})} << true << false;
         QTest::newRow("baseline JPEG of one component a scan, 20,000 x 10,000 pixels")
             << QList<QByteArray>{jpegOf(JpegShape{20000, 10000, threeFull, false, true})} << true << false;
         QTest::newRow("baseline JPEG of its components in one scan, 20,000 x 10,000 pixels")
             << QList<QByteArray>{jpegOf(JpegShape{20000, 10000, threeFull, false, false})} << true << true;
-        QTest::newRow("interlaced RGBA PNG at the memory bound, 8192 x 8192 pixels")
-            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 8192, 8, 6, true})} << true << true;
-        QTest::newRow("interlaced RGBA PNG past the memory bound, 8192 x 8193 pixels")
-            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 8193, 8, 6, true})} << true << false;
+        QTest::newRow("interlaced RGBA PNG at the memory bound, 8192 x 6547 pixels")
+            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 6547, 8, 6, true})} << true << true;
+        QTest::newRow("interlaced RGBA PNG past the memory bound, 8192 x 6548 pixels")
+            << QList<QByteArray>{testutils::pngOf(PngShape{8192, 6548, 8, 6, true})} << true << false;
         QTest::newRow("16-bit PNG of 4096 x 4097 pixels: bound by its pixels alone")
             << QList<QByteArray>{testutils::pngOf(PngShape{4096, 4097, 16, 0, false})} << true << true;
         // A frame header after the scan, of a component sampled 0 times: one picture has one frame.

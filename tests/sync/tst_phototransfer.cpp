@@ -407,7 +407,8 @@ private slots:
             << "not a JPEG or PNG picture";
         QTest::newRow("picture signature and text")
             << "node_photos"
-            << "ab_P1" << body("\xFF\xD8\xFFnot really a picture") << true << "no end marker";
+            << "ab_P1" << body("\xFF\xD8\xFFnot really a picture") << true
+            << "the JPEG picture cannot be decoded: Unsupported marker type";
         QTest::newRow("picture without its end")
             << "node_photos"
             << "ab_P1" << body(whole.chopped(2)) << true << "no end marker";
@@ -485,13 +486,20 @@ private slots:
             << whole + ": JPEG whose first scan holds 1 of its 3 components, 8000 x 6000 pixels";
         QTest::newRow("CMYK progressive JPEG of 8192 x 8192 pixels")
             << jpegOf(JpegShape{8192, 8192, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, true, false})
-            << whole + ": progressive JPEG, 8192 x 8192 pixels, 512 MB";
+            << whole + ": progressive JPEG, 8192 x 8192 pixels, 576 MB";
         QTest::newRow("interlaced 8-bit RGBA PNG of 8192 x 8193 pixels")
             << pngOf(PngShape{8192, 8193, 8, 6, true})
-            << whole + ": interlaced PNG, 8192 x 8193 pixels, 256 MB";
+            << whole + ": interlaced PNG, 8192 x 8193 pixels, 320 MB";
         QTest::newRow("icon holding a 16-bit PNG of 8192 x 4096 pixels")
             << testutils::icoHolding(pngOf(PngShape{8192, 4096, 16, 6, false})) << other;
         QTest::newRow("SVG drawing of 4 MB") << testutils::svgOfSize(4 * 1024 * 1024) << other;
+        // Every row must arrive before the end chunk.
+        QTest::newRow("grey PNG of 64 x 64 pixels holding 10 rows")
+            << testutils::pngOf(PngShape{64, 64, 8, 0, false, 10})
+            << "the PNG picture is cut short: its image data ends before its last row";
+        QTest::newRow("RGB PNG of 4000 x 3000 pixels holding 100 rows")
+            << testutils::pngOf(PngShape{4000, 3000, 8, 2, false, 100})
+            << "the PNG picture is cut short: its image data ends before its last row";
         QTest::newRow("JPEG start and 9 MB of fill bytes")
             << QByteArray("\xFF\xD8", 2) + QByteArray(9 * 1024 * 1024, char(0xFF))
             << "the picture has no header within 8388608 bytes";

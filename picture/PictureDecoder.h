@@ -1,0 +1,108 @@
+#pragma once
+// Decodes a JPEG or PNG picture with libjpeg-turbo or libpng, fed its bytes as they come (a file read in
+// blocks, a download as it arrives). It is the one reader of a picture's bytes: it tells the picture's
+// size, its end (the JPEG end marker read by libjpeg, the PNG end chunk), and why it is refused, with the
+// bounds set in the libraries themselves, so that no picture passes them whatever its header says:
+// - Size: a picture larger than a camera makes (kMaxSide, kMaxPixels) is refused by its header, before
+//   anything of it is decoded; so is one whose header does not come within kMaxHeaderBytes.
+// - Memory: what decoding one picture holds at once, the picture kept (fitted in its box), the sums of
+//   its scaling and what the library holds of the whole picture (a progressive JPEG's coefficients, an
+//   interlaced PNG's pixels), counts under one bound, kMaxWholeBytes. libjpeg gets what is left of it
+//   as its own memory limit, which its memory manager refuses to pass.
+// - JPEG: its progress monitor refuses a picture of more than kMaxScans scans, each a pass over the
+//   whole picture; libjpeg itself refuses a second frame header. Only the camera's Exif block before the
+//   first scan is kept. An arithmetic-coded JPEG is refused at its header: libjpeg cannot decode one as
+//   its bytes arrive, and no picture is held whole in memory to decode it at once.
+// - PNG: libpng's limits on width and height, on one chunk's memory and on the chunks it keeps; the
+//   decoder's walk over the chunks hands it only the picture's own (no text chunk is ever read).
+// A picture is kept and shown only when every row arrived: one whose bytes end before its end, or whose
+// image data ends before its last row, is refused as cut short, and no row of a picture is memory the
+// decoder did not write. The goals differ only in what they keep: a header and a check are set up as the
+// largest picture a screen asks for (in a box of kMaxShownSide), so that what the download's check
+// (Goal::Check) passes is within every bound where it is shown. A picture comes out turned as the camera
+// recorded it (the orientation of a JPEG's Exif block), fitted in the asked box keeping its shape, never
+// enlarged, at 8 bits a sample. Errors come back through setjmp/longjmp, with nothing of C++ alive across
+// the jump, and no exception crosses the libraries.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class PictureEngine;
+
+class PictureDecoder
+{
+public:
+    enum class Goal
+    {
+        Header,  // the size as shown, with what the libraries' set-up refuses; no scan is decoded
+        Check,   // every pass that enforces a bound, to the picture's end, without the pixels
+        Picture, // the picture, fitted in the box
+    };
+
+    // The largest picture kept and shown: above the largest camera sensors (about 16,000 x 12,000).
+    static constexpr int kMaxSide = 20000;
+    static constexpr qint64 kMaxPixels = 200LL * 1000 * 1000;
+    // Whether a picture of this size is within those bounds.
+    static bool isCameraSized(qint64 width, qint64 height);
+    // The bytes a header is looked for in: a camera's segments before it (its own data, a colour
+    // profile, thumbnails) fit in a few megabytes.
+    static constexpr qint64 kMaxHeaderBytes = 8LL * 1024 * 1024;
+    // The most memory decoding one picture holds at once.
+    static constexpr qint64 kMaxWholeBytes = 256LL * 1024 * 1024;
+    // Cameras and editors write up to about ten scans (libjpeg's own progressive script writes 10 for a
+    // colour picture and 18 for CMYK); each scan is a pass over the whole picture, and 10,000 of them
+    // take minutes.
+    static constexpr int kMaxScans = 64;
+    // The most pixels a picture is decoded at, whatever box is asked for (a 48 MP photo fits whole): at
+    // four bytes a pixel, three quarters of the memory bound, the rest left to decoding it.
+    static constexpr qint64 kMaxDecodedPixels = 48LL * 1024 * 1024;
+    // The largest box the screens ask a picture for: the preview's, on either side.
+    static constexpr int kMaxShownSide = 4096;
+    // libpng: the memory of one chunk's data, and how many ancillary chunks it may keep. Only the
+    // palette and the transparency reach it, of at most 768 bytes.
+    static constexpr qint64 kMaxChunkBytes = 64 * 1024;
+    static constexpr int kMaxKeptChunks = 8;
+
+    // box is in the picture as shown, for Goal::Picture; a side of 0 or less does not bound. Once
+    // cancelled is set, the decoding stops and fails.
+    explicit PictureDecoder(Goal goal, const QSize& box = QSize(),
+                            const std::atomic_bool* cancelled = nullptr);
+    ~PictureDecoder();
+    PictureDecoder(const PictureDecoder&) = delete;
+    PictureDecoder& operator=(const PictureDecoder&) = delete;
+
+    // The next bytes of the picture; none are wanted once it is done or has failed.
+    void feed(const char* data, qint64 size);
+    // No more bytes come: whether the goal was reached.
+    bool finish();
+
+    // Whether the goal was reached: what follows is left alone.
+    bool isDone() const { return done; }
+    bool hasFailed() const { return !failure.isEmpty(); }
+    // Why it failed.
+    const QString& errorText() const { return failure; }
+
+    // Once done: the picture's size as shown (turned as the camera recorded it).
+    QSize shownSize() const;
+    // Once done, for Goal::Picture: the picture, as shown and fitted in the box.
+    const QImage& image() const { return picture; }
+
+    // What the format's engine shares with its decoder.
+    struct Shared;
+
+private:
+    void push(const unsigned char* data, size_t size, bool ended);
+
+    std::unique_ptr<Shared> shared;
+    std::unique_ptr<PictureEngine> engine;
+    // Bytes not handed to the library yet: it gets them in blocks, not byte by byte.
+    std::vector<unsigned char> staged;
+    qint64 fed = 0;
+    bool done = false;
+    QString failure;
+    QImage picture;
+};

@@ -1,0 +1,266 @@
+// PictureDecoder, fed a picture's bytes in blocks, says what it sees: an interlaced PNG's passes put each
+// pixel where it stands, whatever its size; a PNG whose image data ends before its last row, or a JPEG
+// whose bytes end before its end marker, is refused as cut short by the check and as a picture, its
+// header still read; a second JPEG frame header is refused wherever it stands, before the first scan,
+// after it or between later scans; bytes after a picture's end are left alone.
+#include "PictureDecoder.h"
+#include "SizedPictures.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QtTest>
+#include <limits>
+#include <zlib.h>
+
+namespace {
+
+// The passes of an interlaced picture: each one's first column and row, and its steps across and down.
+const int kAdam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+const int kWhole[1][4] = {{0, 0, 1, 1}};
+
+// The rows of a picture's image data, counted over its passes.
+int rowsOf(const QSize& size, bool interlaced)
+{
+    int rows = 0;
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const int* p = interlaced ? kAdam7[pass] : kWhole[0];
+        if (size.width() > p[0] && size.height() > p[1])
+            rows += (size.height() - p[1] + p[3] - 1) / p[3];
+    }
+    return rows;
+}
+
+// An 8-bit grey or RGB PNG of the picture's pixels, interlaced or not, whose image data holds its first
+// heldRows rows (counted over its passes), then ends, followed by the end chunk.
+QByteArray pngOfPixels(const QImage& image, bool interlaced, int heldRows = std::numeric_limits<int>::max())
+{
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    QByteArray raw;
+    int left = heldRows;
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const int* p = interlaced ? kAdam7[pass] : kWhole[0];
+        if (image.width() <= p[0])
+            continue;
+        for (int y = p[1]; y < image.height() && left > 0; y += p[3], --left) {
+            raw += '\0'; // no filter
+            for (int x = p[0]; x < image.width(); x += p[2]) {
+                if (grey) {
+                    raw += char(image.constScanLine(y)[x]);
+                } else {
+                    const QRgb c = image.pixel(x, y);
+                    raw += char(qRed(c));
+                    raw += char(qGreen(c));
+                    raw += char(qBlue(c));
+                }
+            }
+        }
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    QByteArray packed(int(size), Qt::Uninitialized);
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
+              uLong(raw.size()), 9);
+    packed.resize(int(size));
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(image.width()), header.data());
+    qToBigEndian<quint32>(quint32(image.height()), header.data() + 4);
+    header[8] = 8;
+    header[9] = char(grey ? 0 : 2);
+    header[12] = char(interlaced ? 1 : 0);
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + testutils::pngChunk("IHDR", header) +
+           testutils::pngChunk("IDAT", packed) + testutils::pngChunk("IEND", QByteArray());
+}
+
+// Pixels that differ from their neighbours, so that one put in the wrong place shows.
+QImage detailed(const QSize& size, bool grey)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y,
+                           qRgb((x * 37 + y * 11) & 0xFF, (x * 5 + y * 71) & 0xFF, (x * y * 13 + 7) & 0xFF));
+    return grey ? image.convertToFormat(QImage::Format_Grayscale8) : image;
+}
+
+QByteArray jpegWritten(const QImage& image, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+struct Outcome
+{
+    bool reached = false;
+    QString why;
+    QSize size;
+    QImage image;
+};
+
+// The decoder's answer for the bytes, fed in blocks of 1000.
+Outcome decoded(const QByteArray& bytes, PictureDecoder::Goal goal, const QSize& box = QSize())
+{
+    PictureDecoder decoder(goal, box);
+    for (int at = 0; at < bytes.size() && !decoder.isDone() && !decoder.hasFailed(); at += 1000)
+        decoder.feed(bytes.constData() + at, std::min(1000, bytes.size() - at));
+    Outcome outcome;
+    outcome.reached = decoder.finish();
+    outcome.why = decoder.errorText();
+    outcome.size = decoder.shownSize();
+    outcome.image = decoder.image();
+    return outcome;
+}
+
+const QVector<QSize> kSizes{QSize(1, 1), QSize(2, 1), QSize(1, 2),  QSize(3, 5),
+                            QSize(5, 3), QSize(8, 8), QSize(9, 17), QSize(48, 32)};
+
+} // namespace
+
+class TstPictureDecoder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pixelsPlaced_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<bool>("interlaced");
+        for (const QSize& size : kSizes) {
+            for (const bool grey : {true, false}) {
+                for (const bool interlaced : {false, true}) {
+                    QTest::addRow("%s%s PNG of %d x %d", interlaced ? "interlaced " : "",
+                                  grey ? "grey" : "RGB", size.width(), size.height())
+                        << size << grey << interlaced;
+                }
+            }
+        }
+    }
+    void pixelsPlaced()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, grey);
+        QFETCH(bool, interlaced);
+        const QImage source = detailed(size, grey);
+        const QByteArray png = pngOfPixels(source, interlaced);
+        const Outcome check = decoded(png, PictureDecoder::Goal::Check);
+        QVERIFY2(check.reached, qPrintable(check.why));
+        const Outcome picture = decoded(png, PictureDecoder::Goal::Picture);
+        QVERIFY2(picture.reached, qPrintable(picture.why));
+        QCOMPARE(picture.image.size(), size);
+        QCOMPARE(picture.image.convertToFormat(source.format()), source);
+    }
+
+    // Every row but the last one, or none, is held; and a grey 64 x 64 picture holding 10 rows. The header
+    // is read all the same.
+    void pngCutShortRefused_data()
+    {
+        QTest::addColumn<QByteArray>("png");
+        QTest::addColumn<QSize>("size");
+        for (const QSize& size : kSizes) {
+            for (const bool interlaced : {false, true}) {
+                const int rows = rowsOf(size, interlaced);
+                const char* kind = interlaced ? "interlaced PNG" : "PNG";
+                QTest::addRow("%s of %d x %d without its last row", kind, size.width(), size.height())
+                    << pngOfPixels(detailed(size, false), interlaced, rows - 1) << size;
+                QTest::addRow("%s of %d x %d without rows", kind, size.width(), size.height())
+                    << pngOfPixels(detailed(size, false), interlaced, 0) << size;
+            }
+        }
+        QTest::newRow("grey PNG of 64 x 64 holding 10 rows")
+            << testutils::pngOf(testutils::PngShape{64, 64, 8, 0, false, 10}) << QSize(64, 64);
+    }
+    void pngCutShortRefused()
+    {
+        QFETCH(QByteArray, png);
+        QFETCH(QSize, size);
+        QCOMPARE(decoded(png, PictureDecoder::Goal::Header).size, size);
+        for (const QSize& box : {QSize(), QSize(240, 240)}) {
+            const Outcome picture = decoded(png, PictureDecoder::Goal::Picture, box);
+            QVERIFY(!picture.reached);
+            QVERIFY(picture.image.isNull());
+            QCOMPARE(picture.why,
+                     QString("the PNG picture is cut short: its image data ends before its last row"));
+        }
+        QCOMPARE(decoded(png, PictureDecoder::Goal::Check).why,
+                 QString("the PNG picture is cut short: its image data ends before its last row"));
+    }
+
+    // A JPEG whose bytes end in its image data or before its end marker: nothing of it is shown.
+    void jpegCutShortRefused_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        const QImage image = detailed(QSize(64, 48), false);
+        for (const bool progressive : {false, true}) {
+            const QByteArray whole = jpegWritten(image, progressive);
+            const char* kind = progressive ? "progressive JPEG" : "JPEG";
+            const int scan = whole.indexOf("\xFF\xDA");
+            QTest::addRow("%s cut in its first scan", kind) << whole.left(scan + (whole.size() - scan) / 4);
+            QTest::addRow("%s cut before its end marker", kind) << whole.chopped(2);
+        }
+    }
+    void jpegCutShortRefused()
+    {
+        QFETCH(QByteArray, jpeg);
+        QCOMPARE(decoded(jpeg, PictureDecoder::Goal::Header).size, QSize(64, 48));
+        for (const PictureDecoder::Goal goal : {PictureDecoder::Goal::Check, PictureDecoder::Goal::Picture}) {
+            const Outcome outcome = decoded(jpeg, goal, QSize(240, 240));
+            QVERIFY(!outcome.reached);
+            QCOMPARE(outcome.why, QString("the JPEG picture is cut short: no end marker"));
+        }
+    }
+
+    // A frame header of a baseline, an extended or a progressive picture wherever a marker may stand: one
+    // picture has one frame. What follows a picture's end is left alone.
+    void secondFrameRefused_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<bool>("shown");
+        const QImage image = detailed(QSize(64, 48), false);
+        const QByteArray baseline = jpegWritten(image, false);
+        const QByteArray progressive = jpegWritten(image, true);
+        QCOMPARE(progressive.count("\xFF\xDA"), 10);
+        const auto frameEnd = [](const QByteArray& jpeg) {
+            const int frame = std::max(jpeg.indexOf("\xFF\xC0"), jpeg.indexOf("\xFF\xC2"));
+            return frame + 2 + (uchar(jpeg.at(frame + 2)) << 8 | uchar(jpeg.at(frame + 3)));
+        };
+        const auto secondScan = [](const QByteArray& jpeg) {
+            return jpeg.indexOf("\xFF\xDA", jpeg.indexOf("\xFF\xDA") + 2);
+        };
+        for (const char kind : {'\xC0', '\xC1', '\xC2'}) {
+            QByteArray frame("\xFF\xC0\x00\x11\x08\x00\x30\x00\x40\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01",
+                             19);
+            frame[1] = kind;
+            const QString name = QString("frame header 0x%1").arg(uchar(kind), 2, 16);
+            const auto row = [&](const QString& where, const QByteArray& bytes) {
+                QTest::newRow(qPrintable(name + " " + where)) << bytes << false;
+            };
+            row("after the frame header", QByteArray(baseline).insert(frameEnd(baseline), frame));
+            row("after the scan of a baseline picture", baseline.chopped(2) + frame + "\xFF\xD9");
+            row("after the first scan of a progressive picture",
+                QByteArray(progressive).insert(secondScan(progressive), frame));
+            row("after the last scan of a progressive picture", progressive.chopped(2) + frame + "\xFF\xD9");
+        }
+        QTest::newRow("baseline picture, bytes after its end") << baseline + "\xFF\xC0 and more" << true;
+        QTest::newRow("progressive picture, bytes after its end")
+            << progressive + "\xFF\xC2 and more" << true;
+    }
+    void secondFrameRefused()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(bool, shown);
+        for (const PictureDecoder::Goal goal : {PictureDecoder::Goal::Check, PictureDecoder::Goal::Picture}) {
+            const Outcome outcome = decoded(jpeg, goal, QSize(240, 240));
+            QCOMPARE(outcome.reached, shown);
+            if (!shown)
+                QCOMPARE(outcome.why, QString("the JPEG picture has a second frame header"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPictureDecoder)
+#include "tst_picturedecoder.moc"
