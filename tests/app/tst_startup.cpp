@@ -261,6 +261,7 @@ private slots:
     void oneProcessWhereverTheFolderIs();
     void dataFolderThatCannotBeLocked_data();
     void dataFolderThatCannotBeLocked();
+    void dataFolderOnALockedCard();
 };
 
 // The starts on file systems mounted through FUSE.
@@ -858,6 +859,48 @@ void TstStartup::dataFolderThatCannotBeLocked()
         QVERIFY2(!err.contains(critical) && err.contains("Warning: Data folder lock:"), err.constData());
     QVERIFY(!QFile::exists(at.lock));
     QCOMPARE(folderState(at.elsewhere), outsideBefore);
+}
+
+// A data folder on a card whose lock switch is on, as an earlier run left it: the start goes on and
+// holds the folder as ever, so a second start is refused, and the warning that no process id can be
+// written gives the system's own reason.
+void TstStartup::dataFolderOnALockedCard()
+{
+    if (!ordinaryUserAvailable())
+        QSKIP("no ordinary user to start the program as");
+    LockHome at;
+    QVERIFY(at.prepare(referenceDb));
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    fusemounts::Mount card;
+    QString why;
+    if (!card.mount(fusemounts::Kind::SmallTmpfs, work.path(), &why))
+        QSKIP(qPrintable(why));
+    const QString folder = card.path() + "/share/morak/vindo";
+    QVERIFY(QDir().mkpath(folder + "/vindo.lock.d"));
+    for (const QString& made : {folder, folder + "/vindo.lock.d"})
+        QVERIFY(::chmod(QFile::encodeName(made).constData(), 0700) == 0);
+    QVERIFY(QFile::copy(referenceDb, folder + "/main.db"));
+    QVERIFY2(card.makeReadOnly(&why), qPrintable(why));
+    QProcessEnvironment extra;
+    extra.insert("XDG_DATA_HOME", card.path() + "/share");
+
+    QProcess first;
+    start(first, at.home.path(), As::OrdinaryUser, extra);
+    QVERIFY(first.waitForStarted(30000));
+    QByteArray firstErr;
+    QVERIFY2(waitUntilStarted(first, firstErr), firstErr.constData());
+    const QByteArray untold = "Warning: Data folder lock: the process id cannot be written to " +
+                              QFile::encodeName(folder) + "/vindo.lock " + QFile::encodeName(folder) +
+                              "/vindo.lock.new: Read-only file system";
+    QVERIFY2(firstErr.contains(untold), firstErr.constData());
+
+    QProcess other;
+    start(other, at.home.path(), As::OrdinaryUser, extra);
+    QVERIFY(other.waitForStarted(30000));
+    QByteArray err;
+    QVERIFY2(refused(other, folder, 0, err), err.constData());
+    QVERIFY2(stopCleanly(first, firstErr), firstErr.constData());
 }
 
 int main(int argc, char** argv)
