@@ -99,8 +99,9 @@ SAFile hookOpen(const char* name, const char* access)
             markFailed(t_io);
         return nullptr;
     }
-    // Opened for writing anew: whatever it held goes.
-    if (std::strchr(access, 'w') && !h->file.resize(0)) {
+    // Opened for writing anew: whatever it held goes. A file just made holds nothing, and is left as it
+    // is: a file system may write out at its close a file that was cut to nothing (ext4 does).
+    if (std::strchr(access, 'w') && h->file.size() > 0 && !h->file.resize(0)) {
         markFailed(t_io, h->file.errorString());
         return nullptr;
     }
