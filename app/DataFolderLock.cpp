@@ -3,6 +3,7 @@
 #include "AppLog.h"
 #include "HeldFolderLock.h"
 #include "OpenedEntry.h"
+#include "OwnFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,22 +118,14 @@ Result lockIn(const OpenedEntry& place, OpenedEntry& locked, HeldFolderLock& loc
                   : locked.errorString();
         return Result::Failed;
     }
-#ifndef Q_OS_WIN
-    // Where owners are kept, only someone who may write the data folder can have made it: a folder of
-    // another user's than this one and the data folder's owner is not used. Where the mount decides
-    // owners, it shows the data folder's.
-    struct stat data = {};
-    struct stat own = {};
-    if (::fstat(place.handle(), &data) != 0 || ::fstat(locked.handle(), &own) != 0 ||
-        (own.st_uid != ::geteuid() && own.st_uid != data.st_uid)) {
-        why = locked.name() + QStringLiteral(": not the user's own folder");
+    // Only the program's own folder is locked: where modes are kept, this user's, narrowed to its user
+    // so that nobody else can open it and take its lock; where the mount decides them, one that shows
+    // what any folder of this user's shows there, as nothing can be made private.
+    QString judged;
+    if (!OwnFolder::serves(OwnFolder::judge(locked, &judged, OwnFolder::Narrowing::ToItsUser))) {
+        why = locked.name() + QStringLiteral(": not the user's own folder (%1)").arg(judged);
         return Result::Failed;
     }
-    // Only its user may open it, so that nobody else can take its lock. Where the mount decides modes
-    // this changes nothing, and nothing else is needed there.
-    if (own.st_uid == ::geteuid() && (own.st_mode & 077) != 0)
-        (void)::fchmod(locked.handle(), S_IRWXU);
-#endif
     Result result = lock.take(locked);
     if (result == Result::Unserved)
         result = lock.takeFileIn(locked, lockedFileName());

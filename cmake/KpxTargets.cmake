@@ -24,8 +24,19 @@ function(kpx_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+    kpx_add_test_run(${name} PROGRAM ${name} LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# kpx_add_test_run(<name> PROGRAM <test target> [ARGS <args...>] [LABELS <labels...>] [TIMEOUT <s>])
+# One run of a test program under CTest, in a home folder of its own, with the arguments given: a test
+# program declared by kpx_add_test runs once without any; a part of it that needs what many machines
+# lack (mounting file systems) is a run of its own. A run whose initTestCase skips has nothing it can
+# do here: CTest counts it as skipped, not passed, and its output says why.
+function(kpx_add_test_run name)
+    cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT" "ARGS;LABELS" ${ARGN})
     add_test(NAME ${name}
-        COMMAND ${CMAKE_SOURCE_DIR}/tests/run-isolated.sh ${CMAKE_BINARY_DIR}/testhome/${name} $<TARGET_FILE:${name}>)
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/run-isolated.sh ${CMAKE_BINARY_DIR}/testhome/${name}
+            $<TARGET_FILE:${ARG_PROGRAM}> ${ARG_ARGS})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -34,6 +45,7 @@ function(kpx_add_test name)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
+        SKIP_REGULAR_EXPRESSION "SKIP   : [A-Za-z0-9_]+::initTestCase\\(\\)"
         ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=3600000;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;KPX_SOURCE_DIR=${CMAKE_SOURCE_DIR};KPX_BINARY_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0:malloc_context_size=14;LSAN_OPTIONS=suppressions=${KPX_LSAN_SUPP}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -26,14 +27,22 @@ QString kindText(Kind kind)
     return kind == Kind::File ? QStringLiteral("not a regular file") : QStringLiteral("not a folder");
 }
 
-// A name of one entry of a folder: never a path, nor the folder itself or its parent.
-bool isPlainName(const QString& name)
+} // namespace
+
+QString OpenedEntry::randomName(const QString& prefix)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = prefix;
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return name;
+}
+
+bool OpenedEntry::isPlainName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
-
-} // namespace
 
 OpenedEntry::OpenedEntry(OpenedEntry&& other) noexcept
 {
@@ -56,13 +65,6 @@ bool OpenedEntry::openForReading(const QString& path, QFile& file, QString* why)
 OpenedEntry OpenedEntry::openAt(const QString& name, Kind kind, Access access, Create create) const
 {
     return openFrom(this, name, kind, access, create);
-}
-
-QString OpenedEntry::Look::text() const
-{
-    if (!known)
-        return QStringLiteral("owner and mode unknown");
-    return QStringLiteral("owner %1, mode 0%2").arg(owner).arg(mode, 3, 8, QLatin1Char('0'));
 }
 
 #ifdef Q_OS_WIN
@@ -103,7 +105,7 @@ OpenedEntry OpenedEntry::openFrom(const OpenedEntry* base, const QString& name, 
     const QFileInfo info(out.path);
     if ((base && (!base->opened || !isPlainName(name))) || info.isSymLink() || info.isJunction() ||
         (info.exists() && (kind == Kind::File ? !info.isFile() : !info.isDir())) ||
-        (!info.exists() && create == Create::No) || (info.exists() && create == Create::New)) {
+        (!info.exists() && create == Create::No) || (info.exists() && create != Create::No)) {
         out.failed = info.isSymLink() || info.isJunction() ? Failure::Link
                      : info.exists()                       ? Failure::WrongKind
                                                            : Failure::Missing;
@@ -117,7 +119,8 @@ OpenedEntry OpenedEntry::openFrom(const OpenedEntry* base, const QString& name, 
             out.error = out.path + QStringLiteral(": ") + made.errorString();
             return out;
         }
-        made.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        if (create == Create::New)
+            made.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
     out.opened = true;
     return out;
@@ -128,28 +131,7 @@ bool OpenedEntry::isOpen() const
     return opened;
 }
 
-bool OpenedEntry::isPrivate() const
-{
-    return opened;
-}
-
 bool OpenedEntry::othersMayWrite() const
-{
-    return false;
-}
-
-// Windows shows no such modes: every entry looks alike.
-OpenedEntry::Look OpenedEntry::look() const
-{
-    return Look();
-}
-
-unsigned OpenedEntry::userId()
-{
-    return 0;
-}
-
-bool OpenedEntry::setMode(unsigned /*mode*/) const
 {
     return false;
 }
@@ -173,12 +155,25 @@ QByteArray OpenedEntry::peek(int size) const
 
 bool OpenedEntry::write(const QByteArray& bytes)
 {
+    if (!opened)
+        return false;
     QFile file(path);
-    if (opened && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-        file.write(bytes) == bytes.size() && file.flush())
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+        file.flush())
         return true;
-    error = path + QStringLiteral(": ") + (opened ? file.errorString() : QStringLiteral("not open"));
+    error = path + QStringLiteral(": ") + file.errorString();
     return false;
+}
+
+bool OpenedEntry::shareWith(QFile& file, QIODevice::OpenMode mode) const
+{
+    file.setFileName(path);
+    return opened && file.open(mode);
+}
+
+QString OpenedEntry::reach() const
+{
+    return path;
 }
 
 QStringList OpenedEntry::entries() const
@@ -242,11 +237,6 @@ bool OpenedEntry::moveAt(const QString& name, const OpenedEntry& target, const Q
     return opened && target.opened &&
            MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
                        reinterpret_cast<const wchar_t*>(to.utf16()), MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-QString OpenedEntry::reachOf(const QString& name) const
-{
-    return isPlainName(name) ? QDir(path).filePath(name) : QString();
 }
 
 bool OpenedEntry::reachesThroughHandles()
@@ -358,7 +348,7 @@ OpenedEntry OpenedEntry::openFrom(const OpenedEntry* base, const QString& name, 
             return fail(kindFailure, QStringLiteral("a link, not followed"));
         if (kindFailure != Failure::None)
             return fail(kindFailure, kindText(kind));
-        if (create == Create::New)
+        if (create != Create::No)
             return fail(Failure::Other, QString::fromLocal8Bit(std::strerror(EEXIST)));
     } else if (errno != ENOENT || create == Create::No || kind == Kind::Folder) {
         return fail(failureOf(errno), QString::fromLocal8Bit(std::strerror(errno)));
@@ -369,12 +359,15 @@ OpenedEntry OpenedEntry::openFrom(const OpenedEntry* base, const QString& name, 
         flags |= O_RDONLY | O_DIRECTORY;
     } else {
         flags |= access == Access::Read ? O_RDONLY : O_RDWR;
-        if (create == Create::New)
+        if (create != Create::No)
             flags |= O_CREAT | O_EXCL;
     }
+    const mode_t permissions = create == Create::NewAsSaved
+                                   ? S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH
+                                   : S_IRUSR | S_IWUSR;
     int opened;
     do
-        opened = ::openat(at, encoded.constData(), flags, S_IRUSR | S_IWUSR);
+        opened = ::openat(at, encoded.constData(), flags, permissions);
     while (opened < 0 && errno == EINTR);
     if (opened < 0)
         return fail(failureOf(errno), QString::fromLocal8Bit(std::strerror(errno)));
@@ -401,39 +394,11 @@ bool OpenedEntry::isOpen() const
     return fd >= 0;
 }
 
-bool OpenedEntry::isPrivate() const
-{
-    struct stat st = {};
-    return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
 bool OpenedEntry::othersMayWrite() const
 {
     struct stat st = {};
     return fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
            (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-OpenedEntry::Look OpenedEntry::look() const
-{
-    Look seen;
-    struct stat st = {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0) {
-        seen.known = true;
-        seen.owner = unsigned(st.st_uid);
-        seen.mode = unsigned(st.st_mode) & 07777u;
-    }
-    return seen;
-}
-
-unsigned OpenedEntry::userId()
-{
-    return unsigned(::geteuid());
-}
-
-bool OpenedEntry::setMode(unsigned mode) const
-{
-    return fd >= 0 && ::fchmod(fd, mode_t(mode & 07777u)) == 0;
 }
 
 bool OpenedEntry::handTo(QFile& file)
@@ -467,8 +432,9 @@ bool OpenedEntry::write(const QByteArray& bytes)
         errno = code;
         return false;
     };
+    // Why it never opened says more than that it is not open.
     if (fd < 0)
-        return fail(EBADF);
+        return false;
     if (::ftruncate(fd, 0) != 0)
         return fail(errno);
     for (qint64 at = 0; at < bytes.size();) {
@@ -627,13 +593,21 @@ bool OpenedEntry::moveAt(const QString& name, const OpenedEntry& target, const Q
                       QFile::encodeName(newName).constData()) == 0;
 }
 
-QString OpenedEntry::reachOf(const QString& name) const
+bool OpenedEntry::shareWith(QFile& file, QIODevice::OpenMode mode) const
 {
-    if (!isPlainName(name))
-        return QString();
+    const int shared = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (shared >= 0 && file.open(shared, mode, QFileDevice::AutoCloseHandle))
+        return true;
+    if (shared >= 0)
+        ::close(shared);
+    return false;
+}
+
+QString OpenedEntry::reach() const
+{
     if (fd >= 0 && reachesThroughHandles())
-        return QStringLiteral("/proc/self/fd/%1/%2").arg(fd).arg(name);
-    return path + QLatin1Char('/') + name;
+        return QStringLiteral("/proc/self/fd/%1").arg(fd);
+    return path;
 }
 
 bool OpenedEntry::reachesThroughHandles()

@@ -10,6 +10,7 @@
 // folder that was opened.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,7 @@ public:
     {
         No,  // the entry must exist
         New, // a new file is made, readable and writable by its owner only; an entry of that name fails
+        NewAsSaved, // as New, with the permissions any file the user saves gets (the user's umask)
     };
     // Why an opening failed.
     enum class Failure
@@ -70,38 +72,26 @@ public:
     // The name it was opened by, for messages.
     QString name() const { return path; }
 
-    // Whether it belongs to the user the program runs as and nobody else may read, write or enter it.
-    bool isPrivate() const;
     // Whether anyone but this user may write it (make, rename or remove entries, of a folder): it belongs
     // to another user, or its group or everybody may write it.
     bool othersMayWrite() const;
 
-    // What an entry shows of its owner and permissions, as its file system tells them. Where the mount
-    // decides them (FAT, exFAT, NTFS through FUSE) every entry shows the same, whatever was asked for,
-    // and a network share may show its own account as the owner of everything.
-    struct Look
-    {
-        bool known = false; // false when it could not be told, and where the system has no such modes
-        unsigned owner = 0; // the user id
-        unsigned mode = 0;  // the permission bits, 07777
-        // "owner 1000, mode 0755", for messages.
-        QString text() const;
-    };
-    Look look() const;
-    // The user id the program runs as, as a Look shows owners.
-    static unsigned userId();
-    // Gives it the permission bits `mode` (07777): false when the system refused. Where the mount
-    // decides modes it may answer true and show what it did before.
-    bool setMode(unsigned mode) const;
-
     // Of a file: its first bytes, at most `size`.
     QByteArray peek(int size) const;
     // Of a file opened for writing: `bytes` from its start, the file ending with them. When they could
-    // not all be written, errorString says why.
+    // not all be written, errorString says why; of an entry that never opened, why it did not.
     bool write(const QByteArray& bytes);
+    // Of a file: gives `file` a handle of its own on this very file, opened with `mode` (which this
+    // entry's access must allow), for blocking reads and writes; this entry stays open. False when it
+    // cannot.
+    bool shareWith(QFile& file, QIODevice::OpenMode mode) const;
+    // A path that reaches this very entry through the process's table of open files rather than by its
+    // name, for libraries that only take a path; the name it was opened by where the system has no such
+    // paths (see reachesThroughHandles), or when it is not open.
+    QString reach() const;
 
 #ifndef Q_OS_WIN
-    // The handle, for the system's own calls (locks).
+    // The handle, for the system's own calls (locks, owners and modes).
     int handle() const
     {
         return fd;
@@ -130,14 +120,13 @@ public:
     // Of a folder: gives `name` the name `newName` in `target`, replacing a file, a link or anything else
     // that is no folder under that name there.
     bool moveAt(const QString& name, const OpenedEntry& target, const QString& newName) const;
-    // Of a folder: a path that reaches `name` through this opened folder rather than through the
-    // folder's name, for libraries that only take a path; the plain path where the system has no such
-    // paths (see reachesThroughHandles). Empty when `name` is not the name of one entry (empty, "." or
-    // "..", or holding a separator).
-    QString reachOf(const QString& name) const;
-    // Whether `reachOf` reaches entries through the opened folder: false where the system has no such
-    // paths (no /proc), and the plain path is then as safe as the folders on it.
+    // Whether `reach` reaches entries through what was opened: false where the system has no such paths
+    // (no /proc), and a name is then as safe as the folders on its way.
     static bool reachesThroughHandles();
+    // Whether `name` is the name of one entry of a folder: not empty, not "." nor "..", no separator.
+    static bool isPlainName(const QString& name);
+    // A name for a new entry that nobody can foresee: `prefix` and six random letters or digits.
+    static QString randomName(const QString& prefix);
 
 private:
 #ifdef Q_OS_WIN

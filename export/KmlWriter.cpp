@@ -54,13 +54,10 @@ KmlWriter::~KmlWriter()
 
 bool KmlWriter::open()
 {
-    if (!staged.open())
+    // The writer buffers on its own: each piece goes to the file at once.
+    if (!staged.open() ||
+        !staged.file(QFileInfo(path).fileName(), file, QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    file.setFileName(staged.path(QFileInfo(path).fileName()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        qCWarning(lcExport) << "KmlWriter::open" << path << file.errorString();
-        return false;
-    }
     buffer.reserve(kFlushSize + 64 * 1024);
     return true;
 }
@@ -195,14 +192,10 @@ bool KmlWriter::finish()
     line("</Document>");
     line("</kml>");
     flush();
-    if (!file.flush())
-        failed = true;
     file.close();
-    if (file.error() != QFileDevice::NoError)
-        failed = true;
-    if (failed)
-        qCWarning(lcExport) << "KmlWriter::finish" << path << file.errorString();
-    return !failed && staged.commit();
+    if (!failure.isEmpty())
+        qCWarning(lcExport) << "KmlWriter::finish" << path << failure;
+    return failure.isEmpty() && staged.commit();
 }
 
 void KmlWriter::line(const char* text)
@@ -232,7 +225,8 @@ void KmlWriter::flush()
 {
     if (buffer.isEmpty())
         return;
-    if (!failed && file.write(buffer) != buffer.size())
-        failed = true;
+    // The write's own reason, before anything else can change it.
+    if (failure.isEmpty() && !StagedFiles::writeAll(file, buffer.constData(), buffer.size()))
+        failure = file.isOpen() ? file.errorString() : QStringLiteral("not open");
     buffer.resize(0); // keeps the reserved room
 }

@@ -64,5 +64,5 @@ private:
     StagedFiles staged;
     QFile file;
     QByteArray buffer;
-    bool failed = false;
+    QString failure; // why a write failed, empty while none has
 };

@@ -1,6 +1,7 @@
 #include "ShapefileLayer.h"
 
 #include "ExportLog.h"
+#include "StagedFiles.h"
 
 #include <QDebug>
 #include <QFile>
@@ -11,17 +12,25 @@
 #include <shapefil.h>
 #include <vector>
 
+// Where a layer's files are, and how the library's calls on them went.
+struct ShapefileIo
+{
+    StagedFiles* files = nullptr;
+    bool failed = false;
+    QString reason; // the system's, for the first failure that tells one
+};
+
 namespace {
 
-// The library's file calls, routed through hooks that record any failed write or close in the
-// failure flag of the layer that opened the file (the library itself does not check them all).
-// The hooks also buffer: the library seeks before every record, and each seek would otherwise cost
-// a flush and system calls. Writes collect in one run of bytes and reach the file when the run ends,
-// fills up, or something else must be read or sized.
+// The library's file calls, routed through hooks that open the layer's files as its staged files made
+// them and record any failed write or close in the state of the layer that opened the file (the
+// library itself does not check them all). The hooks also buffer: the library seeks before every
+// record, and each seek would otherwise cost system calls. Writes collect in one run of bytes and reach
+// the file when the run ends, fills up, or something else must be read or sized.
 struct HookFile
 {
-    FILE* file;
-    bool* failed;
+    QFile file;
+    ShapefileIo* io;
     std::vector<char> pending; // bytes to write at pendingStart
     SAOffset pendingStart = 0;
     SAOffset position = 0; // where the library reads or writes next
@@ -32,25 +41,28 @@ constexpr size_t kHookBuffer = 1 << 20;
 // The widest field a table can hold: its width is one byte.
 constexpr int kMaxFieldWidth = 255;
 
-// The failure flag of the layer whose library call runs on this thread.
-thread_local bool* t_failed = nullptr;
+// The state of the layer whose library call runs on this thread.
+thread_local ShapefileIo* t_io = nullptr;
 
-class FailureScope
+class IoScope
 {
 public:
-    explicit FailureScope(bool* failed) : previous(t_failed) { t_failed = failed; }
-    ~FailureScope() { t_failed = previous; }
-    FailureScope(const FailureScope&) = delete;
-    FailureScope& operator=(const FailureScope&) = delete;
+    explicit IoScope(ShapefileIo* io) : previous(t_io) { t_io = io; }
+    ~IoScope() { t_io = previous; }
+    IoScope(const IoScope&) = delete;
+    IoScope& operator=(const IoScope&) = delete;
 
 private:
-    bool* previous;
+    ShapefileIo* previous;
 };
 
-void markFailed(bool* failed)
+void markFailed(ShapefileIo* io, const QString& reason = QString())
 {
-    if (failed)
-        *failed = true;
+    if (!io)
+        return;
+    if (!io->failed || io->reason.isEmpty())
+        io->reason = reason;
+    io->failed = true;
 }
 
 HookFile* hookFile(SAFile file)
@@ -62,43 +74,57 @@ bool writePending(HookFile* h)
 {
     if (h->pending.empty())
         return true;
-    const bool written = fseeko(h->file, off_t(h->pendingStart), SEEK_SET) == 0 &&
-                         std::fwrite(h->pending.data(), 1, h->pending.size(), h->file) == h->pending.size();
+    const qint64 size = qint64(h->pending.size());
+    const bool written =
+        h->file.seek(qint64(h->pendingStart)) && StagedFiles::writeAll(h->file, h->pending.data(), size);
     h->pending.clear();
     if (!written)
-        markFailed(h->failed);
+        markFailed(h->io, h->file.errorString());
     return written;
 }
 
+// The library opens each file of the layer by the name it makes from the stem: the first opening for
+// writing makes it new in the work folder, every later one opens that same file.
 SAFile hookOpen(const char* name, const char* access)
 {
-    FILE* file = std::fopen(name, access);
-    if (!file) {
-        // A file the layer writes that cannot be opened is a failure; the library also probes
-        // names for reading, which may be missing.
-        if (std::strchr(access, 'w') || std::strchr(access, '+') || std::strchr(access, 'a'))
-            markFailed(t_failed);
+    const bool writes = std::strchr(access, 'w') || std::strchr(access, '+') || std::strchr(access, 'a');
+    const QString fileName = QFile::decodeName(name);
+    std::unique_ptr<HookFile> h(new HookFile{{}, t_io, {}, 0, 0});
+    // A name it only probes for reading, never made, is missing.
+    const bool made = t_io && t_io->files && (writes || t_io->files->holds(fileName)) &&
+                      t_io->files->file(fileName, h->file, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    if (!made) {
+        // A file the layer writes that cannot be opened is a failure.
+        if (writes)
+            markFailed(t_io);
         return nullptr;
     }
-    return reinterpret_cast<SAFile>(new HookFile{file, t_failed, {}, 0, 0});
+    // Opened for writing anew: whatever it held goes. A file just made holds nothing, and is left as it
+    // is: a file system may write out at its close a file that was cut to nothing (ext4 does).
+    if (std::strchr(access, 'w') && h->file.size() > 0 && !h->file.resize(0)) {
+        markFailed(t_io, h->file.errorString());
+        return nullptr;
+    }
+    return reinterpret_cast<SAFile>(h.release());
 }
 
 SAOffset hookRead(void* p, SAOffset size, SAOffset count, SAFile file)
 {
     HookFile* h = hookFile(file);
-    if (!h || size == 0 || count == 0 || !writePending(h) ||
-        fseeko(h->file, off_t(h->position), SEEK_SET) != 0)
+    if (!h || size == 0 || count == 0 || !writePending(h) || !h->file.seek(qint64(h->position)))
         return 0;
-    const size_t read = std::fread(p, size, count, h->file);
-    h->position += read * size;
-    return read;
+    const qint64 read = h->file.read(static_cast<char*>(p), qint64(size * count));
+    if (read <= 0)
+        return 0;
+    h->position += SAOffset(read);
+    return SAOffset(read) / size;
 }
 
 SAOffset hookWrite(void* p, SAOffset size, SAOffset count, SAFile file)
 {
     HookFile* h = hookFile(file);
     if (!h) {
-        markFailed(t_failed);
+        markFailed(t_io);
         return 0;
     }
     if (size == 0 || count == 0)
@@ -134,9 +160,9 @@ SAOffset hookSeek(SAFile file, SAOffset offset, int whence)
         h->position += offset;
         return 0;
     default:
-        if (!writePending(h) || fseeko(h->file, off_t(offset), whence) != 0)
+        if (!writePending(h))
             return SAOffset(-1);
-        h->position = SAOffset(ftello(h->file));
+        h->position = SAOffset(h->file.size()) + offset;
         return 0;
     }
 }
@@ -152,35 +178,29 @@ int hookFlush(SAFile file)
     HookFile* h = hookFile(file);
     if (!h)
         return -1;
-    const int result = writePending(h) ? std::fflush(h->file) : -1;
-    if (result != 0)
-        markFailed(h->failed);
-    return result;
+    return writePending(h) ? 0 : -1;
 }
 
 int hookClose(SAFile file)
 {
-    HookFile* h = hookFile(file);
+    std::unique_ptr<HookFile> h(hookFile(file));
     if (!h)
         return -1;
-    const bool written = writePending(h);
-    // Closing writes what the C library still buffers: a full disk shows here.
-    const int result = std::fclose(h->file);
-    if (result != 0 || !written)
-        markFailed(h->failed);
-    delete h;
-    return written ? result : -1;
+    const bool written = writePending(h.get());
+    h->file.close();
+    return written ? 0 : -1;
 }
 
-int hookRemove(const char* name)
+// The library removes files only to replace them, which the hooks' openings do themselves.
+int hookRemove(const char* /*name*/)
 {
-    return std::remove(name);
+    return -1;
 }
 
 void hookError(const char* message)
 {
     qCWarning(lcExport) << "ShapefileLayer" << message;
-    markFailed(t_failed);
+    markFailed(t_io);
 }
 
 double hookAtof(const char* text)
@@ -231,58 +251,72 @@ DBFHandle dbfOf(void* handle)
     return static_cast<DBFHandle>(handle);
 }
 
-bool writePrj(const QString& path, const QString& wkt)
+// Writes the projection file `name` among the layer's files: false, with the reason in `io`, when it
+// could not be written whole.
+bool writePrj(ShapefileIo& io, const QString& name, const QString& wkt)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qCWarning(lcExport) << "ShapefileLayer::create" << path << file.errorString();
+    QFile file;
+    if (!io.files->file(name, file, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        markFailed(&io);
         return false;
     }
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + wkt.toUtf8();
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    if (StagedFiles::writeAll(file, bytes.constData(), bytes.size()))
+        return true;
+    markFailed(&io, file.errorString());
+    return false;
 }
 
 } // namespace
 
-ShapefileLayer::ShapefileLayer() = default;
+ShapefileLayer::ShapefileLayer() : io(new ShapefileIo) {}
 
 ShapefileLayer::~ShapefileLayer()
 {
     release();
 }
 
-bool ShapefileLayer::create(const QString& path, ShapeType type, const QVector<Field>& layerFields,
-                            const QString& prjWkt)
+bool ShapefileLayer::create(StagedFiles& files, const QString& stem, ShapeType type,
+                            const QVector<Field>& layerFields, const QString& prjWkt)
 {
     release();
-    basePath = path;
+    basePath = stem;
     fields = layerFields;
     widths.clear();
     for (const Field& f : fields)
         widths << f.width;
     wideNumbers.clear();
     records = 0;
-    ioFailed = false;
-    FailureScope scope(&ioFailed);
-    // Paths reach the library in the file system's own encoding.
-    const QByteArray encoded = QFile::encodeName(path);
+    *io = ShapefileIo();
+    io->files = &files;
+    IoScope scope(io.get());
+    // Names reach the library, and come back to the hooks, in the file system's own encoding.
+    const QByteArray encoded = QFile::encodeName(stem);
     shp = SHPCreateLL(encoded.constData(), type == ShapeType::Point ? SHPT_POINT : SHPT_ARC, hooks());
     if (shp)
         dbf = DBFCreateLL(encoded.constData(), "UTF-8", hooks());
-    bool made = shp && dbf && !ioFailed && writePrj(path + QLatin1String(".prj"), prjWkt);
+    bool made = shp && dbf && !io->failed && writePrj(*io, stem + QLatin1String(".prj"), prjWkt);
     for (int i = 0; made && i < fields.size(); ++i) {
         const Field& f = fields.at(i);
         made = DBFAddField(dbfOf(dbf), f.name, dbfType(f.type), f.width, f.decimals) == i;
     }
-    if (!made || ioFailed) {
-        qCWarning(lcExport) << "ShapefileLayer::create"
-                            << "cannot create" << path;
+    if (!made || io->failed) {
+        qCWarning(lcExport).noquote() << "ShapefileLayer::create"
+                                      << "cannot create" << stem + reasonText();
         release();
         return false;
     }
     return true;
+}
+
+bool ShapefileLayer::ok() const
+{
+    return !io->failed;
+}
+
+QString ShapefileLayer::reasonText() const
+{
+    return io->reason.isEmpty() ? QString() : QStringLiteral(": ") + io->reason;
 }
 
 bool ShapefileLayer::addPoint(double x, double y)
@@ -297,25 +331,25 @@ bool ShapefileLayer::addArc(const double* x, const double* y, int count)
 
 bool ShapefileLayer::addShape(int shapeType, const double* x, const double* y, int count)
 {
-    if (!shp || !dbf || ioFailed)
+    if (!shp || !dbf || io->failed)
         return false;
-    FailureScope scope(&ioFailed);
+    IoScope scope(io.get());
     SHPObject* object = SHPCreateSimpleObject(shapeType, count, x, y, nullptr);
     const int id = object ? SHPWriteObject(shpOf(shp), -1, object) : -1;
     SHPDestroyObject(object);
     if (id != records) {
         qCWarning(lcExport) << "ShapefileLayer::addShape"
                             << "shape not written in" << basePath;
-        ioFailed = true;
+        io->failed = true;
         return false;
     }
     ++records;
-    return !ioFailed;
+    return !io->failed;
 }
 
 bool ShapefileLayer::fieldOk(int field) const
 {
-    return dbf && records > 0 && field >= 0 && field < fields.size() && !ioFailed;
+    return dbf && records > 0 && field >= 0 && field < fields.size() && !io->failed;
 }
 
 QByteArray ShapefileLayer::cutUtf8(const QByteArray& utf8, int bytes)
@@ -333,7 +367,7 @@ void ShapefileLayer::setText(int field, const QString& value)
 {
     if (!fieldOk(field))
         return;
-    FailureScope scope(&ioFailed);
+    IoScope scope(io.get());
     QByteArray utf8 = value.toUtf8();
     const int width = fields.at(field).width;
     if (utf8.size() > width) {
@@ -341,7 +375,7 @@ void ShapefileLayer::setText(int field, const QString& value)
         utf8 = cutUtf8(utf8, width);
     }
     if (!DBFWriteStringAttribute(dbfOf(dbf), records - 1, field, utf8.constData()))
-        ioFailed = true;
+        io->failed = true;
 }
 
 void ShapefileLayer::setInteger(int field, qint64 value)
@@ -397,19 +431,19 @@ void ShapefileLayer::writeNumber(int record, int field, const char* text, int le
     // Right-aligned in the field, as numbers stand in a table.
     QByteArray padded(width - length, ' ');
     padded.append(text, length);
-    FailureScope scope(&ioFailed);
+    IoScope scope(io.get());
     if (!DBFWriteAttributeDirectly(dbfOf(dbf), record, field, padded.data()))
-        ioFailed = true;
+        io->failed = true;
 }
 
 // One pass over the table for each field to widen, and only for those: a layer whose numbers all
 // fit is written once.
 bool ShapefileLayer::widenFields()
 {
-    if (wideNumbers.isEmpty() || ioFailed)
-        return !ioFailed;
-    FailureScope scope(&ioFailed);
-    for (int i = 0; i < fields.size() && !ioFailed; ++i) {
+    if (wideNumbers.isEmpty() || io->failed)
+        return !io->failed;
+    IoScope scope(io.get());
+    for (int i = 0; i < fields.size() && !io->failed; ++i) {
         const Field& f = fields.at(i);
         if (widths.at(i) == f.width)
             continue;
@@ -417,25 +451,25 @@ bool ShapefileLayer::widenFields()
                               f.decimals) == 0) {
             qCWarning(lcExport) << "ShapefileLayer::close"
                                 << "field" << f.name << "not widened in" << basePath;
-            ioFailed = true;
+            io->failed = true;
         }
     }
     for (const WideNumber& n : wideNumbers) {
-        if (ioFailed)
+        if (io->failed)
             break;
         writeNumber(n.record, n.field, n.text.constData(), n.text.size(), widths.at(n.field));
     }
     wideNumbers.clear();
-    return !ioFailed;
+    return !io->failed;
 }
 
 void ShapefileLayer::setNull(int field)
 {
     if (!fieldOk(field))
         return;
-    FailureScope scope(&ioFailed);
+    IoScope scope(io.get());
     if (!DBFWriteNULLAttribute(dbfOf(dbf), records - 1, field))
-        ioFailed = true;
+        io->failed = true;
 }
 
 void ShapefileLayer::logTooWide(int field, const QByteArray& value) const
@@ -452,15 +486,15 @@ bool ShapefileLayer::close()
     if (dbf)
         widenFields();
     release();
-    if (wasOpen && ioFailed)
-        qCWarning(lcExport) << "ShapefileLayer::close"
-                            << "write failed for" << basePath;
-    return wasOpen && !ioFailed;
+    if (wasOpen && io->failed)
+        qCWarning(lcExport).noquote() << "ShapefileLayer::close"
+                                      << "write failed for" << basePath + reasonText();
+    return wasOpen && !io->failed;
 }
 
 void ShapefileLayer::release()
 {
-    FailureScope scope(&ioFailed);
+    IoScope scope(io.get());
     if (dbf)
         DBFClose(dbfOf(dbf));
     if (shp)

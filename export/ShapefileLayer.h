@@ -3,15 +3,24 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <memory>
+
+class StagedFiles;
+struct ShapefileIo;
 
 // One ESRI shapefile layer: the .shp and .shx with their shapes, the .dbf attribute table written
 // as UTF-8 (with the ".cpg" file that says so) and the ".prj" projection file. One record per
 // shape: each add starts a record, whose fields are then set.
 //
+// Every file of the layer is made new by the export's staged files, and every opening the library
+// asks for goes through its file calls onto those very files, never by a name: nothing put under a
+// name in the work folder is ever followed or written.
+//
 // Every write is checked, down to the library's file calls: `ok` turns false at the first one that
-// failed and `close` reports whether the whole layer reached the disk. A text longer than its field
-// is cut on a character boundary, and logged. A number is never lost: a field keeps its width while
-// every value fits, and is made as wide as its widest value when the layer is closed.
+// failed and `close` reports whether the whole layer reached the disk, with the system's reason. A
+// text longer than its field is cut on a character boundary, and logged. A number is never lost: a
+// field keeps its width while every value fits, and is made as wide as its widest value when the layer
+// is closed.
 class ShapefileLayer
 {
 public:
@@ -40,10 +49,11 @@ public:
     ShapefileLayer(const ShapefileLayer&) = delete;
     ShapefileLayer& operator=(const ShapefileLayer&) = delete;
 
-    // Creates path + ".shp", ".shx", ".dbf", ".cpg" and ".prj" (the WKT as UTF-8 with a byte-order
-    // mark and no line end) and adds the fields. False when a file cannot be made: what was opened is
-    // closed again.
-    bool create(const QString& path, ShapeType type, const QVector<Field>& fields, const QString& prjWkt);
+    // Makes `stem` + ".shp", ".shx", ".dbf", ".cpg" and ".prj" (the WKT as UTF-8 with a byte-order
+    // mark and no line end) in `files`, which must be open and outlive the layer, and adds the fields.
+    // False when a file cannot be made: what was opened is closed again.
+    bool create(StagedFiles& files, const QString& stem, ShapeType type, const QVector<Field>& fields,
+                const QString& prjWkt);
 
     // Appends a shape and starts its record.
     bool addPoint(double x, double y);
@@ -55,7 +65,7 @@ public:
     void setNull(int field);
 
     // False once any write has failed.
-    bool ok() const { return !ioFailed; }
+    bool ok() const;
     int recordCount() const { return records; }
 
     // Widens the number fields that need it and closes the files; true when every write of the
@@ -72,6 +82,8 @@ private:
     void writeNumber(int record, int field, const char* text, int length, int width);
     bool widenFields();
     void logTooWide(int field, const QByteArray& value) const;
+    // ": " and the system's reason for the first failed write, when one was told.
+    QString reasonText() const;
     void release();
 
     // A number wider than its field, written once the field has been widened.
@@ -89,5 +101,5 @@ private:
     QVector<int> widths; // the width each field needs
     QVector<WideNumber> wideNumbers;
     int records = 0;
-    bool ioFailed = false;
+    std::unique_ptr<ShapefileIo> io; // where the library's files are, and how their calls went
 };

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <xlsxwriter.h>
 
 namespace {
@@ -26,8 +27,10 @@ QByteArray cellText(const QString& text)
 
 XlsxSheet::XlsxSheet(const QString& path) : path(path), staged(QFileInfo(path).absolutePath())
 {
-    if (staged.open())
-        workbook = workbook_new(QFile::encodeName(staged.path(QFileInfo(path).fileName())).constData());
+    // The library takes a path: one that reaches the very file made for it, never a name.
+    const QString reach = staged.open() ? staged.path(QFileInfo(path).fileName()) : QString();
+    if (!reach.isEmpty())
+        workbook = workbook_new(QFile::encodeName(reach).constData());
     if (workbook)
         sheet = workbook_add_worksheet(workbook, nullptr);
     if (!workbook || !sheet) {
@@ -109,20 +112,29 @@ bool XlsxSheet::close()
 {
     if (workbook) {
         const lxw_error error = workbook_close(workbook);
+        const int code = errno;
         workbook = nullptr;
         sheet = nullptr;
-        check(error, "close");
+        // The library's failures to write or read its files leave the system's reason.
+        const bool systems = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE ||
+                             error == LXW_ERROR_READING_TMPFILE || error == LXW_ERROR_ZIP_FILE_OPERATION;
+        check(error, "close", systems ? qt_error_string(code) : QString());
         if (!failed && !staged.commit())
             failed = true;
     }
     return !failed;
 }
 
-void XlsxSheet::check(int error, const char* what)
+void XlsxSheet::check(int error, const char* what, const QString& reason)
 {
     if (error == LXW_NO_ERROR)
         return;
-    if (!failed)
-        qCWarning(lcExport) << "XlsxSheet" << path << what << lxw_strerror(lxw_error(error));
+    if (!failed) {
+        QString said = QString::fromUtf8(lxw_strerror(lxw_error(error)));
+        if (!reason.isEmpty() && said.endsWith(QLatin1Char('.')))
+            said.chop(1);
+        qCWarning(lcExport) << "XlsxSheet" << path << what
+                            << qUtf8Printable(reason.isEmpty() ? said : said + QStringLiteral(": ") + reason);
+    }
     failed = true;
 }

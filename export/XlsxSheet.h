@@ -43,7 +43,8 @@ public:
     bool close();
 
 private:
-    void check(int error, const char* what);
+    // Notes a failure of the library's call `what`; `reason` is the system's, where it tells one.
+    void check(int error, const char* what, const QString& reason = QString());
 
     QString path;
     StagedFiles staged;

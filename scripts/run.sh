@@ -9,10 +9,10 @@ source "$top/scripts/common.sh"
 KPX_BUILD_TARGET=vindo kpx_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKPX_SANITIZE=OFF \
     -DKPX_BUILD_TESTS=OFF -DKPX_BUILD_BENCH=OFF
 app="$top/build/app/vindo"
-# A running application holds the lock of its lock folder in the data folder, which only its user may
-# open, or, where a folder cannot be locked (NFS locks only files opened for writing), of the file "lock"
-# in it. A second start is refused here, before it starts anything of its own; a folder that cannot be
-# locked for another reason is left to the application.
+# A running application holds the lock of its lock folder in the data folder (only its user may open it
+# where the file system keeps modes), or, where a folder cannot be locked (NFS locks only files opened
+# for writing), of the file "lock" in it. A second start is refused here, before it starts anything of
+# its own; a folder that cannot be locked for another reason is left to the application.
 folder="${XDG_DATA_HOME:-$HOME/.local/share}/morak/vindo"
 locks="$folder/vindo.lock.d"
 if [ -d "$locks" ] && [ ! -L "$locks" ]; then

@@ -3,11 +3,13 @@
 // stick (FUSE, with the usual umask and with none), NTFS through ntfs-3g with its defaults, FAT32
 // through fusefat. Each is made in an image file of the test's own and mounted by root; the mount is
 // root's, which a process in a user namespace that maps its user onto root sees as its own, like the
-// user who plugged the stick in. On these the mount decides every mode and owner, and there are no
-// links.
+// user who plugged the stick in. On these the mount decides every mode and owner: a folder shows the
+// same whoever made it. exFAT and FAT have no links; ntfs-3g makes them, so whoever may write there
+// can plant one. Besides them, a small tmpfs: a stick that fills up, or, made read-only once filled, a
+// card whose lock switch is on.
 //
-// Mounting needs root, /dev/fuse and the tools `scripts/install-deps.sh` installs; `unavailable` says
-// what is missing, for the test to skip with.
+// Mounting needs root, /dev/fuse (but for tmpfs) and the tools `scripts/install-deps.sh` installs;
+// `unavailable` says what is missing, for the test to skip with.
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace fusemounts {
@@ -25,6 +28,7 @@ enum class Kind
     ExfatUmask000, // exFAT through FUSE, umask=000: every entry shows 0777
     Ntfs,          // NTFS through ntfs-3g, its default options: every entry shows 0777
     Fat32,         // FAT32 through fusefat
+    SmallTmpfs,    // tmpfs of 4 MiB: modes and owners kept, soon full
 };
 
 inline QString name(Kind kind)
@@ -38,6 +42,8 @@ inline QString name(Kind kind)
         return QStringLiteral("NTFS through ntfs-3g");
     case Kind::Fat32:
         return QStringLiteral("FAT32 through fusefat");
+    case Kind::SmallTmpfs:
+        return QStringLiteral("a small tmpfs");
     }
     return QString();
 }
@@ -55,6 +61,8 @@ inline QStringList tools(Kind kind)
         return {"mkntfs", "ntfs-3g"};
     case Kind::Fat32:
         return {"mkfs.vfat", "fusefat"};
+    case Kind::SmallTmpfs:
+        return {"mount"};
     }
     return {};
 }
@@ -84,7 +92,7 @@ inline QString unavailable(Kind kind)
 {
     if (::geteuid() != 0)
         return QStringLiteral("mounting a file system needs root");
-    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+    if (kind != Kind::SmallTmpfs && ::access("/dev/fuse", R_OK | W_OK) != 0)
         return QStringLiteral("no /dev/fuse");
     for (const QString& needed : detail::tools(kind)) {
         if (detail::tool(needed).isEmpty())
@@ -93,6 +101,20 @@ inline QString unavailable(Kind kind)
     if ((kind == Kind::ExfatUmask022 || kind == Kind::ExfatUmask000) && !QFile::exists("/dev/loop-control"))
         return QStringLiteral("no loop devices");
     return QString();
+}
+
+// Why none of `kinds` can be mounted here, each reason once; empty when one of them can.
+inline QString noneAvailable(std::initializer_list<Kind> kinds)
+{
+    QStringList why;
+    for (Kind kind : kinds) {
+        const QString missing = unavailable(kind);
+        if (missing.isEmpty())
+            return QString();
+        if (!why.contains(missing))
+            why << missing;
+    }
+    return why.join("; ");
 }
 
 // One mounted file system, unmounted and let go when this object goes.
@@ -116,6 +138,13 @@ public:
         const QString image = QDir(work).filePath("volume.img");
         where = QDir(work).filePath("volume");
         QString said;
+        if (kind == Kind::SmallTmpfs) {
+            mounted = QDir().mkpath(where) &&
+                      detail::run("mount", {"-t", "tmpfs", "-o", "size=4m,mode=0755", "tmpfs", where}, &said);
+            if (!mounted)
+                *why = QStringLiteral("%1 cannot be mounted: %2").arg(name(kind), said);
+            return mounted;
+        }
         if (!QDir().mkpath(where) || !detail::run("truncate", {"-s", "64M", image}, &said)) {
             *why = "no image: " + said;
             return false;
@@ -141,6 +170,8 @@ public:
             made = detail::run("mkfs.vfat", {"-F", "32", image}, &said) &&
                    detail::run("fusefat", {"-o", "rw+", image, where}, &said);
             break;
+        case Kind::SmallTmpfs:
+            break;
         }
         mounted = made && detail::run("mountpoint", {"-q", where});
         if (!mounted) {
@@ -152,6 +183,17 @@ public:
 
     // The folder the file system is mounted on.
     QString path() const { return where; }
+
+    // Mounts it again read-only, as a card whose lock switch is pushed; false, with `why`, when it
+    // cannot.
+    bool makeReadOnly(QString* why)
+    {
+        QString said;
+        if (mounted && detail::run("mount", {"-o", "remount,ro", where}, &said))
+            return true;
+        *why = "not mounted read-only: " + said;
+        return false;
+    }
 
     void unmount()
     {

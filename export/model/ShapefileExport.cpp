@@ -106,21 +106,20 @@ QString ShapefileExport::run(const QString& path, int filtro, int chosenEpsg)
     bool read = true;
     for (int layer = 0; layer < 4; ++layer) {
         const QString stem = name + suffixes[layer];
-        const QString layerPath = staged.layerPath(stem);
         Step step = Step::Done;
         switch (layer) {
         case 0:
-            step = writeNodes(layerPath, filtro);
+            step = writeNodes(staged, stem, filtro);
             break;
         case 1:
-            step = writeSegments(layerPath);
+            step = writeSegments(staged, stem);
             break;
         case 2:
-            step = writePhotos(layerPath, QStringLiteral("node_photos"), QStringLiteral("code_node"),
+            step = writePhotos(staged, stem, QStringLiteral("node_photos"), QStringLiteral("code_node"),
                                ExportNames::photoPrefix(0));
             break;
         default:
-            step = writePhotos(layerPath, QStringLiteral("segment_photos"), QStringLiteral("code_segment"),
+            step = writePhotos(staged, stem, QStringLiteral("segment_photos"), QStringLiteral("code_segment"),
                                ExportNames::photoPrefix(1));
             break;
         }
@@ -163,7 +162,7 @@ void ShapefileExport::writePhotoFields(ShapefileLayer& layer, int first, const Q
     }
 }
 
-ShapefileExport::Step ShapefileExport::writeNodes(const QString& path, int filtro)
+ShapefileExport::Step ShapefileExport::writeNodes(StagedFiles& files, const QString& stem, int filtro)
 {
     QVector<Field> fields{text("code"),          text("nome"),          text("indirizzo"),
                           text("civico"),        text("dt_local"),      text("node_type"),
@@ -173,7 +172,7 @@ ShapefileExport::Step ShapefileExport::writeNodes(const QString& path, int filtr
     addPhotoFields(fields);
     fields << text("source");
     ShapefileLayer layer;
-    if (!layer.create(path, ShapefileLayer::ShapeType::Point, fields, wkt))
+    if (!layer.create(files, stem, ShapefileLayer::ShapeType::Point, fields, wkt))
         return Step::WriteError;
 
     bool read = true;
@@ -234,7 +233,7 @@ ShapefileExport::Step ShapefileExport::writeNodes(const QString& path, int filtr
     return finish(layer, read);
 }
 
-ShapefileExport::Step ShapefileExport::writeSegments(const QString& path)
+ShapefileExport::Step ShapefileExport::writeSegments(StagedFiles& files, const QString& stem)
 {
     QVector<Field> fields{text("code"),         text("nome"),        text("dt_local"),   text("segment_ty"),
                           text("status"),       text("proprietar"),  text("rete_tecno"), text("posa_area"),
@@ -243,7 +242,7 @@ ShapefileExport::Step ShapefileExport::writeSegments(const QString& path)
     addPhotoFields(fields);
     fields << text("source");
     ShapefileLayer layer;
-    if (!layer.create(path, ShapefileLayer::ShapeType::Arc, fields, wkt))
+    if (!layer.create(files, stem, ShapefileLayer::ShapeType::Arc, fields, wkt))
         return Step::WriteError;
 
     bool read = true;
@@ -333,12 +332,13 @@ ShapefileExport::Step ShapefileExport::writeSegments(const QString& path)
     return finish(layer, read);
 }
 
-ShapefileExport::Step ShapefileExport::writePhotos(const QString& path, const QString& table,
-                                                   const QString& keyColumn, const QString& prefix)
+ShapefileExport::Step ShapefileExport::writePhotos(StagedFiles& files, const QString& stem,
+                                                   const QString& table, const QString& keyColumn,
+                                                   const QString& prefix)
 {
     const QVector<Field> fields{text("code"), text("nodo"), text("foto"), decimal("angolo")};
     ShapefileLayer layer;
-    if (!layer.create(path, ShapefileLayer::ShapeType::Point, fields, wkt))
+    if (!layer.create(files, stem, ShapefileLayer::ShapeType::Point, fields, wkt))
         return Step::WriteError;
 
     bool read = true;

@@ -5,6 +5,7 @@
 #include <QString>
 
 class ShapefileLayer;
+class StagedFiles;
 class VivIvodo;
 
 namespace kpx {
@@ -31,10 +32,10 @@ private:
         WriteError // a file could not be made or written: the export stops
     };
 
-    // Each layer at `path`, the path of its files without their extensions.
-    Step writeNodes(const QString& path, int filtro);
-    Step writeSegments(const QString& path);
-    Step writePhotos(const QString& path, const QString& table, const QString& keyColumn,
+    // Each layer among `files`, its files named `stem` and their extensions.
+    Step writeNodes(StagedFiles& files, const QString& stem, int filtro);
+    Step writeSegments(StagedFiles& files, const QString& stem);
+    Step writePhotos(StagedFiles& files, const QString& stem, const QString& table, const QString& keyColumn,
                      const QString& prefix);
     Step finish(ShapefileLayer& layer, bool read);
     // The node or segment's photo references in foto_1 ... foto_10, from field `first` on.

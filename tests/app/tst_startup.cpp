@@ -1,7 +1,9 @@
 // The real program, started offscreen with a home folder of its own: its first log line, the database it
 // prepares, its root window and its clean exit when the session asks it to stop; one process per data
 // folder, whatever happens to the lock file while one runs, whatever is found under its name, whoever
-// else may open the data folder and whatever file system holds it.
+// else may open the data folder and whatever file system holds it. The starts on file systems mounted
+// through FUSE (a stick, a Windows disk) are a test of their own, run with "fuse" as the first argument:
+// where nothing can be mounted so, the whole of it is skipped.
 
 #include "FuseMounts.h"
 #include "TestUtils.h"
@@ -16,14 +18,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QtTest>
-#include <fcntl.h>
 #include <memory>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,12 +227,26 @@ struct LockHome
 
 } // namespace
 
-class TstStartup : public QObject
+// The program's reference database, made once by the data store in this process: the full schema, a
+// seed and a project.
+class StartupFixture : public QObject
 {
     Q_OBJECT
 
+protected:
     QTemporaryDir own;
-    QString referenceDb; // made by the data store in this process: the full schema, a seed and a project
+    QString referenceDb;
+
+    void prepareReference();
+    // Starts a program on each place, with a second start beside each once the first runs, side by side
+    // as the places have nothing in common: every first start runs without a warning of its lock, and
+    // every second is refused. Places that cannot be had here are skipped, with the reason.
+    void oneProcessIn(const QStringList& places);
+};
+
+class TstStartup : public StartupFixture
+{
+    Q_OBJECT
 
 private slots:
     void initTestCase();
@@ -248,9 +261,37 @@ private slots:
     void oneProcessWhereverTheFolderIs();
     void dataFolderThatCannotBeLocked_data();
     void dataFolderThatCannotBeLocked();
+    void dataFolderOnALockedCard();
+};
+
+// The starts on file systems mounted through FUSE.
+class TstStartupOnFuse : public StartupFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void oneProcessOnMountedMedia();
 };
 
 void TstStartup::initTestCase()
+{
+    prepareReference();
+}
+
+void TstStartupOnFuse::initTestCase()
+{
+    // Nothing of this test runs where neither file system can be mounted, nor where the program cannot be
+    // started as an ordinary user: the whole test is skipped, with the reason.
+    QString why = fusemounts::noneAvailable({fusemounts::Kind::ExfatUmask022, fusemounts::Kind::Ntfs});
+    if (why.isEmpty() && !ordinaryUserAvailable())
+        why = "no ordinary user to start the program as";
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    prepareReference();
+}
+
+void StartupFixture::prepareReference()
 {
     QVERIFY(QFile::exists(VINDO_EXECUTABLE));
     QVERIFY(own.isValid());
@@ -650,9 +691,23 @@ void TstStartup::lockFileAsFound()
 }
 
 // Wherever the data folder is and whoever else may open it, a first start runs, without a warning of
-// its lock, and a second start while it runs is refused. The places have nothing in common: their
-// programs run side by side.
+// its lock, and a second start while it runs is refused. Earlier versions left the data folder open to
+// others, who may then lock it: that stops nothing. NFS locks only files opened for writing, never a
+// folder.
 void TstStartup::oneProcessWhereverTheFolderIs()
+{
+    oneProcessIn({"another user holds a lock on the data folder",
+                  "a file system that locks only files opened for writing"});
+}
+
+// On an exFAT stick or an NTFS disk the mount decides every mode and owner: nothing can be made private,
+// and one process per data folder holds all the same.
+void TstStartupOnFuse::oneProcessOnMountedMedia()
+{
+    oneProcessIn({"exFAT, umask=022", "NTFS through ntfs-3g"});
+}
+
+void StartupFixture::oneProcessIn(const QStringList& places)
 {
     if (!ordinaryUserAvailable())
         QSKIP("no ordinary user to start the program as");
@@ -670,41 +725,30 @@ void TstStartup::oneProcessWhereverTheFolderIs()
         QByteArray firstErr;
         QByteArray err;
     };
-    // Earlier versions left the data folder open to others, who may then lock it: that stops nothing.
-    // NFS locks only files opened for writing, never a folder. On an exFAT stick or an NTFS disk the
-    // mount decides every mode and owner: nothing can be made private.
-    const QStringList places{"another user holds a lock on the data folder",
-                             "a file system that locks only files opened for writing", "exFAT, umask=022",
-                             "NTFS through ntfs-3g"};
     std::vector<std::unique_ptr<Place>> started;
-    QStringList unmounted;
-    int heldHere = -1;
-    const auto letGo = qScopeGuard([&heldHere] {
-        if (heldHere >= 0)
-            ::close(heldHere);
-    });
+    QStringList unavailable;
     for (const QString& what : places) {
         auto place = std::make_unique<Place>();
         place->what = what;
         const QByteArray name = what.toUtf8();
         QVERIFY2(place->at.prepare(referenceDb), name.constData());
         const QString folder = place->at.folder;
-        if (what == places[0]) {
+        if (what == "another user holds a lock on the data folder") {
+            // A real other user, which only root can be, holding it until told to let go.
+            if (::geteuid() != 0) {
+                unavailable << "another user's lock needs root";
+                continue;
+            }
             for (QString level = folder; level.startsWith(place->at.home.path());
                  level = QFileInfo(level).path())
                 QVERIFY(::chmod(QFile::encodeName(level).constData(), 0755) == 0);
-            // A real other user where this test runs as root, holding it until told to let go; else this
-            // test itself, another process than the program.
-            if (::geteuid() == 0) {
-                place->holder.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "flock",
-                                                "-n", "-x", folder, "sh", "-c", "echo held; exec cat"});
-                place->holder.waitForReadyRead(30000);
-            }
-            if (!place->holder.readAllStandardOutput().startsWith("held")) {
-                heldHere = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                QVERIFY(heldHere >= 0 && ::flock(heldHere, LOCK_EX | LOCK_NB) == 0);
-            }
-        } else if (what == places[1]) {
+            place->holder.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "flock", "-n",
+                                            "-x", folder, "sh", "-c", "echo held; exec cat"});
+            place->holder.waitForReadyRead(30000);
+            QVERIFY2(place->holder.readAllStandardOutput().startsWith("held"),
+                     qPrintable("no other user holds the lock: " +
+                                QString::fromLocal8Bit(place->holder.readAllStandardError())));
+        } else if (what == "a file system that locks only files opened for writing") {
             place->extra.insert("LD_PRELOAD", NOLOCKS_LIBRARY);
             place->extra.insert("KPX_WRITE_LOCKS_ONLY_UNDER", folder);
             place->extra.insert("ASAN_OPTIONS",
@@ -712,10 +756,10 @@ void TstStartup::oneProcessWhereverTheFolderIs()
         } else {
             QString why;
             QVERIFY2(place->work.isValid(), name.constData());
-            if (!place->mount.mount(what == places[2] ? fusemounts::Kind::ExfatUmask022
-                                                      : fusemounts::Kind::Ntfs,
+            if (!place->mount.mount(what.startsWith("exFAT") ? fusemounts::Kind::ExfatUmask022
+                                                             : fusemounts::Kind::Ntfs,
                                     place->work.path(), &why)) {
-                unmounted << why;
+                unavailable << why;
                 continue;
             }
             place->extra.insert("XDG_DATA_HOME", place->mount.path() + "/share");
@@ -754,8 +798,8 @@ void TstStartup::oneProcessWhereverTheFolderIs()
             QVERIFY2(place->holder.waitForFinished(30000), name.constData());
         }
     }
-    if (!unmounted.isEmpty())
-        QSKIP(qPrintable(unmounted.join("; ")));
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(unavailable.join("; ")));
 }
 
 void TstStartup::dataFolderThatCannotBeLocked_data()
@@ -817,5 +861,61 @@ void TstStartup::dataFolderThatCannotBeLocked()
     QCOMPARE(folderState(at.elsewhere), outsideBefore);
 }
 
-QTEST_GUILESS_MAIN(TstStartup)
+// A data folder on a card whose lock switch is on, as an earlier run left it: the start goes on and
+// holds the folder as ever, so a second start is refused, and the warning that no process id can be
+// written gives the system's own reason.
+void TstStartup::dataFolderOnALockedCard()
+{
+    if (!ordinaryUserAvailable())
+        QSKIP("no ordinary user to start the program as");
+    LockHome at;
+    QVERIFY(at.prepare(referenceDb));
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    fusemounts::Mount card;
+    QString why;
+    if (!card.mount(fusemounts::Kind::SmallTmpfs, work.path(), &why))
+        QSKIP(qPrintable(why));
+    const QString folder = card.path() + "/share/morak/vindo";
+    QVERIFY(QDir().mkpath(folder + "/vindo.lock.d"));
+    for (const QString& made : {folder, folder + "/vindo.lock.d"})
+        QVERIFY(::chmod(QFile::encodeName(made).constData(), 0700) == 0);
+    QVERIFY(QFile::copy(referenceDb, folder + "/main.db"));
+    QVERIFY2(card.makeReadOnly(&why), qPrintable(why));
+    QProcessEnvironment extra;
+    extra.insert("XDG_DATA_HOME", card.path() + "/share");
+
+    QProcess first;
+    start(first, at.home.path(), As::OrdinaryUser, extra);
+    QVERIFY(first.waitForStarted(30000));
+    QByteArray firstErr;
+    QVERIFY2(waitUntilStarted(first, firstErr), firstErr.constData());
+    const QByteArray untold = "Warning: Data folder lock: the process id cannot be written to " +
+                              QFile::encodeName(folder) + "/vindo.lock " + QFile::encodeName(folder) +
+                              "/vindo.lock.new: Read-only file system";
+    QVERIFY2(firstErr.contains(untold), firstErr.constData());
+
+    QProcess other;
+    start(other, at.home.path(), As::OrdinaryUser, extra);
+    QVERIFY(other.waitForStarted(30000));
+    QByteArray err;
+    QVERIFY2(refused(other, folder, 0, err), err.constData());
+    QVERIFY2(stopCleanly(first, firstErr), firstErr.constData());
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // "fuse" first: the starts on file systems mounted through FUSE alone.
+    if (argc > 1 && qstrcmp(argv[1], "fuse") == 0) {
+        argv[1] = argv[0];
+        TstStartupOnFuse test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        return QTest::qExec(&test, argc - 1, argv + 1);
+    }
+    TstStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_startup.moc"

@@ -1,8 +1,9 @@
-// The shapefile layer writer alone: UTF-8 tables that GDAL reads back as written, texts cut on a
-// character boundary, number fields made as wide as their widest value, and every failed write, at
-// creation or half-way, reported.
+// The shapefile layer writer, its files staged for an export: UTF-8 tables that GDAL reads back as
+// written, texts cut on a character boundary, number fields made as wide as their widest value, and
+// every failed write, at creation or half-way, reported.
 
 #include "ShapefileLayer.h"
+#include "StagedFiles.h"
 #include "TestUtils.h"
 #include "export/ExportReaders.h"
 #include "export/FileSizeLimit.h"
@@ -25,6 +26,15 @@ const char* const kWkt4326 =
     "84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],"
     "AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\","
     "0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],AUTHORITY[\"EPSG\",\"4326\"]]";
+
+// Closes `layer` and puts its files, named `stem`, in place among `files`; true when both went well.
+bool closeAndPlace(ShapefileLayer& layer, StagedFiles& files, const QString& stem)
+{
+    if (!layer.close())
+        return false;
+    files.keep(stem);
+    return files.commit();
+}
 
 } // namespace
 
@@ -67,8 +77,10 @@ void TstShapefileLayer::layerReadBack()
     QTemporaryDir dir;
     const QString path = dir.filePath("Città/strati");
     QVERIFY(QDir().mkpath(dir.filePath("Città")));
+    StagedFiles files(dir.filePath("Città"));
+    QVERIFY(files.open());
     ShapefileLayer layer;
-    QVERIFY(layer.create(path, ShapefileLayer::ShapeType::Arc, kFields, kWkt4326));
+    QVERIFY(layer.create(files, "strati", ShapefileLayer::ShapeType::Arc, kFields, kWkt4326));
     const double x[] = {12.5, 12.6, 12.7};
     const double y[] = {41.9, 41.8, 41.7};
     QVERIFY(layer.addArc(x, y, 3));
@@ -82,7 +94,7 @@ void TstShapefileLayer::layerReadBack()
     layer.setDecimal(2, std::nan(""));
     QVERIFY(layer.ok());
     QCOMPARE(layer.recordCount(), 3);
-    QVERIFY(layer.close());
+    QVERIFY(closeAndPlace(layer, files, "strati"));
 
     QFile cpg(path + ".cpg");
     QVERIFY(cpg.open(QIODevice::ReadOnly));
@@ -152,8 +164,10 @@ void TstShapefileLayer::numberWidths()
     QFETCH(QStringList, lenRead);
     QTemporaryDir dir;
     const QString path = dir.filePath("numeri");
+    StagedFiles files(dir.path());
+    QVERIFY(files.open());
     ShapefileLayer layer;
-    QVERIFY(layer.create(path, ShapefileLayer::ShapeType::Point, kFields, kWkt4326));
+    QVERIFY(layer.create(files, "numeri", ShapefileLayer::ShapeType::Point, kFields, kWkt4326));
     for (int i = 0; i < numbers.size(); ++i) {
         QVERIFY(layer.addPoint(i, i));
         layer.setText(0, QString("R%1").arg(i));
@@ -163,7 +177,7 @@ void TstShapefileLayer::numberWidths()
         else
             layer.setDecimal(2, lengths[i]);
     }
-    QVERIFY(layer.close());
+    QVERIFY(closeAndPlace(layer, files, "numeri"));
 
     QString errors;
     const auto layers = exporttest::ogrLayers(path + ".shp", &errors);
@@ -188,24 +202,34 @@ void TstShapefileLayer::creationFailures()
 {
     QTemporaryDir dir;
     ShapefileLayer layer;
-    QVERIFY(!layer.create(dir.filePath("manca/strati"), ShapefileLayer::ShapeType::Point, kFields, kWkt4326));
+    StagedFiles missing(dir.filePath("manca"));
+    QVERIFY(!missing.open());
+    QVERIFY(!layer.create(missing, "strati", ShapefileLayer::ShapeType::Point, kFields, kWkt4326));
     QVERIFY(!layer.addPoint(1, 2));
     QVERIFY(!layer.close());
     if (QFile::exists("/dev/full")) {
-        // The table cannot be written: nothing of the layer is left open, the answer is a failure.
-        QVERIFY(QFile::link("/dev/full", dir.filePath("pieno.dbf")));
-        QVERIFY(!layer.create(dir.filePath("pieno"), ShapefileLayer::ShapeType::Point, kFields, kWkt4326));
+        // The table cannot be made, as a link stands under its name: it is never written through,
+        // nothing of the layer is left open, the answer is a failure.
+        StagedFiles files(dir.path());
+        QVERIFY(files.open());
+        const QStringList work =
+            QDir(dir.path())
+                .entryList({StagedFiles::prefix() + "*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(work.size(), 1);
+        QVERIFY(QFile::link("/dev/full", dir.filePath(work.first() + "/pieno.dbf")));
+        QVERIFY(!layer.create(files, "pieno", ShapefileLayer::ShapeType::Point, kFields, kWkt4326));
     }
 }
 
 void TstShapefileLayer::failedWriteHalfWay()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("grande");
+    StagedFiles files(dir.path());
+    QVERIFY(files.open());
     ShapefileLayer layer;
     // Wide records, so that the table passes the writer's buffer well before the last one.
     const QVector<Field> wide{{"code", FieldType::Text, 255, 0}, {"num", FieldType::Integer, 9, 0}};
-    QVERIFY(layer.create(path, ShapefileLayer::ShapeType::Point, wide, kWkt4326));
+    QVERIFY(layer.create(files, "grande", ShapefileLayer::ShapeType::Point, wide, kWkt4326));
     bool closed = true;
     int written = 0;
     {

@@ -4,12 +4,15 @@
 // folder swapped for another between its making and its opening is never written into; where the mount
 // decides every mode and owner, work folders serve and leftovers go as anywhere else; a commit whose
 // files are gone fails and puts nothing under a final name, and the writers report it; a name that is
-// not one file's gets no path; a work folder that cannot be marked says why.
+// not one file's gets no path; a work folder that cannot be marked, or in which no file can be made,
+// says why and goes; on a full stick every writer fails with the system's own reason and leaves nothing.
 
 #include "FileSizeLimit.h"
+#include "FuseMounts.h"
 #include "HoldingChild.h"
 #include "KmlWriter.h"
 #include "LogCapture.h"
+#include "ShapefileLayer.h"
 #include "StagedFiles.h"
 #include "TestUtils.h"
 #include "XlsxSheet.h"
@@ -18,16 +21,20 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +75,11 @@ void giveLook(int at, const char* name, int fd)
     }
     givingLook = false;
 }
+
+// While set, no file can be made anywhere, as on a file system whose table of files is full.
+bool refuseNewFiles = false;
+// Called after each file made new, with the folder it was made in and its name.
+std::function<void(int, const char*)> afterFileMade;
 
 // The most descriptors this process held at once while counted: each opening is counted after it.
 bool countingDescriptors = false;
@@ -139,9 +151,16 @@ extern "C" int openat(int at, const char* name, int flags, ...)
         mode = mode_t(va_arg(args, int));
         va_end(args);
     }
+    if (refuseNewFiles && (flags & O_CREAT) != 0) {
+        errno = ENOSPC;
+        return -1;
+    }
     const int opened = system(at, name, flags, mode);
-    if (opened >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))
+    if (opened >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
         giveLook(at, name, opened);
+        if (afterFileMade)
+            afterFileMade(at, name);
+    }
     if (countingDescriptors)
         mostDescriptors = std::max(mostDescriptors, openDescriptors());
     return opened;
@@ -229,7 +248,7 @@ public:
 };
 
 // Writes into `out` what `writer` names, as an export does: a "KML document", a "workbook", or a
-// shapefile "layer" staged by hand. True when it says its files are in place; `files` gets their names.
+// shapefile "layer". True when it says its files are in place; `files` gets their names.
 bool writeExport(const QString& writer, const QString& out, QStringList& files)
 {
     const QString stem = "cv-wo_2020-06-23_14-05-09";
@@ -247,16 +266,20 @@ bool writeExport(const QString& writer, const QString& out, QStringList& files)
         sheet.text(0, 0, "Tratta", nullptr);
         return sheet.close();
     }
-    files = QStringList{stem + "_nodi.dbf", stem + "_nodi.shp", stem + "_nodi.shx"};
+    files.clear();
+    for (const char* extension : {".cpg", ".dbf", ".prj", ".shp", ".shx"})
+        files << stem + "_nodi" + extension;
     StagedFiles staged(out);
     if (!staged.open())
         return false;
-    const QString layer = staged.layerPath(stem + "_nodi");
-    for (const char* extension : {".shp", ".shx", ".dbf"}) {
-        QFile file(layer + extension);
-        if (!file.open(QIODevice::WriteOnly) || file.write(extension) <= 0)
-            return false;
-    }
+    ShapefileLayer layer;
+    const QVector<ShapefileLayer::Field> fields{{"code", ShapefileLayer::FieldType::Text, 20, 0}};
+    if (!layer.create(staged, stem + "_nodi", ShapefileLayer::ShapeType::Point, fields, "LOCAL_CS[\"x\"]") ||
+        !layer.addPoint(1, 2))
+        return false;
+    layer.setText(0, "N1");
+    if (!layer.close())
+        return false;
     staged.keep(stem + "_nodi");
     return staged.commit();
 }
@@ -283,9 +306,14 @@ private slots:
     void namesOutsideTheWorkFolder_data();
     void namesOutsideTheWorkFolder();
     void workFolderNotMarked();
+    void noFileCanBeMade_data();
+    void noFileCanBeMade();
+    void writersOnAFullStick_data();
+    void writersOnAFullStick();
     void cleanUpMeetsAWorkFolderJustMade_data();
     void cleanUpMeetsAWorkFolderJustMade();
     void deepLeftover();
+    void cleanupTestCase() { ntfs.reset(); }
 
 private:
     // Removes what a test left that is too deep for a path.
@@ -293,6 +321,34 @@ private:
     {
         return QProcess::execute("rm", {"-rf", "--", folder}) == 0;
     }
+
+    // A new folder on NTFS through ntfs-3g, mounted once for every row that asks; empty, with `why`,
+    // where none can be mounted.
+    QString newFolderOnNtfs(QString* why)
+    {
+        if (!ntfs) {
+            ntfs.reset(new NtfsVolume);
+            if (!ntfs->work.isValid() || !ntfs->mount.mount(fusemounts::Kind::Ntfs, ntfs->work.path(), why)) {
+                ntfsMissing = *why;
+                return QString();
+            }
+        }
+        if (!ntfsMissing.isEmpty()) {
+            *why = ntfsMissing;
+            return QString();
+        }
+        const QString folder = QDir(ntfs->mount.path()).filePath(QString::number(++ntfsFolders));
+        return QDir().mkpath(folder) ? folder : QString();
+    }
+
+    struct NtfsVolume
+    {
+        QTemporaryDir work;
+        fusemounts::Mount mount;
+    };
+    std::unique_ptr<NtfsVolume> ntfs;
+    QString ntfsMissing;
+    int ntfsFolders = 0;
 };
 
 void TstStagedFiles::cleanUp_data()
@@ -321,7 +377,7 @@ void TstStagedFiles::cleanUp_data()
         << "killed export, one owner" << true;
     QTest::newRow("a killed export's work folder on a share that shows one owner for all, in a folder "
                   "others may write")
-        << "killed export, one owner, open folder" << false;
+        << "killed export, one owner, open folder" << true;
 }
 
 void TstStagedFiles::cleanUp()
@@ -416,11 +472,6 @@ void TstStagedFiles::cleanUp()
         StagedFiles::removeLeftovers(target);
     }
 
-    if (entry.endsWith("open folder")) {
-        QVERIFY2(log.all().contains("shows owner 65534, not this user's 0, and others may write " + target +
-                                    " (mode 0777)"),
-                 qPrintable(log.all()));
-    }
     if (removed) {
         QCOMPARE(tree(target), QStringList());
         // A link inside goes as a link: what it points at stays whole.
@@ -458,7 +509,7 @@ void TstStagedFiles::commitWithFilesGone()
         if (gone == "work folder")
             QVERIFY(QDir(dir.filePath(workFolders(dir.path()).value(0))).removeRecursively());
         else if (!gone.isEmpty())
-            QVERIFY(QFile::remove(QFileInfo(b).absoluteDir().filePath(gone)));
+            QVERIFY(QFile::remove(dir.filePath(workFolders(dir.path()).value(0) + "/" + gone)));
         QCOMPARE(staged.commit(), committed);
     }
     // Whole or nothing, and no work folder left.
@@ -577,33 +628,48 @@ void TstStagedFiles::workFolderSwappedBeforeOpening_data()
 {
     QTest::addColumn<QString>("swapped"); // the folder renamed over the work folder just made
     QTest::addColumn<QString>("writer");
+    QTest::addColumn<bool>("ntfs"); // on NTFS through ntfs-3g, else on this test's own file system
     // Holding links to the user's file, or empty, for them to be put in once the export writes there;
     // the last is swapped again for any folder made in it.
-    for (const char* swapped :
-         {"another user's", "this user's, open to others", "this user's, not empty", "another user's, empty",
-          "this user's, open to others, empty", "another user's, empty, and so is a folder made in it"}) {
-        for (const char* writer : {"KML document", "workbook", "layer"})
-            QTest::newRow(qPrintable(QString(swapped) + ", " + writer))
-                << QString(swapped) << QString(writer);
+    for (bool ntfs : {false, true}) {
+        for (const char* swapped : {"another user's", "this user's, open to others", "this user's, not empty",
+                                    "another user's, empty", "this user's, open to others, empty",
+                                    "another user's, empty, and so is a folder made in it"}) {
+            for (const char* writer : {"KML document", "workbook", "layer"})
+                QTest::newRow(qPrintable(QString(swapped) + ", " + writer + (ntfs ? ", on NTFS" : "")))
+                    << QString(swapped) << QString(writer) << ntfs;
+        }
     }
 }
 
 // Whoever may write the export folder renames a folder of theirs over a work folder between its making
 // and its opening: a folder holding links named like the export's files to a private file of the
-// user's, or an empty one to put them in later. The export writes into a folder of its own all the same
-// (another name), and neither the user's file nor the folder put in its way is touched. Whatever is
-// made in that folder to learn what this user's folders show there is the attacker's to swap as well.
+// user's, or an empty one to put them in later. Where modes and owners are kept, the export writes into
+// a folder of its own all the same (another name), and neither the user's file nor the folder put in its
+// way is touched. Whatever is made in that folder to learn what this user's folders show there is the
+// attacker's to swap as well. On NTFS through ntfs-3g every folder shows the same and links can be made:
+// an empty folder swapped in cannot be told from the one made, and links are put in it once the export
+// marks it as its own. No file of the export is then made where a link stands: the export fails, no
+// link is written through, and the folder, taken for the export's own, goes with what it holds.
 void TstStagedFiles::workFolderSwappedBeforeOpening()
 {
     QFETCH(QString, swapped);
     QFETCH(QString, writer);
+    QFETCH(bool, ntfs);
     if (swapped.startsWith("another user's") && ::geteuid() != 0)
         QSKIP("a folder of another user's needs root to be made");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString out = dir.filePath("out");
-    const QString trap = dir.filePath("trap");
-    const QString again = dir.filePath("again");
+    QString base = dir.path();
+    if (ntfs) {
+        QString why;
+        base = newFolderOnNtfs(&why);
+        if (base.isEmpty())
+            QSKIP(qPrintable(why));
+    }
+    const QString out = base + "/out";
+    const QString trap = base + "/trap";
+    const QString again = base + "/again";
     const QString secret = dir.filePath("private.txt");
     QVERIFY(QDir().mkpath(out));
     QVERIFY(QDir().mkpath(trap));
@@ -611,9 +677,11 @@ void TstStagedFiles::workFolderSwappedBeforeOpening()
     QVERIFY(writeFile(secret, "the user's private notes\n"));
     QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
     const QString stem = "cv-wo_2020-06-23_14-05-09";
-    if (!swapped.contains(", empty")) {
-        for (const QString& name :
-             {stem + ".kml", stem + ".xlsx", stem + "_nodi.shp", stem + "_nodi.dbf", stem + "_nodi.shx"})
+    const QStringList exportNames{stem + ".kml", stem + ".xlsx", stem + "_nodi.shp", stem + "_nodi.dbf",
+                                  stem + "_nodi.shx"};
+    const bool empty = swapped.contains(", empty");
+    if (!empty) {
+        for (const QString& name : exportNames)
             QVERIFY(QFile::link(secret, trap + "/" + name));
     }
     const QByteArray trapName = QFile::encodeName(trap);
@@ -628,6 +696,10 @@ void TstStagedFiles::workFolderSwappedBeforeOpening()
     }
     struct stat trapSeen = {};
     QVERIFY(::stat(trapName.constData(), &trapSeen) == 0);
+    const auto isTrap = [&trapSeen](int at) {
+        struct stat where = {};
+        return ::fstat(at, &where) == 0 && where.st_ino == trapSeen.st_ino && where.st_dev == trapSeen.st_dev;
+    };
     const QStringList trapBefore = tree(trap);
     const QStringList secretBefore = tree(dir.path()).filter("private.txt =");
     QString swappedName;
@@ -639,19 +711,34 @@ void TstStagedFiles::workFolderSwappedBeforeOpening()
             return !swapped.endsWith("made in it");
         }
         // A folder made in the folder swapped in.
-        struct stat where = {};
-        if (::fstat(at, &where) != 0 || where.st_ino != trapSeen.st_ino || where.st_dev != trapSeen.st_dev)
+        if (!isTrap(at))
             return false;
         ::renameat(AT_FDCWD, againName.constData(), at, name);
         return true;
+    };
+    // Once the export has marked the folder as its own, links to the user's file under its files' names.
+    int planted = 0;
+    afterFileMade = [&](int at, const char* name) {
+        if (!empty || std::strcmp(name, ".vindo-export") != 0 || !isTrap(at))
+            return;
+        for (const QString& file : exportNames)
+            planted += ::symlinkat(QFile::encodeName(secret).constData(), at, QFile::encodeName(file)) == 0;
     };
 
     QStringList files;
     const bool written = writeExport(writer, out, files);
     afterFolderMade = nullptr;
+    afterFileMade = nullptr;
     QVERIFY2(!swappedName.isEmpty() && swappedName != "not swapped", "no folder was swapped in");
 
     QCOMPARE(tree(dir.path()).filter("private.txt ="), secretBefore);
+    if (ntfs && empty) {
+        QCOMPARE(planted, exportNames.size());
+        QVERIFY(!written);
+        QCOMPARE(tree(out), QStringList());
+        return;
+    }
+    QCOMPARE(planted, 0);
     // The swapped folder is left as it was, under the name it was given.
     const QStringList left = tree(out + "/" + swappedName);
     QCOMPARE(left, trapBefore);
@@ -668,7 +755,6 @@ void TstStagedFiles::mountDecidesLooks_data()
     QTest::addColumn<int>("fileMode");   // what a new file shows, when not `mode`
     QTest::addColumn<bool>("oneOwner");  // every entry shows another user as its owner
     QTest::addColumn<int>("folderMode"); // the export folder's
-    QTest::addColumn<bool>("works");
     QTest::addColumn<QString>("writer");
     const struct
     {
@@ -677,19 +763,17 @@ void TstStagedFiles::mountDecidesLooks_data()
         int fileMode;
         bool oneOwner;
         int folderMode;
-        bool works;
     } systems[] = {
-        {"every entry 0755, as exFAT with umask=022", 0755, -1, false, 0755, true},
-        {"every entry 0777, as exFAT with umask=000 or NTFS", 0777, -1, false, 0777, true},
-        {"folders 0755, files 0600, as FAT with dmask=022 and fmask=177", 0755, 0600, false, 0755, true},
-        {"modes kept, one owner for all, as a share without user mapping", -1, -1, true, 0755, true},
-        {"modes kept, one owner for all, in an export folder others may write", -1, -1, true, 0777, false},
+        {"every entry 0755, as exFAT with umask=022", 0755, -1, false, 0755},
+        {"every entry 0777, as exFAT with umask=000 or NTFS", 0777, -1, false, 0777},
+        {"folders 0755, files 0600, as FAT with dmask=022 and fmask=177", 0755, 0600, false, 0755},
+        {"modes kept, one owner for all, as a share without user mapping", -1, -1, true, 0755},
+        {"modes kept, one owner for all, in an export folder others may write", -1, -1, true, 0777},
     };
     for (const auto& system : systems) {
         for (const char* writer : {"KML document", "workbook", "layer"}) {
             QTest::newRow(qPrintable(QString(system.name) + ", " + writer))
-                << system.mode << system.fileMode << system.oneOwner << system.folderMode << system.works
-                << QString(writer);
+                << system.mode << system.fileMode << system.oneOwner << system.folderMode << QString(writer);
         }
     }
 }
@@ -698,14 +782,15 @@ void TstStagedFiles::mountDecidesLooks_data()
 // any other does, and serves all the same: each export puts exactly its files in place, twice into the
 // same folder, and leaves no work folder. On a share that shows one owner for every user and keeps
 // modes, a folder renamed over the work folder by anyone writing as that owner could not be told from
-// it: there an export folder others may write takes no export, as the log says, after one try.
+// it, in an export folder others may write as in one only that owner may: the export's files are made
+// new by the export itself, so nothing put in such a folder is ever written through, and the export
+// goes as anywhere else.
 void TstStagedFiles::mountDecidesLooks()
 {
     QFETCH(int, mode);
     QFETCH(int, fileMode);
     QFETCH(bool, oneOwner);
     QFETCH(int, folderMode);
-    QFETCH(bool, works);
     QFETCH(QString, writer);
     if (oneOwner && ::geteuid() != 0)
         QSKIP("a share's owner for all needs root to be shown");
@@ -732,17 +817,10 @@ void TstStagedFiles::mountDecidesLooks()
             written = writeExport(writer, out, files);
             made = foldersMade;
         }
-        QVERIFY2(written == works, qPrintable(QString("run %1: %2").arg(run).arg(log.all())));
+        QVERIFY2(written, qPrintable(QString("run %1: %2").arg(run).arg(log.all())));
         QCOMPARE(made, 1);
         QCOMPARE(workFolders(out), QStringList());
-        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 works ? files : QStringList());
-        if (!works) {
-            QVERIFY2(log.all().contains(
-                         QRegularExpression("shows owner 65534, not this user's 0, and others may write " +
-                                            QRegularExpression::escape(out) + " \\(mode 0777\\)")),
-                     qPrintable(log.all()));
-        }
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
     }
 }
 
@@ -769,7 +847,8 @@ void TstStagedFiles::namesOutsideTheWorkFolder()
     QVERIFY(staged.open());
     testutils::LogCapture log;
     QCOMPARE(staged.path(name), QString());
-    QCOMPARE(staged.layerPath(name), QString());
+    QFile file;
+    QVERIFY(!staged.file(name, file));
     QVERIFY2(log.all().count("StagedFiles: no path for") == 2, qPrintable(log.all()));
     QVERIFY(writeFile(staged.path("a.kml"), "a"));
     QVERIFY(staged.commit());
@@ -835,6 +914,114 @@ void TstStagedFiles::workFolderNotMarked()
     QVERIFY2(log.all().contains(QRegularExpression("the work folder cannot be marked \"[^\"]+: [^\"]+\"")),
              qPrintable(log.all()));
     QCOMPARE(tree(dir.path()), QStringList());
+}
+
+void TstStagedFiles::noFileCanBeMade_data()
+{
+    QTest::addColumn<int>("mode"); // what every new entry shows; -1: modes kept
+    QTest::newRow("modes kept") << -1;
+    QTest::newRow("every entry 0755, as exFAT with umask=022") << 0755;
+}
+
+// A file system whose table of files is full takes a folder but no file: the work folder just made is
+// of no use, the export fails with the system's reason, and the folder goes.
+void TstStagedFiles::noFileCanBeMade()
+{
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    testutils::LogCapture log;
+    bool opened = true;
+    {
+        Look look;
+        look.mode = mode;
+        const LookGiven given(look);
+        refuseNewFiles = true;
+        const auto allowed = qScopeGuard([] { refuseNewFiles = false; });
+        StagedFiles staged(dir.path());
+        opened = staged.open();
+    }
+    QVERIFY(!opened);
+    QVERIFY2(log.all().contains("No space left on device"), qPrintable(log.all()));
+    QCOMPARE(tree(dir.path()), QStringList());
+}
+
+void TstStagedFiles::writersOnAFullStick_data()
+{
+    QTest::addColumn<QString>("writer");
+    for (const char* writer : {"KML document", "workbook", "layer", "photo copy"})
+        QTest::newRow(writer) << QString(writer);
+}
+
+// A stick with less room left than an export takes: every writer fails, the log gives the system's own
+// reason, and nothing is left on the stick.
+void TstStagedFiles::writersOnAFullStick()
+{
+    QFETCH(QString, writer);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    fusemounts::Mount stick;
+    QString why;
+    if (!stick.mount(fusemounts::Kind::SmallTmpfs, work.filePath("stick"), &why))
+        QSKIP(qPrintable(why));
+    const QString out = stick.path() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    // All but 128 KiB taken by a file of the user's, far less than each export below writes.
+    {
+        struct statvfs room = {};
+        QVERIFY(::statvfs(QFile::encodeName(stick.path()).constData(), &room) == 0);
+        const qint64 left = qint64(room.f_bavail) * qint64(room.f_frsize) - 128 * 1024;
+        QFile filler(stick.path() + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'f');
+        for (qint64 written = 0; written < left; written += block.size())
+            QVERIFY(filler.write(block.constData(), qMin<qint64>(block.size(), left - written)) > 0);
+    }
+    // Bytes that no compression shrinks.
+    QByteArray noise(1 << 20, Qt::Uninitialized);
+    QRandomGenerator random(20200623);
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    const QString stem = "cv-wo_2020-06-23_14-05-09";
+
+    testutils::LogCapture log;
+    bool written = true;
+    if (writer == "KML document") {
+        KmlWriter kml(out + "/" + stem + ".kml");
+        QVERIFY(kml.open());
+        kml.writeHeader("Rilievo", QDateTime(QDate(2020, 6, 23), QTime(14, 5, 9)), QByteArray());
+        kml.beginFolder("Nodi");
+        const KmlWriter::Data data[] = {{"nome", QString(500, QChar('x'))}};
+        for (int i = 0; i < 5000; ++i)
+            kml.writePoint(i, "s", "N", 12.5, 41.9, data, 1);
+        kml.endFolder();
+        written = kml.finish();
+    } else if (writer == "workbook") {
+        XlsxSheet sheet(out + "/" + stem + ".xlsx");
+        for (int row = 0; row < 4096; ++row)
+            sheet.text(row, 0, QString::fromLatin1(noise.mid(row * 256, 256).toBase64()), nullptr);
+        written = sheet.close();
+    } else if (writer == "layer") {
+        StagedFiles staged(out);
+        QVERIFY(staged.open());
+        ShapefileLayer layer;
+        const QVector<ShapefileLayer::Field> fields{{"code", ShapefileLayer::FieldType::Text, 255, 0}};
+        QVERIFY(layer.create(staged, stem + "_nodi", ShapefileLayer::ShapeType::Point, fields,
+                             "LOCAL_CS[\"x\"]"));
+        for (int i = 0; i < 8000 && layer.addPoint(i, i); ++i)
+            layer.setText(0, QString("N%1").arg(i));
+        written = layer.close();
+        if (written)
+            staged.keep(stem + "_nodi");
+        written = written && staged.commit();
+    } else {
+        const QString photo = work.filePath("IMG_1.jpg");
+        QVERIFY(writeFile(photo, noise));
+        written = StagedFiles::copyFile(photo, out, "nodi_N1_P1.jpg");
+    }
+    QVERIFY(!written);
+    QVERIFY2(log.all().contains("No space left on device"), qPrintable(log.all()));
+    QCOMPARE(tree(out), QStringList());
 }
 
 // A marked leftover holding a chain of folders far deeper than an export writes, each with a long

@@ -1,5 +1,6 @@
 // Shapefile layers staged for an export: a layer named complete is moved whole or the commit fails
-// and moves nothing; a layer that was never written or was discarded does not stop the others.
+// and moves nothing; a layer that was never written or was discarded does not stop the others; a link
+// put under a layer's name in the work folder is never written through.
 
 #include "StagedFiles.h"
 
@@ -10,14 +11,22 @@
 
 namespace {
 
-bool writeLayer(const QString& path)
+bool writeLayer(StagedFiles& staged, const QString& stem)
 {
     for (const char* extension : {".shp", ".shx", ".dbf", ".prj"}) {
-        QFile file(path + extension);
-        if (!file.open(QIODevice::WriteOnly) || file.write(extension) <= 0)
+        QFile file;
+        if (!staged.file(stem + extension, file) || file.write(extension) <= 0)
             return false;
     }
     return true;
+}
+
+// The work folder of the one export staged in `folder`.
+QString workFolder(const QString& folder)
+{
+    const QStringList found = QDir(folder).entryList({StagedFiles::prefix() + "*"},
+                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    return found.size() == 1 ? QDir(folder).filePath(found.first()) : QString();
 }
 
 } // namespace
@@ -41,7 +50,8 @@ private slots:
         QTest::newRow("discarded after a failed write") << "discarded" << true << segments;
         QTest::newRow("named complete without a file written")
             << "kept, not written" << false << QStringList();
-        QTest::newRow("complete, its files links") << "kept, written as links" << false << QStringList();
+        QTest::newRow("complete, links under its names")
+            << "kept, links under its names" << false << QStringList();
     }
     void commit()
     {
@@ -53,21 +63,25 @@ private slots:
         {
             StagedFiles staged(dir.path());
             QVERIFY(staged.open());
-            QVERIFY(writeLayer(staged.layerPath("x_tratte")));
+            QVERIFY(writeLayer(staged, "x_tratte"));
             staged.keep("x_tratte");
-            const QString layer = staged.layerPath("x_nodi");
-            if (nodes == "kept, written as links") {
-                // As a writer that followed links put in its way would leave them.
-                QVERIFY(writeLayer(dir.filePath("elsewhere")));
+            const QString work = workFolder(dir.path());
+            QVERIFY(!work.isEmpty());
+            if (nodes == "kept, links under its names") {
+                // Put in the layer's way by whoever may write the work folder: no file of it is made.
+                QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
                 for (const char* extension : {".shp", ".shx", ".dbf", ".prj"})
-                    QVERIFY(QFile::link(dir.filePath("elsewhere") + extension, layer + extension));
+                    QVERIFY(QFile::link(dir.filePath("elsewhere/x_nodi") + extension,
+                                        work + "/x_nodi" + extension));
+                QVERIFY(!writeLayer(staged, "x_nodi"));
+                QCOMPARE(QDir(dir.filePath("elsewhere")).entryList(QDir::Files), QStringList());
             } else if (nodes != "not written" && nodes != "kept, not written") {
-                QVERIFY(writeLayer(layer));
+                QVERIFY(writeLayer(staged, "x_nodi"));
             }
             if (nodes.startsWith("kept"))
                 staged.keep("x_nodi");
             if (nodes == "kept, then a file removed")
-                QVERIFY(QFile::remove(layer + ".dbf"));
+                QVERIFY(QFile::remove(work + "/x_nodi.dbf"));
             if (nodes == "discarded")
                 staged.discard("x_nodi");
             QCOMPARE(staged.commit(), committed);

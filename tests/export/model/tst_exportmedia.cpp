@@ -130,15 +130,10 @@ class TstExportMedia : public QObject
     std::unique_ptr<fusemounts::Mount> volume;
     int volumeKind = -1;
     int folders = 0;
-    QString noUser;
 
     // A new folder on a file system of `kind`, made by root; empty, with `why`, when there is none.
     QString newFolderOn(Kind kind, QString* why)
     {
-        if (!noUser.isEmpty()) {
-            *why = noUser;
-            return QString();
-        }
         if (volumeKind != int(kind)) {
             volume.reset();
             volumeWork.reset(new QTemporaryDir);
@@ -170,11 +165,17 @@ class TstExportMedia : public QObject
 private slots:
     void initTestCase()
     {
+        // Nothing of this test runs where none of these file systems can be mounted, nor where no
+        // ordinary user can be had: the whole of it is skipped, with the reason.
+        QString why =
+            fusemounts::noneAvailable({Kind::ExfatUmask022, Kind::ExfatUmask000, Kind::Ntfs, Kind::Fat32});
+        if (why.isEmpty())
+            why = noOrdinaryUser();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
         QVERIFY(f.setUp());
         QVERIFY(exportfixture::fill(f));
         QVERIFY(f.exec("pragma wal_checkpoint(truncate)"));
-        if (::geteuid() == 0)
-            noUser = noOrdinaryUser();
     }
     void cleanupTestCase()
     {
