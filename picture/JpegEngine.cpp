@@ -16,7 +16,7 @@
 
 namespace {
 
-using Goal = PictureDecoder::Goal;
+using Goal = PictureDecoding::Goal;
 
 // libjpeg's error manager and where its errors jump to.
 struct JpegTrap
@@ -44,7 +44,7 @@ void jpegOutputMessage(j_common_ptr) {}
 class JpegEngine final : public PictureEngine
 {
 public:
-    explicit JpegEngine(PictureDecoder::Shared& shared) : PictureEngine(shared, "JPEG")
+    explicit JpegEngine(PictureState& shared) : PictureEngine(shared, "JPEG")
     {
         info.err = jpeg_std_error(&trap.manager);
         trap.manager.error_exit = jpegErrorExit;
@@ -58,7 +58,7 @@ public:
         info.client_data = this;
         // Set again once the header tells what the picture itself takes: libjpeg-turbo refuses to set up
         // whole-picture buffers beyond this (it has no backing store).
-        info.mem->max_memory_to_use = long(PictureDecoder::kMaxWholeBytes);
+        info.mem->max_memory_to_use = long(PictureDecoding::kMaxWholeBytes);
         source.init_source = noSource;
         source.fill_input_buffer = fill;
         source.skip_input_data = skip;
@@ -177,7 +177,7 @@ private:
     static void onProgress(j_common_ptr common)
     {
         JpegEngine* self = of(common);
-        if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > PictureDecoder::kMaxScans)
+        if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > PictureDecoding::kMaxScans)
             self->stop = Stop::Scans;
         else if (self->shared.isCancelled())
             self->stop = Stop::Cancelled;
@@ -374,11 +374,11 @@ private:
         const QImage::Format format = channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
         reserved = pictureBytes(target, format) + RowScaler::bytesFor(target.width(), channels) +
                    qint64(std::max(1, info.rec_outbuf_height)) * info.output_width * channels;
-        if (reserved >= PictureDecoder::kMaxWholeBytes) {
+        if (reserved >= PictureDecoding::kMaxWholeBytes) {
             tooMuchMemory(QStringLiteral("JPEG"), reserved);
             return false;
         }
-        info.mem->max_memory_to_use = long(PictureDecoder::kMaxWholeBytes - reserved);
+        info.mem->max_memory_to_use = long(PictureDecoding::kMaxWholeBytes - reserved);
         return true;
     }
 
@@ -437,7 +437,7 @@ private:
     {
         switch (stop) {
         case Stop::Scans:
-            fail(QString("the JPEG picture has more than %1 scans").arg(PictureDecoder::kMaxScans));
+            fail(QString("the JPEG picture has more than %1 scans").arg(PictureDecoding::kMaxScans));
             return;
         case Stop::CutShort:
             fail(QStringLiteral("the JPEG picture is cut short: no end marker"));
@@ -516,7 +516,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<PictureEngine> makeJpegEngine(PictureDecoder::Shared& shared)
+std::unique_ptr<PictureEngine> makeJpegEngine(PictureState& shared)
 {
     return std::make_unique<JpegEngine>(shared);
 }

@@ -5,4 +5,4 @@
 
 #include <memory>
 
-std::unique_ptr<PictureEngine> makeJpegEngine(PictureDecoder::Shared& shared);
+std::unique_ptr<PictureEngine> makeJpegEngine(PictureState& shared);

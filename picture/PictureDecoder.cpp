@@ -15,13 +15,8 @@ constexpr size_t kStep = 16 * 1024;
 
 } // namespace
 
-bool PictureDecoder::isCameraSized(qint64 width, qint64 height)
-{
-    return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
-}
-
 PictureDecoder::PictureDecoder(Goal goal, const QSize& box, const std::atomic_bool* cancelled)
-    : shared(std::make_unique<Shared>())
+    : shared(std::make_unique<PictureState>())
 {
     shared->goal = goal;
     // A header and a check answer for the largest picture a screen asks for.

@@ -24,6 +24,8 @@
 // enlarged, at 8 bits a sample. Errors come back through setjmp/longjmp, with nothing of C++ alive across
 // the jump, and no exception crosses the libraries.
 
+#include "PictureDecoding.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -32,41 +34,11 @@
 #include <vector>
 
 class PictureEngine;
+struct PictureState;
 
-class PictureDecoder
+class PictureDecoder : public PictureDecoding
 {
 public:
-    enum class Goal
-    {
-        Header,  // the size as shown, with what the libraries' set-up refuses; no scan is decoded
-        Check,   // every pass that enforces a bound, to the picture's end, without the pixels
-        Picture, // the picture, fitted in the box
-    };
-
-    // The largest picture kept and shown: above the largest camera sensors (about 16,000 x 12,000).
-    static constexpr int kMaxSide = 20000;
-    static constexpr qint64 kMaxPixels = 200LL * 1000 * 1000;
-    // Whether a picture of this size is within those bounds.
-    static bool isCameraSized(qint64 width, qint64 height);
-    // The bytes a header is looked for in: a camera's segments before it (its own data, a colour
-    // profile, thumbnails) fit in a few megabytes.
-    static constexpr qint64 kMaxHeaderBytes = 8LL * 1024 * 1024;
-    // The most memory decoding one picture holds at once.
-    static constexpr qint64 kMaxWholeBytes = 256LL * 1024 * 1024;
-    // Cameras and editors write up to about ten scans (libjpeg's own progressive script writes 10 for a
-    // colour picture and 18 for CMYK); each scan is a pass over the whole picture, and 10,000 of them
-    // take minutes.
-    static constexpr int kMaxScans = 64;
-    // The most pixels a picture is decoded at, whatever box is asked for (a 48 MP photo fits whole): at
-    // four bytes a pixel, three quarters of the memory bound, the rest left to decoding it.
-    static constexpr qint64 kMaxDecodedPixels = 48LL * 1024 * 1024;
-    // The largest box the screens ask a picture for: the preview's, on either side.
-    static constexpr int kMaxShownSide = 4096;
-    // libpng: the memory of one chunk's data, and how many ancillary chunks it may keep. Only the
-    // palette and the transparency reach it, of at most 768 bytes.
-    static constexpr qint64 kMaxChunkBytes = 64 * 1024;
-    static constexpr int kMaxKeptChunks = 8;
-
     // box is in the picture as shown, for Goal::Picture; a side of 0 or less does not bound. Once
     // cancelled is set, the decoding stops and fails.
     explicit PictureDecoder(Goal goal, const QSize& box = QSize(),
@@ -91,13 +63,10 @@ public:
     // Once done, for Goal::Picture: the picture, as shown and fitted in the box.
     const QImage& image() const { return picture; }
 
-    // What the format's engine shares with its decoder.
-    struct Shared;
-
 private:
     void push(const unsigned char* data, size_t size, bool ended);
 
-    std::unique_ptr<Shared> shared;
+    std::unique_ptr<PictureState> shared;
     std::unique_ptr<PictureEngine> engine;
     // Bytes not handed to the library yet: it gets them in blocks, not byte by byte.
     std::vector<unsigned char> staged;

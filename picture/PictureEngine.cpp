@@ -17,8 +17,8 @@ QSize fitted(const QSize& size, const QSize& box)
     if (box.height() > 0)
         ratio = std::min(ratio, double(box.height()) / size.height());
     const double pixels = double(size.width()) * size.height() * ratio * ratio;
-    if (pixels > double(PictureDecoder::kMaxDecodedPixels))
-        ratio *= std::sqrt(double(PictureDecoder::kMaxDecodedPixels) / pixels);
+    if (pixels > double(PictureDecoding::kMaxDecodedPixels))
+        ratio *= std::sqrt(double(PictureDecoding::kMaxDecodedPixels) / pixels);
     if (ratio >= 1)
         return size;
     return QSize(std::max(1, qRound(size.width() * ratio)), std::max(1, qRound(size.height() * ratio)));
@@ -32,16 +32,16 @@ qint64 bytesPerLine(int width, QImage::Format format)
 
 } // namespace
 
-QSize PictureDecoder::Shared::target() const
+QSize PictureState::target() const
 {
     const bool quarter = turnsAQuarter(orientation);
     const QSize shown = fitted(quarter ? stored.transposed() : stored, box);
     return quarter ? shown.transposed() : shown;
 }
 
-bool PictureDecoder::Shared::tooLarge(qint64 width, qint64 height)
+bool PictureState::tooLarge(qint64 width, qint64 height)
 {
-    if (PictureDecoder::isCameraSized(width, height))
+    if (PictureDecoding::isCameraSized(width, height))
         return false;
     fail(QString("the picture is larger than a camera makes: %1 x %2 pixels").arg(width).arg(height));
     return true;

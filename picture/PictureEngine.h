@@ -2,16 +2,17 @@
 // What the decoder of one format (JpegEngine, PngEngine) shares with PictureDecoder, and the part of
 // their work that does not depend on the format: how a decoding ends, the picture's memory and its bound.
 
-#include "PictureDecoder.h"
+#include "PictureDecoding.h"
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <atomic>
 
-struct PictureDecoder::Shared
+// The state of one decoding, shared by the decoder and its engine.
+struct PictureState
 {
-    Goal goal = Goal::Picture;
+    PictureDecoding::Goal goal = PictureDecoding::Goal::Picture;
     // The box the picture is fitted in: the asked one, or for a header and a check the largest a screen
     // asks for.
     QSize box;
@@ -40,7 +41,7 @@ struct PictureDecoder::Shared
 class PictureEngine
 {
 public:
-    PictureEngine(PictureDecoder::Shared& shared, const char* format) : shared(shared), format(format) {}
+    PictureEngine(PictureState& shared, const char* format) : shared(shared), format(format) {}
     virtual ~PictureEngine() = default;
     PictureEngine(const PictureEngine&) = delete;
     PictureEngine& operator=(const PictureEngine&) = delete;
@@ -64,7 +65,7 @@ protected:
     // Refuses what would take more memory than the bound: what of the picture (its kind), and the bytes.
     void tooMuchMemory(const QString& what, qint64 bytes);
 
-    PictureDecoder::Shared& shared;
+    PictureState& shared;
 
 private:
     const char* const format;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Goal = PictureDecoder::Goal;
+using Goal = PictureDecoding::Goal;
 
 constexpr quint32 chunkType(const char (&name)[5])
 {
@@ -62,7 +62,7 @@ struct FreeMemory
 class PngEngine final : public PictureEngine
 {
 public:
-    explicit PngEngine(PictureDecoder::Shared& shared) : PictureEngine(shared, "PNG")
+    explicit PngEngine(PictureState& shared) : PictureEngine(shared, "PNG")
     {
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
         if (png)
@@ -71,9 +71,9 @@ public:
             fail(QStringLiteral("there is not enough memory for the picture"));
             return;
         }
-        png_set_user_limits(png, PictureDecoder::kMaxSide, PictureDecoder::kMaxSide);
-        png_set_chunk_cache_max(png, PictureDecoder::kMaxKeptChunks);
-        png_set_chunk_malloc_max(png, png_alloc_size_t(PictureDecoder::kMaxChunkBytes));
+        png_set_user_limits(png, PictureDecoding::kMaxSide, PictureDecoding::kMaxSide);
+        png_set_chunk_cache_max(png, PictureDecoding::kMaxKeptChunks);
+        png_set_chunk_malloc_max(png, png_alloc_size_t(PictureDecoding::kMaxChunkBytes));
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnusedChunks, kUnusedChunkCount);
         png_set_progressive_read_fn(png, this, onInfo, onRow, onEnd);
@@ -133,7 +133,7 @@ private:
                 }
                 const bool ancillary = (chunkHeader[4] & 0x20) != 0;
                 forwarding = !ancillary || type == chunkType("tRNS");
-                if (forwarding && type != chunkType("IDAT") && length > PictureDecoder::kMaxChunkBytes) {
+                if (forwarding && type != chunkType("IDAT") && length > PictureDecoding::kMaxChunkBytes) {
                     fail(QString("the PNG picture has a %1 chunk of %2 bytes")
                              .arg(QString::fromLatin1(reinterpret_cast<const char*>(chunkHeader) + 4, 4))
                              .arg(length));
@@ -343,7 +343,7 @@ private:
         const qint64 bytes = wholeBytes + pictureBytes(target, format) +
                              (target != shared.stored ? RowScaler::bytesFor(target.width(), channels) : 0) +
                              (alpha ? qint64(rowBytes) : 0);
-        if (bytes > PictureDecoder::kMaxWholeBytes) {
+        if (bytes > PictureDecoding::kMaxWholeBytes) {
             tooMuchMemory(interlaced ? QStringLiteral("interlaced PNG") : QStringLiteral("PNG"), bytes);
             return false;
         }
@@ -434,7 +434,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<PictureEngine> makePngEngine(PictureDecoder::Shared& shared)
+std::unique_ptr<PictureEngine> makePngEngine(PictureState& shared)
 {
     return std::make_unique<PngEngine>(shared);
 }

@@ -5,4 +5,4 @@
 
 #include <memory>
 
-std::unique_ptr<PictureEngine> makePngEngine(PictureDecoder::Shared& shared);
+std::unique_ptr<PictureEngine> makePngEngine(PictureState& shared);
