@@ -102,7 +102,12 @@ public:
                 source.bytes_in_buffer = 0;
                 return;
             }
-            held.assign(source.next_input_byte, source.next_input_byte + source.bytes_in_buffer);
+            // What is left may already be held: the stream that follows a passed scan is.
+            const JOCTET* left = source.next_input_byte;
+            if (!held.empty() && left >= held.data() && left < held.data() + held.size())
+                held.erase(held.begin(), held.begin() + (left - held.data()));
+            else
+                held.assign(left, left + source.bytes_in_buffer);
         } else {
             if (source.next_input_byte != held.data())
                 std::memmove(held.data(), source.next_input_byte, kept);
@@ -121,8 +126,12 @@ private:
         Header,
         Start,
         Rows,
+        PassScan,
+        AfterScan,
         Finish
     };
+    static constexpr JDIMENSION kNoFrame = 0xFFFFFFFF;
+    static constexpr JOCTET kStartOfImage = 0xD8;
     // Why decoding was stopped by this engine rather than by libjpeg.
     enum class Stop
     {
@@ -219,6 +228,10 @@ private:
                     completed();
                     return;
                 }
+                if (shared.goal == Goal::Check && info.restart_interval == 0) {
+                    step = Step::PassScan;
+                    break;
+                }
                 if (!rowsStart())
                     return;
                 step = Step::Rows;
@@ -243,6 +256,52 @@ private:
                 if (info.output_scanline >= info.output_height)
                     step = Step::Finish;
                 break;
+            }
+            case Step::PassScan: {
+                // A check of a picture of one scan holds nothing of it whole and keeps no row: libjpeg
+                // would decode the whole scan only to reach what follows it. The coded data is passed
+                // over up to the first marker that is not a restart, and libjpeg reads what follows as a
+                // stream of its own (tables, segments, the end marker), as it reads what follows a scan:
+                // where the decoding of the rows stops too, and reads on from, whatever the bytes. With
+                // restart intervals, libjpeg passes over a marker it does not know within the scan and
+                // refuses one after it, which only counting the blocks tells apart: such a picture's rows
+                // are decoded.
+                if (!passToEndOfScan()) {
+                    if (!ended)
+                        return;
+                    stop = Stop::CutShort;
+                    return libraryFailed();
+                }
+                std::vector<JOCTET> rest{0xFF, kStartOfImage};
+                rest.insert(rest.end(), source.next_input_byte,
+                            source.next_input_byte + source.bytes_in_buffer);
+                held.swap(rest);
+                source.next_input_byte = held.data();
+                source.bytes_in_buffer = held.size();
+                jpeg_abort_decompress(&info);
+                // No frame header writes this width: one read after the scan is seen by it.
+                info.image_width = kNoFrame;
+                step = Step::AfterScan;
+                break;
+            }
+            case Step::AfterScan: {
+                int read = JPEG_SUSPENDED;
+                const bool ran = trapped([&] { read = jpeg_read_header(&info, FALSE); });
+                if (info.image_width != kNoFrame) {
+                    fail(QStringLiteral("the JPEG picture has a second frame header"));
+                    return;
+                }
+                if (!ran) {
+                    // A scan without a frame header here is one scan more than the picture has, as
+                    // libjpeg says it after the rows of a picture.
+                    if (trap.manager.msg_code == JERR_SOS_NO_SOF)
+                        trap.manager.msg_code = JERR_EOI_EXPECTED;
+                    return libraryFailed();
+                }
+                if (read == JPEG_SUSPENDED)
+                    return;
+                completed();
+                return;
             }
             case Step::Finish: {
                 // What follows the rows is read up to the end marker: a frame header there is refused by
@@ -293,6 +352,26 @@ private:
         }
         source.next_input_byte = p;
         source.bytes_in_buffer = n;
+    }
+
+    // Passes over the coded data of a scan and the restart markers in it: true once the next marker
+    // stands first, false when more bytes are needed.
+    bool passToEndOfScan()
+    {
+        for (;;) {
+            passToMarker();
+            const JOCTET* p = source.next_input_byte;
+            const size_t n = source.bytes_in_buffer;
+            size_t code = 0;
+            while (code < n && p[code] == 0xFF)
+                ++code;
+            if (code == n)
+                return false;
+            if (p[code] < JPEG_RST0 || p[code] > JPEG_RST0 + 7)
+                return true;
+            source.next_input_byte = p + code + 1;
+            source.bytes_in_buffer = n - code - 1;
+        }
     }
 
     // The header is read: the size, the kind of colour, the camera's turn, the scale to decode at and the
@@ -348,8 +427,8 @@ private:
         // The scale: a picture at the smallest of 1/8, 1/4, 1/2 and 1 that is not below the box (the
         // fastest scales), then scaled down smoothly. A header and a picture of several scans for a check
         // are set up at the full size, the most memory libjpeg sets up for a picture; a picture of one scan
-        // is checked at 1/8, as libjpeg holds none of it whole at any size, and its rows are read only to
-        // reach its end.
+        // is checked at 1/8, as libjpeg holds none of it whole at any size, and its rows, when they are
+        // read, are read only to reach its end.
         const QSize target = shared.target();
         int eighths = 8;
         if (shared.goal == Goal::Picture) {

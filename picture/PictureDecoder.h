@@ -12,7 +12,9 @@
 // - JPEG: its progress monitor refuses a picture of more than kMaxScans scans, each a pass over the
 //   whole picture; libjpeg itself refuses a second frame header. Only the camera's Exif block before the
 //   first scan is kept. An arithmetic-coded JPEG is refused at its header: libjpeg cannot decode one as
-//   its bytes arrive, and no picture is held whole in memory to decode it at once.
+//   its bytes arrive, and no picture is held whole in memory to decode it at once. A check of a JPEG of
+//   one scan without restart intervals passes over its coded data to the next marker, where decoding
+//   its rows would stop too, and libjpeg reads on from there.
 // - PNG: libpng's limits on width and height, on one chunk's memory and on the chunks it keeps; the
 //   decoder's walk over the chunks hands it only the picture's own (no text chunk is ever read).
 // A picture is kept and shown only when every row arrived: one whose bytes end before its end, or whose

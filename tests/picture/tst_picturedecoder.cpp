@@ -2,12 +2,15 @@
 // pixel where it stands, whatever its size; a PNG whose image data ends before its last row, or a JPEG
 // whose bytes end before its end marker, is refused as cut short by the check and as a picture, its
 // header still read; a second JPEG frame header is refused wherever it stands, before the first scan,
-// after it or between later scans; bytes after a picture's end are left alone.
+// after it or between later scans; bytes after a picture's end are left alone. The check of a JPEG of one
+// scan, which passes over its coded data, finds its end however the blocks cut it, and keeps what its
+// decoding shows and nothing else.
 #include "PictureDecoder.h"
 #include "SizedPictures.h"
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QProcess>
 #include <QtTest>
 #include <limits>
 #include <zlib.h>
@@ -94,6 +97,30 @@ QByteArray jpegWritten(const QImage& image, bool progressive)
     return bytes;
 }
 
+// A baseline JPEG of the picture written by libjpeg's own encoder with a restart marker after every row of
+// blocks; empty, with the reason in `why`, when it did not run.
+QByteArray jpegWithRestarts(const QImage& image, QString& why)
+{
+    QByteArray ppm;
+    QBuffer buffer(&ppm);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, "PPM").write(image)) {
+        why = "the picture cannot be written";
+        return QByteArray();
+    }
+    QProcess encoder;
+    encoder.start("cjpeg", {"-quality", "90", "-restart", "1"});
+    encoder.write(ppm);
+    encoder.closeWriteChannel();
+    if (!encoder.waitForFinished(60000) || encoder.exitStatus() != QProcess::NormalExit ||
+        encoder.exitCode() != 0) {
+        why = "cjpeg (libjpeg-turbo-progs) did not run: " + encoder.errorString() + " " +
+              QString::fromLocal8Bit(encoder.readAllStandardError());
+        return QByteArray();
+    }
+    return encoder.readAllStandardOutput();
+}
+
 struct Outcome
 {
     bool reached = false;
@@ -101,6 +128,19 @@ struct Outcome
     QSize size;
     QImage image;
 };
+
+// The check's answer for the bytes, fed in blocks of `block` bytes (the decoder hands a block of 16 KB or
+// more to the library as it comes).
+Outcome checked(const QByteArray& bytes, int block)
+{
+    PictureDecoder decoder(PictureDecoder::Goal::Check);
+    for (int at = 0; at < bytes.size() && !decoder.isDone() && !decoder.hasFailed(); at += block)
+        decoder.feed(bytes.constData() + at, std::min(block, bytes.size() - at));
+    Outcome outcome;
+    outcome.reached = decoder.finish();
+    outcome.why = decoder.errorText();
+    return outcome;
+}
 
 // The decoder's answer for the bytes, fed in blocks of 1000.
 Outcome decoded(const QByteArray& bytes, PictureDecoder::Goal goal, const QSize& box = QSize())
@@ -212,6 +252,74 @@ private slots:
             QVERIFY(!outcome.reached);
             QCOMPARE(outcome.why, QString("the JPEG picture is cut short: no end marker"));
         }
+    }
+
+    // The check of a picture of one scan passes over its coded data to what follows it: it finds the end
+    // however the blocks cut the data and its restart markers, refuses the picture cut after any byte of
+    // its scan, and says of a scan after it what the picture's own decoding says.
+    void checkPassesOverTheScan_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        const QImage image = detailed(QSize(640, 480), false);
+        QTest::newRow("baseline JPEG") << jpegWritten(image, false);
+        QTest::newRow("grey baseline JPEG") << jpegWritten(detailed(QSize(640, 480), true), false);
+        QString why;
+        const QByteArray restarts = jpegWithRestarts(image, why);
+        QVERIFY2(!restarts.isEmpty(), qPrintable(why));
+        QVERIFY(restarts.contains("\xFF\xDD"));
+        QTest::newRow("baseline JPEG with a restart marker after every row of blocks") << restarts;
+    }
+    void checkPassesOverTheScan()
+    {
+        QFETCH(QByteArray, jpeg);
+        QVERIFY(jpeg.size() > 64 * 1024);
+        QVERIFY(decoded(jpeg, PictureDecoder::Goal::Picture, QSize(240, 240)).reached);
+        for (int block = 16 * 1024; block < 16 * 1024 + 300; ++block) {
+            const Outcome outcome = checked(jpeg, block);
+            QVERIFY2(outcome.reached, qPrintable(QString("blocks of %1: %2").arg(block).arg(outcome.why)));
+        }
+        const int scan = jpeg.indexOf("\xFF\xDA");
+        for (int cut = scan + 16; cut < jpeg.size(); cut += cut < jpeg.size() - 64 ? 997 : 1) {
+            const Outcome outcome = checked(jpeg.left(cut), 16 * 1024 + cut % 7);
+            QVERIFY2(!outcome.reached, qPrintable(QString("cut after %1 bytes").arg(cut)));
+            QCOMPARE(outcome.why, QString("the JPEG picture is cut short: no end marker"));
+        }
+        const QByteArray secondScan =
+            jpeg.chopped(2) + QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x12\x34\xFF\xD9", 14);
+        const Outcome check = checked(secondScan, 16 * 1024);
+        const Outcome picture = decoded(secondScan, PictureDecoder::Goal::Picture, QSize(240, 240));
+        QVERIFY(!check.reached);
+        QVERIFY(!picture.reached);
+        QCOMPARE(check.why, picture.why);
+    }
+
+    // A marker libjpeg does not know within the scan: within a restart interval, libjpeg passes over it
+    // and shows the picture, its blocks up to the next restart flat; without restart intervals it ends
+    // the scan and is refused after it. The check says what the picture's decoding says.
+    void unknownMarkerInTheScan_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<bool>("shown");
+        const QImage image = detailed(QSize(640, 480), false);
+        QString why;
+        const QByteArray restarts = jpegWithRestarts(image, why);
+        QVERIFY2(!restarts.isEmpty(), qPrintable(why));
+        const QByteArray unknown("\xFF\x60", 2);
+        const auto inScan = [&](const QByteArray& jpeg) {
+            return QByteArray(jpeg).insert(jpeg.indexOf("\xFF\xDA") + 40, unknown);
+        };
+        QTest::newRow("with restart intervals") << inScan(restarts) << true;
+        QTest::newRow("without restart intervals") << inScan(jpegWritten(image, false)) << false;
+    }
+    void unknownMarkerInTheScan()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(bool, shown);
+        const Outcome picture = decoded(jpeg, PictureDecoder::Goal::Picture, QSize(240, 240));
+        const Outcome check = checked(jpeg, 16 * 1024);
+        QCOMPARE(picture.reached, shown);
+        QCOMPARE(check.reached, shown);
+        QCOMPARE(check.why, picture.why);
     }
 
     // A frame header of a baseline, an extended or a progressive picture wherever a marker may stand: one
