@@ -31,7 +31,8 @@ endfunction()
 # One run of a test program under CTest, in a home folder of its own, with the arguments given: a test
 # program declared by kpx_add_test runs once without any; a part of it that needs what many machines
 # lack (mounting file systems) is a run of its own. A run whose initTestCase skips has nothing it can
-# do here: CTest counts it as skipped, not passed, and its output says why.
+# do here: tests/run-isolated.sh then exits with 77, which CTest counts as skipped, not passed; its
+# output says why. A run that failed anywhere keeps its failure.
 function(kpx_add_test_run name)
     cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT" "ARGS;LABELS" ${ARGN})
     add_test(NAME ${name}
@@ -45,7 +46,7 @@ function(kpx_add_test_run name)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
-        SKIP_REGULAR_EXPRESSION "SKIP   : [A-Za-z0-9_]+::initTestCase\\(\\)"
+        SKIP_RETURN_CODE 77
         ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=3600000;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;KPX_SOURCE_DIR=${CMAKE_SOURCE_DIR};KPX_BINARY_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0:malloc_context_size=14;LSAN_OPTIONS=suppressions=${KPX_LSAN_SUPP}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
