@@ -5,8 +5,16 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
+#ifdef Q_OS_WIN
+#include <direct.h>
+#else
+#include <sys/stat.h>
+#endif
 
 QString ExportFolder::localPath(const QString& folderName)
 {
@@ -31,9 +39,10 @@ QString ExportFolder::destination(const QString& folder, bool createSubfolder,
         return QString();
     }
     const QString name = ExportNames::safeFileName(projectDescription);
-    if (name.isEmpty() || !subDirectory(base.absoluteFilePath(), name, destination)) {
+    QString why = QStringLiteral("the description leaves no name");
+    if (name.isEmpty() || !subDirectory(base.absoluteFilePath(), name, destination, why)) {
         qCWarning(lcExport) << "ExportFolder::destination"
-                            << "no sub-folder for" << projectDescription << "in" << folder;
+                            << "no sub-folder for" << projectDescription << "in" << folder << ":" << why;
         return QStringLiteral("CREATE_SUBDIR");
     }
     return QString();
@@ -41,24 +50,36 @@ QString ExportFolder::destination(const QString& folder, bool createSubfolder,
 
 QString ExportFolder::photoFolder(const QString& destination, QString& photoFolder)
 {
-    if (!subDirectory(destination, ExportNames::photoFolderName(), photoFolder)) {
+    QString why;
+    if (!subDirectory(destination, ExportNames::photoFolderName(), photoFolder, why)) {
         qCWarning(lcExport) << "ExportFolder::photoFolder"
-                            << "no photo folder in" << destination;
+                            << "no photo folder in" << destination << ":" << why;
         return QStringLiteral("CREATE_SUBDIR");
     }
     return QString();
 }
 
-bool ExportFolder::subDirectory(const QString& parent, const QString& name, QString& path)
+bool ExportFolder::subDirectory(const QString& parent, const QString& name, QString& path, QString& why)
 {
-    QDir dir(parent);
-    const QFileInfo entry(dir.filePath(name));
+    const QString wanted = QDir(parent).filePath(name);
     // An existing entry is used as it is; a file of that name is no folder to write into.
-    if (!entry.exists() && !dir.mkdir(name))
+    if (!QFileInfo(wanted).exists()) {
+#ifdef Q_OS_WIN
+        const bool made =
+            ::_wmkdir(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(wanted).utf16())) == 0;
+#else
+        const bool made = ::mkdir(QFile::encodeName(wanted).constData(), 0777) == 0;
+#endif
+        if (!made) {
+            why = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+    }
+    const QFileInfo made(wanted);
+    if (!made.isDir()) {
+        why = QStringLiteral("an entry of that name is no folder");
         return false;
-    const QFileInfo made(dir.filePath(name));
-    if (!made.isDir())
-        return false;
+    }
     path = made.absoluteFilePath();
     return true;
 }

@@ -14,7 +14,9 @@ public:
     static bool exists(const QString& folder);
 
     // The absolute path of the folder that receives the files: `folder` itself, or with
-    // `createSubfolder` its sub-folder named after the project (made when missing).
+    // `createSubfolder` its sub-folder named after the project (ExportNames::safeFileName, a name that
+    // holds on every disk), made when missing. A sub-folder that cannot be made is logged with the
+    // system's reason.
     static QString destination(const QString& folder, bool createSubfolder, const QString& projectDescription,
                                QString& destination);
 
@@ -22,6 +24,7 @@ public:
     static QString photoFolder(const QString& destination, QString& photoFolder);
 
 private:
-    // The directory `name` in `parent`, made when there is no entry of that name.
-    static bool subDirectory(const QString& parent, const QString& name, QString& path);
+    // The directory `name` in `parent`, made when there is no entry of that name; false with the
+    // reason (the system's own when it cannot be made) otherwise.
+    static bool subDirectory(const QString& parent, const QString& name, QString& path, QString& why);
 };

@@ -1,11 +1,13 @@
 #include "ExportNames.h"
 
+#include "PortableName.h"
+
 QString ExportNames::baseName(const QDateTime& when)
 {
     return QStringLiteral("cv-wo_") + when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
 }
 
-QString ExportNames::safeFileName(const QString& name)
+QString ExportNames::safeFileName(const QString& name, const QString& extension, int maxBytes)
 {
     QString safe;
     safe.reserve(name.size());
@@ -26,9 +28,8 @@ QString ExportNames::safeFileName(const QString& name)
         else
             safe += QLatin1Char('_');
     }
-    if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
-        return QString();
-    return safe;
+    // "." and ".." lose their dots and are refused with every other name that leaves nothing.
+    return PortableName::of(safe, extension, qMin(maxBytes, int(PortableName::kMaxBytes)));
 }
 
 QString ExportNames::photoPrefix(int kind)
@@ -45,8 +46,10 @@ QString ExportNames::photoPrefix(int kind)
 
 QString ExportNames::photoFileName(const QString& prefix, const QString& ownerCode, const QString& photoCode)
 {
-    return safeFileName(prefix + QLatin1Char('_') + ownerCode + QLatin1Char('_') + photoCode +
-                        QLatin1String(".jpg"));
+    // The attribute tables' text fields, which hold "DCIM\" and this name, take 255 bytes.
+    const int tableTextBytes = 255;
+    return safeFileName(prefix + QLatin1Char('_') + ownerCode + QLatin1Char('_') + photoCode,
+                        QStringLiteral(".jpg"), tableTextBytes - photoFolderName().size() - 1);
 }
 
 QString ExportNames::photoReference(const QString& prefix, const QString& ownerCode, const QString& photoCode)

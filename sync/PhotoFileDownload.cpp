@@ -2,6 +2,7 @@
 
 #include "CheckedFile.h"
 #include "HttpClient.h"
+#include "PortableName.h"
 #include "ServerProtocol.h"
 #include "SyncLog.h"
 
@@ -11,6 +12,10 @@
 namespace {
 
 const char* const kWhere = "DizServices::downloadSinglePhoto";
+
+// Where the file system makes no unnamed file (a stick, a share), the checked file is written under
+// its name and a dot and six characters, then renamed: the name leaves room for them.
+constexpr int kTemporarySuffixBytes = 7;
 
 } // namespace
 
@@ -40,13 +45,7 @@ QString PhotoFileDownload::address(const QString& apiBase, int project, const QS
 
 bool PhotoFileDownload::isFileNameSafe(const QString& code)
 {
-    if (code.isEmpty() || code.contains(QLatin1String("..")))
-        return false;
-    for (const QChar c : code) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\<>:\"|?*").contains(c))
-            return false;
-    }
-    return true;
+    return !code.isEmpty() && !code.contains(QLatin1String("..")) && PortableName::holdsCharacters(code);
 }
 
 QString PhotoFileDownload::prepareTarget(const QString& pictures, int project, const QString& prefix,
@@ -62,7 +61,9 @@ QString PhotoFileDownload::prepareTarget(const QString& pictures, int project, c
         return QString();
     }
     const QString folder = QDir::cleanPath(pictures + "/corvan/" + QString::number(project));
-    const QString path = QDir::cleanPath(folder + "/" + prefix + "_" + code + ".jpg");
+    const QString name = PortableName::of(prefix + "_" + code, QStringLiteral(".jpg"),
+                                          PortableName::kMaxBytes - kTemporarySuffixBytes);
+    const QString path = QDir::cleanPath(folder + "/" + name);
     if (QFileInfo(path).absolutePath() != folder) {
         qCWarning(lcSync) << kWhere << "photo path leaves its folder:" << path;
         return QString();

@@ -15,13 +15,15 @@ public:
 
     static QString address(const QString& apiBase, int project, const QString& what, const QString& code);
 
-    // Whether a code may stand in a file name: not empty, no separator, "..", control character or
-    // character that a file name cannot hold.
+    // Whether a code may stand in a file name: not empty, no "..", and no character that a file name
+    // cannot hold on every disk (PortableName): no separator, no control character.
     static bool isFileNameSafe(const QString& code);
 
     // The file's path with its folders made, the pictures folder among them when it is missing; empty
     // (logged) when the pictures folder is unknown, when a folder cannot be made, when the code is not
-    // safe in a file name, or when the path would leave the project's folder.
+    // safe in a file name, or when the path would leave the project's folder. The file name holds on
+    // every disk (PortableName): a long one is cut before its ".jpg" and ends in a digest of the whole,
+    // so that two long codes that begin alike still take two files.
     static QString prepareTarget(const QString& pictures, int project, const QString& prefix,
                                  const QString& code);
 

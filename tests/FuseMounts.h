@@ -6,7 +6,8 @@
 // user who plugged the stick in. On these the mount decides every mode and owner: a folder shows the
 // same whoever made it. exFAT and FAT have no links; ntfs-3g makes them, so whoever may write there
 // can plant one. Besides them, a small tmpfs: a stick that fills up, or, made read-only once filled, a
-// card whose lock switch is on.
+// card whose lock switch is on. And NTFS through ntfs-3g with windows_names, as desktops mount it: it
+// refuses every name that Windows cannot hold.
 //
 // Mounting needs root, /dev/fuse (but for tmpfs) and the tools `scripts/install-deps.sh` installs;
 // `unavailable` says what is missing, for the test to skip with.
@@ -29,6 +30,8 @@ enum class Kind
     Ntfs,          // NTFS through ntfs-3g, its default options: every entry shows 0777
     Fat32,         // FAT32 through fusefat
     SmallTmpfs,    // tmpfs of 4 MiB: modes and owners kept, soon full
+    // NTFS through ntfs-3g with windows_names: names that Windows cannot hold are refused
+    NtfsWindowsNames,
 };
 
 inline QString name(Kind kind)
@@ -44,6 +47,8 @@ inline QString name(Kind kind)
         return QStringLiteral("FAT32 through fusefat");
     case Kind::SmallTmpfs:
         return QStringLiteral("a small tmpfs");
+    case Kind::NtfsWindowsNames:
+        return QStringLiteral("NTFS through ntfs-3g, windows_names");
     }
     return QString();
 }
@@ -58,6 +63,7 @@ inline QStringList tools(Kind kind)
     case Kind::ExfatUmask000:
         return {"mkfs.exfat", "mount.exfat-fuse", "losetup"};
     case Kind::Ntfs:
+    case Kind::NtfsWindowsNames:
         return {"mkntfs", "ntfs-3g"};
     case Kind::Fat32:
         return {"mkfs.vfat", "fusefat"};
@@ -165,6 +171,10 @@ public:
         case Kind::Ntfs:
             made = detail::run("mkntfs", {"-F", "-Q", "-q", image}, &said) &&
                    detail::run("ntfs-3g", {image, where}, &said);
+            break;
+        case Kind::NtfsWindowsNames:
+            made = detail::run("mkntfs", {"-F", "-Q", "-q", image}, &said) &&
+                   detail::run("ntfs-3g", {"-o", "windows_names", image, where}, &said);
             break;
         case Kind::Fat32:
             made = detail::run("mkfs.vfat", {"-F", "32", image}, &said) &&

@@ -1,7 +1,8 @@
 // Photo transfer against the test project server over real TLS: photo records and files go up from one
 // database and come down into another, byte for byte; the record download's reply reading, with the
 // records that cannot be stored left out; refused photo codes, bodies and tables for the single
-// download; request address values read back exactly by the server.
+// download, and the file names of long codes and of device names; request address values read back
+// exactly by the server.
 #include "CameraPhotos.h"
 #include "DizEvents.h"
 #include "DizServices.h"
@@ -452,6 +453,67 @@ private slots:
         QCOMPARE(readAll(photoFolder() + "/n_ab_P1.jpg"), earlier);
         QVERIFY(scalar("select photo_path from node_photos where code='ab_P1'").isNull());
         QCOMPARE(scalar("select bin_sent from node_photos where code='ab_P1'").toInt(), 0);
+    }
+
+    // A photo's file takes a name that holds on every disk: a device name as a code is no device name
+    // after the prefix, and a code too long for a name is cut before ".jpg", ending in a digest of the
+    // whole, so that a photo whose code begins alike takes a file of its own.
+    void downloadedFileNames_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name"); // empty: cut
+        QTest::newRow("code of 300 letters") << "node_photos" << QString(300, 'P') << "";
+        QTest::newRow("code of two-byte letters")
+            << "segment_photos" << QString::fromUtf8("\xC3\xA8").repeated(150) << "";
+        QTest::newRow("code that is a device name") << "node_photos"
+                                                    << "CON"
+                                                    << "n_CON.jpg";
+        QTest::newRow("code that is a device name with an extension") << "segment_photos"
+                                                                      << "lpt1.txt"
+                                                                      << "t_lpt1.txt.jpg";
+    }
+    void downloadedFileNames()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        const QString prefix = table == "node_photos" ? "n_" : "t_";
+        const QString other = code + "Q";
+        for (const QString& c : {code, other}) {
+            if (table == "node_photos")
+                QVERIFY(model->saveNodePhoto(c, "ab_N1", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, "", "", "", 0,
+                                             0, 0, 0));
+            else
+                QVERIFY(model->saveSegmentPhoto(c, "ab_S1", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, "", "", "",
+                                                0, 0, 0, 0));
+        }
+        const QByteArray picture = jpeg(1000, 'c');
+        const QByteArray otherPicture = jpeg(1200, 'o');
+        server.setReply("getPhoto", QJsonObject{{"body_b64", QString::fromLatin1(picture.toBase64())}});
+        QVERIFY(services->downloadSinglePhoto(table, code));
+        const QString target = services->lastPath();
+        QCOMPARE(QFileInfo(target).absolutePath(), photoFolder());
+        const QString made = QFileInfo(target).fileName();
+        QVERIFY2(made.toUtf8().size() <= 255, qPrintable(QString::number(made.toUtf8().size())));
+        if (!name.isEmpty()) {
+            QCOMPARE(made, name);
+        } else {
+            const QRegularExpressionMatch cut = QRegularExpression("^(.+)~[0-9a-f]{16}\\.jpg$").match(made);
+            QVERIFY2(cut.hasMatch(), qPrintable(made));
+            QVERIFY((prefix + code).startsWith(cut.captured(1)));
+        }
+        QCOMPARE(readAll(target), picture);
+        QCOMPARE(scalar(QString("select photo_path from %1 where code=?").arg(table), {code}).toString(),
+                 target);
+
+        // The code that begins alike.
+        server.setReply("getPhoto", QJsonObject{{"body_b64", QString::fromLatin1(otherPicture.toBase64())}});
+        QVERIFY(services->downloadSinglePhoto(table, other));
+        QVERIFY(services->lastPath() != target);
+        QCOMPARE(readAll(services->lastPath()), otherPicture);
+        QCOMPARE(readAll(target), picture);
+        QCOMPARE(picturesFiles().size(), 2);
     }
 
     // A picture larger than a camera makes, one its decoder would hold whole in more memory than allowed,

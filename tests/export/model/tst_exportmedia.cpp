@@ -3,7 +3,8 @@
 // mounted by root and written by an ordinary user who sees the mount as their own. Every export
 // succeeds with its files, read back, twice into the same folder, with or without the project's
 // sub-folder, and leaves no work folder behind; the work folder of an export killed there is removed by
-// the next export.
+// the next export. On NTFS mounted with windows_names, the project's sub-folder is made whatever the
+// description.
 
 #include "ExportFixture.h"
 #include "FuseMounts.h"
@@ -188,6 +189,8 @@ private slots:
     void killedExportOnMedia();
     void exportOnMedia_data();
     void exportOnMedia();
+    void projectSubfolderOnWindowsNames_data();
+    void projectSubfolderOnWindowsNames();
 };
 
 void TstExportMedia::exportOnMedia_data()
@@ -257,6 +260,55 @@ void TstExportMedia::exportOnMedia()
             const QString problem = unreadable(destination, it.key() + part);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
+    }
+}
+
+// NTFS as desktops mount it refuses every name that Windows cannot hold: the project's sub-folder is
+// made there and found again by the second export, whatever the description.
+void TstExportMedia::projectSubfolderOnWindowsNames_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("subfolder"); // empty: cut to 255 bytes
+    QTest::newRow("description ending in a dot") << "Lavori Telecom S.p.A."
+                                                 << "Lavori_Telecom_S.p.A";
+    QTest::newRow("description that is a device name") << "con"
+                                                       << "con_";
+    QTest::newRow("device name with two extensions") << "Com1.tar.gz"
+                                                     << "Com1_.tar.gz";
+    QTest::newRow("description of 300 bytes") << "Rilievo " + QString(292, 'x') << "";
+}
+
+void TstExportMedia::projectSubfolderOnWindowsNames()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, subfolder);
+    QString why;
+    const QString folder = newFolderOn(Kind::NtfsWindowsNames, &why);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY(f.exec("update net_reference set descr=?", {description}));
+    QVERIFY(f.exec("pragma wal_checkpoint(truncate)"));
+
+    QString log;
+    const int exitCode = runAsOrdinaryUser({"export", f.home.path(), "0", folder, "1"}, log);
+
+    QVERIFY(f.exec("update net_reference set descr='Rilievo & <Città> nord'"));
+    QVERIFY(f.exec("pragma wal_checkpoint(truncate)"));
+    QVERIFY2(exitCode == 0, qPrintable(QString("exit %1: %2").arg(exitCode).arg(log.left(2000))));
+    const QStringList made = entries(folder, QDir::AllEntries);
+    QCOMPARE(made.size(), 1);
+    if (!subfolder.isEmpty())
+        QCOMPARE(made.first(), subfolder);
+    else
+        QVERIFY2(made.first().startsWith("Rilievo_xxx") && made.first().toUtf8().size() <= 255,
+                 qPrintable(made.first()));
+    const QString destination = QDir(folder).filePath(made.first());
+    const QStringList kml = entries(destination, QDir::AllEntries);
+    QVERIFY2(kml.size() == 1 || kml.size() == 2, qPrintable(kml.join(',')));
+    for (const QString& name : kml) {
+        QVERIFY2(baseName().match(name).hasMatch() && name.endsWith(".kml"), qPrintable(name));
+        const QString problem = unreadable(destination, name);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 }
 
