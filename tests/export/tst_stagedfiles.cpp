@@ -141,6 +141,21 @@ extern "C" int fchmod(int fd, mode_t mode)
     return system(fd, mode);
 }
 
+namespace {
+// Called before each rename that must not replace, with the folder and name it goes to: the moment
+// another export takes a name between this one's look and its move.
+std::function<void(int, const char*)> beforeNewName;
+} // namespace
+
+extern "C" int renameat2(int from, const char* name, int to, const char* newName, unsigned int flags)
+{
+    using Renameat2 = int (*)(int, const char*, int, const char*, unsigned int);
+    static const Renameat2 system = reinterpret_cast<Renameat2>(::dlsym(RTLD_NEXT, "renameat2"));
+    if (beforeNewName && flags != 0)
+        beforeNewName(to, newName);
+    return system(from, name, to, newName, flags);
+}
+
 extern "C" int openat(int at, const char* name, int flags, ...)
 {
     using Openat = int (*)(int, const char*, int, ...);
@@ -314,6 +329,8 @@ private slots:
     void cleanUpMeetsAWorkFolderJustMade_data();
     void cleanUpMeetsAWorkFolderJustMade();
     void deepLeftover();
+    void nameTakenWhileMoving_data();
+    void nameTakenWhileMoving();
     void leftoversWithAnotherUsersLinks_data();
     void leftoversWithAnotherUsersLinks();
     void cleanupTestCase() { ntfs.reset(); }
@@ -1097,6 +1114,51 @@ void TstStagedFiles::deepLeftover()
     // The half-written file went; the chain and the marker stay.
     const QStringList left = QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QCOMPARE(left, (QStringList{".vindo-export", QString(kNameLength, 'd')}));
+}
+
+void TstStagedFiles::nameTakenWhileMoving_data()
+{
+    QTest::addColumn<QString>("taken"); // the name another export takes once this one has looked
+    QTest::newRow("the first file's") << "cv-wo_2020-06-23_14-05-09_nodi.dbf";
+    QTest::newRow("a file's after some were moved") << "cv-wo_2020-06-23_14-05-09_nodi.shx";
+    QTest::newRow("the last file's") << "cv-wo_2020-06-23_14-05-09_nodi.shp";
+}
+
+// Another export of the same second takes one of this export's names after this one found them all
+// free: what this one moved goes back, its files all take the next number, and the other's file stays
+// as it was.
+void TstStagedFiles::nameTakenWhileMoving()
+{
+    QFETCH(QString, taken);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stem = "cv-wo_2020-06-23_14-05-09_nodi";
+    QStringList files;
+    for (const char* extension : {".dbf", ".prj", ".shp", ".shx"})
+        files << stem + extension;
+    bool committed = false;
+    {
+        StagedFiles staged(dir.path());
+        QVERIFY(staged.open());
+        for (const QString& name : files)
+            QVERIFY(writeFile(staged.path(name), name.toUtf8()));
+        beforeNewName = [&](int at, const char* name) {
+            if (taken != name)
+                return;
+            beforeNewName = nullptr;
+            const int made = ::openat(at, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (made >= 0 && ::write(made, "another export's\n", 17) == 17)
+                ::close(made);
+        };
+        committed = staged.commit();
+        beforeNewName = nullptr;
+    }
+    QVERIFY(committed);
+    QStringList expected{taken + " = another export's\n"};
+    for (const QString& name : files)
+        expected << ExportNames::numbered(name, 2) + " = " + name;
+    expected.sort();
+    QCOMPARE(tree(dir.path()), expected);
 }
 
 void TstStagedFiles::leftoversWithAnotherUsersLinks_data()
