@@ -1,9 +1,9 @@
 // Exports that answer success only once their files are on the medium: on a file system that fails a
 // file only when it is closed, or only when it is flushed to the medium, every export fails with the
 // system's reason and leaves no file under a final name; on one that works, every file is flushed before
-// it takes its name and the folder after. Two exports of one kind in the same second both keep their
-// files, on this test's own file system and on FUSE mounts that rename without replacing, that have only
-// links, or have neither.
+// it takes its name and the folder after (where the file system offers a folder no flush, the files' own
+// stands). Two exports of one kind in the same second both keep their files, on this test's own file
+// system and on FUSE mounts that rename without replacing, that have only links, or have neither.
 
 #include "ExportClock.h"
 #include "ExportFixture.h"
@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
+#include <cerrno>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,6 +207,8 @@ private slots:
     void lateFailure();
     void flushedBeforeSuccess_data();
     void flushedBeforeSuccess();
+    void folderFlush_data();
+    void folderFlush();
     void twoExportsInOneSecond_data();
     void twoExportsInOneSecond();
 };
@@ -307,6 +310,35 @@ void TstExportDurable::flushedBeforeSuccess()
     }
     QVERIFY2(calls.indexOf("fsyncdir " + folder, lastMove) > lastMove,
              qPrintable("the folder is not flushed after the moves: " + calls.join('\n')));
+}
+
+void TstExportDurable::folderFlush_data()
+{
+    QTest::addColumn<int>("error"); // what the flush of a folder answers
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("the file system offers no flush of a folder (EINVAL)") << int(EINVAL) << true;
+    QTest::newRow("the flush of the folder fails (EIO)") << int(EIO) << false;
+}
+
+// Some FUSE file systems answer EINVAL to a folder's flush: they offer none, the files' own flush
+// stands, and the export succeeds. Any other error fails it, with the system's reason.
+void TstExportDurable::folderFlush()
+{
+    QFETCH(int, error);
+    QFETCH(bool, succeeds);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    FailingMount mount;
+    QString why;
+    if (!mount.mount(work.path(), {"--fsyncdir-errno", QString::number(error)}, &why))
+        QSKIP(qPrintable(why));
+    const QString out = mount.path() + "/out";
+    QVERIFY(QDir().mkpath(out));
+
+    testutils::LogCapture log;
+    QCOMPARE(f.model->exportData(0, 0, out, false, 3857).isEmpty(), succeeds);
+    QVERIFY2(succeeds || log.all().contains("Input/output error"), qPrintable(log.all()));
+    QVERIFY(mount.calls().contains("fsyncdir /out"));
 }
 
 void TstExportDurable::twoExportsInOneSecond_data()
