@@ -1,7 +1,9 @@
 // Exports and statistics on a generated project of 50,000 nodes and 50,000 segments, each measured
 // beside its reference in the same run:
 // - the shapefile export (EPSG:3857) and the KML export, against GDAL's ogr2ogr converting the same
-//   rows from a GeoPackage to the same formats (target: no slower than ogr2ogr);
+//   rows from a GeoPackage to the same formats (target: no slower than ogr2ogr). An export's files are
+//   on the medium when it answers, ogr2ogr's are not: each export is also measured against ogr2ogr
+//   followed by an fsync of every file it wrote and of their folder, the same work of flushing;
 // - the two statistics, against a plain SELECT of the rows they read (target: within 2 times).
 // Prints each measurement and the ratios.
 #include "GPoint3d.h"
@@ -22,8 +24,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -279,6 +283,37 @@ void BM_Ogr2ogr_Shapefile(benchmark::State& state)
     }
 }
 
+// Flushes every file in `folder` and the folder itself to the medium, as an export does with its
+// own; false when one cannot be.
+bool flushFolder(const QString& folder)
+{
+    bool flushed = true;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        const int fd =
+            ::open(QFile::encodeName(QDir(folder).filePath(name)).constData(), O_RDONLY | O_CLOEXEC);
+        flushed = fd >= 0 && ::fsync(fd) == 0 && flushed;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    flushed = fd >= 0 && ::fsync(fd) == 0 && flushed;
+    if (fd >= 0)
+        ::close(fd);
+    return flushed;
+}
+
+void BM_Ogr2ogr_Shapefile_Flushed(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QString folder = project().nextFolder();
+        if (!Project::ogr({"-f", "ESRI Shapefile", folder, project().gpkg}) || !flushFolder(folder)) {
+            state.SkipWithError("ogr2ogr failed");
+            break;
+        }
+        clearOut(state);
+    }
+}
+
 void BM_Export_Kml(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -297,6 +332,19 @@ void BM_Ogr2ogr_Kml(benchmark::State& state)
     for (auto _ : state) {
         if (!Project::ogr(
                 {"-f", "KML", "-t_srs", "EPSG:4326", project().nextFolder() + "/x.kml", project().gpkg})) {
+            state.SkipWithError("ogr2ogr failed");
+            break;
+        }
+        clearOut(state);
+    }
+}
+
+void BM_Ogr2ogr_Kml_Flushed(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QString folder = project().nextFolder();
+        if (!Project::ogr({"-f", "KML", "-t_srs", "EPSG:4326", folder + "/x.kml", project().gpkg}) ||
+            !flushFolder(folder)) {
             state.SkipWithError("ogr2ogr failed");
             break;
         }
@@ -357,8 +405,10 @@ void BM_Plain_SelectZiv(benchmark::State& state)
 
 BENCHMARK(BM_Export_Shapefile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ogr2ogr_Shapefile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ogr2ogr_Shapefile_Flushed)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export_Kml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ogr2ogr_Kml)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ogr2ogr_Kml_Flushed)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Statistics_Pubblica)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plain_SelectPubblica)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Statistics_Ziv)->Unit(benchmark::kMillisecond);
@@ -378,6 +428,12 @@ bench::Hooks bench::hooks()
         reporter.printRatio("shapefiles (EPSG:3857)", "BM_Export_Shapefile/iterations:3",
                             "BM_Ogr2ogr_Shapefile/iterations:3");
         reporter.printRatio("KML (EPSG:4326)", "BM_Export_Kml/iterations:3", "BM_Ogr2ogr_Kml/iterations:3");
+        std::printf("Export / ogr2ogr with every file it wrote and their folder flushed (fsync), as the "
+                    "export's are (target: at most 1):\n");
+        reporter.printRatio("shapefiles (EPSG:3857)", "BM_Export_Shapefile/iterations:3",
+                            "BM_Ogr2ogr_Shapefile_Flushed/iterations:3");
+        reporter.printRatio("KML (EPSG:4326)", "BM_Export_Kml/iterations:3",
+                            "BM_Ogr2ogr_Kml_Flushed/iterations:3");
         std::printf("Statistics / plain SELECT of the rows they read (target: at most 2):\n");
         reporter.printRatio("public network by state", "BM_Statistics_Pubblica", "BM_Plain_SelectPubblica");
         reporter.printRatio("operator's ducts and manholes", "BM_Statistics_Ziv", "BM_Plain_SelectZiv");

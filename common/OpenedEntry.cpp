@@ -6,12 +6,16 @@
 #include <QRandomGenerator>
 
 #ifdef Q_OS_WIN
+#include <cerrno>
+#include <io.h>
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -237,6 +241,40 @@ bool OpenedEntry::moveAt(const QString& name, const OpenedEntry& target, const Q
     return opened && target.opened &&
            MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
                        reinterpret_cast<const wchar_t*>(to.utf16()), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool OpenedEntry::moveNewAt(const QString& name, const OpenedEntry& target, const QString& newName) const
+{
+    const QString from = QDir::toNativeSeparators(QDir(path).filePath(name));
+    const QString to = QDir::toNativeSeparators(QDir(target.path).filePath(newName));
+    // Without MOVEFILE_REPLACE_EXISTING the system refuses a name that is taken, in the same step.
+    if (opened && target.opened && isPlainName(name) && isPlainName(newName) &&
+        MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
+                    reinterpret_cast<const wchar_t*>(to.utf16()), 0) != 0)
+        return true;
+    const DWORD code = GetLastError();
+    errno = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? EEXIST : EIO;
+    return false;
+}
+
+bool OpenedEntry::sync()
+{
+    // A folder keeps no handle here, and the system offers no flush of one.
+    if (!opened || QFileInfo(path).isDir())
+        return opened;
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite) &&
+        FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()))) != 0) {
+        file.close();
+        if (file.error() == QFileDevice::NoError)
+            return true;
+    }
+    error =
+        path + QStringLiteral(": ") +
+        (file.error() != QFileDevice::NoError ? file.errorString()
+                                              : QStringLiteral("not flushed, error %1").arg(GetLastError()));
+    errno = EIO;
+    return false;
 }
 
 bool OpenedEntry::reachesThroughHandles()
@@ -591,6 +629,77 @@ bool OpenedEntry::moveAt(const QString& name, const OpenedEntry& target, const Q
     return fd >= 0 && target.fd >= 0 && isPlainName(name) && isPlainName(newName) &&
            ::renameat(fd, QFile::encodeName(name).constData(), target.fd,
                       QFile::encodeName(newName).constData()) == 0;
+}
+
+bool OpenedEntry::moveNewAt(const QString& name, const OpenedEntry& target, const QString& newName) const
+{
+    if (fd < 0 || target.fd < 0 || !isPlainName(name) || !isPlainName(newName)) {
+        errno = EBADF;
+        return false;
+    }
+    const QByteArray from = QFile::encodeName(name);
+    const QByteArray to = QFile::encodeName(newName);
+    if (::renameat2(fd, from.constData(), target.fd, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    // Refused for what the file system cannot do (EINVAL through FUSE), not for the name.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOTSUP)
+        return false;
+    // A link is made only under a free name; the old name then goes, and the file is where it was
+    // meant to be even when that fails: its work folder goes with it.
+    if (::linkat(fd, from.constData(), target.fd, to.constData(), 0) == 0) {
+        ::unlinkat(fd, from.constData(), 0);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP && errno != ENOSYS && errno != EMLINK)
+        return false;
+    // Neither: the name is looked up and the file renamed while this move holds the folder's lock, which
+    // every other such move waits a little for. Where no lock is served, or another holds it for longer
+    // than any move takes, the move goes on without it.
+    constexpr int kLockTries = 2000; // of a millisecond each
+    const int guard = ::openat(target.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int tries = 0; guard >= 0 && tries < kLockTries; ++tries) {
+        if (::flock(guard, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+            break;
+        ::usleep(1000);
+    }
+    struct stat st = {};
+    bool moved = false;
+    if (::fstatat(target.fd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        errno = EEXIST;
+    else if (errno == ENOENT)
+        moved = ::renameat(fd, from.constData(), target.fd, to.constData()) == 0;
+    const int code = errno;
+    if (guard >= 0)
+        ::close(guard);
+    errno = code;
+    return moved;
+}
+
+bool OpenedEntry::sync()
+{
+    const auto fail = [this](int code) {
+        error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+        errno = code;
+        return false;
+    };
+    if (fd < 0)
+        return fail(EBADF);
+    int synced;
+    do
+        synced = ::fsync(fd);
+    while (synced != 0 && errno == EINTR);
+    if (synced != 0)
+        return fail(errno);
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return true;
+    // The system closes the handle whatever it answers: EINTR is not tried again.
+    const int closing = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (closing < 0 || ::close(closing) != 0)
+        return fail(errno);
+    return true;
 }
 
 bool OpenedEntry::shareWith(QFile& file, QIODevice::OpenMode mode) const

@@ -120,6 +120,18 @@ public:
     // Of a folder: gives `name` the name `newName` in `target`, replacing a file, a link or anything else
     // that is no folder under that name there.
     bool moveAt(const QString& name, const OpenedEntry& target, const QString& newName) const;
+    // Of a folder: gives `name` the name `newName` in `target` only while nothing has that name there:
+    // never replaces anything, and fails with errno EEXIST when something has it. Where the file system
+    // cannot rename without replacing, the file gets the new name as a link of its own and loses the old
+    // one; where it has no links either (FAT, exFAT), the new name is looked up and the rename made under
+    // an exclusive lock of `target` that every such move of the program takes, so two of them never meet.
+    bool moveNewAt(const QString& name, const OpenedEntry& target, const QString& newName) const;
+    // Flushes what was written to this file or folder, through this entry or any other handle, to the
+    // medium (fsync). Of a file, a handle of its own on it is then closed and the answer checked: a file
+    // system may tell of a failed write only when a handle is closed (NFS writes back then, a FUSE file
+    // system answers every closing), and the entry stays open for what follows. False, with the system's
+    // reason in errorString and errno, when either fails.
+    bool sync();
     // Whether `reach` reaches entries through what was opened: false where the system has no such paths
     // (no /proc), and a name is then as safe as the folders on its way.
     static bool reachesThroughHandles();

@@ -66,7 +66,7 @@ OwnFolder::Verdict OwnFolder::judge(const OpenedEntry& folder, QString* why, Nar
         return found(Verdict::Unguarded,
                      path + QStringLiteral(" (%1): on a file system mounted read-only").arg(lookText(seen)));
 
-    const QString name = OpenedEntry::randomName(QStringLiteral(".vindo-probe-"));
+    const QString name = OpenedEntry::randomName(probePrefix());
     OpenedEntry probe = folder.openAt(name, OpenedEntry::Kind::File, OpenedEntry::Access::ReadWrite,
                                       OpenedEntry::Create::New);
     struct stat made = {};

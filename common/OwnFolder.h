@@ -43,4 +43,7 @@ public:
     {
         return verdict == Verdict::Private || verdict == Verdict::Unguarded;
     }
+    // How the name of the file a judgement makes in the folder begins: a judgement cut short (the process
+    // killed) leaves it there.
+    static QString probePrefix() { return QStringLiteral(".vindo-probe-"); }
 };

@@ -32,4 +32,9 @@ public:
 
     // The folder of the photos beside the shapefiles.
     static QString photoFolderName() { return QStringLiteral("DCIM"); }
+
+    // `fileName`, which begins with a base name, with "_" and `number` after that base name
+    // ("cv-wo_2020-06-23_14-05-09_2_nodi.shp"): the names a second export of one kind in the same second
+    // takes, so that it replaces nothing of the first's. Empty when `fileName` begins with no base name.
+    static QString numbered(const QString& fileName, int number);
 };

@@ -192,7 +192,10 @@ bool KmlWriter::finish()
     line("</Document>");
     line("</kml>");
     flush();
+    // A file system may tell of a failed write only when the file is closed.
     file.close();
+    if (failure.isEmpty() && file.error() != QFileDevice::NoError)
+        failure = file.errorString();
     if (!failure.isEmpty())
         qCWarning(lcExport) << "KmlWriter::finish" << path << failure;
     return failure.isEmpty() && staged.commit();

@@ -15,8 +15,8 @@
 //
 // Texts from the data are escaped for XML, and characters that XML 1.0 does not allow are
 // dropped, so that every document parses whatever the stored texts hold. Every write is
-// checked: `finish` tells whether the whole document reached the file. The document takes its
-// name only when it is complete.
+// checked, down to the file's close: `finish` tells whether the whole document reached the medium.
+// The document takes its name only then.
 class KmlWriter
 {
 public:
@@ -44,8 +44,8 @@ public:
                     const Data* data, int dataCount);
     void writeLine(qint64 id, const QString& styleId, const QString& name, const QVector<QPointF>& lonLat,
                    const Data* data, int dataCount);
-    // Closes the document and the file and gives it its name; true when every byte was written.
-    // Otherwise nothing is left under the name.
+    // Closes the document and the file and gives it its name; true when every byte was written, the
+    // file closed without an error and flushed to the medium. Otherwise nothing is left under the name.
     bool finish();
 
     // Appends `text` to `out` as UTF-8 XML character data: "&", "<", ">" and the double quote

@@ -187,7 +187,12 @@ int hookClose(SAFile file)
     if (!h)
         return -1;
     const bool written = writePending(h.get());
+    // A file system may tell of a failed write only when the file is closed.
     h->file.close();
+    if (h->file.error() != QFileDevice::NoError) {
+        markFailed(h->io, h->file.errorString());
+        return -1;
+    }
     return written ? 0 : -1;
 }
 
@@ -261,8 +266,11 @@ bool writePrj(ShapefileIo& io, const QString& name, const QString& wkt)
         return false;
     }
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + wkt.toUtf8();
-    if (StagedFiles::writeAll(file, bytes.constData(), bytes.size()))
-        return true;
+    if (StagedFiles::writeAll(file, bytes.constData(), bytes.size())) {
+        file.close();
+        if (file.error() == QFileDevice::NoError)
+            return true;
+    }
     markFailed(&io, file.errorString());
     return false;
 }

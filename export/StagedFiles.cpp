@@ -1,6 +1,7 @@
 #include "StagedFiles.h"
 
 #include "ExportLog.h"
+#include "ExportNames.h"
 #include "HeldFolderLock.h"
 #include "OpenedEntry.h"
 #include "OwnFolder.h"
@@ -41,6 +42,37 @@ constexpr int kRemovedDepth = 8;
 
 // How many names a new hidden folder is tried under before the export gives up.
 constexpr int kAttempts = 16;
+
+// How many numbers an export's base name is tried with when its files' names are taken.
+constexpr int kNumbers = 1000;
+
+// Whether a folder's fsync failed only as the file system offers none for folders (some FUSE file
+// systems answer EINVAL): the files' own were flushed, and the moves are as durable as it makes them.
+bool noFolderFlush(int code)
+{
+    return code == EINVAL || code == EOPNOTSUPP || code == ENOTSUP || code == ENOSYS;
+}
+
+// Whether the work folder `work` is one the program made: it carries the marker (or something took the
+// marker's place, which only a folder the program marked has), or holds nothing but what the program
+// makes in one before it marks it (the folder judgement's file, cut short) and links. The program never
+// makes a link: whoever may write the folder planted it, and it goes as a link, never followed.
+bool madeByTheProgram(const OpenedEntry& work)
+{
+    bool marked = false;
+    bool other = false;
+    for (const QString& name : work.entries()) {
+        const Failure kind = work.kindAt(name, Kind::File);
+        if (name == markerName())
+            marked = marked || kind == Failure::Link ||
+                     (kind == Failure::None &&
+                      work.openAt(name, Kind::File).peek(markerContent().size() + 1) == markerContent());
+        else if (kind != Failure::Link &&
+                 !(kind == Failure::None && name.startsWith(OwnFolder::probePrefix())))
+            other = true;
+    }
+    return marked || !other;
+}
 
 // Empties the hidden folder `work`, named `name` in `place`, through what was opened, then removes it
 // while the name is still its own. The marker goes last of what it holds, so that a process killed while
@@ -183,7 +215,7 @@ StagedFiles::Outcome StagedFiles::makeWorkFolder()
     return Outcome::Made;
 }
 
-const OpenedEntry* StagedFiles::made(const QString& fileName)
+StagedFiles::Made* StagedFiles::made(const QString& fileName)
 {
     if (!staging)
         return nullptr;
@@ -195,30 +227,33 @@ const OpenedEntry* StagedFiles::made(const QString& fileName)
     }
     const auto found = files.find(fileName);
     if (found != files.end())
-        return found->second.get();
+        return &found->second;
     auto entry = std::make_unique<OpenedEntry>(staging->openAt(
         fileName, Kind::File, OpenedEntry::Access::ReadWrite, OpenedEntry::Create::NewAsSaved));
     if (!entry->isOpen()) {
         qCWarning(lcExport) << "StagedFiles: no file made" << entry->errorString();
         return nullptr;
     }
-    return files.emplace(fileName, std::move(entry)).first->second.get();
+    return &files.emplace(fileName, Made{std::move(entry), {}}).first->second;
 }
 
 bool StagedFiles::file(const QString& fileName, QFile& file, QIODevice::OpenMode mode)
 {
-    const OpenedEntry* entry = made(fileName);
-    if (entry && entry->shareWith(file, mode))
+    Made* entry = made(fileName);
+    if (entry && entry->entry->shareWith(file, mode)) {
+        // Closed, and its answer looked at, before the file takes its name.
+        entry->handles.emplace_back(&file);
         return true;
+    }
     if (entry)
-        qCWarning(lcExport) << "StagedFiles: no handle on" << entry->name() << qt_error_string(errno);
+        qCWarning(lcExport) << "StagedFiles: no handle on" << entry->entry->name() << qt_error_string(errno);
     return false;
 }
 
 QString StagedFiles::path(const QString& fileName)
 {
-    const OpenedEntry* entry = made(fileName);
-    return entry ? entry->reach() : QString();
+    const Made* entry = made(fileName);
+    return entry ? entry->entry->reach() : QString();
 }
 
 bool StagedFiles::holds(const QString& fileName) const
@@ -244,7 +279,7 @@ void StagedFiles::discard(const QString& namePrefix)
         }
         // Closed before it is removed, and removed only while the name is still the file made.
         const QString name = it->first;
-        const bool there = staging->namesEntry(name, *it->second);
+        const bool there = staging->namesEntry(name, *it->second.entry);
         it = files.erase(it);
         if (there)
             staging->removeAt(name);
@@ -261,7 +296,7 @@ bool StagedFiles::commit()
     QStringList names;
     for (const auto& made : files) {
         names << made.first;
-        if (!staging->namesEntry(made.first, *made.second))
+        if (!staging->namesEntry(made.first, *made.second.entry))
             missing << made.first;
     }
     if (!place->namesEntry(stagingName, *staging) || !missing.isEmpty()) {
@@ -270,30 +305,111 @@ bool StagedFiles::commit()
         close();
         return false;
     }
-    files.clear();
-    std::stable_partition(names.begin(), names.end(), [](const QString& name) { return !movedLast(name); });
-    bool moved = true;
-    for (const QString& name : qAsConst(names)) {
-        // A file or a link takes the new file's place; a folder, a device or a pipe of that name stays.
-        const Failure existing = place->kindAt(name, Kind::File);
-        if (existing != Failure::None && existing != Failure::Link && existing != Failure::Missing) {
-            qCWarning(lcExport) << "StagedFiles::commit"
-                                << "not a file:" << QDir(folder).filePath(name);
-            moved = false;
-            break;
-        }
-        // In one step, replacing a file of that name: a reader sees either the old file or the whole
-        // new one.
-        if (!staging->moveAt(name, *place, name)) {
-            qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(name)
-                                << qt_error_string(errno);
-            moved = false;
-            break;
-        }
+    if (!settle()) {
+        close();
+        return false;
     }
+    std::stable_partition(names.begin(), names.end(), [](const QString& name) { return !movedLast(name); });
+    const bool moved = moveIntoPlace(names);
     // What was not moved goes with the folder.
     close();
-    return moved;
+    if (!moved)
+        return false;
+    // The new names reach the medium too: the folder's own entries.
+    if (!place->sync()) {
+        if (!noFolderFlush(errno)) {
+            qCWarning(lcExport).noquote()
+                << "StagedFiles::commit: the folder is not flushed:" << place->errorString();
+            return false;
+        }
+        qCDebug(lcExport).noquote() << "StagedFiles::commit: the file system flushes no folder:"
+                                    << place->errorString();
+    }
+    return true;
+}
+
+bool StagedFiles::settle()
+{
+    for (auto& made : files) {
+        // A writer's handle still open is closed here, and one it closed answers how that went: a file
+        // system may tell of a failed write only then.
+        for (const QPointer<QFile>& handle : made.second.handles) {
+            if (!handle)
+                continue;
+            if (handle->isOpen())
+                handle->close();
+            if (handle->error() != QFileDevice::NoError) {
+                qCWarning(lcExport).noquote()
+                    << "StagedFiles::commit:" << made.second.entry->name() + ":" << handle->errorString();
+                return false;
+            }
+        }
+        made.second.handles.clear();
+        if (!made.second.entry->sync()) {
+            qCWarning(lcExport).noquote()
+                << "StagedFiles::commit: not written to the medium:" << made.second.entry->errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StagedFiles::moveIntoPlace(const QStringList& names)
+{
+    for (int number = 1; number <= kNumbers; ++number) {
+        QStringList targets;
+        for (const QString& name : names) {
+            const QString target = number == 1 ? name : ExportNames::numbered(name, number);
+            // Taken, and no other name for it.
+            if (target.isEmpty()) {
+                qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(name)
+                                    << qt_error_string(EEXIST);
+                return false;
+            }
+            targets << target;
+        }
+        // Every name free, or the next number. A name that cannot be looked at fails the export.
+        bool free = true;
+        for (const QString& target : qAsConst(targets)) {
+            const Failure found = place->kindAt(target, Kind::File);
+            if (found == Failure::Missing)
+                continue;
+            if (found != Failure::None && found != Failure::Link && found != Failure::WrongKind) {
+                qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(target)
+                                    << qt_error_string(errno);
+                return false;
+            }
+            free = false;
+            break;
+        }
+        if (!free)
+            continue;
+        int moved = 0;
+        while (moved < names.size() && staging->moveNewAt(names.at(moved), *place, targets.at(moved)))
+            ++moved;
+        if (moved == names.size()) {
+            if (number > 1)
+                qCInfo(lcExport) << "StagedFiles: names taken, the export's files are numbered"
+                                 << QDir(folder).filePath(targets.last());
+            return true;
+        }
+        const int code = errno;
+        // Another took a name meanwhile: what this export moved goes back, while it is still its own,
+        // and the next number is tried.
+        if (code == EEXIST) {
+            bool back = true;
+            for (int i = moved - 1; i >= 0 && back; --i)
+                back = place->namesEntry(targets.at(i), *files.at(names.at(i)).entry) &&
+                       place->moveNewAt(targets.at(i), *staging, names.at(i));
+            if (back)
+                continue;
+        }
+        qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(targets.at(moved))
+                            << qt_error_string(code);
+        return false;
+    }
+    qCWarning(lcExport) << "StagedFiles::commit" << folder << "every name taken:" << names;
+    return false;
 }
 
 bool StagedFiles::writeAll(QFile& file, const char* data, qint64 size)
@@ -336,7 +452,12 @@ bool StagedFiles::copyFile(const QString& source, const QString& folder, const Q
             return false;
         }
     }
+    // A file system may tell of a failed write only at the close.
     out.close();
+    if (out.error() != QFileDevice::NoError) {
+        qCWarning(lcExport) << "StagedFiles::copyFile" << QDir(folder).filePath(name) << out.errorString();
+        return false;
+    }
     return staged.commit();
 }
 
@@ -358,13 +479,11 @@ void StagedFiles::removeLeftovers(const QString& folder)
         if (held.take(work) != HeldFolderLock::Result::Held)
             continue;
         // The marker is closed at once: a file still open when it is removed would keep the folder
-        // from going on a FUSE file system. An empty folder without it is what an export killed while
-        // it made its folder or removed it leaves (the marker comes after the lock, and goes before the
-        // folder): there is nothing in it to keep, and an export that made it a moment ago finds it gone
-        // once it holds the lock, and takes another name.
-        const bool marked =
-            work.openAt(markerName(), Kind::File).peek(markerContent().size() + 1) == markerContent();
-        if (!marked && !work.entries().isEmpty())
+        // from going on a FUSE file system. A folder without it is what an export killed while it made
+        // its folder, judged it or removed it leaves (the marker comes after the lock, and goes before
+        // the folder): there is nothing of the user's in it, and an export that made it a moment ago
+        // finds it gone once it holds the lock, and takes another name.
+        if (!madeByTheProgram(work))
             continue;
         // Never one of another user's or one others may enter where the file system keeps such modes:
         // only a folder judged the program's own.

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QIODevice>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <vector>
 
 class HeldFolderLock;
 class OpenedEntry;
@@ -41,6 +43,13 @@ class QFile;
 // folder that nobody else may write.
 //
 // The files get the permissions any file the user saves gets: the user's default ones.
+//
+// An export is on the medium when it answers success: every file reaches it (fsync) before it takes its
+// name, with every handle a writer was given closed and its answer checked, and the folder that receives
+// them after the moves. A write, a flush or a close that fails, whenever the file system tells it, fails
+// the commit with the system's reason, and nothing is moved. A file never replaces anything under its
+// final name: the files of an export whose names are taken (another export of the same kind in the same
+// second) all take the number after their base name that leaves every one of them free.
 class StagedFiles
 {
 public:
@@ -71,11 +80,13 @@ public:
     // They are no longer moved.
     void discard(const QString& prefix);
 
-    // Moves every file made in the hidden folder to its final name, replacing a file of that name, and
-    // removes the hidden folder. A shapefile's ".shp", by which readers find the layer, comes after the
-    // files that belong with it. False, with nothing moved, when the hidden folder is no longer where it
-    // was made or a file made in it is gone or no longer under its name; false when a file could not be
-    // moved. The files not moved are removed.
+    // Flushes every file made in the hidden folder to the medium, moves each to its final name, never
+    // over anything (a base name taken gets a number, see ExportNames::numbered), flushes the folder
+    // that receives them and removes the hidden folder. A shapefile's ".shp", by which readers find the
+    // layer, comes after the files that belong with it. False, with nothing moved, when the hidden folder
+    // is no longer where it was made, a file made in it is gone or no longer under its name, a handle a
+    // writer was given failed at its close, or a file could not be flushed; false when a file could not
+    // be moved or a name found for it, or the folder could not be flushed. The files not moved are removed.
     bool commit();
 
     // Writes `size` bytes at `data` to `file`, a file of an export: after a short write the rest is tried
@@ -83,12 +94,15 @@ public:
     static bool writeAll(QFile& file, const char* data, qint64 size);
 
     // Copies `source`, a regular file (never read through a link, nor waited on as a pipe), into
-    // `folder` as `name`, whole or not at all; false when it could not be read or written.
+    // `folder` as `name`, whole and on the medium, or not at all; false when it could not be read or
+    // written, or `name` is taken.
     static bool copyFile(const QString& source, const QString& folder, const QString& name);
 
-    // Removes what an export killed half way left in `folder`: the hidden folders that carry the marker,
-    // or are empty, that no running export holds and that are judged the program's own. What lies deeper
-    // in one than an export ever writes is left, with a warning.
+    // Removes what an export killed half way left in `folder`: the hidden folders that no running export
+    // holds, that are judged the program's own and that the program made: they carry the marker, or hold
+    // nothing but what the program makes in one before it marks it (the folder judgement's file) and links,
+    // which the program never makes and whoever may write there can plant. Everything in one goes, a link
+    // as a link; what lies deeper than an export ever writes is left, with a warning.
     static void removeLeftovers(const QString& folder);
 
     // The hidden folder's name without its random end: no other name of an export begins so.
@@ -105,15 +119,27 @@ private:
     Outcome makeWorkFolder();
     // Lets the hidden folder go and removes it.
     void close();
+    // A file made in the hidden folder, and the handles on it given to writers.
+    struct Made
+    {
+        std::unique_ptr<OpenedEntry> entry;
+        std::vector<QPointer<QFile>> handles;
+    };
     // The file `fileName` made in the hidden folder, made now when it is not yet; null, with a warning,
     // when it cannot be.
-    const OpenedEntry* made(const QString& fileName);
+    Made* made(const QString& fileName);
+    // Brings every file made to the medium, its writers' handles closed; false, with a warning, when one
+    // fails.
+    bool settle();
+    // Moves the files `names` to their final names, numbered when those are taken; false, with a
+    // warning, when they could not all be moved.
+    bool moveIntoPlace(const QStringList& names);
 
     QString folder;
     std::unique_ptr<OpenedEntry> place;   // the folder that receives the files
     std::unique_ptr<OpenedEntry> staging; // the hidden folder, as made
     QString stagingName;
     std::unique_ptr<HeldFolderLock> lock;
-    std::map<QString, std::unique_ptr<OpenedEntry>> files; // made in the hidden folder, by name
-    QStringList lost;                                      // layers kept without a file
+    std::map<QString, Made> files; // made in the hidden folder, by name
+    QStringList lost;              // layers kept without a file
 };

@@ -117,7 +117,8 @@ bool XlsxSheet::close()
         sheet = nullptr;
         // The library's failures to write or read its files leave the system's reason.
         const bool systems = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE ||
-                             error == LXW_ERROR_READING_TMPFILE || error == LXW_ERROR_ZIP_FILE_OPERATION;
+                             error == LXW_ERROR_READING_TMPFILE || error == LXW_ERROR_ZIP_FILE_OPERATION ||
+                             error == LXW_ERROR_ZIP_CLOSE;
         check(error, "close", systems ? qt_error_string(code) : QString());
         if (!failed && !staged.commit())
             failed = true;

@@ -39,7 +39,7 @@ public:
     void number(int row, int col, double value, lxw_format* format);
 
     // Writes the file and gives it its name; true when the workbook and every call before reached
-    // it. Otherwise nothing is left under the name.
+    // it and it is flushed to the medium. Otherwise nothing is left under the name.
     bool close();
 
 private:

@@ -30,6 +30,8 @@ PACKAGES=(
     libjpeg-turbo-progs
     # the file systems of sticks, cards and Windows disks, mounted through FUSE by the tests
     fuse3 exfat-fuse exfatprogs ntfs-3g fusefat dosfstools mount
+    # the export tests' own FUSE file system, which fails a file at its close or its flush to the medium
+    libfuse3-dev
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include "CertPervWorkbook.h"
 #include "DbErrorLog.h"
+#include "ExportClock.h"
 #include "ExportFolder.h"
 #include "ExportNames.h"
 #include "ExportReading.h"
@@ -37,8 +38,7 @@ QString VivIvodo::exportData(int formato, int filtro, QString folderName, bool c
     if (!result.isEmpty())
         return result;
     StagedFiles::removeLeftovers(destination);
-    const QString path =
-        QDir(destination).absoluteFilePath(ExportNames::baseName(QDateTime::currentDateTime()));
+    const QString path = QDir(destination).absoluteFilePath(ExportNames::baseName(exportclock::now()));
     switch (formato) {
     case 0:
         return exportDataKML(path, filtro, project);

@@ -7,6 +7,7 @@
 // not one file's gets no path; a work folder that cannot be marked, or in which no file can be made,
 // says why and goes; on a full stick every writer fails with the system's own reason and leaves nothing.
 
+#include "ExportNames.h"
 #include "FileSizeLimit.h"
 #include "FuseMounts.h"
 #include "HoldingChild.h"
@@ -138,6 +139,21 @@ extern "C" int fchmod(int fd, mode_t mode)
     if (lookFixed && (fixedLook.mode >= 0 || fixedLook.fileMode >= 0) && !givingLook)
         return 0;
     return system(fd, mode);
+}
+
+namespace {
+// Called before each rename that must not replace, with the folder and name it goes to: the moment
+// another export takes a name between this one's look and its move.
+std::function<void(int, const char*)> beforeNewName;
+} // namespace
+
+extern "C" int renameat2(int from, const char* name, int to, const char* newName, unsigned int flags)
+{
+    using Renameat2 = int (*)(int, const char*, int, const char*, unsigned int);
+    static const Renameat2 system = reinterpret_cast<Renameat2>(::dlsym(RTLD_NEXT, "renameat2"));
+    if (beforeNewName && flags != 0)
+        beforeNewName(to, newName);
+    return system(from, name, to, newName, flags);
 }
 
 extern "C" int openat(int at, const char* name, int flags, ...)
@@ -313,6 +329,10 @@ private slots:
     void cleanUpMeetsAWorkFolderJustMade_data();
     void cleanUpMeetsAWorkFolderJustMade();
     void deepLeftover();
+    void nameTakenWhileMoving_data();
+    void nameTakenWhileMoving();
+    void leftoversWithAnotherUsersLinks_data();
+    void leftoversWithAnotherUsersLinks();
     void cleanupTestCase() { ntfs.reset(); }
 
 private:
@@ -368,6 +388,10 @@ void TstStagedFiles::cleanUp_data()
     QTest::newRow("an empty work folder a killed export left unmarked") << "killed export, emptied" << true;
     QTest::newRow("the user's own empty folder with the prefix, others may enter")
         << "user's empty folder" << false;
+    QTest::newRow("the user's own private folder with the prefix, holding their notes")
+        << "user's private folder" << false;
+    // Killed while the folder judgement looked at the folder just made: its file is all there is.
+    QTest::newRow("a work folder holding only the folder judgement's file") << "killed judgement" << true;
     QTest::newRow("a killed export's work folder that others may enter") << "open to others" << false;
     QTest::newRow("a killed export's work folder of another user's") << "another user's" << false;
     // Where the mount decides what every entry shows, the leftover shows what a new one would.
@@ -402,6 +426,16 @@ void TstStagedFiles::cleanUp()
     } else if (entry == "user's empty folder") {
         const QByteArray empty = QFile::encodeName(QDir(target).filePath(prefix + "vuota"));
         QVERIFY(::mkdir(empty.constData(), 0755) == 0 && ::chmod(empty.constData(), 0755) == 0);
+    } else if (entry == "user's private folder") {
+        const QString notes = QDir(target).filePath(prefix + "aaaaaa");
+        QVERIFY(QDir().mkpath(notes));
+        QVERIFY(::chmod(QFile::encodeName(notes).constData(), 0700) == 0);
+        QVERIFY(writeFile(notes + "/todo.txt", "pozzetto da riaprire\n"));
+    } else if (entry == "killed judgement") {
+        const QString work = QDir(target).filePath(prefix + "aaaaaa");
+        QVERIFY(QDir().mkpath(work));
+        QVERIFY(::chmod(QFile::encodeName(work).constData(), 0700) == 0);
+        QVERIFY(writeFile(work + "/.vindo-probe-bbbbbb", ""));
     } else if (entry == "killed export, emptied") {
         QVERIFY(killedExport(target));
         QDir work(QDir(target).filePath(workFolders(target).first()));
@@ -780,10 +814,10 @@ void TstStagedFiles::mountDecidesLooks_data()
 
 // Where the mount decides what every entry shows, a work folder made for its owner only shows what
 // any other does, and serves all the same: each export puts exactly its files in place, twice into the
-// same folder, and leaves no work folder. On a share that shows one owner for every user and keeps
-// modes, a folder renamed over the work folder by anyone writing as that owner could not be told from
-// it, in an export folder others may write as in one only that owner may: the export's files are made
-// new by the export itself, so nothing put in such a folder is ever written through, and the export
+// same folder (the second under names of its own), and leaves no work folder. On a share that shows one owner
+// for every user and keeps modes, a folder renamed over the work folder by anyone writing as that owner could
+// not be told from it, in an export folder others may write as in one only that owner may: the export's files
+// are made new by the export itself, so nothing put in such a folder is ever written through, and the export
 // goes as anywhere else.
 void TstStagedFiles::mountDecidesLooks()
 {
@@ -820,7 +854,15 @@ void TstStagedFiles::mountDecidesLooks()
         QVERIFY2(written, qPrintable(QString("run %1: %2").arg(run).arg(log.all())));
         QCOMPARE(made, 1);
         QCOMPARE(workFolders(out), QStringList());
-        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
+        // The second, whose names the first took, under names of its own.
+        QStringList expected = files;
+        for (const QString& name : files) {
+            if (run == 2)
+                expected << ExportNames::numbered(name, 2);
+        }
+        expected.sort();
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 expected);
     }
 }
 
@@ -1072,6 +1114,125 @@ void TstStagedFiles::deepLeftover()
     // The half-written file went; the chain and the marker stay.
     const QStringList left = QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QCOMPARE(left, (QStringList{".vindo-export", QString(kNameLength, 'd')}));
+}
+
+void TstStagedFiles::nameTakenWhileMoving_data()
+{
+    QTest::addColumn<QString>("taken"); // the name another export takes once this one has looked
+    QTest::newRow("the first file's") << "cv-wo_2020-06-23_14-05-09_nodi.dbf";
+    QTest::newRow("a file's after some were moved") << "cv-wo_2020-06-23_14-05-09_nodi.shx";
+    QTest::newRow("the last file's") << "cv-wo_2020-06-23_14-05-09_nodi.shp";
+}
+
+// Another export of the same second takes one of this export's names after this one found them all
+// free: what this one moved goes back, its files all take the next number, and the other's file stays
+// as it was.
+void TstStagedFiles::nameTakenWhileMoving()
+{
+    QFETCH(QString, taken);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stem = "cv-wo_2020-06-23_14-05-09_nodi";
+    QStringList files;
+    for (const char* extension : {".dbf", ".prj", ".shp", ".shx"})
+        files << stem + extension;
+    bool committed = false;
+    {
+        StagedFiles staged(dir.path());
+        QVERIFY(staged.open());
+        for (const QString& name : files)
+            QVERIFY(writeFile(staged.path(name), name.toUtf8()));
+        beforeNewName = [&](int at, const char* name) {
+            if (taken != name)
+                return;
+            beforeNewName = nullptr;
+            const int made = ::openat(at, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (made >= 0 && ::write(made, "another export's\n", 17) == 17)
+                ::close(made);
+        };
+        committed = staged.commit();
+        beforeNewName = nullptr;
+    }
+    QVERIFY(committed);
+    QStringList expected{taken + " = another export's\n"};
+    for (const QString& name : files)
+        expected << ExportNames::numbered(name, 2) + " = " + name;
+    expected.sort();
+    QCOMPARE(tree(dir.path()), expected);
+}
+
+void TstStagedFiles::leftoversWithAnotherUsersLinks_data()
+{
+    QTest::addColumn<QString>("left"); // what an export killed there left, or a folder of the user's
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("an export's work folder, marked, with its file") << "marked" << true;
+    QTest::newRow("an export's work folder, its marker replaced by a link") << "marker replaced" << true;
+    QTest::newRow("an empty work folder, unmarked") << "empty" << true;
+    QTest::newRow("a work folder holding only the folder judgement's file") << "judgement" << true;
+    QTest::newRow("the user's folder with the prefix, holding their file") << "user's folder" << false;
+}
+
+// On NTFS mounted by root through ntfs-3g every local user may write everywhere, and another user plants
+// links in what an export killed there left: to a folder of the user's, and under the names an export
+// writes. The next clean-up removes every work folder the program made, the links as links, whatever
+// they point at staying whole; a folder of the user's with the prefix stays as it is.
+void TstStagedFiles::leftoversWithAnotherUsersLinks()
+{
+    QFETCH(QString, left);
+    QFETCH(bool, removed);
+    if (::geteuid() != 0)
+        QSKIP("another user's links need root to be planted");
+    if (QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("no setpriv (scripts/install-deps.sh installs util-linux)");
+    QString why;
+    const QString base = newFolderOnNtfs(&why);
+    if (base.isEmpty())
+        QSKIP(qPrintable(why));
+    // The way to the volume open to them, as to a stick's.
+    QVERIFY(::chmod(QFile::encodeName(ntfs->work.path()).constData(), 0711) == 0);
+    const QString out = base + "/out";
+    const QString user = base + "/user";
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(QDir().mkpath(user + "/2020"));
+    QVERIFY(writeFile(user + "/rilievo.txt", "pozzetto\n"));
+    QVERIFY(writeFile(user + "/2020/giugno.txt", "rilievo\n"));
+    const QStringList userBefore = tree(user);
+
+    QString work;
+    if (left == "marked" || left == "marker replaced" || left == "empty") {
+        QVERIFY(killedExport(out));
+        work = out + "/" + workFolders(out).first();
+        if (left == "empty") {
+            QDir folder(work);
+            for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+                QVERIFY(folder.remove(name));
+        }
+        if (left == "marker replaced")
+            QVERIFY(QFile::remove(work + "/.vindo-export"));
+    } else {
+        work = out + "/" + StagedFiles::prefix() + (left == "judgement" ? "aaaaaa" : "Rilievo");
+        QVERIFY(QDir().mkpath(work));
+        QVERIFY(writeFile(work + (left == "judgement" ? "/.vindo-probe-bbbbbb" : "/todo.txt"),
+                          left == "judgement" ? "" : "riaprire\n"));
+    }
+    // Planted by another user.
+    QStringList links{user + "=foto", "/dev/null=cv-wo_2020-06-23_14-05-10.kml"};
+    if (left == "marker replaced")
+        links << user + "=.vindo-export";
+    for (const QString& link : qAsConst(links)) {
+        const QStringList parts = link.split('=');
+        QProcess planting;
+        planting.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "ln", "-s",
+                                   parts.at(0), work + "/" + parts.at(1)});
+        QVERIFY(planting.waitForFinished(30000));
+        QVERIFY2(planting.exitCode() == 0, qPrintable(planting.readAllStandardError()));
+    }
+    const QStringList before = tree(out);
+
+    StagedFiles::removeLeftovers(out);
+
+    QCOMPARE(tree(out), removed ? QStringList() : before);
+    QCOMPARE(tree(user), userBefore);
 }
 
 HOLDINGCHILD_TEST_MAIN(TstStagedFiles)

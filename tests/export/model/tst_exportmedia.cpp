@@ -115,7 +115,8 @@ QString unreadable(const QString& folder, const QString& name)
 
 const QRegularExpression& baseName()
 {
-    static const QRegularExpression base("^cv-wo_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d");
+    // A second export within the same second takes a number after the base name.
+    static const QRegularExpression base("^cv-wo_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d(_\\d+)?(?=[._])");
     return base;
 }
 
@@ -245,14 +246,15 @@ void TstExportMedia::exportOnMedia()
         qPrintable(
             QString("exit %1, %2 work folders left: %3").arg(exitCode).arg(left.size()).arg(log.left(2000))));
     QCOMPARE(made.size(), subfolder ? 1 : 0);
-    // Each export's files, whole: one set, or two when the second export came a second later.
+    // Each export's files, whole: two sets, the second under names of its own when it came in the same
+    // second.
     QMap<QString, QStringList> byExport;
     for (const QString& name : entries(destination, QDir::AllEntries)) {
         const QRegularExpressionMatch base = baseName().match(name);
         QVERIFY2(base.hasMatch(), qPrintable(name));
         byExport[base.captured()] << name.mid(base.capturedLength());
     }
-    QVERIFY2(byExport.size() == 1 || byExport.size() == 2, qPrintable(byExport.keys().join(',')));
+    QVERIFY2(byExport.size() == 2, qPrintable(byExport.keys().join(',')));
     for (auto it = byExport.begin(); it != byExport.end(); ++it) {
         it.value().sort();
         QCOMPARE(it.value(), expectedParts(format));
@@ -342,7 +344,7 @@ void TstExportMedia::killedExportOnMedia()
     QVERIFY2(exitCode == 0, qPrintable(QString("exit %1: %2").arg(exitCode).arg(log)));
     QVERIFY2(workEntries(folder).isEmpty(), qPrintable(workEntries(folder).join(',') + ": " + log));
     const QStringList kml = entries(folder, QDir::Files).filter(baseName());
-    QVERIFY2(kml.size() == 1 || kml.size() == 2, qPrintable(kml.join(',')));
+    QVERIFY2(kml.size() == 2, qPrintable(kml.join(',')));
 }
 
 int main(int argc, char** argv)
