@@ -684,14 +684,19 @@ bool OpenedEntry::sync()
     };
     if (fd < 0)
         return fail(EBADF);
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0)
+        return fail(errno);
     int synced;
     do
         synced = ::fsync(fd);
     while (synced != 0 && errno == EINTR);
+    // Some file systems (FUSE ones among them) offer no flush of a folder: the flushes of its files are
+    // then all there is to make durable.
+    if (synced != 0 && S_ISDIR(st.st_mode) &&
+        (errno == EINVAL || errno == EOPNOTSUPP || errno == ENOTSUP || errno == ENOSYS))
+        return true;
     if (synced != 0)
-        return fail(errno);
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0)
         return fail(errno);
     if (!S_ISREG(st.st_mode))
         return true;

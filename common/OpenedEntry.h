@@ -130,7 +130,8 @@ public:
     // medium (fsync). Of a file, a handle of its own on it is then closed and the answer checked: a file
     // system may tell of a failed write only when a handle is closed (NFS writes back then, a FUSE file
     // system answers every closing), and the entry stays open for what follows. False, with the system's
-    // reason in errorString and errno, when either fails.
+    // reason in errorString and errno, when either fails. A folder on a file system that offers no flush
+    // of folders (EINVAL, ENOTSUP) answers true: its files' own flushes are all it makes durable.
     bool sync();
     // Whether `reach` reaches entries through what was opened: false where the system has no such paths
     // (no /proc), and a name is then as safe as the folders on its way.

@@ -2,6 +2,7 @@
 
 #include "ExportLog.h"
 #include "ExportNames.h"
+#include "OpenedEntry.h"
 
 #include <QDebug>
 #include <QDir>
@@ -72,6 +73,12 @@ bool ExportFolder::subDirectory(const QString& parent, const QString& name, QStr
 #endif
         if (!made) {
             why = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        // The new folder's own entry reaches the medium with the files the export then flushes into it.
+        OpenedEntry above = OpenedEntry::folder(parent);
+        if (!above.sync()) {
+            why = above.errorString();
             return false;
         }
     }

@@ -46,13 +46,6 @@ constexpr int kAttempts = 16;
 // How many numbers an export's base name is tried with when its files' names are taken.
 constexpr int kNumbers = 1000;
 
-// Whether a folder's fsync failed only as the file system offers none for folders (some FUSE file
-// systems answer EINVAL): the files' own were flushed, and the moves are as durable as it makes them.
-bool noFolderFlush(int code)
-{
-    return code == EINVAL || code == EOPNOTSUPP || code == ENOTSUP || code == ENOSYS;
-}
-
 // Whether the work folder `work` is one the program made: it carries the marker (or something took the
 // marker's place, which only a folder the program marked has), or holds nothing but what the program
 // makes in one before it marks it (the folder judgement's file, cut short) and links. The program never
@@ -317,13 +310,9 @@ bool StagedFiles::commit()
         return false;
     // The new names reach the medium too: the folder's own entries.
     if (!place->sync()) {
-        if (!noFolderFlush(errno)) {
-            qCWarning(lcExport).noquote()
-                << "StagedFiles::commit: the folder is not flushed:" << place->errorString();
-            return false;
-        }
-        qCDebug(lcExport).noquote() << "StagedFiles::commit: the file system flushes no folder:"
-                                    << place->errorString();
+        qCWarning(lcExport).noquote()
+            << "StagedFiles::commit: the folder is not flushed:" << place->errorString();
+        return false;
     }
     return true;
 }
