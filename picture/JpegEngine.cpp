@@ -4,9 +4,11 @@
 #include "RowScaler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // clang-format off
@@ -17,6 +19,9 @@
 namespace {
 
 using Goal = PictureDecoding::Goal;
+
+// What every engine has handed to libjpeg: jpegBytesHanded.
+std::atomic<qint64> bytesHanded{0};
 
 // libjpeg's error manager and where its errors jump to.
 struct JpegTrap
@@ -46,6 +51,7 @@ class JpegEngine final : public PictureEngine
 public:
     explicit JpegEngine(PictureState& shared) : PictureEngine(shared, "JPEG")
     {
+        // Only fills the manager in: nothing in it can fail.
         info.err = jpeg_std_error(&trap.manager);
         trap.manager.error_exit = jpegErrorExit;
         trap.manager.emit_message = jpegEmitMessage;
@@ -78,7 +84,7 @@ public:
     ~JpegEngine() override
     {
         if (created)
-            jpeg_destroy_decompress(&info);
+            trapped([this] { jpeg_destroy_decompress(&info); });
     }
 
     void run(const unsigned char* data, size_t size, bool end) override
@@ -86,38 +92,36 @@ public:
         if (isOver())
             return;
         ended = end;
-        const size_t dropped = std::min(toSkip, size);
-        data += dropped;
-        size -= dropped;
-        toSkip -= dropped;
-        // What libjpeg has not taken yet goes first: it starts again from there. With nothing left over,
-        // it reads the block where it is, and what it leaves of it is kept.
-        const size_t kept = source.bytes_in_buffer;
-        if (kept == 0) {
-            source.next_input_byte = data;
-            source.bytes_in_buffer = size;
-            advance();
-            if (isOver() || source.bytes_in_buffer == 0) {
-                held.clear();
-                source.bytes_in_buffer = 0;
+        // What libjpeg asked to pass over goes first; then the fill bytes that go on with a run whose
+        // first 0xFF is held: libjpeg reads any number of them as that one.
+        size_t from = std::min(toSkip, size);
+        toSkip -= from;
+        if (inRun)
+            from += fillBytes(data + from, size - from);
+        // Nothing new for libjpeg: it would stop where it stands, waiting for more. Once none come, and it
+        // has nothing left to read, the picture ends there.
+        if (from == size) {
+            if (!ended)
                 return;
+            if (held.empty()) {
+                stop = Stop::CutShort;
+                return libraryFailed();
             }
-            // What is left may already be held: the stream that follows a passed scan is.
-            const JOCTET* left = source.next_input_byte;
-            if (!held.empty() && left >= held.data() && left < held.data() + held.size())
-                held.erase(held.begin(), held.begin() + (left - held.data()));
-            else
-                held.assign(left, left + source.bytes_in_buffer);
-        } else {
-            if (source.next_input_byte != held.data())
-                std::memmove(held.data(), source.next_input_byte, kept);
-            held.resize(kept);
-            held.insert(held.end(), data, data + size);
         }
-        source.next_input_byte = held.data();
-        source.bytes_in_buffer = held.size();
-        if (kept > 0)
-            advance();
+        // What libjpeg has not taken yet goes first: it starts again from there. With nothing left over,
+        // it reads the block where it is.
+        if (held.empty()) {
+            source.next_input_byte = data + from;
+            source.bytes_in_buffer = size - from;
+        } else {
+            if (from < size)
+                held.insert(held.end(), data + from, data + size);
+            source.next_input_byte = held.data();
+            source.bytes_in_buffer = held.size();
+        }
+        bytesHanded.fetch_add(qint64(source.bytes_in_buffer), std::memory_order_relaxed);
+        advance();
+        keepLeft();
     }
 
 private:
@@ -132,6 +136,12 @@ private:
     };
     static constexpr JDIMENSION kNoFrame = 0xFFFFFFFF;
     static constexpr JOCTET kStartOfImage = 0xD8;
+    // The lowest marker code with a segment, the first frame header's. libjpeg refuses a code below it
+    // where it reads markers, and passes over one where it looks for a restart marker.
+    static constexpr int kFirstFrame = 0xC0;
+    // The most bytes libjpeg may leave unread while it waits for more: a segment is at most 65535 bytes
+    // after its marker, and what one group of blocks codes is far less.
+    static constexpr size_t kMostHeld = 2 * (0xFFFF + 2);
     // Why decoding was stopped by this engine rather than by libjpeg.
     enum class Stop
     {
@@ -223,8 +233,10 @@ private:
                     return libraryFailed();
                 if (!started && !starving)
                     return;
-                if (shared.goal == Goal::Header ||
-                    (shared.goal == Goal::Check && jpeg_input_complete(&info))) {
+                boolean complete = FALSE;
+                if (shared.goal == Goal::Check && !trapped([&] { complete = jpeg_input_complete(&info); }))
+                    return libraryFailed();
+                if (shared.goal == Goal::Header || complete) {
                     completed();
                     return;
                 }
@@ -259,8 +271,11 @@ private:
             }
             case Step::PassScan: {
                 // A check of a picture of one scan holds nothing of it whole and keeps no row: libjpeg
-                // would decode the whole scan only to reach what follows it. The coded data is passed
-                // over up to the first marker that is not a restart, and libjpeg reads what follows as a
+                // would decode the whole scan only to reach what follows it. libjpeg never refuses the
+                // coded data of a sequential scan (a bad code is a warning, its blocks come out flat, and
+                // a marker where blocks are still due ends the scan with the rest flat), so only the
+                // bytes around the scan decide whether the picture is kept. The coded data is passed over
+                // up to the first marker that is not a restart, and libjpeg reads what follows as a
                 // stream of its own (tables, segments, the end marker), as it reads what follows a scan:
                 // where the decoding of the rows stops too, and reads on from, whatever the bytes. With
                 // restart intervals, libjpeg passes over a marker it does not know within the scan and
@@ -278,7 +293,8 @@ private:
                 held.swap(rest);
                 source.next_input_byte = held.data();
                 source.bytes_in_buffer = held.size();
-                jpeg_abort_decompress(&info);
+                if (!trapped([this] { jpeg_abort_decompress(&info); }))
+                    return libraryFailed();
                 // No frame header writes this width: one read after the scan is seen by it.
                 info.image_width = kNoFrame;
                 step = Step::AfterScan;
@@ -331,7 +347,7 @@ private:
     {
         const JOCTET* p = source.next_input_byte;
         size_t n = source.bytes_in_buffer;
-        for (;;) {
+        while (n > 0) {
             const void* ff = std::memchr(p, 0xFF, n);
             if (!ff) {
                 p += n;
@@ -438,8 +454,14 @@ private:
                     break;
                 }
             }
-        } else if (shared.goal == Goal::Check && !jpeg_has_multiple_scans(&info)) {
-            eighths = 1;
+        } else if (shared.goal == Goal::Check) {
+            boolean scans = TRUE;
+            if (!trapped([&] { scans = jpeg_has_multiple_scans(&info); })) {
+                libraryFailed();
+                return false;
+            }
+            if (!scans)
+                eighths = 1;
         }
         info.scale_num = unsigned(eighths);
         info.scale_denom = 8;
@@ -539,8 +561,66 @@ private:
             break;
         }
         char message[JMSG_LENGTH_MAX] = {};
-        (*trap.manager.format_message)(reinterpret_cast<j_common_ptr>(&info), message);
+        if (!trapped([&] { (*trap.manager.format_message)(reinterpret_cast<j_common_ptr>(&info), message); }))
+            message[0] = '\0';
         failed(QString::fromLatin1(message));
+    }
+
+    // How many fill bytes (0xFF) the bytes start with.
+    static size_t fillBytes(const JOCTET* p, size_t n)
+    {
+        size_t count = 0;
+        while (count < n && p[count] == 0xFF)
+            ++count;
+        return count;
+    }
+
+    // Keeps what libjpeg has not taken yet: it starts again from there once more bytes come. Where it
+    // stands outside every segment (looking for a marker, or in coded data, where it reads 0xFF 0xFF ...
+    // 0xFF x as 0xFF x), each run of fill bytes is kept as one 0xFF, and what comes on with the last run
+    // is dropped as it arrives. So libjpeg takes each byte up again only while a segment (at most 65535
+    // bytes and its marker) or a group of blocks waits for its last bytes, whatever the bytes are.
+    void keepLeft()
+    {
+        const size_t n = source.bytes_in_buffer;
+        if (isOver() || n == 0) {
+            held.clear();
+            inRun = false;
+            source.next_input_byte = nullptr;
+            source.bytes_in_buffer = 0;
+            return;
+        }
+        const JOCTET* left = source.next_input_byte;
+        // What is left may already be held: what had waited, and the stream that follows a passed scan.
+        const bool inHeld = !held.empty() && !std::less<const JOCTET*>()(left, held.data()) &&
+                            std::less<const JOCTET*>()(left, held.data() + held.size());
+        if (!inHeld)
+            held.resize(n);
+        JOCTET* out = held.data();
+        // libjpeg stands in a segment once it has read the marker of one (a frame, a scan, tables, an
+        // application's segment). Any other marker it has read (a restart, or a code that is no marker)
+        // leaves it looking for the next marker.
+        const int marker = info.unread_marker;
+        const bool outsideSegments =
+            step == Step::PassScan || marker < kFirstFrame || (marker >= JPEG_RST0 && marker <= JPEG_EOI);
+        if (!outsideSegments) {
+            std::memmove(out, left, n);
+            out += n;
+        } else {
+            for (size_t i = 0; i < n;) {
+                const JOCTET c = left[i];
+                *out++ = c;
+                i += c == 0xFF ? fillBytes(left + i, n - i) : 1;
+            }
+        }
+        held.resize(size_t(out - held.data()));
+        inRun = outsideSegments && held.back() == 0xFF;
+        source.next_input_byte = held.data();
+        source.bytes_in_buffer = held.size();
+        if (held.size() > kMostHeld)
+            fail(QString("the JPEG picture leaves libjpeg waiting with more than %1 bytes unread, more than "
+                         "any segment holds")
+                     .arg(kMostHeld));
     }
 
     // What libjpeg would hold for the whole picture: each component's coefficients, two bytes each, in
@@ -578,6 +658,8 @@ private:
     // The bytes libjpeg has not taken yet, and how many it asked to pass over that have not come.
     std::vector<JOCTET> held;
     size_t toSkip = 0;
+    // held ends in a run of fill bytes outside every segment: more of them are dropped as they come.
+    bool inRun = false;
     bool ended = false;
     // A header's reading takes no byte after it.
     bool starving = false;
@@ -594,6 +676,11 @@ private:
 };
 
 } // namespace
+
+qint64 jpegBytesHanded()
+{
+    return bytesHanded.load(std::memory_order_relaxed);
+}
 
 std::unique_ptr<PictureEngine> makeJpegEngine(PictureState& shared)
 {

@@ -2,8 +2,11 @@
 // and interlaced PNGs) by changing their headers, a few thousand of them from a fixed seed: whatever
 // their bytes, the download's check, the preview's size, the thumbnail and the preview each answer,
 // without a crash, within a time and a memory bound per picture (generous: they catch a hang or a
-// blow-up, not a slow decoder). What the download keeps, every screen shows.
+// blow-up, not a slow decoder). What the download keeps, every screen shows. JPEGs changed in their scan
+// and what follows it, fed in blocks cut at random: the download's check, which passes over the coded
+// data of a scan rather than decode it, keeps and refuses exactly what the preview's decoding does.
 #include "CheckedFile.h"
+#include "JpegEngine.h"
 #include "PhotoImageProvider.h"
 #include "PictureDecoder.h"
 #include "SizedPictures.h"
@@ -22,6 +25,7 @@
 namespace {
 
 constexpr int kMutationsPerSeed = 400;
+constexpr int kScanMutationsPerSeed = 300;
 constexpr int kSeconds = 60;
 constexpr qint64 kPeakKb = (PictureDecoder::kMaxWholeBytes + 128LL * 1024 * 1024) / 1024;
 
@@ -125,19 +129,33 @@ QByteArray withCheckValues(QByteArray bytes)
     return bytes;
 }
 
-// One to four changes, most of them in the header: a byte set to a telling value or a random one, a
-// field of two or four bytes set to a large or small size, bytes put in or taken out, a piece of the
-// header repeated further on (a second frame, a second header chunk), or the end cut off.
-QByteArray mutated(const QByteArray& seed, std::mt19937& random)
+// Where the changes to a picture go.
+enum class Reach
+{
+    Header, // mostly the header, which a reader sets itself up by
+    Scan,   // a JPEG's first scan and what follows it: its coded data, fill bytes, markers, its end
+};
+
+// One to four changes: a byte set to a telling value or a random one, a field of two or four bytes set to
+// a large or small size, bytes put in or taken out, a piece of the picture repeated further on (a second
+// frame, a second header chunk, tables), or the end cut off. In a scan, also a run of fill bytes (before
+// a marker, or standing for one coded 0xFF) and a marker.
+QByteArray mutated(const QByteArray& seed, std::mt19937& random, Reach reach = Reach::Header)
 {
     QByteArray bytes = seed;
     const auto pick = [&random](int below) { return below <= 0 ? 0 : int(random() % unsigned(below)); };
     static const unsigned char telling[] = {0x00, 0x01, 0x02, 0x7F, 0x80, 0xFE,
                                             0xFF, 0x10, 0x11, 0x22, 0x44, 0xC2};
+    // Restarts, the end, the start, tables, frames, a scan, segments, and codes that are no marker.
+    static const unsigned char markers[] = {0xD0, 0xD1, 0xD7, 0xD9, 0xD8, 0xC4, 0xDB, 0xDD, 0xC0,
+                                            0xC2, 0xDA, 0xE1, 0xFE, 0xDC, 0x01, 0x60, 0xFF, 0x00};
+    const bool inScan = reach == Reach::Scan;
     for (int n = 1 + pick(4); n > 0 && bytes.size() > 8; --n) {
         const int header = headerEnd(bytes);
-        const int at = 2 + pick(header - 2);
-        switch (pick(10)) {
+        // Where pieces go and the end is cut.
+        const int later = inScan ? std::max(2, int(bytes.indexOf("\xFF\xDA"))) : header;
+        const int at = inScan ? later + pick(bytes.size() - later) : 2 + pick(header - 2);
+        switch (pick(inScan ? 12 : 10)) {
         case 0:
         case 1:
         case 2:
@@ -163,16 +181,71 @@ QByteArray mutated(const QByteArray& seed, std::mt19937& random)
             break;
         case 7:
         case 8: {
-            const QByteArray piece = bytes.mid(at, 4 + pick(40));
-            bytes.insert(header + pick(bytes.size() - header), piece);
+            const int from = inScan ? 2 + pick(bytes.size() - 2) : at;
+            const QByteArray piece = bytes.mid(from, 4 + pick(40));
+            bytes.insert(later + pick(bytes.size() - later), piece);
             break;
         }
+        case 10: {
+            const int count = 1 + pick(pick(2) == 0 ? 16 : pick(4) > 0 ? 40000 : 400000);
+            bytes.insert(at, QByteArray(count, '\xFF') + QByteArray(pick(2), '\0'));
+            break;
+        }
+        case 11:
+            bytes.insert(at, QByteArray(1, '\xFF') + char(markers[pick(int(sizeof markers))]));
+            break;
         default:
-            bytes.truncate(header + pick(bytes.size() - header));
+            bytes.truncate(later + pick(bytes.size() - later));
             break;
         }
     }
     return bytes.startsWith("\x89PNG") && pick(2) == 0 ? withCheckValues(bytes) : bytes;
+}
+
+// A picture of noise, which a JPEG codes in more bytes than the decoder takes in one block.
+QImage noisy(int width, int height, QImage::Format format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            image.setPixel(x, y, qRgb(int(state >> 24), int(state >> 16) & 0xFF, (x * y) & 0xFF));
+        }
+    }
+    return image.convertToFormat(format);
+}
+
+// What the decoder answers for a picture: "kept", or why not; and the bytes its JPEG engine handed
+// libjpeg meanwhile, each time again when it took them up again.
+struct Answer
+{
+    QString outcome;
+    qint64 handed = 0;
+};
+
+// The JPEG with a restart interval of one group of blocks: its coded data, which holds no restart
+// marker, is what libjpeg looks for one in.
+QByteArray withRestartInterval(const QByteArray& jpeg)
+{
+    return jpeg.left(2) + QByteArray("\xFF\xDD\x00\x04\x00\x01", 6) + jpeg.mid(2);
+}
+
+// The decoder's answer for the bytes fed in blocks of random sizes, up to more than it hands libjpeg at
+// once.
+Answer answer(const QByteArray& bytes, PictureDecoder::Goal goal, std::mt19937& random)
+{
+    const qint64 before = jpegBytesHanded();
+    PictureDecoder decoder(goal, QSize(4096, 4096));
+    for (int at = 0; at < bytes.size() && !decoder.isDone() && !decoder.hasFailed();) {
+        const int block = std::min(1 + int(random() % (24 * 1024)), bytes.size() - at);
+        decoder.feed(bytes.constData() + at, block);
+        at += block;
+    }
+    Answer answer;
+    answer.outcome = decoder.finish() ? QStringLiteral("kept") : decoder.errorText();
+    answer.handed = jpegBytesHanded() - before;
+    return answer;
 }
 
 } // namespace
@@ -244,6 +317,53 @@ private slots:
             }
         }
         qInfo("%d of %d kept at download, %d shown", kept, kMutationsPerSeed, shown);
+    }
+
+    void checkAgreesWithDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("seed");
+        QTest::newRow("baseline JPEG") << written(noisy(240, 160, QImage::Format_RGB32), "JPG");
+        QTest::newRow("grey JPEG") << written(noisy(256, 160, QImage::Format_Grayscale8), "JPG");
+        QTest::newRow("progressive JPEG") << written(noisy(240, 160, QImage::Format_RGB32), "JPG", true);
+        QTest::newRow("JPEG whose restart markers are missing")
+            << withRestartInterval(written(noisy(240, 160, QImage::Format_RGB32), "JPG"));
+    }
+    void checkAgreesWithDecoding()
+    {
+        QFETCH(QByteArray, seed);
+        QVERIFY(seed.size() > 16 * 1024);
+        std::mt19937 random(20240101u + quint32(qHash(QByteArray(QTest::currentDataTag()))));
+        Watchdog watchdog;
+        int kept = 0;
+        for (int i = 0; i < kScanMutationsPerSeed; ++i) {
+            const QByteArray bytes = mutated(seed, random, Reach::Scan);
+            const QByteArray label = QByteArray(QTest::currentDataTag()) + " #" + QByteArray::number(i);
+            watchdog.arm(label);
+            const Answer check = answer(bytes, PictureDecoder::Goal::Check, random);
+            const Answer picture = answer(bytes, PictureDecoder::Goal::Picture, random);
+            watchdog.disarm();
+            // A scan after the one scan is refused by the check at its marker, and by decoding once
+            // it has read the scan's header, which may be refused first.
+            const bool secondScan =
+                check.outcome == "the JPEG picture cannot be decoded: Didn't expect more than one scan" &&
+                picture.outcome != "kept";
+            QVERIFY2(check.outcome == picture.outcome || secondScan,
+                     qPrintable(QString("%1: the check says \"%2\", decoding \"%3\"")
+                                    .arg(label.constData(), check.outcome, picture.outcome)));
+            // Each byte is read about once, wherever the blocks cut it and whatever runs it holds, and
+            // libjpeg never waits with more unread than a segment.
+            for (const Answer& reading : {check, picture}) {
+                QVERIFY2(reading.handed <= 2 * bytes.size(),
+                         qPrintable(QString("%1: %2 bytes handed to libjpeg for %3")
+                                        .arg(label.constData())
+                                        .arg(reading.handed)
+                                        .arg(bytes.size())));
+                QVERIFY2(!reading.outcome.contains("leaves libjpeg waiting"),
+                         qPrintable(label + ": " + reading.outcome));
+            }
+            kept += check.outcome == "kept" ? 1 : 0;
+        }
+        qInfo("%d of %d kept %d bytes", kept, kScanMutationsPerSeed, int(seed.size()));
     }
 };
 

@@ -4,7 +4,10 @@
 // header still read; a second JPEG frame header is refused wherever it stands, before the first scan,
 // after it or between later scans; bytes after a picture's end are left alone. The check of a JPEG of one
 // scan, which passes over its coded data, finds its end however the blocks cut it, and keeps what its
-// decoding shows and nothing else.
+// decoding shows and nothing else. A run of fill bytes, of any length, is read as the one 0xFF it stands
+// for, each of its bytes once, at download and on the screens; the last bytes of a picture, alone in its
+// last block or in none, end it as they would in any other block.
+#include "JpegEngine.h"
 #include "PictureDecoder.h"
 #include "SizedPictures.h"
 
@@ -127,34 +130,52 @@ struct Outcome
     QString why;
     QSize size;
     QImage image;
+    // The bytes the JPEG engine handed libjpeg, each time again when it took them up again.
+    qint64 handed = 0;
 };
 
-// The check's answer for the bytes, fed in blocks of `block` bytes (the decoder hands a block of 16 KB or
-// more to the library as it comes).
-Outcome checked(const QByteArray& bytes, int block)
+// The decoder's answer for the bytes fed as a first block of `first` bytes, then in blocks of `block`
+// (the decoder hands a block of 16 KB or more to the library as it comes).
+Outcome fed(const QByteArray& bytes, PictureDecoder::Goal goal, const QSize& box, int first, int block)
 {
-    PictureDecoder decoder(PictureDecoder::Goal::Check);
-    for (int at = 0; at < bytes.size() && !decoder.isDone() && !decoder.hasFailed(); at += block)
-        decoder.feed(bytes.constData() + at, std::min(block, bytes.size() - at));
-    Outcome outcome;
-    outcome.reached = decoder.finish();
-    outcome.why = decoder.errorText();
-    return outcome;
-}
-
-// The decoder's answer for the bytes, fed in blocks of 1000.
-Outcome decoded(const QByteArray& bytes, PictureDecoder::Goal goal, const QSize& box = QSize())
-{
+    const qint64 before = jpegBytesHanded();
     PictureDecoder decoder(goal, box);
-    for (int at = 0; at < bytes.size() && !decoder.isDone() && !decoder.hasFailed(); at += 1000)
-        decoder.feed(bytes.constData() + at, std::min(1000, bytes.size() - at));
+    for (int at = 0, size = first; at < bytes.size() && !decoder.isDone() && !decoder.hasFailed();
+         at += size, size = block)
+        decoder.feed(bytes.constData() + at, std::min(size, bytes.size() - at));
     Outcome outcome;
     outcome.reached = decoder.finish();
     outcome.why = decoder.errorText();
     outcome.size = decoder.shownSize();
     outcome.image = decoder.image();
+    outcome.handed = jpegBytesHanded() - before;
     return outcome;
 }
+
+// The check's answer for the bytes, fed in blocks of `block` bytes.
+Outcome checked(const QByteArray& bytes, int block)
+{
+    return fed(bytes, PictureDecoder::Goal::Check, QSize(), block, block);
+}
+
+// The decoder's answer for the bytes, fed in blocks of 1000.
+Outcome decoded(const QByteArray& bytes, PictureDecoder::Goal goal, const QSize& box = QSize())
+{
+    return fed(bytes, goal, box, 1000, 1000);
+}
+
+// How the download and the screens read a photo: the download's check as the server's blocks come (of at
+// most 16 KB), the thumbnail and the preview from the file in blocks of 64 KB.
+struct Reading
+{
+    const char* name;
+    PictureDecoder::Goal goal;
+    QSize box;
+    int block;
+};
+const Reading kReadings[] = {{"download", PictureDecoder::Goal::Check, QSize(), 16 * 1024},
+                             {"thumbnail", PictureDecoder::Goal::Picture, QSize(240, 240), 64 * 1024},
+                             {"preview", PictureDecoder::Goal::Picture, QSize(4096, 4096), 64 * 1024}};
 
 const QVector<QSize> kSizes{QSize(1, 1), QSize(2, 1), QSize(1, 2),  QSize(3, 5),
                             QSize(5, 3), QSize(8, 8), QSize(9, 17), QSize(48, 32)};
@@ -320,6 +341,113 @@ private slots:
         QCOMPARE(picture.reached, shown);
         QCOMPARE(check.reached, shown);
         QCOMPARE(check.why, picture.why);
+    }
+
+    // A run of fill bytes wherever libjpeg or the check looks for a marker (after one libjpeg passes over
+    // too), and in coded data, where 0xFF ... 0xFF 0x00 stands for one coded 0xFF: the picture is read as
+    // with a single 0xFF there, kept or refused alike, and each byte of the run costs the reading once at
+    // most.
+    void fillReadOnce_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        const QImage image = detailed(QSize(640, 480), false);
+        const QByteArray baseline = jpegWritten(image, false);
+        const QByteArray progressive = jpegWritten(image, true);
+        QString why;
+        const QByteArray restarts = jpegWithRestarts(image, why);
+        QVERIFY2(!restarts.isEmpty(), qPrintable(why));
+        const int scan = baseline.indexOf("\xFF\xDA");
+        int coded = scan + 2 + (uchar(baseline.at(scan + 2)) << 8 | uchar(baseline.at(scan + 3))) + 5000;
+        while (baseline.at(coded - 1) == '\xFF')
+            ++coded;
+        const int restart = restarts.indexOf("\xFF\xD0", restarts.indexOf("\xFF\xDA"));
+        const QByteArray none;
+        QTest::newRow("JPEG, before its frame header")
+            << baseline << baseline.indexOf("\xFF\xC0") << none << none;
+        QTest::newRow("JPEG, in its coded data") << baseline << coded << none << QByteArray(1, '\0');
+        QTest::newRow("JPEG, before its end marker") << baseline << baseline.size() - 2 << none << none;
+        QTest::newRow("JPEG, in place of its end marker")
+            << baseline.chopped(2) << baseline.size() - 2 << none << none;
+        QTest::newRow("progressive JPEG, before its second scan")
+            << progressive << progressive.indexOf("\xFF\xDA", progressive.indexOf("\xFF\xDA") + 2) << none
+            << none;
+        QTest::newRow("JPEG with restart intervals, before a restart marker")
+            << restarts << restart << none << none;
+        QTest::newRow("JPEG with restart intervals, after a code that is no marker, before a restart marker")
+            << restarts << restart << QByteArray("\xFF\x60", 2) << none;
+    }
+    void fillReadOnce()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(int, at);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QVERIFY(at > 2);
+        const auto withFill = [&](int count) {
+            return QByteArray(jpeg).insert(at, before + QByteArray(count, '\xFF') + after);
+        };
+        const QByteArray one = withFill(1);
+        const QByteArray run = withFill(4 * 1024 * 1024);
+        for (const Reading& reading : kReadings) {
+            const Outcome expected = fed(one, reading.goal, reading.box, reading.block, reading.block);
+            const Outcome outcome = fed(run, reading.goal, reading.box, reading.block, reading.block);
+            const QByteArray name(reading.name);
+            QVERIFY2(outcome.reached == expected.reached, name + ": " + outcome.why.toUtf8());
+            QCOMPARE(outcome.why, expected.why);
+            QCOMPARE(outcome.size, expected.size);
+            QVERIFY2(outcome.image == expected.image, name);
+            QVERIFY2(outcome.handed <= 2 * run.size(),
+                     qPrintable(QString("%1: %2 bytes handed to libjpeg for %3")
+                                    .arg(reading.name)
+                                    .arg(outcome.handed)
+                                    .arg(run.size())));
+        }
+    }
+
+    // A picture whose last bytes come alone, after the others in one block, as a download's last block may:
+    // the 0xFF that starts the end marker waits for what follows it, as any 0xFF of a run. One whose bytes
+    // end before its end marker is refused, its last block empty.
+    void lastBytes_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<bool>("shown");
+        const QImage image = detailed(QSize(640, 480), false);
+        QString why;
+        const QByteArray restarts = jpegWithRestarts(image, why);
+        QVERIFY2(!restarts.isEmpty(), qPrintable(why));
+        const QPair<const char*, QByteArray> kinds[] = {
+            {"JPEG", jpegWritten(image, false)},
+            {"grey JPEG", jpegWritten(detailed(QSize(640, 480), true), false)},
+            {"progressive JPEG", jpegWritten(image, true)},
+            {"JPEG with restart intervals", restarts}};
+        for (const auto& kind : kinds) {
+            const QByteArray& jpeg = kind.second;
+            QTest::addRow("%s, all bytes but one, then the last byte", kind.first)
+                << jpeg << jpeg.size() - 1 << true;
+            QTest::addRow("%s, all bytes but its end marker, then its end marker", kind.first)
+                << jpeg << jpeg.size() - 2 << true;
+            QTest::addRow("%s without its end marker, in one block", kind.first)
+                << jpeg.chopped(2) << jpeg.size() << false;
+            QTest::addRow("%s without the last byte of its end marker, in one block", kind.first)
+                << jpeg.chopped(1) << jpeg.size() << false;
+        }
+    }
+    void lastBytes()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(int, first);
+        QFETCH(bool, shown);
+        QVERIFY(std::min(first, jpeg.size()) >= 16 * 1024);
+        for (const Reading& reading : kReadings) {
+            const Outcome outcome = fed(jpeg, reading.goal, reading.box, first, first);
+            QVERIFY2(outcome.reached == shown, qPrintable(QString("%1: %2").arg(reading.name, outcome.why)));
+            if (!shown)
+                QCOMPARE(outcome.why, QString("the JPEG picture is cut short: no end marker"));
+        }
     }
 
     // A frame header of a baseline, an extended or a progressive picture wherever a marker may stand: one
