@@ -109,6 +109,7 @@ int doReadlink(const char* path, char* buffer, size_t size)
 
 int doMkdir(const char* path, mode_t mode)
 {
+    logLine(std::string("mkdir ") + path);
     return result(::mkdirat(backing, rel(path).c_str(), mode));
 }
 

@@ -207,6 +207,7 @@ private slots:
     void lateFailure();
     void flushedBeforeSuccess_data();
     void flushedBeforeSuccess();
+    void subFolderFlushed();
     void folderFlush_data();
     void folderFlush();
     void twoExportsInOneSecond_data();
@@ -310,6 +311,29 @@ void TstExportDurable::flushedBeforeSuccess()
     }
     QVERIFY2(calls.indexOf("fsyncdir " + folder, lastMove) > lastMove,
              qPrintable("the folder is not flushed after the moves: " + calls.join('\n')));
+}
+
+// A project sub-folder the export makes reaches the medium with its entry in the folder above, flushed
+// before the files that go into it.
+void TstExportDurable::subFolderFlushed()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    FailingMount mount;
+    QString why;
+    if (!mount.mount(work.path(), {}, &why))
+        QSKIP(qPrintable(why));
+    const QString out = mount.path() + "/out";
+    QVERIFY(QDir().mkpath(out));
+
+    QVERIFY(f.model->exportData(0, 0, out, true, 3857).isEmpty());
+    const QStringList calls = mount.calls();
+    const int made = calls.indexOf(QRegularExpression("mkdir /out/[^/.][^/]*"));
+    QVERIFY2(made >= 0, qPrintable(calls.join('\n')));
+    const int flushed = calls.indexOf("fsyncdir /out", made);
+    const int firstFile = calls.indexOf(QRegularExpression("fsync /out/.*"), made);
+    QVERIFY2(flushed > made && flushed < firstFile,
+             qPrintable("the new sub-folder is not flushed into its folder first: " + calls.join('\n')));
 }
 
 void TstExportDurable::folderFlush_data()
