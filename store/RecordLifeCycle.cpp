@@ -85,10 +85,19 @@ bool RecordLifeCycle::tombstone(QSqlDatabase& db, const QString& table, const QS
     return run(db, sql, {code}, caller);
 }
 
+QString RecordLifeCycle::photoFileNotSentCondition()
+{
+    return "(ifnull(photo_path,'') <> '' and ifnull(bin_sent,0) <> 1)";
+}
+
 QString RecordLifeCycle::photoNotSentCondition()
 {
-    return "(id_master is null or id_master = 0 "
-           "or (ifnull(photo_path,'') <> '' and ifnull(bin_sent,0) <> 1))";
+    return "(" + pendingCondition() + " or " + photoFileNotSentCondition() + ")";
+}
+
+QString RecordLifeCycle::photoToUploadCondition()
+{
+    return "(not " + pendingCondition() + " and " + photoFileNotSentCondition() + ")";
 }
 
 bool RecordLifeCycle::isPhotoNotSent(QSqlDatabase& db, const QString& table, const QString& code,

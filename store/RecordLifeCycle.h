@@ -36,10 +36,15 @@ public:
     // Turns a node ("nodes") or a segment ("segment_details") that came from the server into
     // a tombstone, so that the deletion reaches the server.
     static bool tombstone(QSqlDatabase& db, const QString& table, const QString& code, const QString& caller);
+    // Condition of photo rows that name a file of the device neither uploaded nor downloaded. A mark
+    // other than 1, NULL included, is "not sent": only a finished transfer sets it.
+    static QString photoFileNotSentCondition();
     // Condition of photo rows whose picture the server does not have from them: a record the server
-    // does not know yet, or a file of the device neither uploaded nor downloaded. Such a picture exists
-    // on the device only; whatever the server holds under its code is another picture.
+    // does not know yet, or a file not sent. Such a picture exists on the device only; whatever the
+    // server holds under its code is another picture.
     static QString photoNotSentCondition();
+    // Condition of photo rows whose file the upload sends: a record the server knows, its file not sent.
+    static QString photoToUploadCondition();
     // Whether the photo of that code is such a row, in notSent; false when the statement failed.
     static bool isPhotoNotSent(QSqlDatabase& db, const QString& table, const QString& code,
                                const QString& caller, bool& notSent);

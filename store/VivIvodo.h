@@ -127,7 +127,8 @@ public:
 
     // Photos and the photo transfer list (VivIvodoPhotos.cpp). A table name is "node_photos" or
     // "segment_photos"; any other name reaches no SQL. getPhotoPath runs inside its caller's lock.
-    // A save keeps the photo's file with its links resolved as they are at that moment.
+    // A save keeps the photo's file with its links resolved as they are at that moment. It keeps the sent
+    // mark while the row keeps its file (no path given, or the one recorded); another file is unsent.
     Q_INVOKABLE bool saveNodePhoto(QString photoCode, QString nodeCode, QString photoPath, QString pointGeom,
                                    double lat, double lon, double h_accuracy, double altitude,
                                    double v_accuracy, double ax, double ay, double az, double azimuth,

@@ -155,8 +155,6 @@ bool VivIvodo::savePhoto(const PhotoValues& v)
     ++photosChanged;
 
     const QString code = v.photoCode.isEmpty() ? suggestNewCode(v.table, "P") : v.photoCode;
-    // A record written again without a path keeps its file, as recorded.
-    const QString path = chosen.isEmpty() ? getPhotoPath(code, v.table) : chosen;
 
     GPoint3d point(v.lon, v.lat, 0);
     QString geom;
@@ -197,17 +195,46 @@ bool VivIvodo::savePhoto(const PhotoValues& v)
     SqlSavepoint savepoint(db);
     SqlSteps s(db, savepoint.isOpen());
     int oldPkid = 0;
-    if (s.run(QString("select pkid from %1 where code=:1").arg(v.table), {code}) && s.q.next())
+    QString oldPath;
+    QVariant oldSent;
+    if (s.run(QString("select pkid,photo_path,bin_sent from %1 where code=:1").arg(v.table), {code}) &&
+        s.q.next()) {
         oldPkid = s.q.value(0).toInt();
+        oldPath = s.q.value(1).toString();
+        oldSent = s.q.value(2);
+    }
+    // A record written again without a path keeps its file, as recorded.
+    const QString path = chosen.isEmpty() ? oldPath : chosen;
+    // The mark says whether the row's file has reached the server, so a save that keeps the file keeps
+    // it (a NULL mark stays, and reads as not sent): a record written again must neither send a picture
+    // the server has over a newer one nor hold a sent one back. Only a new picture is one to send.
+    const QVariant sent = oldPkid > 0 && path == oldPath ? oldSent : QVariant(0);
     if (oldPkid > 0)
         s.run(QString("delete from %1 where code=:1").arg(v.table), {code});
     s.run(QString("insert into %1(code,%2,geom,h_accuracy,a_x,a_y,a_z,azimuth,photo_path,altitude,v_accuracy,"
-                  "id_master,dt_master,dt_local,dt_exec,m_x,m_y,m_z,angleCalc) "
-                  "values(:1,:2,:3,:4,:5,:6,:7,:8,:9,:10,:11,:12,:13,:14,:15,:16,:17,:18,:19)")
+                  "id_master,dt_master,dt_local,dt_exec,m_x,m_y,m_z,angleCalc,bin_sent) "
+                  "values(:1,:2,:3,:4,:5,:6,:7,:8,:9,:10,:11,:12,:13,:14,:15,:16,:17,:18,:19,:20)")
               .arg(v.table, v.ownerColumn),
-          {code, v.ownerCode.isNull() ? QString("") : v.ownerCode, geom, v.h_accuracy, v.ax, v.ay, v.az,
-           v.azimuth, RecordSql::nullIfEmpty(path), v.altitude, v.v_accuracy, v.id_master, dtMaster, dtLocal,
-           dtExec, v.mx, v.my, v.mz, v.angleCalc});
+          {code,
+           v.ownerCode.isNull() ? QString("") : v.ownerCode,
+           geom,
+           v.h_accuracy,
+           v.ax,
+           v.ay,
+           v.az,
+           v.azimuth,
+           RecordSql::nullIfEmpty(path),
+           v.altitude,
+           v.v_accuracy,
+           v.id_master,
+           dtMaster,
+           dtLocal,
+           dtExec,
+           v.mx,
+           v.my,
+           v.mz,
+           v.angleCalc,
+           sent});
     int newPkid = 0;
     if (s.run(QString("select pkid from %1 where code=:1").arg(v.table), {code}) && s.q.next())
         newPkid = s.q.value(0).toInt();
@@ -430,9 +457,7 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
     // A read-only project sends and fetches no photo of its own tables.
     static const char* const tables[] = {"node_photos", "segment_photos"};
     static const char* const owners[] = {"code_node", "code_segment"};
-    const QString condition = onlyNotSent ? " WHERE id_master is not null and id_master != 0 and photo_path "
-                                            "is not null and bin_sent=0"
-                                          : "";
+    const QString condition = onlyNotSent ? " WHERE " + RecordLifeCycle::photoToUploadCondition() : QString();
     for (int i = 0; i < 2 && ok && currentEditMode == 0; ++i) {
         QSqlQuery q(db);
         q.setForwardOnly(true);

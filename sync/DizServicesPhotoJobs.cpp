@@ -1,7 +1,7 @@
 // The photo jobs: the upload of the photo files the server does not have yet, and the download of
-// the project's photos for the local export, which fetches the missing files, copies every photo
-// into the export photo folder and names, at its end, those it could not place. Step n (from 1) works
-// on entry n-1 of the data model's photo transfer list, which the job's count rebuilds.
+// the project's photos for the local export, which fetches the server's picture of every photo sent,
+// copies every photo into the export photo folder and names, at its end, those it could not place. Step n
+// (from 1) works on entry n-1 of the data model's photo transfer list, which the job's count rebuilds.
 
 #include "DizServices.h"
 #include "SyncLog.h"
@@ -108,14 +108,24 @@ void DizServices::downloadPhotosRun(int step)
     if (step > count)
         return;
     PhotoToSend photo = model->photosToSend.at(step - 1);
-    if (photo.photoPath.isEmpty()) {
-        // A photo that cannot be fetched is skipped; the job goes on, and its last step names it.
-        const QString table = photoTable(photo.tableKind);
+    const QString table = photo.isRescue ? QString() : photoTable(photo.tableKind);
+    // The server's picture of a photo it has from its record is the current one: a colleague may have
+    // replaced it since this device took or fetched its file. A photo not sent yet has its own picture
+    // only and is never fetched. A rescued file is no photo row.
+    if (!table.isEmpty() && !model->isPhotoNotSent(photo.photoCode, table)) {
         QString path;
-        if (!table.isEmpty() && fetchSinglePhoto(table, photo.photoCode, path)) {
+        if (fetchSinglePhoto(table, photo.photoCode, path)) {
             photo.photoPath = path;
             model->photosToSend[step - 1].photoPath = path;
+        } else if (!photo.photoPath.isEmpty()) {
+            // The list holds a path only where the file opened.
+            qCWarning(lcSync) << "DizServices::downloadPhotosRun"
+                              << "photo not fetched, its own file is copied, which the server may hold in a "
+                                 "newer version:"
+                              << photo.photoCode;
         }
+        // A photo that cannot be fetched and has no file is skipped; the job goes on, and its last
+        // step names it.
     }
     // One photo that cannot be copied does not keep the others out of the folder: the job goes on
     // and its last step reports the failure.

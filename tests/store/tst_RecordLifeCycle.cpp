@@ -143,6 +143,56 @@ private slots:
                  QString("1 /pics/p1.jpg"));
     }
 
+    // The one test of "not sent", and of what the upload sends: a picture the server does not have from
+    // the row (its record not known there, or a file of the device without a mark of 1, NULL included);
+    // the upload takes a file not sent of a record the server knows.
+    void photoConditions_data()
+    {
+        QTest::addColumn<QVariant>("idMaster");
+        QTest::addColumn<QVariant>("path");
+        QTest::addColumn<QVariant>("sent");
+        QTest::addColumn<bool>("notSent");
+        QTest::addColumn<bool>("toUpload");
+        const QVariant none(QVariant::String);
+        const QVariant noId(QVariant::Int);
+        const QVariant noMark(QVariant::Int);
+        const QVariant file("/card/DCIM/IMG_1.jpg");
+        QTest::newRow("taken on the device") << QVariant(0) << file << QVariant(0) << true << false;
+        QTest::newRow("no server id, no file") << noId << none << QVariant(0) << true << false;
+        QTest::newRow("record known, file not sent") << QVariant(7) << file << QVariant(0) << true << true;
+        QTest::newRow("record known, file with a NULL mark") << QVariant(7) << file << noMark << true << true;
+        QTest::newRow("record known, file sent") << QVariant(7) << file << QVariant(1) << false << false;
+        QTest::newRow("record known, no file") << QVariant(7) << none << QVariant(0) << false << false;
+        QTest::newRow("record known, an empty path")
+            << QVariant(7) << QVariant("") << noMark << false << false;
+    }
+
+    void photoConditions()
+    {
+        QFETCH(QVariant, idMaster);
+        QFETCH(QVariant, path);
+        QFETCH(QVariant, sent);
+        QFETCH(bool, notSent);
+        QFETCH(bool, toUpload);
+        QSqlQuery q(f.model->handle());
+        QVERIFY(
+            q.prepare("insert into node_photos(code,dt_exec,code_node,geom,id_master,photo_path,bin_sent) "
+                      "values('P1','2024-01-01','N1','{}',?,?,?)"));
+        q.addBindValue(idMaster);
+        q.addBindValue(path);
+        q.addBindValue(sent);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QCOMPARE(value("select count(*) from node_photos where " + RecordLifeCycle::photoNotSentCondition())
+                     .toInt(),
+                 notSent ? 1 : 0);
+        QCOMPARE(value("select count(*) from node_photos where " + RecordLifeCycle::photoToUploadCondition())
+                     .toInt(),
+                 toUpload ? 1 : 0);
+        bool asked = !notSent;
+        QVERIFY(RecordLifeCycle::isPhotoNotSent(f.model->handle(), "node_photos", "P1", "test", asked));
+        QCOMPARE(asked, notSent);
+    }
+
     void integerBoxes_data()
     {
         QTest::addColumn<double>("x");

@@ -1,6 +1,7 @@
-// Photo records on a real survey database: codes, saves that replace a row, the file a photo chosen
-// through a link keeps, positions, dates, counts and lists by photo mode, deletion answers, refused table
-// names, a download recorded only over a photo the server has from its record, the photo transfer list
+// Photo records on a real survey database: codes, saves that replace a row and keep its sent mark while
+// they keep its file, the file a photo chosen through a link keeps, positions, dates, counts and lists by
+// photo mode, deletion answers, refused table names, one reading of "not sent" by every reader of the
+// mark, a download recorded only over a photo the server has from its record, the photo transfer list
 // with its rescue entries and the files it names and leaves out or lists to be fetched, and the photo
 // change set.
 #include "LogCapture.h"
@@ -150,26 +151,101 @@ private slots:
                  QString("ab_P1,ab_P2,ab_P3,ab_P4"));
     }
 
-    // The record download writes a photo again without a path: the row is replaced and keeps its file.
-    void resaveWithEmptyPathKeepsTheFile()
+    // A save replaces the row. One that keeps the row's file keeps its sent mark: the record download
+    // (no path), and an edit that gives no path or the file the row names, through a link or not. Only
+    // another file is a new picture, not sent. A NULL mark stays NULL, which reads as not sent.
+    void resaveKeepsTheFileAndItsMark_data()
     {
-        QVERIFY(save("node_photos", "ab_P1", "ab_N1", "/pics/a.jpg"));
+        QTest::addColumn<QVariant>("sent");     // the mark before the save
+        QTest::addColumn<QString>("given");     // "recorded", "link" to it, "other", or no path
+        QTest::addColumn<QString>("stored");    // the mark after
+        QTest::addColumn<bool>("recordedPath"); // whether the row still names the recorded file
+        const QVariant null(QVariant::Int);
+        QTest::newRow("sent, written again without a path: sent") << QVariant(1) << QString() << "1" << true;
+        QTest::newRow("sent, saved with the path it names: sent") << QVariant(1) << "recorded"
+                                                                  << "1" << true;
+        QTest::newRow("sent, saved with a link to its file: sent") << QVariant(1) << "link"
+                                                                   << "1" << true;
+        QTest::newRow("sent, saved with another file: a new picture, not sent") << QVariant(1) << "other"
+                                                                                << "0" << false;
+        QTest::newRow("not sent, written again without a path: not sent")
+            << QVariant(0) << QString() << "0" << true;
+        QTest::newRow("NULL mark, written again without a path: NULL") << null << QString() << "NULL" << true;
+        QTest::newRow("NULL mark, saved with another file: not sent") << null << "other"
+                                                                      << "0" << false;
+    }
+    void resaveKeepsTheFileAndItsMark()
+    {
+        QFETCH(QVariant, sent);
+        QFETCH(QString, given);
+        QFETCH(QString, stored);
+        QFETCH(bool, recordedPath);
+        const QString recorded = makeFile("a.jpg", 5);
+        const QString other = makeFile("b.jpg", 5);
+        const QString link = filesRoot() + "/link-to-a.jpg";
+        QFile::remove(link);
+        QVERIFY(QFile::link(recorded, link));
+        QVERIFY(save("node_photos", "ab_P1", "ab_N1", recorded, 7, "20240110"));
         const int first = column("node_photos", "ab_P1", "pkid").toInt();
-        QVERIFY(f.exec("update node_photos set bin_sent=1"));
+        QVERIFY(f.exec("update node_photos set bin_sent=?", {sent}));
         QCOMPARE(indexedAt(3, 1000.5, 2000.25), std::vector<int>{first});
 
-        QVERIFY(save("node_photos", "ab_P1", "ab_N1", QString(), 7, "20240110"));
+        const QString path = given == "recorded" ? recorded
+                             : given == "link"   ? link
+                             : given == "other"  ? other
+                                                 : QString();
+        QVERIFY(save("node_photos", "ab_P1", "ab_N1", path, 7, "20240111"));
         const int second = column("node_photos", "ab_P1", "pkid").toInt();
         QVERIFY(second != first);
         QCOMPARE(count("node_photos"), 1);
-        QCOMPARE(column("node_photos", "ab_P1", "photo_path").toString(), QString("/pics/a.jpg"));
-        QCOMPARE(column("node_photos", "ab_P1", "bin_sent").toInt(), 0);
+        QCOMPARE(column("node_photos", "ab_P1", "photo_path").toString(), recordedPath ? recorded : other);
+        QCOMPARE(column("node_photos", "ab_P1", "ifnull(bin_sent,'NULL')").toString(), stored);
         QCOMPARE(column("node_photos", "ab_P1", "id_master").toInt(), 7);
+        QCOMPARE(column("node_photos", "ab_P1", "dt_exec").toString(), QString("2024-01-11"));
         QCOMPARE(indexedAt(3, 1000.5, 2000.25), std::vector<int>{second});
+    }
 
-        // A record with no file anywhere keeps NULL, never an empty path.
+    // A record with no file anywhere keeps NULL, never an empty path; a new photo is not sent.
+    void recordWithoutFileKeepsNull()
+    {
         QVERIFY(save("segment_photos", "ab_P2", "ab_S1", QString(), 8, "20240110"));
         QVERIFY(column("segment_photos", "ab_P2", "photo_path").isNull());
+        QCOMPARE(column("segment_photos", "ab_P2", "ifnull(bin_sent,'NULL')").toString(), QString("0"));
+        QVERIFY(save("segment_photos", "ab_P2", "ab_S1", QString(), 8, "20240111"));
+        QVERIFY(column("segment_photos", "ab_P2", "photo_path").isNull());
+    }
+
+    // Every reader of the mark takes one test of "not sent": the upload list, the pending changes of the
+    // home screen and the guard of a download. A NULL mark is not sent; a row without a file has nothing
+    // to send.
+    void notSentReadAlike_data()
+    {
+        QTest::addColumn<QString>("path"); // "file", "" (an empty path) or "NULL"
+        QTest::addColumn<QVariant>("sent");
+        QTest::addColumn<bool>("notSent");
+        const QVariant null(QVariant::Int);
+        // Records the server knows.
+        QTest::newRow("file not sent") << "file" << QVariant(0) << true;
+        QTest::newRow("file with a NULL mark") << "file" << null << true;
+        QTest::newRow("file sent") << "file" << QVariant(1) << false;
+        QTest::newRow("an empty path") << "" << QVariant(0) << false;
+        QTest::newRow("no file, NULL mark") << "NULL" << null << false;
+    }
+    void notSentReadAlike()
+    {
+        QFETCH(QString, path);
+        QFETCH(QVariant, sent);
+        QFETCH(bool, notSent);
+        const QVariant stored = path == "file"   ? QVariant(makeFile("a.jpg", 5))
+                                : path == "NULL" ? QVariant(QVariant::String)
+                                                 : QVariant(path);
+        QVERIFY(f.exec("insert into node_photos(code,code_node,geom,dt_exec,id_master,photo_path,bin_sent) "
+                       "values('ab_P1','ab_N1',?,'2024-01-10',5,?,?)",
+                       {kPoint, stored, sent}));
+        QVERIFY(f.model->getToSendPhotos(true));
+        QCOMPARE(listed(), notSent ? QStringList{"0|ab_P1|ab_N1|<files>/a.jpg"} : QStringList());
+        QCOMPARE(f.model->hasUpdates(), notSent);
+        QCOMPARE(f.model->isPhotoNotSent("ab_P1", "node_photos"), notSent);
     }
 
     // A photo is the file that was chosen: a link is resolved when the photo is saved, since its file is

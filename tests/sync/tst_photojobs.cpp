@@ -5,7 +5,8 @@
 // download for the local export (missing files, and those sent whose local file is gone, fetched through
 // the checked file writing, what the server cannot give and a photo not sent yet skipped and named at
 // the end, every other photo copied into the export folder even when one copy fails, which the job then
-// reports), and the photo list's download of a single photo, which never replaces one not sent yet.
+// reports; a photo sent fetched from the server, its own file copied when the server cannot give it),
+// and the photo list's download of a single photo, which never replaces one not sent yet.
 #include "DownloadFixture.h"
 #include "JobRunner.h"
 
@@ -448,6 +449,54 @@ private slots:
                                : QStringList{"DizServices::downloadPhotosRun photo not in the export folder, "
                                              "its file could not be fetched: \"" +
                                              code + '"'});
+    }
+
+    // A photo sent has its current picture on the server, which a colleague may have replaced since this
+    // device took or fetched its file: the export fetches it. Where the server cannot give it, the
+    // photo's own file is copied, and named.
+    void exportOfSentPhoto_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("noPicture"); // the server answers with something else
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("the server has its picture: fetched") << "ab_P1" << false << true;
+        QTest::newRow("the server lacks it: its own file, named") << "ab_P3" << false << false;
+        QTest::newRow("the server answers no picture: its own file, named") << "ab_P1" << true << false;
+    }
+    void exportOfSentPhoto()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, noPicture);
+        QFETCH(bool, fetched);
+        const QString own = photo("node_photos", code, "ab_N1", 401, 's', 1);
+        const QByteArray ownBytes = fileBytes(own);
+        if (noPicture)
+            f.server.setReply("getPhoto", QJsonObject{{"body", "<html>non una foto</html>"}},
+                              QJsonObject{{"code", code}});
+        const QString dcim = exportFolder();
+        QVERIFY(!dcim.isEmpty());
+
+        LogCapture log;
+        const int count = f.services->downloadPhotosCount();
+        QCOMPARE(count, 2);
+        const jobs::Run run = jobs::run(*f.services, jobs::photoDownload(), count);
+        QVERIFY(run.finished);
+        QVERIFY(f.services->getSyncCanGo());
+        QCOMPARE(f.server.requests("getPhoto").size(), 1);
+        const QString name = "nodi_ab_N1_" + code + ".jpg";
+        QCOMPARE(entries(dcim), QStringList{name});
+        QCOMPARE(fileBytes(dcim + "/" + name), fetched ? serverPhoto : ownBytes);
+        const QString fetchedFile = pictures() + "/corvan/57/n_" + code + ".jpg";
+        QCOMPARE(
+            f.scalar("select photo_path||' '||bin_sent from node_photos where code=?", {code}).toString(),
+            (fetched ? fetchedFile : own) + " 1");
+        QCOMPARE(
+            log.lines().filter("DizServices::downloadPhotosRun photo not fetched"),
+            fetched ? QStringList()
+                    : QStringList{"DizServices::downloadPhotosRun photo not fetched, its own file is copied, "
+                                  "which the server may hold in a newer version: \"" +
+                                  code + '"'});
+        QVERIFY(log.lines().filter("photo not in the export folder").isEmpty());
     }
 
     // A photo not sent yet whose card is out while the user exports: the server holds another
