@@ -5,6 +5,7 @@
 // the reference time is the server's time read after the uploads.
 #include "DeviceFixture.h"
 #include "JobRunner.h"
+#include "RecordLifeCycle.h"
 
 #include <QtTest>
 
@@ -53,9 +54,9 @@ class TstTwoDevices : public QObject
         const jobs::Run run = jobs::run(*f.services, jobs::photoUpload(), count);
         QVERIFY(run.finished);
         QVERIFY(f.services->getSyncCanGo());
-        QCOMPARE(f.scalar("select count(*) from (select code from node_photos where photo_path is not null "
-                          "and bin_sent=0 union all select code from segment_photos where photo_path is not "
-                          "null and bin_sent=0)")
+        const QString notSent = RecordLifeCycle::photoFileNotSentCondition();
+        QCOMPARE(f.scalar("select count(*) from (select code from node_photos where " + notSent +
+                          " union all select code from segment_photos where " + notSent + ")")
                      .toInt(),
                  0);
         QVERIFY(!f.model->hasUpdates());
