@@ -313,10 +313,8 @@ private:
                     return libraryFailed();
                 if (!finished)
                     return;
-                if (shared.goal == Goal::Picture) {
+                if (shared.goal == Goal::Picture)
                     scaler.release();
-                    shared.image = turned(shared.image, shared.orientation);
-                }
                 completed();
                 return;
             }
@@ -447,12 +445,11 @@ private:
             libraryFailed();
             return false;
         }
-        // What this engine holds beside libjpeg, for the largest picture a screen asks for when it is a
-        // header or a check: the picture, the sums of its scaling and a group of rows. libjpeg gets the
-        // rest of the bound.
+        // What this engine holds beside libjpeg, counted alike whatever box the picture is asked in (for
+        // the largest a screen asks for at least): the picture, its way there, and a group of rows, at most
+        // two of its full width. libjpeg gets the rest of the bound.
         const QImage::Format format = channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
-        reserved = pictureBytes(target, format) + RowScaler::bytesFor(target.width(), channels) +
-                   qint64(std::max(1, info.rec_outbuf_height)) * info.output_width * channels;
+        reserved = pictureMemory(format) + 2 * qint64(width) * channels;
         if (reserved >= PictureDecoding::kMaxWholeBytes) {
             tooMuchMemory(QStringLiteral("JPEG"), reserved);
             return false;
@@ -470,13 +467,13 @@ private:
         rowPointers.resize(size_t(std::max(1, info.rec_outbuf_height)));
         if (shared.goal == Goal::Picture) {
             const QSize target = shared.target();
-            shared.image =
-                clearedPicture(target, channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+            shared.image = clearedPicture(shared.shown(target),
+                                          channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
             if (shared.image.isNull()) {
                 fail(QStringLiteral("there is not enough memory for the picture"));
                 return false;
             }
-            direct = !cmyk && width == target.width() && height == target.height();
+            direct = !cmyk && shared.orientation == 1 && width == target.width() && height == target.height();
             if (direct)
                 return true;
         }
@@ -484,7 +481,8 @@ private:
         rows.resize(rowPointers.size() * rowBytes);
         for (size_t i = 0; i < rowPointers.size(); ++i)
             rowPointers[i] = rows.data() + i * rowBytes;
-        if (shared.goal == Goal::Picture && !scaler.start(width, height, channels, shared.image)) {
+        if (shared.goal == Goal::Picture &&
+            !scaler.start(width, height, channels, shared.image, shared.orientation)) {
             fail(QStringLiteral("there is not enough memory for the picture"));
             return false;
         }
