@@ -191,8 +191,30 @@ private:
         else if (self->shared.isCancelled())
             self->stop = Stop::Cancelled;
         else
-            return;
+            return self->passOverUnusedScan();
         std::longjmp(self->trap.jump, 1);
+    }
+
+    // A component decoded at one pixel a block takes only the first coefficient of each block, as a
+    // thumbnail of a progressive picture does: a scan of its other coefficients changes nothing of the
+    // picture. While libjpeg takes such a picture in, before the rows, the coded data of such a scan is
+    // passed over to the next marker, as a check passes over the data of a picture of one scan: where
+    // the decoding of its blocks stops too, and reads on from, whatever the bytes (libjpeg refuses nothing
+    // in the coded data of a scan). Its decoding then meets that marker at once. Each scan's header,
+    // and every marker, is still read by libjpeg.
+    void passOverUnusedScan()
+    {
+        if (step != Step::Start || shared.goal != Goal::Picture || !info.progressive_mode || info.Ss == 0 ||
+            info.comps_in_scan != 1 || info.restart_interval != 0 || passedScan == info.input_scan_number)
+            return;
+#if JPEG_LIB_VERSION >= 70
+        const int pixels =
+            std::max(info.cur_comp_info[0]->DCT_h_scaled_size, info.cur_comp_info[0]->DCT_v_scaled_size);
+#else
+        const int pixels = info.cur_comp_info[0]->DCT_scaled_size;
+#endif
+        if (pixels == 1 && passToEndOfScan())
+            passedScan = info.input_scan_number;
     }
 
     void advance()
@@ -579,6 +601,8 @@ private:
     bool ended = false;
     // A header's reading takes no byte after it.
     bool starving = false;
+    // The last scan whose coded data was passed over, unused.
+    int passedScan = 0;
     // The memory this engine takes beside libjpeg's.
     qint64 reserved = 0;
 

@@ -14,11 +14,15 @@
 //   libjpeg gets what is left of the bound as its own memory limit, which its memory manager refuses to
 //   pass.
 // - JPEG: its progress monitor refuses a picture of more than kMaxScans scans, each a pass over the
-//   whole picture; libjpeg itself refuses a second frame header. Only the camera's Exif block before the
-//   first scan is kept. An arithmetic-coded JPEG is refused at its header: libjpeg cannot decode one as
-//   its bytes arrive, and no picture is held whole in memory to decode it at once. A check of a JPEG of
-//   one scan without restart intervals passes over its coded data to the next marker, where decoding
-//   its rows would stop too, and libjpeg reads on from there.
+//   whole picture. A second frame header is refused: by libjpeg where it reads on after a scan, by the
+//   engine where a check has passed over the scan. libjpeg keeps the APP1 segments that come before the
+//   first scan (within the header's bytes, in its own memory), for the camera's Exif block among them;
+//   those after it are passed over, not held. An arithmetic-coded JPEG is refused at its header: libjpeg
+//   cannot decode one as its bytes arrive, and no picture is held whole in memory to decode it at once. A
+//   check of a JPEG of one scan without restart intervals passes over its coded data to the next marker,
+//   where decoding its rows would stop too, and libjpeg reads on from there; so does a picture's decoding,
+//   for a progressive scan of coefficients that a component decoded at one pixel a block (at an eighth of its
+//   size, as a thumbnail) does not use.
 // - PNG: libpng's limits on width and height, on one chunk's memory and on the chunks it keeps; the
 //   decoder's walk over the chunks hands it only the picture's own (no text chunk is ever read).
 // A picture is kept and shown only when every row arrived: one whose bytes end before its end, or whose
