@@ -30,7 +30,7 @@ public:
     // requestedSize is a box the picture is fitted in, keeping its shape and never enlarged; a side of 0
     // or less does not bound, and no picture is decoded at more than PictureDecoder::kMaxDecodedPixels.
     // A picture that cannot be shown answers an error, and is logged. A cancelled request stops its
-    // decoding.
+    // decoding at the next row.
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
 
     // The image address of a photo's file address; any other address (a picture of the resources) is

@@ -3,7 +3,11 @@
 // its picture's end), beside Qt's own reader (QImageReader, turned as the camera recorded
 // it, at the same scaled size) on the same files in the same run. The photos are 12 MP (4000 x 3000)
 // pictures with a camera's detail in them: a baseline JPEG, a progressive JPEG and an 8-bit RGB PNG.
-// Prints each measurement and the ratio of ours to Qt's reader (target: at most 1).
+// Both read the same libraries' data, so the two times are close and a change of the machine's load
+// between them would decide their ratio: each iteration reads the photo with both readers in turn, the
+// first of them changing at each iteration, and each reader's time of every iteration is kept. Prints
+// each measurement (the time is ours, Qt's reader's beside it) and the ratio of the median of ours to
+// the median of Qt's reader over every iteration (target: at most 1).
 #include "PhotoImageProvider.h"
 
 #include "BenchMain.h"
@@ -15,10 +19,13 @@
 #include <QImageWriter>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,32 +88,70 @@ QImage readWith(int reader, const QString& path, const QSize& box, QString& why)
     return image;
 }
 
-void BM_Picture(benchmark::State& state)
+// Each reader's time of every iteration, by photo and box.
+struct Times
 {
-    const QString& path = g_photos->paths[state.range(0)];
-    const QSize box = kBoxes[state.range(1)];
-    const int reader = int(state.range(2));
-    for (auto _ : state) {
-        QString why;
-        const QImage image = readWith(reader, path, box, why);
-        if (image.isNull()) {
-            state.SkipWithError(qPrintable(why));
-            break;
-        }
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    std::vector<double> ours;
+    std::vector<double> theirs;
+};
+Times g_times[kKindCount][2];
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Ours and Qt's reader one after the other on each photo and box, so that both meet the same load.
+void BM_Picture(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    const int boxIndex = int(state.range(1));
+    const QString& path = g_photos->paths[kind];
+    Times& times = g_times[kind][boxIndex];
+    bool oursFirst = times.ours.size() % 2 == 0;
+    double theirsTotal = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        double seconds[2] = {};
+        for (int turn = 0; turn < 2 && !failed; ++turn) {
+            const int reader = (turn == 0) == oursFirst ? 0 : 1;
+            QString why;
+            const auto start = std::chrono::steady_clock::now();
+            const QImage image = readWith(reader, path, kBoxes[boxIndex], why);
+            seconds[reader] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (image.isNull()) {
+                state.SkipWithError(qPrintable(why));
+                failed = true;
+            }
+            benchmark::DoNotOptimize(image.constBits());
+        }
+        if (failed)
+            break;
+        oursFirst = !oursFirst;
+        state.SetIterationTime(seconds[0]);
+        times.ours.push_back(seconds[0]);
+        times.theirs.push_back(seconds[1]);
+        theirsTotal += seconds[1];
+    }
+    state.counters["Qt_ms"] = benchmark::Counter(theirsTotal * 1000, benchmark::Counter::kAvgIterations);
+}
+
 void arguments(benchmark::internal::Benchmark* b)
 {
     for (int box = 0; box < 2; ++box)
         for (int kind = 0; kind < kKindCount; ++kind)
-            for (int reader = 0; reader < 2; ++reader)
-                b->Args({kind, box, reader});
+            b->Args({kind, box});
 }
 
-BENCHMARK(BM_Picture)->Apply(arguments)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Picture)
+    ->Apply(arguments)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1)
+    ->Repetitions(5);
 
 } // namespace
 
@@ -116,17 +161,22 @@ bench::Hooks bench::hooks()
     hooks.app = App::Gui;
     hooks.scratchHome = true;
     hooks.prepare = [](RatioReporter&) { return make(g_photos, "the benchmark photos"); };
-    hooks.report = [](RatioReporter& reporter) {
+    hooks.report = [](RatioReporter&) {
         std::printf("\nPhotos of 4000 x 3000 pixels:");
         for (int k = 0; k < kKindCount; ++k)
             std::printf(" %s %lld KB%s", kKinds[k], static_cast<long long>(g_photos->sizes[k] / 1024),
                         k + 1 < kKindCount ? "," : "\n");
-        std::printf("Ratio = ours / Qt's reader (target: at most 1)\n");
+        std::printf("Ratio = median of ours / median of Qt's reader, read in turn (target: at most 1)\n");
         for (int box = 0; box < 2; ++box) {
             for (int k = 0; k < kKindCount; ++k) {
-                const std::string name = "BM_Picture/" + std::to_string(k) + "/" + std::to_string(box) + "/";
+                const Times& times = g_times[k][box];
+                const double ours = median(times.ours) * 1000;
+                const double theirs = median(times.theirs) * 1000;
+                if (times.ours.empty() || theirs <= 0)
+                    continue;
                 const std::string what = std::string(box == 0 ? "thumbnail, " : "preview, ") + kKinds[k];
-                reporter.printRatio(what.c_str(), name + "0/repeats:5", name + "1/repeats:5");
+                std::printf("%-46s %10.3f ms / %10.3f ms = %.2f (%zu iterations)\n", what.c_str(), ours,
+                            theirs, ours / theirs, times.ours.size());
             }
         }
     };

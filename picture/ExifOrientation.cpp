@@ -1,6 +1,6 @@
 #include "ExifOrientation.h"
 
-#include <QTransform>
+#include <QtGlobal>
 
 int exifOrientation(const unsigned char* tiff, size_t size)
 {
@@ -42,26 +42,4 @@ int exifOrientation(const unsigned char* tiff, size_t size)
 bool turnsAQuarter(int orientation)
 {
     return orientation >= 5 && orientation <= 8;
-}
-
-QImage turned(const QImage& image, int orientation)
-{
-    switch (orientation) {
-    case 2:
-        return image.mirrored(true, false);
-    case 3:
-        return image.mirrored(true, true);
-    case 4:
-        return image.mirrored(false, true);
-    case 5:
-        return image.mirrored(false, true).transformed(QTransform().rotate(90));
-    case 6:
-        return image.transformed(QTransform().rotate(90));
-    case 7:
-        return image.mirrored(true, false).transformed(QTransform().rotate(90));
-    case 8:
-        return image.transformed(QTransform().rotate(270));
-    default:
-        return image;
-    }
 }

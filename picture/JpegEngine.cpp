@@ -201,8 +201,30 @@ private:
         else if (self->shared.isCancelled())
             self->stop = Stop::Cancelled;
         else
-            return;
+            return self->passOverUnusedScan();
         std::longjmp(self->trap.jump, 1);
+    }
+
+    // A component decoded at one pixel a block takes only the first coefficient of each block, as a
+    // thumbnail of a progressive picture does: a scan of its other coefficients changes nothing of the
+    // picture. While libjpeg takes such a picture in, before the rows, the coded data of such a scan is
+    // passed over to the next marker, as a check passes over the data of a picture of one scan: where
+    // the decoding of its blocks stops too, and reads on from, whatever the bytes (libjpeg refuses nothing
+    // in the coded data of a scan). Its decoding then meets that marker at once. Each scan's header,
+    // and every marker, is still read by libjpeg.
+    void passOverUnusedScan()
+    {
+        if (step != Step::Start || shared.goal != Goal::Picture || !info.progressive_mode || info.Ss == 0 ||
+            info.comps_in_scan != 1 || info.restart_interval != 0 || passedScan == info.input_scan_number)
+            return;
+#if JPEG_LIB_VERSION >= 70
+        const int pixels =
+            std::max(info.cur_comp_info[0]->DCT_h_scaled_size, info.cur_comp_info[0]->DCT_v_scaled_size);
+#else
+        const int pixels = info.cur_comp_info[0]->DCT_scaled_size;
+#endif
+        if (pixels == 1 && passToEndOfScan())
+            passedScan = info.input_scan_number;
     }
 
     void advance()
@@ -329,10 +351,8 @@ private:
                     return libraryFailed();
                 if (!finished)
                     return;
-                if (shared.goal == Goal::Picture) {
+                if (shared.goal == Goal::Picture)
                     scaler.release();
-                    shared.image = turned(shared.image, shared.orientation);
-                }
                 completed();
                 return;
             }
@@ -469,12 +489,11 @@ private:
             libraryFailed();
             return false;
         }
-        // What this engine holds beside libjpeg, for the largest picture a screen asks for when it is a
-        // header or a check: the picture, the sums of its scaling and a group of rows. libjpeg gets the
-        // rest of the bound.
+        // What this engine holds beside libjpeg, counted alike whatever box the picture is asked in (for
+        // the largest a screen asks for at least): the picture, its way there, and a group of rows, at most
+        // two of its full width. libjpeg gets the rest of the bound.
         const QImage::Format format = channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
-        reserved = pictureBytes(target, format) + RowScaler::bytesFor(target.width(), channels) +
-                   qint64(std::max(1, info.rec_outbuf_height)) * info.output_width * channels;
+        reserved = pictureMemory(format) + 2 * qint64(width) * channels;
         if (reserved >= PictureDecoding::kMaxWholeBytes) {
             tooMuchMemory(QStringLiteral("JPEG"), reserved);
             return false;
@@ -492,13 +511,13 @@ private:
         rowPointers.resize(size_t(std::max(1, info.rec_outbuf_height)));
         if (shared.goal == Goal::Picture) {
             const QSize target = shared.target();
-            shared.image =
-                clearedPicture(target, channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+            shared.image = clearedPicture(shared.shown(target),
+                                          channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
             if (shared.image.isNull()) {
                 fail(QStringLiteral("there is not enough memory for the picture"));
                 return false;
             }
-            direct = !cmyk && width == target.width() && height == target.height();
+            direct = !cmyk && shared.orientation == 1 && width == target.width() && height == target.height();
             if (direct)
                 return true;
         }
@@ -506,7 +525,8 @@ private:
         rows.resize(rowPointers.size() * rowBytes);
         for (size_t i = 0; i < rowPointers.size(); ++i)
             rowPointers[i] = rows.data() + i * rowBytes;
-        if (shared.goal == Goal::Picture && !scaler.start(width, height, channels, shared.image)) {
+        if (shared.goal == Goal::Picture &&
+            !scaler.start(width, height, channels, shared.image, shared.orientation)) {
             fail(QStringLiteral("there is not enough memory for the picture"));
             return false;
         }
@@ -663,6 +683,8 @@ private:
     bool ended = false;
     // A header's reading takes no byte after it.
     bool starving = false;
+    // The last scan whose coded data was passed over, unused.
+    int passedScan = 0;
     // The memory this engine takes beside libjpeg's.
     qint64 reserved = 0;
 

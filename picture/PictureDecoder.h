@@ -6,15 +6,23 @@
 // - Size: a picture larger than a camera makes (kMaxSide, kMaxPixels) is refused by its header, before
 //   anything of it is decoded; so is one whose header does not come within kMaxHeaderBytes.
 // - Memory: what decoding one picture holds at once, the picture kept (fitted in its box), the sums of
-//   its scaling and what the library holds of the whole picture (a progressive JPEG's coefficients, an
-//   interlaced PNG's pixels), counts under one bound, kMaxWholeBytes. libjpeg gets what is left of it
-//   as its own memory limit, which its memory manager refuses to pass.
+//   its scaling, the rows gathered for its turn and what the library holds of the whole picture (a
+//   progressive JPEG's coefficients, an interlaced PNG's pixels), counts under one bound, kMaxWholeBytes.
+//   The engine's own part is counted for the largest picture a screen asks for (in a box of
+//   kMaxShownSide) whatever the goal and the box, or for the asked one when it is larger: a thumbnail is
+//   decoded small, but refused or passed as the preview and the download's check (Goal::Check) are.
+//   libjpeg gets what is left of the bound as its own memory limit, which its memory manager refuses to
+//   pass.
 // - JPEG: its progress monitor refuses a picture of more than kMaxScans scans, each a pass over the
-//   whole picture; libjpeg itself refuses a second frame header. Only the camera's Exif block before the
-//   first scan is kept. An arithmetic-coded JPEG is refused at its header: libjpeg cannot decode one as
-//   its bytes arrive, and no picture is held whole in memory to decode it at once. A check of a JPEG of
-//   one scan without restart intervals passes over its coded data to the next marker, where decoding
-//   its rows would stop too, and libjpeg reads on from there.
+//   whole picture. A second frame header is refused: by libjpeg where it reads on after a scan, by the
+//   engine where a check has passed over the scan. libjpeg keeps the APP1 segments that come before the
+//   first scan (within the header's bytes, in its own memory), for the camera's Exif block among them;
+//   those after it are passed over, not held. An arithmetic-coded JPEG is refused at its header: libjpeg
+//   cannot decode one as its bytes arrive, and no picture is held whole in memory to decode it at once. A
+//   check of a JPEG of one scan without restart intervals passes over its coded data to the next marker,
+//   where decoding its rows would stop too, and libjpeg reads on from there; so does a picture's decoding,
+//   for a progressive scan of coefficients that a component decoded at one pixel a block (at an eighth of its
+//   size, as a thumbnail) does not use.
 // - PNG: libpng's limits on width and height, on one chunk's memory and on the chunks it keeps; the
 //   decoder's walk over the chunks hands it only the picture's own (no text chunk is ever read).
 // A picture is kept and shown only when every row arrived: one whose bytes end before its end, or whose
@@ -22,9 +30,10 @@
 // decoder did not write. The goals differ only in what they keep: a header and a check are set up as the
 // largest picture a screen asks for (in a box of kMaxShownSide), so that what the download's check
 // (Goal::Check) passes is within every bound where it is shown. A picture comes out turned as the camera
-// recorded it (the orientation of a JPEG's Exif block), fitted in the asked box keeping its shape, never
-// enlarged, at 8 bits a sample. Errors come back through setjmp/longjmp, with nothing of C++ alive across
-// the jump, and no exception crosses the libraries.
+// recorded it (the orientation of a JPEG's Exif block), each row put where the turn takes it as it is
+// decoded (never a turned copy beside it), fitted in the asked box keeping its shape, never enlarged, at
+// 8 bits a sample. A cancel stops either library at its next row. Errors come back through setjmp/longjmp,
+// with nothing of C++ alive across the jump, and no exception crosses the libraries.
 
 #include "PictureDecoding.h"
 
@@ -42,7 +51,7 @@ class PictureDecoder : public PictureDecoding
 {
 public:
     // box is in the picture as shown, for Goal::Picture; a side of 0 or less does not bound. Once
-    // cancelled is set, the decoding stops and fails.
+    // cancelled is set, the decoding stops at the next row and fails.
     explicit PictureDecoder(Goal goal, const QSize& box = QSize(),
                             const std::atomic_bool* cancelled = nullptr);
     ~PictureDecoder();

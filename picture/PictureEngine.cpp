@@ -1,6 +1,7 @@
 #include "PictureEngine.h"
 
 #include "ExifOrientation.h"
+#include "RowScaler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,13 +31,33 @@ qint64 bytesPerLine(int width, QImage::Format format)
     return (qint64(width) * depth + 31) / 32 * 4;
 }
 
-} // namespace
-
-QSize PictureState::target() const
+// The size of the stored picture fitted in a box of the picture as shown, in the picture as stored.
+QSize fittedAsShown(const QSize& stored, int orientation, const QSize& box)
 {
     const bool quarter = turnsAQuarter(orientation);
     const QSize shown = fitted(quarter ? stored.transposed() : stored, box);
     return quarter ? shown.transposed() : shown;
+}
+
+} // namespace
+
+QSize PictureState::target() const
+{
+    return fittedAsShown(stored, orientation, box);
+}
+
+QSize PictureState::judged() const
+{
+    const QSize decoded = target();
+    const int side = PictureDecoding::kMaxShownSide;
+    const QSize largest = fittedAsShown(stored, orientation, QSize(side, side));
+    return qint64(decoded.width()) * decoded.height() > qint64(largest.width()) * largest.height() ? decoded
+                                                                                                   : largest;
+}
+
+QSize PictureState::shown(const QSize& size) const
+{
+    return turnsAQuarter(orientation) ? size.transposed() : size;
 }
 
 bool PictureState::tooLarge(qint64 width, qint64 height)
@@ -50,6 +71,18 @@ bool PictureState::tooLarge(qint64 width, qint64 height)
 qint64 PictureEngine::pictureBytes(const QSize& size, QImage::Format format)
 {
     return bytesPerLine(size.width(), format) * size.height();
+}
+
+qint64 PictureEngine::pictureMemory(QImage::Format format, const QSize& rowSize) const
+{
+    const int bytesPerPixel = format == QImage::Format_Grayscale8 ? 1 : 4;
+    qint64 most = 0;
+    for (const QSize& size : {shared.target(), shared.judged()}) {
+        const bool scaled = !rowSize.isValid() || size != rowSize;
+        most = std::max(most, pictureBytes(size, format) + RowScaler::bytesFor(size.width(), bytesPerPixel,
+                                                                               scaled, shared.orientation));
+    }
+    return most;
 }
 
 QImage PictureEngine::clearedPicture(const QSize& size, QImage::Format format)

@@ -23,12 +23,18 @@ struct PictureState
     int orientation = 1;
     bool done = false;
     QString failure;
-    // The picture as it is decoded: as stored, then turned as shown once whole.
+    // The picture as shown: each row goes where the camera's turn puts it as it is decoded.
     QImage image;
 
     bool isCancelled() const { return cancelled && cancelled->load(); }
     // The size it is decoded at, in the picture as stored.
     QSize target() const;
+    // The size a picture's memory is judged at, in the picture as stored: fitted in the largest box a
+    // screen asks for, or the size it is decoded at when that is larger. A thumbnail, a preview, a header
+    // and a check of one picture are then refused or passed alike, though a thumbnail is decoded small.
+    QSize judged() const;
+    // A size in the picture as stored, as shown.
+    QSize shown(const QSize& size) const;
     void fail(const QString& why)
     {
         if (failure.isEmpty())
@@ -52,6 +58,10 @@ public:
     static qint64 pictureBytes(const QSize& size, QImage::Format format);
     // A picture whose every byte is zero before a row goes in; null when there is no memory for it.
     static QImage clearedPicture(const QSize& size, QImage::Format format);
+    // What the picture holds, with its way there (the sums of its scaling, the rows of its turn), counted
+    // at the size it is decoded at and at the judged size, the larger of the two: the rows come at
+    // rowSize (the sums count for any other size), or at a size of their own (they count always).
+    qint64 pictureMemory(QImage::Format format, const QSize& rowSize = QSize()) const;
 
 protected:
     bool isOver() const { return over; }

@@ -172,20 +172,36 @@ private:
     // picture is refused or done with.
     bool hand(const unsigned char* data, size_t size)
     {
-        if (!process(data, size)) {
-            failed(QString::fromLatin1(message));
-            return false;
-        }
+        if (!process(data, size))
+            return libraryFailed();
         if (!infoPaused)
             return true;
         infoPaused = false;
         if (!infoTaken() || isOver())
             return false;
         // What libpng kept when it paused after the header.
-        if (!process(nullptr, 0)) {
+        if (!process(nullptr, 0))
+            return libraryFailed();
+        return true;
+    }
+
+    // libpng, or this engine through it, stopped: false, for returning.
+    bool libraryFailed()
+    {
+        if (cancelled)
+            fail(QStringLiteral("cancelled"));
+        else
             failed(QString::fromLatin1(message));
+        return false;
+    }
+
+    // A cancel stops the decoding at the next row, as a JPEG's does: a block of a few kilobytes can hold
+    // the whole picture. True when it did.
+    bool stopsForCancel()
+    {
+        if (!shared.isCancelled())
             return false;
-        }
+        cancelled = true;
         return true;
     }
 
@@ -279,6 +295,8 @@ private:
     static void onRow(png_structp png, png_bytep row, png_uint_32 number, int pass)
     {
         PngEngine* self = of(png);
+        if (self->stopsForCancel())
+            png_error(png, "cancelled");
         if (!row)
             return;
         if (pass == self->lastPass)
@@ -332,17 +350,16 @@ private:
         }
         shared.stored = QSize(int(width), int(height));
         shared.headerRead = true;
-        // What a picture holds at once, whatever the goal, for the largest picture a screen asks for when
-        // it is a header or a check: an interlaced picture whole, the picture fitted in its box, the sums
-        // of its scaling and a premultiplied row.
+        // What a picture holds at once, counted alike whatever the goal and the box (for the largest
+        // picture a screen asks for at least): an interlaced picture whole, the picture fitted in its box,
+        // the sums of its scaling and a premultiplied row.
         const QSize target = shared.target();
         const QImage::Format format = channels == 1 ? QImage::Format_Grayscale8
                                       : alpha       ? QImage::Format_ARGB32_Premultiplied
                                                     : QImage::Format_RGB32;
         const qint64 wholeBytes = interlaced ? qint64(rowBytes) * height : 0;
-        const qint64 bytes = wholeBytes + pictureBytes(target, format) +
-                             (target != shared.stored ? RowScaler::bytesFor(target.width(), channels) : 0) +
-                             (alpha ? qint64(rowBytes) : 0);
+        const qint64 bytes =
+            wholeBytes + pictureMemory(format, shared.stored) + (alpha ? qint64(rowBytes) : 0);
         if (bytes > PictureDecoding::kMaxWholeBytes) {
             tooMuchMemory(interlaced ? QStringLiteral("interlaced PNG") : QStringLiteral("PNG"), bytes);
             return false;
@@ -387,8 +404,13 @@ private:
             return;
         }
         if (shared.goal == Goal::Picture && interlaced) {
-            for (png_uint_32 y = 0; y < height; ++y)
+            for (png_uint_32 y = 0; y < height; ++y) {
+                if (stopsForCancel()) {
+                    fail(QStringLiteral("cancelled"));
+                    return;
+                }
                 rowTaken(whole.get() + size_t(y) * rowBytes);
+            }
             whole.reset();
         }
         scaler.release();
@@ -398,6 +420,7 @@ private:
     png_structp png = nullptr;
     png_infop info = nullptr;
     char message[256] = {};
+    bool cancelled = false;
 
     // Where the bytes stand among the chunks.
     size_t signatureLeft = 8;

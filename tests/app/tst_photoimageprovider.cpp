@@ -3,8 +3,10 @@
 // allowed, fails, logged, without being decoded, whatever size is asked; what its decoder bounds (scans,
 // chunks, segments kept, a second frame header) is bounded wherever the picture goes: at download, as a
 // thumbnail, for its size and as a preview; a picture cut short, or one that cannot be decoded as it
-// arrives, is refused alike at download and on the screens; a photo is decoded at no more than the asked
-// size, turned as the camera recorded it; a photo's file that is not a regular file fails at once.
+// arrives, is refused alike at download and on the screens, and so is one whose memory fits only beside a
+// thumbnail; a photo is decoded at no more than the asked size, turned as the camera recorded it as its
+// rows come, with no turned copy beside it; a cancelled request stops at its next row, a PNG's as a
+// JPEG's; a photo's file that is not a regular file fails at once.
 // PhotoImage reads a picture's size on a worker and answers it queued, never to an owner that is gone.
 #include "CameraPhotos.h"
 #include "CheckedFile.h"
@@ -25,11 +27,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTransform>
 #include <QtTest>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using testutils::LogCapture;
@@ -302,14 +306,19 @@ private slots:
                    "\xFF\xC0\x00\x11\x08\x00\x08\x00\x08\x03\x01\x11\x00\x02\x00\x00\x03\x11\x00", 19))
             << second << QSize(8, 8) << 64 << true;
         // Each scan is a pass over the whole picture. The larger one's coefficients (256 MB less 60 KB) and
-        // libjpeg's buffers for its full size are beyond the memory allowed: its size is refused, and so
-        // is its download; a thumbnail's smaller buffers fit, and its scans are beyond those allowed. The
-        // other's memory is within the bound at any size, and its scans beyond it: its size is read, but
-        // it is shown nowhere.
+        // the preview's picture are beyond the memory allowed: it is refused alike everywhere, a thumbnail
+        // too, though its own picture is small. The other's memory is within the bound at any size, and
+        // its scans beyond it: its size is read, but it is shown nowhere.
         QTest::newRow("progressive JPEG of 11,584 x 11,584 pixels in 10,000 scans")
             << jpegOf(JpegShape{11584, 11584, {{1, 1}}, true, false, 10000})
-            << "the picture takes too much memory to decode whole: progressive JPEG|more than 64 scans"
-            << QSize() << 320 << false;
+            << "the picture takes too much memory to decode whole: progressive JPEG, 11584 x 11584" << QSize()
+            << 320 << false;
+        // Its coefficients (245 MB) fit beside a thumbnail, not beside the preview's picture: it is
+        // refused alike everywhere.
+        QTest::newRow("progressive grey JPEG of 11,336 x 11,336 pixels")
+            << jpegOf(JpegShape{11336, 11336, {{1, 1}}, true, false})
+            << "the picture takes too much memory to decode whole: progressive JPEG, 11336 x 11336" << QSize()
+            << 64 << false;
         QTest::newRow("progressive JPEG of 11,000 x 11,000 pixels in 10,000 scans")
             << jpegOf(JpegShape{11000, 11000, {{1, 1}}, true, false, 10000})
             << QString("the JPEG picture has more than %1 scans").arg(PictureDecoder::kMaxScans)
@@ -335,6 +344,12 @@ private slots:
             << "the picture takes too much memory to decode whole: interlaced PNG" << QSize() << 64 << false;
         QTest::newRow("interlaced 1-bit palette PNG held whole in 192 MB, 8192 x 6144 pixels")
             << pngOf(PngShape{8192, 6144, 1, 3, true}) << "" << QSize(8192, 6144) << 320 << false;
+        // Held whole in 192 MB, and the preview's picture of 64 MB beside it: beyond the bound, it is
+        // refused as a thumbnail too, whose own picture would fit.
+        QTest::newRow("interlaced 8-bit RGBA PNG held whole in 192 MB, 7100 x 7100 pixels")
+            << pngOf(PngShape{7100, 7100, 8, 6, true})
+            << "the picture takes too much memory to decode whole: interlaced PNG, 7100 x 7100" << QSize()
+            << 64 << false;
         // Only the segments before the first scan are kept: 2,000 of 64 KB after it are passed over.
         QByteArray padded = jpegOf(JpegShape{64, 64, {{1, 1}}, true, false});
         const QByteArray app1 = QByteArray("\xFF\xE1\xFF\xFF", 4) + QByteArray(65533, 'x');
@@ -539,6 +554,121 @@ private slots:
                                                  : QPoint(near, near);
         QVERIFY(isMarked(image.pixel(marked)));
         QVERIFY(!isMarked(image.pixel(decoded.width() - 1 - marked.x(), decoded.height() - 1 - marked.y())));
+    }
+
+    // A photo the camera turned or mirrored is shown so, its rows put where the turn takes them as they
+    // are decoded: its preview is the upright one turned, pixel for pixel, and peaks at about what the
+    // upright one does, the picture held once (not beside a turned copy of it). So is its thumbnail.
+    void turnedAsItIsDecoded_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("upright") << 1;
+        QTest::newRow("mirrored") << 2;
+        QTest::newRow("upside down") << 3;
+        QTest::newRow("mirrored upside down") << 4;
+        QTest::newRow("turned a quarter and mirrored") << 5;
+        QTest::newRow("turned a quarter clockwise, as a phone held upright") << 6;
+        QTest::newRow("turned a quarter the other way and mirrored") << 7;
+        QTest::newRow("turned a quarter the other way") << 8;
+    }
+    void turnedAsItIsDecoded()
+    {
+        QFETCH(int, orientation);
+        const QSize camera(4032, 3024);
+        const QString key = QString("JPEG %1x%2").arg(camera.width()).arg(camera.height());
+        if (!photos.contains(key))
+            photos.insert(key, testutils::cameraPhoto(camera.width(), camera.height(), "JPEG"));
+        const QString upright = write("n_ab_P10.jpg", photos.value(key));
+        const QString turned =
+            write("n_ab_P11.jpg", testutils::withOrientation(photos.value(key), quint16(orientation)));
+        QVERIFY(!upright.isEmpty() && !turned.isEmpty());
+        PhotoImageProvider provider;
+        // The preview, then the thumbnail, of each: the picture and its peak.
+        const auto shown = [&](const QString& path, const QSize& box, qint64& peakKb) {
+            const testutils::PeakMemory memory;
+            QString error;
+            const QImage image = request(provider, path, box, error);
+            peakKb = memory.growthKb();
+            if (image.isNull())
+                qWarning().noquote() << error;
+            return image;
+        };
+        for (const QSize& box : {QSize(4096, 4096), QSize(240, 240)}) {
+            qint64 uprightKb = -1;
+            qint64 turnedKb = -1;
+            const QImage straight = shown(upright, box, uprightKb);
+            const QImage image = shown(turned, box, turnedKb);
+            QVERIFY(!straight.isNull() && !image.isNull());
+            const qint64 pictureKb = straight.sizeInBytes() / 1024;
+            // The preview's peak: measured, and the turned one close to the upright one's.
+            if (box.width() > 1000) {
+                qInfo().noquote() << QString("preview: peak %1 MB upright, %2 MB turned")
+                                         .arg(uprightKb / 1024)
+                                         .arg(turnedKb / 1024);
+                // The system counts the memory in use in batches, to a megabyte or two.
+                QVERIFY(uprightKb >= pictureKb / 2 && turnedKb >= 0);
+                QVERIFY2(turnedKb < uprightKb + pictureKb / 4,
+                         qPrintable(QString("peak %1 KB turned, %2 KB upright, for a picture of %3 KB")
+                                        .arg(turnedKb)
+                                        .arg(uprightKb)
+                                        .arg(pictureKb)));
+            }
+            // Qt's own turns of the upright picture, as the orientations are defined.
+            QImage expected = straight;
+            if (orientation == 2 || orientation == 3 || orientation == 7)
+                expected = expected.mirrored(true, false);
+            if (orientation == 3 || orientation == 4 || orientation == 5)
+                expected = expected.mirrored(false, true);
+            if (orientation >= 5 && orientation <= 7)
+                expected = expected.transformed(QTransform().rotate(90));
+            if (orientation == 8)
+                expected = expected.transformed(QTransform().rotate(270));
+            QCOMPARE(image.size(), expected.size());
+            QVERIFY(image == expected.convertToFormat(image.format()));
+        }
+    }
+
+    // A cancelled request stops its decoding at the next row, whatever holds the picture: a PNG whose
+    // whole image data comes in one block of its file, interlaced or not, stops as a JPEG does. Each is
+    // cancelled once an eighth of its picture is written, and must not write half of it.
+    void cancelStopsAtTheNextRow_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        using testutils::PngShape;
+        const QByteArray png = testutils::pngOf(PngShape{4096, 4096, 8, 2, false});
+        const QByteArray interlaced = testutils::pngOf(PngShape{4096, 4096, 8, 2, true});
+        // The block the provider reads a file in holds the whole picture.
+        QVERIFY(png.size() < 64 * 1024 && interlaced.size() < 64 * 1024);
+        QTest::newRow("RGB PNG of 4096 x 4096 pixels") << png;
+        QTest::newRow("interlaced RGB PNG of 4096 x 4096 pixels") << interlaced;
+        QTest::newRow("JPEG of 4096 x 4096 pixels")
+            << testutils::jpegOf(testutils::JpegShape{4096, 4096, {{1, 1}, {1, 1}, {1, 1}}});
+    }
+    void cancelStopsAtTheNextRow()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = write("n_ab_P12.jpg", bytes);
+        QVERIFY(!path.isEmpty());
+        const qint64 pictureKb = 4096LL * 4096 * 4 / 1024;
+        std::atomic_bool cancelled{false};
+        std::atomic_bool ended{false};
+        QImage image;
+        QString why;
+        const testutils::PeakMemory memory;
+        QVERIFY(memory.growthKb() >= 0);
+        std::thread reading([&] {
+            image = PhotoImageProvider::read(path, QSize(4096, 4096), &why, &cancelled);
+            ended = true;
+        });
+        while (!ended && memory.growthKb() < pictureKb / 8)
+            QThread::yieldCurrentThread();
+        cancelled = true;
+        reading.join();
+        const qint64 grownKb = memory.growthKb();
+        qInfo().noquote() << QString("%1, peak %2 MB").arg(why).arg(grownKb / 1024);
+        QVERIFY2(image.isNull(), "the picture was decoded to its end");
+        QCOMPARE(why, QString("cancelled"));
+        QVERIFY2(grownKb < pictureKb / 2, qPrintable(QString("peak grew by %1 KB").arg(grownKb)));
     }
 
     // The preview's size is read on a worker: the request returns before anything is read, with every
