@@ -233,10 +233,11 @@ QByteArray withRestartInterval(const QByteArray& jpeg)
 
 // The decoder's answer for the bytes fed in blocks of random sizes, up to more than it hands libjpeg at
 // once.
-Answer answer(const QByteArray& bytes, PictureDecoder::Goal goal, std::mt19937& random)
+Answer answer(const QByteArray& bytes, PictureDecoder::Goal goal, std::mt19937& random,
+              const QSize& box = QSize(4096, 4096))
 {
     const qint64 before = jpegBytesHanded();
-    PictureDecoder decoder(goal, QSize(4096, 4096));
+    PictureDecoder decoder(goal, box);
     for (int at = 0; at < bytes.size() && !decoder.isDone() && !decoder.hasFailed();) {
         const int block = std::min(1 + int(random() % (24 * 1024)), bytes.size() - at);
         decoder.feed(bytes.constData() + at, block);
@@ -341,7 +342,13 @@ private slots:
             watchdog.arm(label);
             const Answer check = answer(bytes, PictureDecoder::Goal::Check, random);
             const Answer picture = answer(bytes, PictureDecoder::Goal::Picture, random);
+            // At an eighth of its size a progressive picture's scans of coefficients it does not use are
+            // passed over: kept or refused alike all the same.
+            const Answer thumbnail = answer(bytes, PictureDecoder::Goal::Picture, random, QSize(30, 20));
             watchdog.disarm();
+            QVERIFY2(thumbnail.outcome == picture.outcome,
+                     qPrintable(QString("%1: the thumbnail says \"%2\", the preview \"%3\"")
+                                    .arg(label.constData(), thumbnail.outcome, picture.outcome)));
             // A scan after the one scan is refused by the check at its marker, and by decoding once
             // it has read the scan's header, which may be refused first.
             const bool secondScan =
@@ -352,7 +359,7 @@ private slots:
                                     .arg(label.constData(), check.outcome, picture.outcome)));
             // Each byte is read about once, wherever the blocks cut it and whatever runs it holds, and
             // libjpeg never waits with more unread than a segment.
-            for (const Answer& reading : {check, picture}) {
+            for (const Answer& reading : {check, picture, thumbnail}) {
                 QVERIFY2(reading.handed <= 2 * bytes.size(),
                          qPrintable(QString("%1: %2 bytes handed to libjpeg for %3")
                                         .arg(label.constData())

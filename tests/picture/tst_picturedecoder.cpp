@@ -6,12 +6,14 @@
 // scan, which passes over its coded data, finds its end however the blocks cut it, and keeps what its
 // decoding shows and nothing else. A run of fill bytes, of any length, is read as the one 0xFF it stands
 // for, each of its bytes once, at download and on the screens; the last bytes of a picture, alone in its
-// last block or in none, end it as they would in any other block.
+// last block or in none, end it as they would in any other block. A progressive picture shown at an eighth
+// of its size, whose unused scans are passed over, is what libjpeg decodes of it at that scale.
 #include "JpegEngine.h"
 #include "PictureDecoder.h"
 #include "SizedPictures.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
 #include <QtTest>
@@ -452,6 +454,42 @@ private slots:
 
     // A frame header of a baseline, an extended or a progressive picture wherever a marker may stand: one
     // picture has one frame. What follows a picture's end is left alone.
+    // At an eighth of its size a progressive picture's scans of the coefficients it does not use are passed
+    // over: what is shown is what libjpeg decodes of the whole stream at that scale, as Qt's own reader
+    // gives it.
+    void progressiveAtAnEighth_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::newRow("colour, 320 x 240") << detailed(QSize(320, 240), false);
+        QTest::newRow("colour, 640 x 480") << detailed(QSize(640, 480), false);
+        QTest::newRow("grey, 320 x 240") << detailed(QSize(320, 240), true);
+    }
+    void progressiveAtAnEighth()
+    {
+        QFETCH(QImage, image);
+        const QByteArray jpeg = jpegWritten(image, true);
+        const QSize eighth((image.width() + 7) / 8, (image.height() + 7) / 8);
+        const Outcome shown = fed(jpeg, PictureDecoder::Goal::Picture, eighth, 64 * 1024, 64 * 1024);
+        QVERIFY2(shown.reached, qPrintable(shown.why));
+        QBuffer buffer;
+        buffer.setData(jpeg);
+        QImageReader reader(&buffer, "JPG");
+        reader.setScaledSize(eighth);
+        const QImage reference = reader.read().convertToFormat(QImage::Format_RGB32);
+        const QImage ours = shown.image.convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(ours.size(), reference.size());
+        int worst = 0;
+        for (int y = 0; y < ours.height(); ++y) {
+            for (int x = 0; x < ours.width(); ++x) {
+                const QRgb a = ours.pixel(x, y);
+                const QRgb b = reference.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(worst <= 2, qPrintable(QString("a channel differs by %1").arg(worst)));
+    }
+
     void secondFrameRefused_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
