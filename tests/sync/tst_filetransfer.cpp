@@ -242,8 +242,9 @@ private slots:
         // What a decoding holds at once is bound at 256 MB, as the decoder counts it: libjpeg, a JPEG's
         // coefficients (two bytes for each sample of each component at its own sampling, in whole blocks)
         // with its own buffers; an interlaced PNG's pixels at 8 bits a sample; and beside them the largest
-        // picture a screen asks for (fitted in 4096 x 4096) with the sums of its scaling. The others by
-        // their pixels alone, their rows scaled as they come.
+        // picture a screen asks for (fitted in 4096 x 4096) with the sums of its scaling, and a group of
+        // decoded rows at full width, counted alike whatever is asked of the picture. The others by their
+        // pixels alone, their rows scaled as they come.
         using testutils::jpegOf;
         using testutils::JpegShape;
         using testutils::PngShape;
@@ -253,10 +254,10 @@ private slots:
             << QList<QByteArray>{testutils::jpegOfSize(16384, 7928, true)} << true << true;
         QTest::newRow("progressive grey JPEG past the memory bound, 16,384 x 7936 pixels")
             << QList<QByteArray>{testutils::jpegOfSize(16384, 7936, true)} << true << false;
-        QTest::newRow("progressive 4:2:0 JPEG within the memory bound, 10,000 x 7288 pixels")
-            << QList<QByteArray>{jpegOf(JpegShape{10000, 7288, halved, true, false})} << true << true;
-        QTest::newRow("progressive 4:2:0 JPEG past the memory bound, 10,000 x 7304 pixels")
-            << QList<QByteArray>{jpegOf(JpegShape{10000, 7304, halved, true, false})} << true << false;
+        QTest::newRow("progressive 4:2:0 JPEG within the memory bound, 10,000 x 7272 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{10000, 7272, halved, true, false})} << true << true;
+        QTest::newRow("progressive 4:2:0 JPEG past the memory bound, 10,000 x 7288 pixels")
+            << QList<QByteArray>{jpegOf(JpegShape{10000, 7288, halved, true, false})} << true << false;
         QTest::newRow("CMYK progressive JPEG past the memory bound, 8192 x 8192 pixels")
             << QList<QByteArray>{jpegOf(JpegShape{8192, 8192, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, true, false})}
             << true << false;
