@@ -20,6 +20,10 @@ namespace testutils {
 class TestServer
 {
 public:
+    // The API account of the server's fixtures.
+    static constexpr const char* apiUser = "ignvcQVP";
+    static constexpr const char* apiPassword = "qvt418_rp";
+
     TestServer() = default;
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;

@@ -108,6 +108,14 @@ private:
 
 } // namespace testutils
 
+// A helper's failure ends the test there.
+#define KPX_CHECKED(call)                                                                                    \
+    do {                                                                                                     \
+        call;                                                                                                \
+        if (QTest::currentTestFailed())                                                                      \
+            return;                                                                                          \
+    } while (false)
+
 #define KPX_COMPARE_FUZZY(actual, expected, tolerance)                                                       \
     QVERIFY2(testutils::fuzzyEqual((actual), (expected), (tolerance)),                                       \
              qPrintable(QString("%1 = %2, expected %3 +- %4")                                                \

@@ -13,8 +13,8 @@ using testutils::jpeg;
 
 namespace {
 
-const char* const apiUser = "ignvcQVP";
-const char* const apiPassword = "qvt418_rp";
+const char* const apiUser = testutils::TestServer::apiUser;
+const char* const apiPassword = testutils::TestServer::apiPassword;
 const char* const point = "{\"type\":\"Point\",\"coordinates\":[845000.25,5565000.5]}";
 
 QByteArray fileBytes(const QString& path)
@@ -24,14 +24,6 @@ QByteArray fileBytes(const QString& path)
 }
 
 } // namespace
-
-// A helper's failure ends the test there.
-#define CHECKED(call)                                                                                        \
-    do {                                                                                                     \
-        call;                                                                                                \
-        if (QTest::currentTestFailed())                                                                      \
-            return;                                                                                          \
-    } while (false)
 
 class TstPhotoStates : public QObject
 {
@@ -198,23 +190,23 @@ private slots:
         QVERIFY(QDir().mkpath(pictures()));
         QTemporaryDir card;
         QVERIFY(card.isValid());
-        CHECKED(synchronise());
+        KPX_CHECKED(synchronise());
         code = "ab_P1";
         own = jpeg(2600, 'o');
         current = served();
         for (const QString& step : qAsConst(steps)) {
             if (step == "take") {
-                CHECKED(takePhoto(takePicture(card, "IMG_1.jpg", own)));
+                KPX_CHECKED(takePhoto(takePicture(card, "IMG_1.jpg", own)));
                 current = served();
             } else if (step == "sync") {
-                CHECKED(synchronise());
+                KPX_CHECKED(synchronise());
             } else if (step == "send") {
-                CHECKED(sendPhotos());
+                KPX_CHECKED(sendPhotos());
                 current = served();
                 QCOMPARE(current, own);
             } else if (step == "stranger" || step == "colleague") {
                 current = jpeg(step == "stranger" ? 1900 : 3100, step.at(0).toLatin1());
-                CHECKED(colleagueSends(current));
+                KPX_CHECKED(colleagueSends(current));
             } else if (step == "fetch") {
                 QVERIFY(f.services->downloadSinglePhoto("node_photos", code));
                 own = fileBytes(row());
@@ -233,7 +225,7 @@ private slots:
                 QVERIFY(f.exec("update node_photos set photo_path=?, bin_sent=NULL where code=?",
                                {takePicture(card, "IMG_1.jpg", own), code}));
             } else if (step == "edit") {
-                CHECKED(serverEditsRecord(9.5));
+                KPX_CHECKED(serverEditsRecord(9.5));
             } else {
                 QFAIL(qPrintable("unknown step " + step));
             }
@@ -246,7 +238,7 @@ private slots:
         QVERIFY(f.services->downloadPhotos("node_photos", 0));
         QCOMPARE(row(), path);
         QCOMPARE(f.model->isPhotoNotSent(code, "node_photos"), !sent);
-        CHECKED(synchronise());
+        KPX_CHECKED(synchronise());
         QVERIFY(f.scalar("select id_master from node_photos where code=?", {code}).toInt() > 0);
         QCOMPARE(row(), path);
         QCOMPARE(f.model->isPhotoNotSent(code, "node_photos"), !sent);
@@ -274,10 +266,10 @@ private slots:
             QVERIFY(QDir().rename(card.filePath("card out"), card.filePath("DCIM")));
         for (const double accuracy : {0.0, 7.5}) {
             if (accuracy > 0) {
-                CHECKED(serverEditsRecord(accuracy));
-                CHECKED(synchronise());
+                KPX_CHECKED(serverEditsRecord(accuracy));
+                KPX_CHECKED(synchronise());
             }
-            CHECKED(sendPhotos());
+            KPX_CHECKED(sendPhotos());
             const QList<QByteArray> bodies = sentBodies();
             QCOMPARE(bodies.size(), uploads);
             if (uploads > 0)

@@ -11,8 +11,8 @@ using downloads::Fixture;
 
 namespace {
 
-const char* const apiUser = "ignvcQVP";
-const char* const apiPassword = "qvt418_rp";
+const char* const apiUser = testutils::TestServer::apiUser;
+const char* const apiPassword = testutils::TestServer::apiPassword;
 
 } // namespace
 

@@ -11,18 +11,10 @@
 
 namespace {
 
-const char* const apiUser = "ignvcQVP";
-const char* const apiPassword = "qvt418_rp";
+const char* const apiUser = testutils::TestServer::apiUser;
+const char* const apiPassword = testutils::TestServer::apiPassword;
 
 } // namespace
-
-// A helper's failure ends the test there.
-#define CHECKED(call)                                                                                        \
-    do {                                                                                                     \
-        call;                                                                                                \
-        if (QTest::currentTestFailed())                                                                      \
-            return;                                                                                          \
-    } while (false)
 
 class TstTwoDevices : public QObject
 {
@@ -112,10 +104,10 @@ private slots:
     {
         // Both devices start from the server's project.
         QVERIFY(f.use("A", "ab"));
-        CHECKED(synchronise(false));
+        KPX_CHECKED(synchronise(false));
         QCOMPARE(f.scalar("select count(*) from nodes").toInt(), 4);
         QVERIFY(f.use("B", "cd"));
-        CHECKED(synchronise(false));
+        KPX_CHECKED(synchronise(false));
         const QStringList startB = f.survey(devices::localColumns);
         QCOMPARE(startB, f.serverSurvey());
 
@@ -159,17 +151,17 @@ private slots:
 
         // A, then B, then A again synchronise; each sends its photo files once its records are known.
         QVERIFY(f.use("A"));
-        CHECKED(synchronise(true));
-        CHECKED(sendPhotos(1));
+        KPX_CHECKED(synchronise(true));
+        KPX_CHECKED(sendPhotos(1));
         QVERIFY(f.use("B"));
-        CHECKED(synchronise(true));
+        KPX_CHECKED(synchronise(true));
         // B kept its own change of ab_N1 over A's, which had reached the server meanwhile, and sent it.
         QCOMPARE(
             f.survey(devices::serverColumns).filter(QRegularExpression("^nodes: .*\\bcode=(ab_N1|ab_N3),")),
             surveyedB.filter(QRegularExpression("^nodes: .*\\bcode=(ab_N1|ab_N3),")));
-        CHECKED(sendPhotos(1));
+        KPX_CHECKED(sendPhotos(1));
         QVERIFY(f.use("A"));
-        CHECKED(synchronise(false));
+        KPX_CHECKED(synchronise(false));
         const QStringList deviceA = f.survey(devices::localColumns);
 
         // Both devices hold the server's rows, with the server's ids and times.

@@ -8,6 +8,7 @@
 
 #include "ModelFixture.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 
@@ -155,6 +156,30 @@ template <class Fixture> bool fill(Fixture& f)
     ok = ok && addPhoto(f, "node_photos", "N3", "P13", "{\"type\":\"Point\",\"coordinates\":[0,0]}", 0);
     ok = ok && addPhoto(f, "segment_photos", "S1", "F7", pointJson(12.4968, 41.9028), 45.5);
     return ok;
+}
+
+// The files of a format's export, by the part of their names after the export's base name.
+inline QStringList expectedParts(int format)
+{
+    if (format == 0)
+        return {".kml"};
+    if (format == 3)
+        return {"_certperv.xlsx"};
+    QStringList parts;
+    for (const char* layer : {"_nodi", "_tratte", "_nodi_foto", "_tratte_foto"}) {
+        for (const char* extension : {".cpg", ".dbf", ".prj", ".shp", ".shx"})
+            parts << QString(layer) + extension;
+    }
+    parts.sort();
+    return parts;
+}
+
+// An export's base name at the start of a file name; a second export within the same second takes a
+// number after it.
+inline const QRegularExpression& baseName()
+{
+    static const QRegularExpression base("^cv-wo_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d(_\\d+)?(?=[._])");
+    return base;
 }
 
 } // namespace exportfixture

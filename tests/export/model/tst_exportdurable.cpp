@@ -137,28 +137,6 @@ private:
     bool mounted = false;
 };
 
-// The names of a format's files after the base name.
-QStringList parts(int format)
-{
-    if (format == 0)
-        return {".kml"};
-    if (format == 3)
-        return {"_certperv.xlsx"};
-    QStringList names;
-    for (const char* layer : {"_nodi", "_tratte", "_nodi_foto", "_tratte_foto"}) {
-        for (const char* extension : {".cpg", ".dbf", ".prj", ".shp", ".shx"})
-            names << QString(layer) + extension;
-    }
-    names.sort();
-    return names;
-}
-
-const QRegularExpression& numberedBase()
-{
-    static const QRegularExpression base("^cv-wo_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d(_\\d+)?(?=[._])");
-    return base;
-}
-
 } // namespace
 
 class TstExportDurable : public QObject
@@ -293,7 +271,7 @@ void TstExportDurable::flushedBeforeSuccess()
     // The folder that received the files, as the file system names it.
     const QString folder = format == 2 ? "/out/DCIM" : "/out";
     const QStringList placed = QDir(mount.path() + folder).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(placed.size(), format == 2 ? 1 : parts(format).size());
+    QCOMPARE(placed.size(), format == 2 ? 1 : exportfixture::expectedParts(format).size());
     int lastMove = -1;
     for (const QString& name : placed) {
         const QRegularExpression move("^(rename|link) (" + QRegularExpression::escape(folder) +
@@ -436,14 +414,14 @@ void TstExportDurable::twoExportsInOneSecond()
     QMap<QString, QStringList> byExport;
     for (const QString& name :
          QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        const QRegularExpressionMatch base = numberedBase().match(name);
+        const QRegularExpressionMatch base = exportfixture::baseName().match(name);
         QVERIFY2(base.hasMatch(), qPrintable(name));
         byExport[base.captured()] << name.mid(base.capturedLength());
     }
     QCOMPARE(byExport.keys(), (QStringList{"cv-wo_2020-06-23_14-05-09", "cv-wo_2020-06-23_14-05-09_2"}));
     for (QStringList& names : byExport) {
         names.sort();
-        QCOMPARE(names, parts(format));
+        QCOMPARE(names, exportfixture::expectedParts(format));
     }
     // The first export's files are as it left them; the second's read back whole.
     for (auto it = first.begin(); it != first.end(); ++it)

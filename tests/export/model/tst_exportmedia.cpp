@@ -76,22 +76,6 @@ QStringList workEntries(const QString& folder)
         .filter(QRegularExpression("^" + QRegularExpression::escape(StagedFiles::prefix())));
 }
 
-// The files of a format's export, by the part of their names after the export's base name.
-QStringList expectedParts(int format)
-{
-    if (format == 0)
-        return {".kml"};
-    if (format == 3)
-        return {"_certperv.xlsx"};
-    QStringList parts;
-    for (const char* layer : {"_nodi", "_tratte", "_nodi_foto", "_tratte_foto"}) {
-        for (const char* extension : {".cpg", ".dbf", ".prj", ".shp", ".shx"})
-            parts << QString(layer) + extension;
-    }
-    parts.sort();
-    return parts;
-}
-
 // Why the file `name` of an export in `folder` does not read back as whole; empty when it does.
 QString unreadable(const QString& folder, const QString& name)
 {
@@ -111,13 +95,6 @@ QString unreadable(const QString& folder, const QString& name)
         return exporttest::readXlsx(path, &errors).isEmpty() ? name + ": " + errors : QString();
     }
     return QString();
-}
-
-const QRegularExpression& baseName()
-{
-    // A second export within the same second takes a number after the base name.
-    static const QRegularExpression base("^cv-wo_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d(_\\d+)?(?=[._])");
-    return base;
 }
 
 } // namespace
@@ -250,14 +227,14 @@ void TstExportMedia::exportOnMedia()
     // second.
     QMap<QString, QStringList> byExport;
     for (const QString& name : entries(destination, QDir::AllEntries)) {
-        const QRegularExpressionMatch base = baseName().match(name);
+        const QRegularExpressionMatch base = exportfixture::baseName().match(name);
         QVERIFY2(base.hasMatch(), qPrintable(name));
         byExport[base.captured()] << name.mid(base.capturedLength());
     }
     QVERIFY2(byExport.size() == 2, qPrintable(byExport.keys().join(',')));
     for (auto it = byExport.begin(); it != byExport.end(); ++it) {
         it.value().sort();
-        QCOMPARE(it.value(), expectedParts(format));
+        QCOMPARE(it.value(), exportfixture::expectedParts(format));
         for (const QString& part : it.value()) {
             const QString problem = unreadable(destination, it.key() + part);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -308,7 +285,7 @@ void TstExportMedia::projectSubfolderOnWindowsNames()
     const QStringList kml = entries(destination, QDir::AllEntries);
     QVERIFY2(kml.size() == 1 || kml.size() == 2, qPrintable(kml.join(',')));
     for (const QString& name : kml) {
-        QVERIFY2(baseName().match(name).hasMatch() && name.endsWith(".kml"), qPrintable(name));
+        QVERIFY2(exportfixture::baseName().match(name).hasMatch() && name.endsWith(".kml"), qPrintable(name));
         const QString problem = unreadable(destination, name);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
@@ -343,7 +320,7 @@ void TstExportMedia::killedExportOnMedia()
 
     QVERIFY2(exitCode == 0, qPrintable(QString("exit %1: %2").arg(exitCode).arg(log)));
     QVERIFY2(workEntries(folder).isEmpty(), qPrintable(workEntries(folder).join(',') + ": " + log));
-    const QStringList kml = entries(folder, QDir::Files).filter(baseName());
+    const QStringList kml = entries(folder, QDir::Files).filter(exportfixture::baseName());
     QVERIFY2(kml.size() == 2, qPrintable(kml.join(',')));
 }
 
