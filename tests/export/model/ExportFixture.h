@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
+#include <vector>
 
 namespace exportfixture {
 
@@ -156,6 +157,18 @@ template <class Fixture> bool fill(Fixture& f)
     ok = ok && addPhoto(f, "node_photos", "N3", "P13", "{\"type\":\"Point\",\"coordinates\":[0,0]}", 0);
     ok = ok && addPhoto(f, "segment_photos", "S1", "F7", pointJson(12.4968, 41.9028), 45.5);
     return ok;
+}
+
+// The formats that write files of their own, by name.
+struct FileFormat
+{
+    const char* name;
+    int format;
+};
+inline const std::vector<FileFormat>& fileFormats()
+{
+    static const std::vector<FileFormat> formats{{"KML", 0}, {"shapefiles", 1}, {"passability workbook", 3}};
+    return formats;
 }
 
 // The files of a format's export, by the part of their names after the export's base name.

@@ -25,7 +25,7 @@
 
 namespace {
 
-// Every entry under `folder`, files with their sizes.
+// Every entry under `folder`, by its path in it.
 QStringList tree(const QString& folder)
 {
     QStringList entries;
@@ -348,15 +348,10 @@ void TstExportDurable::twoExportsInOneSecond_data()
     QTest::addColumn<QString>("system");
     QTest::addColumn<int>("format");
     QTest::addColumn<bool>("subfolder");
-    const struct
-    {
-        const char* name;
-        int format;
-    } formats[] = {{"KML", 0}, {"shapefiles", 1}, {"passability workbook", 3}};
     // Rows of one file system follow each other: it is mounted once for all of them.
     for (const char* system : {"this test's own", "FUSE, renames without replacing", "FUSE, links only",
                                "exFAT through FUSE, neither", "NTFS through ntfs-3g"}) {
-        for (const auto& format : formats) {
+        for (const auto& format : exportfixture::fileFormats()) {
             QTest::newRow(qPrintable(QString("%1, %2").arg(system, format.name)))
                 << QString(system) << format.format << false;
         }

@@ -176,14 +176,9 @@ void TstExportMedia::exportOnMedia_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("format");
     QTest::addColumn<bool>("subfolder");
-    const struct
-    {
-        const char* name;
-        int format;
-    } formats[] = {{"KML", 0}, {"shapefiles", 1}, {"passability workbook", 3}};
     // Rows of one file system follow each other: it is mounted once for all of them.
     for (Kind kind : {Kind::ExfatUmask022, Kind::ExfatUmask000, Kind::Ntfs, Kind::Fat32}) {
-        for (const auto& format : formats) {
+        for (const auto& format : exportfixture::fileFormats()) {
             // fusefat itself fails on workbooks and on larger shapefile tables.
             if (kind == Kind::Fat32 && format.format != 0)
                 continue;
