@@ -1,9 +1,10 @@
 // Exports and statistics on a generated project of 50,000 nodes and 50,000 segments, each measured
 // beside its reference in the same run:
 // - the shapefile export (EPSG:3857) and the KML export, against GDAL's ogr2ogr converting the same
-//   rows from a GeoPackage to the same formats (target: no slower than ogr2ogr). An export's files are
-//   on the medium when it answers, ogr2ogr's are not: each export is also measured against ogr2ogr
-//   followed by an fsync of every file it wrote and of their folder, the same work of flushing;
+//   rows from a GeoPackage to the same formats. An export's files are on the medium when it answers,
+//   ogr2ogr's are not: each export is also measured against ogr2ogr followed by an fsync of every file
+//   it wrote and of their folder, the same work of flushing (target: no slower than that; against plain
+//   ogr2ogr, reported);
 // - the two statistics, against a plain SELECT of the rows they read (target: within 2 times).
 // Prints each measurement and the ratios.
 #include "GPoint3d.h"
@@ -424,7 +425,9 @@ bench::Hooks bench::hooks()
     hooks.prepare = [](RatioReporter&) { return make(g_project, "the benchmark project"); };
     hooks.report = [](RatioReporter& reporter) {
         std::printf("\n%d nodes, %d segments.\n", kNodes, kSegments);
-        std::printf("Export / ogr2ogr of the same rows from a GeoPackage (target: at most 1):\n");
+        std::printf(
+            "Export / ogr2ogr of the same rows from a GeoPackage (reported: ogr2ogr flushes nothing to "
+            "the medium):\n");
         reporter.printRatio("shapefiles (EPSG:3857)", "BM_Export_Shapefile/iterations:3",
                             "BM_Ogr2ogr_Shapefile/iterations:3");
         reporter.printRatio("KML (EPSG:4326)", "BM_Export_Kml/iterations:3", "BM_Ogr2ogr_Kml/iterations:3");
