@@ -137,6 +137,31 @@ private:
     bool mounted = false;
 };
 
+// The test's own file system, mounted with its options in a temporary folder, and the folder "out" on it
+// that an export goes into.
+struct Medium
+{
+    QTemporaryDir work;
+    FailingMount mount;
+    QString out;
+    QString why;
+
+    // False, with why, when it cannot be mounted here.
+    bool up(const QStringList& options)
+    {
+        if (!work.isValid()) {
+            why = "no temporary folder";
+            return false;
+        }
+        if (!mount.mount(work.path(), options, &why))
+            return false;
+        out = mount.path() + "/out";
+        if (!QDir().mkpath(out))
+            why = "no folder " + out;
+        return why.isEmpty();
+    }
+};
+
 } // namespace
 
 class TstExportDurable : public QObject
@@ -222,15 +247,11 @@ void TstExportDurable::lateFailure()
     QFETCH(int, format);
     QFETCH(QString, failing);
     QFETCH(QString, when);
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    FailingMount mount;
-    QString why;
-    if (!mount.mount(work.path(), {when, failing}, &why))
-        QSKIP(qPrintable(why));
-    const QString out = mount.path() + "/out";
-    QVERIFY(QDir().mkpath(out));
-    const QString photo = work.filePath("camera.jpg");
+    Medium medium;
+    if (!medium.up({when, failing}))
+        QSKIP(qPrintable(medium.why));
+    const QString out = medium.out;
+    const QString photo = medium.work.filePath("camera.jpg");
     QVERIFY(writeFile(photo, "\xFF\xD8\xFF photo"));
 
     testutils::LogCapture log;
@@ -254,23 +275,19 @@ void TstExportDurable::flushedBeforeSuccess_data()
 void TstExportDurable::flushedBeforeSuccess()
 {
     QFETCH(int, format);
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    FailingMount mount;
-    QString why;
-    if (!mount.mount(work.path(), {}, &why))
-        QSKIP(qPrintable(why));
-    const QString out = mount.path() + "/out";
-    QVERIFY(QDir().mkpath(out));
-    const QString photo = work.filePath("camera.jpg");
+    Medium medium;
+    if (!medium.up({}))
+        QSKIP(qPrintable(medium.why));
+    const QString out = medium.out;
+    const QString photo = medium.work.filePath("camera.jpg");
     QVERIFY(writeFile(photo, "\xFF\xD8\xFF photo"));
 
     QVERIFY(exportInto(format, out, photo));
-    const QStringList calls = mount.calls();
+    const QStringList calls = medium.mount.calls();
 
     // The folder that received the files, as the file system names it.
     const QString folder = format == 2 ? "/out/DCIM" : "/out";
-    const QStringList placed = QDir(mount.path() + folder).entryList(QDir::Files | QDir::Hidden);
+    const QStringList placed = QDir(medium.mount.path() + folder).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(placed.size(), format == 2 ? 1 : exportfixture::expectedParts(format).size());
     int lastMove = -1;
     for (const QString& name : placed) {
@@ -295,17 +312,13 @@ void TstExportDurable::flushedBeforeSuccess()
 // before the files that go into it.
 void TstExportDurable::subFolderFlushed()
 {
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    FailingMount mount;
-    QString why;
-    if (!mount.mount(work.path(), {}, &why))
-        QSKIP(qPrintable(why));
-    const QString out = mount.path() + "/out";
-    QVERIFY(QDir().mkpath(out));
+    Medium medium;
+    if (!medium.up({}))
+        QSKIP(qPrintable(medium.why));
+    const QString out = medium.out;
 
     QVERIFY(f.model->exportData(0, 0, out, true, 3857).isEmpty());
-    const QStringList calls = mount.calls();
+    const QStringList calls = medium.mount.calls();
     const int made = calls.indexOf(QRegularExpression("mkdir /out/[^/.][^/]*"));
     QVERIFY2(made >= 0, qPrintable(calls.join('\n')));
     const int flushed = calls.indexOf("fsyncdir /out", made);
@@ -328,19 +341,15 @@ void TstExportDurable::folderFlush()
 {
     QFETCH(int, error);
     QFETCH(bool, succeeds);
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    FailingMount mount;
-    QString why;
-    if (!mount.mount(work.path(), {"--fsyncdir-errno", QString::number(error)}, &why))
-        QSKIP(qPrintable(why));
-    const QString out = mount.path() + "/out";
-    QVERIFY(QDir().mkpath(out));
+    Medium medium;
+    if (!medium.up({"--fsyncdir-errno", QString::number(error)}))
+        QSKIP(qPrintable(medium.why));
+    const QString out = medium.out;
 
     testutils::LogCapture log;
     QCOMPARE(f.model->exportData(0, 0, out, false, 3857).isEmpty(), succeeds);
     QVERIFY2(succeeds || log.all().contains("Input/output error"), qPrintable(log.all()));
-    QVERIFY(mount.calls().contains("fsyncdir /out"));
+    QVERIFY(medium.mount.calls().contains("fsyncdir /out"));
 }
 
 void TstExportDurable::twoExportsInOneSecond_data()
