@@ -1,6 +1,5 @@
 #include "PictureDecoder.h"
 
-#include "ExifOrientation.h"
 #include "JpegEngine.h"
 #include "PictureEngine.h"
 #include "PngEngine.h"
@@ -90,5 +89,5 @@ QSize PictureDecoder::shownSize() const
 {
     if (!done)
         return QSize();
-    return turnsAQuarter(shared->orientation) ? shared->stored.transposed() : shared->stored;
+    return shared->shown(shared->stored);
 }

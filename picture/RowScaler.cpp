@@ -1,15 +1,12 @@
 #include "RowScaler.h"
 
+#include "ExifOrientation.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace {
-
-bool quarterTurn(int orientation)
-{
-    return orientation >= 5 && orientation <= 8;
-}
 
 // Whether the orientation mirrors each row, or puts the rows bottom up, without a quarter turn.
 bool mirrorsRows(int orientation)
@@ -28,7 +25,7 @@ qint64 RowScaler::bytesFor(int outWidth, int bytesPerPixel, bool scaled, int ori
 {
     const qint64 sums =
         scaled ? qint64(outWidth) * (qint64(sizeof(Span)) + 2 * bytesPerPixel * qint64(sizeof(float))) : 0;
-    const qint64 rows = quarterTurn(orientation) ? kBand : mirrorsRows(orientation) ? 1 : 0;
+    const qint64 rows = turnsAQuarter(orientation) ? kBand : mirrorsRows(orientation) ? 1 : 0;
     return sums + rows * outWidth * bytesPerPixel;
 }
 
@@ -38,8 +35,7 @@ bool RowScaler::start(int inWidth, int inHeight, int bytesPerPixel, QImage& out,
     ih = inHeight;
     channels = bytesPerPixel;
     orientation = turn >= 1 && turn <= 8 ? turn : 1;
-    image = &out;
-    const QSize stored = quarterTurn(orientation) ? out.size().transposed() : out.size();
+    const QSize stored = turnsAQuarter(orientation) ? out.size().transposed() : out.size();
     ow = stored.width();
     oh = stored.height();
     inRow = 0;
@@ -166,7 +162,7 @@ void RowScaler::emitRow()
 
 unsigned char* RowScaler::nextRow()
 {
-    if (quarterTurn(orientation))
+    if (turnsAQuarter(orientation))
         return turning.get() + size_t(outRow - bandFirst) * size_t(ow) * size_t(channels);
     if (mirrorsRows(orientation))
         return turning.get();
@@ -183,7 +179,7 @@ void RowScaler::rowMade()
             mirrorRow<4>(turning.get(), to);
     }
     ++outRow;
-    if (!quarterTurn(orientation) || (outRow - bandFirst < kBand && outRow < oh))
+    if (!turnsAQuarter(orientation) || (outRow - bandFirst < kBand && outRow < oh))
         return;
     if (channels == 1)
         turnBand<1>();

@@ -45,7 +45,6 @@ private:
     template <int C> void mirrorRow(const unsigned char* from, unsigned char* to) const;
     template <int C> void turnBand() const;
 
-    QImage* image = nullptr;
     unsigned char* bits = nullptr;
     qsizetype bytesPerLine = 0;
     int iw = 0, ih = 0, ow = 0, oh = 0, channels = 1;
