@@ -96,15 +96,6 @@ struct Times
 };
 Times g_times[kKindCount][2];
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void BM_Picture(benchmark::State& state)
 {
     const int kind = int(state.range(0));
@@ -170,8 +161,8 @@ bench::Hooks bench::hooks()
         for (int box = 0; box < 2; ++box) {
             for (int k = 0; k < kKindCount; ++k) {
                 const Times& times = g_times[k][box];
-                const double ours = median(times.ours) * 1000;
-                const double theirs = median(times.theirs) * 1000;
+                const double ours = medianOf(times.ours) * 1000;
+                const double theirs = medianOf(times.theirs) * 1000;
                 if (times.ours.empty() || theirs <= 0)
                     continue;
                 const std::string what = std::string(box == 0 ? "thumbnail, " : "preview, ") + kKinds[k];

@@ -24,6 +24,7 @@
 #include "DizServices.h"
 #include "HttpClient.h"
 #include "PhotoFileDownload.h"
+#include "RatioReporter.h"
 #include "TestServer.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
@@ -99,12 +100,6 @@ Run measure(const std::function<bool()>& work, bool& ok)
     run.seconds = timer.nsecsElapsed() / 1e9;
     run.peakKb = memory.finish();
     return run;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 class BenchModel : public VivIvodo
@@ -233,8 +228,8 @@ struct Results
 // reports.
 void report(const char* what, int sizeKb, const Results& r, const char* reference, const char* target)
 {
-    const double a = median(r.ours);
-    const double b = median(r.plain);
+    const double a = medianOf(r.ours);
+    const double b = medianOf(r.plain);
     std::printf("%-18s %d x %4d KB: ours %7.3f s / %-15s %7.3f s = %.2f (%s); "
                 "peak memory ours %+6ld KB, reference %+6ld KB\n",
                 what, kPhotos, sizeKb, a, reference, b, a / b, target, r.oursPeak, r.plainPeak);
