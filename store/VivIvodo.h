@@ -209,6 +209,9 @@ public:
     QString getExportPhotos(QString table, QString keyColumn, QString parentCode, QString prefix);
     // Runs on the photo download job's thread.
     bool copyPhotoToDest(const PhotoToSend& item);
+    // The photo download job's last step: the copies made by copyPhotoToDest take their names in the
+    // export photo folder; false, with a log line, when they could not. True when there is none.
+    bool placePhotoCopies();
     static void formatLength(int metres, QString& value, QString& unit);
     Q_INVOKABLE QVariantMap mapPubblicaStatistics();
     Q_INVOKABLE QVariantMap mapZivStatistics();

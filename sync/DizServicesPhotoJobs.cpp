@@ -147,5 +147,5 @@ void DizServices::downloadPhotosRun(int step)
                               << "photo not in the export folder, its file could not be fetched:"
                               << entry.photoCode;
     }
-    syncCanGo = photoCopyFailures == 0;
+    syncCanGo = model->placePhotoCopies() && photoCopyFailures == 0;
 }

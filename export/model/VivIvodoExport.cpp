@@ -125,6 +125,12 @@ bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
     return true;
 }
 
+bool VivIvodo::placePhotoCopies()
+{
+    // Each copy takes its name as it is made.
+    return true;
+}
+
 QString VivIvodo::exportDataCertPerv(QString path)
 {
     static const char* const operation = "VivIvodo::exportDataCertPerv";
