@@ -335,7 +335,9 @@ private slots:
             QCOMPARE(done.at(0).at(1).toString(), QString("Unknown error"));
 
             if (!endpoint.isEmpty()) {
+                // The server answers again, within the store's usual time.
                 server.reset();
+                impatient.manager().setTransferTimeout(kpx::DownloadManager::defaultTransferTimeoutMs);
                 QSignalSpy users(&impatient, &DBase::usersReady);
                 impatient.askUsers("");
                 QVERIFY(users.wait(testutils::untilTestLimit));
@@ -383,7 +385,9 @@ private slots:
         const qint64 grownKb = memory.growthKb();
         QVERIFY2(grownKb < hugeReply / 1024 / 8, qPrintable(QString("%1 kB").arg(grownKb)));
 
+        // The server answers again, within the store's usual limits.
         server.reset();
+        db->manager().setLimits(0, kpx::DownloadManager::defaultReplyLimits);
         QSignalSpy again(db.get(), &DBase::loginCompleted);
         db->doLogin("mario", "pw", "");
         QVERIFY(again.wait(testutils::untilTestLimit));
@@ -660,8 +664,10 @@ private slots:
                 .replace("{tls}", server.address())
                 .replace("{localhost}", server.address("localhost"))
                 .replace("{plain}", QString("http://127.0.0.1:%1").arg(server.listenerPort("plain"))));
-        // Replies that give up sending: the store's requests give up sooner.
-        db->manager().setTransferTimeout(1000);
+        // A reply that gives up sending: the store's request gives up sooner, yet late enough for the
+        // first bytes of a loaded machine. The others keep the usual time.
+        if (reply.value("stall").toBool())
+            db->manager().setTransferTimeout(5000);
         QSignalSpy ready(db.get(), &DBase::updateReady);
         QCOMPARE(db->downloadUpdate(), asked);
         QVERIFY(!ready.isEmpty() || ready.wait(testutils::untilTestLimit));

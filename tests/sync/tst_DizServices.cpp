@@ -332,6 +332,7 @@ private slots:
         server.setReply(endpoint, reply);
         DizServices services(model.get(), &events);
         services.httpClient().setReplyLimit(256 * 1024);
+        const HttpClient::Timeouts usual = services.httpClient().timeouts(HttpClient::Timing::Short);
         services.httpClient().setTimeouts(HttpClient::Timing::Short, {1000, 1500});
 
         QVERIFY(!(services.fetchAPIServer() && services.prepareSeed()));
@@ -347,7 +348,10 @@ private slots:
             QVERIFY(r.toObject().value("headers").toObject().value("host").toString() !=
                     QString("127.0.0.1:%1").arg(plain));
 
+        // The server behaves, and the requests have their usual time again: a TLS connection of a loaded
+        // machine under the sanitizers takes longer than the bounds above.
         server.reset();
+        services.httpClient().setTimeouts(HttpClient::Timing::Short, usual);
         QVERIFY(services.fetchAPIServer());
         QVERIFY(services.prepareSeed());
         QCOMPARE(model->getSeed(), QString("ab12"));
