@@ -17,6 +17,10 @@ function(kpx_add_library target)
 endfunction()
 
 set(KPX_LSAN_SUPP ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+# The one Python of the tests' servers and readers: Debian's, which scripts/install-deps.sh installs with
+# the modules they use, whatever python3 comes first on the path (a version manager's shim costs
+# seconds of CPU at every start). Test programs see it as KPX_PYTHON.
+set(KPX_PYTHON /usr/bin/python3)
 
 # kpx_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [TIMEOUT <s>])
 function(kpx_add_test name)
@@ -24,6 +28,7 @@ function(kpx_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE KPX_PYTHON="${KPX_PYTHON}")
     kpx_add_test_run(${name} PROGRAM ${name} LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
@@ -32,7 +37,9 @@ endfunction()
 # program declared by kpx_add_test runs once without any; a part of it that needs what many machines
 # lack (mounting file systems) is a run of its own. A run whose initTestCase skips has nothing it can
 # do here: tests/run-isolated.sh then exits with 77, which CTest counts as skipped, not passed; its
-# output says why. A run that failed anywhere keeps its failure.
+# output says why. A run that failed anywhere keeps its failure, and the program's own 77 (QtTest's
+# count of failures) becomes 1. That status is the only skip: tests/test_run_isolated.sh holds every
+# run to it.
 function(kpx_add_test_run name)
     cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT" "ARGS;LABELS" ${ARGN})
     add_test(NAME ${name}

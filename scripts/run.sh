@@ -43,7 +43,8 @@ if [ -f "$bundle" ] && ! tr -d '\n' <"$bundle" | grep -qF "$authority_body"; the
     rm -f "$bundle"
 fi
 
-coproc SERVER { exec python3 "$top/tests/server/sample_project.py" serve \
+# Debian's Python, which install-deps.sh installs, whatever python3 comes first on the path.
+coproc SERVER { exec /usr/bin/python3 "$top/tests/server/sample_project.py" serve \
     --ca "$sample/authority" --workdir "$sample/run"; }
 server_pid=$SERVER_PID
 server_in=${SERVER[1]}

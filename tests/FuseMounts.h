@@ -12,6 +12,8 @@
 // Mounting needs root, /dev/fuse (but for tmpfs) and the tools `scripts/install-deps.sh` installs;
 // `unavailable` says what is missing, for the test to skip with.
 
+#include "TestLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -84,7 +86,7 @@ inline bool run(const QString& program, const QStringList& args, QString* output
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(tool(program).isEmpty() ? program : tool(program), args);
-    const bool finished = process.waitForFinished(120000);
+    const bool finished = process.waitForFinished(testutils::untilTestLimit);
     const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
     if (output)
         *output = said;

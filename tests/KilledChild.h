@@ -4,8 +4,9 @@
 // run to the test's child code instead of the tests. The child writes a line when the work it is
 // killed in begins; the moments are counted from that line, or found by watching its files.
 
+#include "TestLimit.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
@@ -31,16 +32,15 @@ public:
         }
     }
 
-    // Starts the child with `args` and reads its output up to the line `mark`; false when it ended or
-    // stalled before.
+    // Starts the child with `args` and reads its output up to the line `mark`; false when it ended
+    // before.
     bool start(const QStringList& args, const QByteArray& mark)
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
-        if (!process.waitForStarted(30000))
+        if (!process.waitForStarted(testutils::untilTestLimit))
             return false;
-        QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
+        for (;;) {
             while (process.canReadLine()) {
                 if (process.readLine().trimmed() == mark) {
                     sinceMark.start();
@@ -49,16 +49,15 @@ public:
             }
             if (process.state() == QProcess::NotRunning)
                 return false;
-            process.waitForReadyRead(100);
+            process.waitForReadyRead(testutils::untilTestLimit);
         }
-        return false;
     }
 
     // Writes `line` and a line end to the child's input; false when it could not be written.
     bool send(const QByteArray& line)
     {
         return process.write(line + '\n') == line.size() + 1 &&
-               (process.bytesToWrite() == 0 || process.waitForBytesWritten(30000));
+               (process.bytesToWrite() == 0 || process.waitForBytesWritten(testutils::untilTestLimit));
     }
 
     // Kills the child `ms` after the mark, or ends the wait when it finishes before; true when it was
@@ -71,7 +70,7 @@ public:
         const bool running = process.state() != QProcess::NotRunning;
         if (running) {
             process.kill();
-            process.waitForFinished(10000);
+            process.waitForFinished(testutils::untilTestLimit);
         }
         return running && process.exitStatus() == QProcess::CrashExit;
     }
@@ -80,21 +79,19 @@ public:
     // child ended before.
     bool killWhen(const std::function<bool()>& seen)
     {
-        QDeadlineTimer deadline(120000);
-        while (!deadline.hasExpired()) {
+        for (;;) {
             if (seen())
                 return killAt(0);
             if (process.waitForFinished(2))
                 return false;
         }
-        return false;
     }
 
     // Lets the child finish; the milliseconds from the mark to its end, or -1 when it did not end
     // well.
     qint64 runToEnd()
     {
-        if (!process.waitForFinished(300000))
+        if (!process.waitForFinished(testutils::untilTestLimit))
             return -1;
         const qint64 ms = sinceMark.elapsed();
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? ms : -1;

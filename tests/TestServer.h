@@ -1,7 +1,10 @@
 #pragma once
 // Starts and drives the test project server (tests/server/project_server.py): HTTPS on 127.0.0.1
 // with a certificate authority made for the run, replies from a fixture file, every request recorded;
-// it keeps each project's records as the clients upload them and the tests change them.
+// it keeps each project's records as the clients upload them and the tests change them. Every wait for
+// the server lasts until it answers or ends: the test's own limit bounds it.
+
+#include "TestLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +14,6 @@
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,15 +42,12 @@ public:
             return false;
         }
         const QString fixturePath = fixtureFile(fixture);
-        QString python = QStandardPaths::findExecutable("python3");
-        if (python.isEmpty())
-            python = "python3";
         proc.setProcessChannelMode(QProcess::SeparateChannels);
         proc.setReadChannel(QProcess::StandardOutput);
-        proc.start(python, {script, "--fixture", fixturePath, "--workdir", work.path()});
-        if (!proc.waitForStarted(10000))
+        proc.start(KPX_PYTHON, {script, "--fixture", fixturePath, "--workdir", work.path()});
+        if (!proc.waitForStarted(untilTestLimit))
             return false;
-        const QByteArray line = readLine(30000);
+        const QByteArray line = readLine();
         if (!line.startsWith("READY ")) {
             qWarning() << "TestServer: did not start:" << line << proc.readAllStandardError();
             return false;
@@ -121,7 +120,7 @@ public:
                               {"nodes", nodes},
                               {"segments", segments},
                               {"details", details}};
-        return command(cmd, 600000).value("ok").toBool();
+        return command(cmd).value("ok").toBool();
     }
 
     // Changes a row of a project on the server between two synchronisations (see change_sets.py):
@@ -190,24 +189,23 @@ private:
                    : qEnvironmentVariable("KPX_SOURCE_DIR") + "/tests/server/fixtures/" + fixture;
     }
 
-    QJsonObject command(const QJsonObject& cmd, int timeoutMs = 10000)
+    QJsonObject command(const QJsonObject& cmd)
     {
         proc.write(QJsonDocument(cmd).toJson(QJsonDocument::Compact) + "\n");
-        proc.waitForBytesWritten(5000);
-        const QByteArray line = readLine(timeoutMs);
+        proc.waitForBytesWritten(untilTestLimit);
+        const QByteArray line = readLine();
         const QJsonObject answer = QJsonDocument::fromJson(line).object();
         if (answer.contains("error") || answer.isEmpty())
             qWarning() << "TestServer: command failed:" << cmd << line;
         return answer;
     }
 
-    QByteArray readLine(int timeoutMs)
+    // A whole line, or nothing once the server has ended.
+    QByteArray readLine()
     {
-        QDeadlineTimer deadline(timeoutMs);
         while (!proc.canReadLine()) {
-            if (deadline.hasExpired() || proc.state() == QProcess::NotRunning)
+            if (!proc.waitForReadyRead(untilTestLimit))
                 return {};
-            proc.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
         }
         return proc.readLine();
     }

@@ -4,7 +4,8 @@
 #
 # A run that ended well and whose initTestCase skipped had nothing it could do here: it exits with 77,
 # which CTest counts as skipped. Any failure, before or after such a skip, keeps its own exit status,
-# so a failure is never shown as a skip.
+# so a failure is never shown as a skip; but the program's own 77 (QtTest exits with its number of
+# failures) becomes 1, since CTest would count it as skipped.
 set -eu
 home=$1; shift
 rm -rf "$home"
@@ -18,7 +19,11 @@ set +e
 "$@" 2>&1 | tee "$output"
 status=${PIPESTATUS[0]}
 set -e
-if [ "$status" -eq 0 ] &&
+if [ "$status" -eq 77 ]; then
+    echo "run-isolated.sh: the test program exited with 77, as QtTest does after 77 failures;" \
+        "CTest would count that as skipped, so the run exits with 1: failed" >&2
+    status=1
+elif [ "$status" -eq 0 ] &&
     grep -Eq '^SKIP   : [A-Za-z0-9_]+::initTestCase\(\)' "$output" &&
     ! grep -Eq '^(FAIL!  |XPASS  |QFATAL )' "$output"; then
     status=77

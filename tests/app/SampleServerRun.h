@@ -1,9 +1,11 @@
 #pragma once
 // Starts the sample server (tests/server/sample_project.py) as scripts/run.sh does: the sample project on
 // 127.0.0.1 with a certificate signed by this build's sample authority, the sample user and password
-// kept beside its work folder. It stops when this object goes.
+// kept beside its work folder. It stops when this object goes. Every wait for the server lasts until it
+// answers or ends: the test's own limit bounds it.
 
 #include "HttpClient.h"
+#include "TestLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,18 +49,12 @@ public:
     bool start(const QString& authority)
     {
         const QString script = qEnvironmentVariable("KPX_SOURCE_DIR") + "/tests/server/sample_project.py";
-        QString python = QStandardPaths::findExecutable("python3");
-        if (python.isEmpty())
-            python = "python3";
         proc.setProcessChannelMode(QProcess::SeparateChannels);
         proc.setReadChannel(QProcess::StandardOutput);
-        proc.start(python, {script, "serve", "--ca", authority, "--workdir", work.filePath("run")});
-        if (!proc.waitForStarted(10000))
+        proc.start(KPX_PYTHON, {script, "serve", "--ca", authority, "--workdir", work.filePath("run")});
+        if (!proc.waitForStarted(testutils::untilTestLimit))
             return false;
-        QDeadlineTimer deadline(60000);
-        while (!proc.canReadLine() && !deadline.hasExpired() && proc.state() != QProcess::NotRunning)
-            proc.waitForReadyRead(1000);
-        const QByteArray line = proc.readLine();
+        const QByteArray line = readLine();
         if (!line.startsWith("READY ")) {
             qWarning() << "sample server did not start:" << line << proc.readAllStandardError();
             return false;
@@ -88,16 +83,23 @@ public:
     QJsonArray requests()
     {
         proc.write("{\"cmd\": \"requests\"}\n");
-        QDeadlineTimer deadline(10000);
-        while (!proc.canReadLine() && !deadline.hasExpired() && proc.state() != QProcess::NotRunning)
-            proc.waitForReadyRead(1000);
-        return QJsonDocument::fromJson(proc.readLine()).object().value("requests").toArray();
+        return QJsonDocument::fromJson(readLine()).object().value("requests").toArray();
     }
 
     QString user;
     QString password;
 
 private:
+    // A whole line, or nothing once the server has ended.
+    QByteArray readLine()
+    {
+        while (!proc.canReadLine()) {
+            if (!proc.waitForReadyRead(testutils::untilTestLimit))
+                return {};
+        }
+        return proc.readLine();
+    }
+
     QProcess proc;
     QTemporaryDir work;
     int serverPort = 0;

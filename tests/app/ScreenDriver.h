@@ -4,6 +4,7 @@
 // shell on the test project server's administration fixture.
 
 #include "ShellFixture.h"
+#include "TestLimit.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -43,7 +44,7 @@ public:
     // The stack takes no input while a page slides in or out.
     bool settled() const
     {
-        return QTest::qWaitFor([&] { return !shell.stack()->property("busy").toBool(); }, 5000);
+        return QTest::qWaitFor([&] { return !shell.stack()->property("busy").toBool(); }, untilTestLimit);
     }
 
     QString currentName() const { return shell.current() ? shell.current()->objectName() : QString(); }
@@ -51,7 +52,7 @@ public:
     // Waits until the named screen is on top.
     bool waitForScreen(const QString& name) const
     {
-        return QTest::qWaitFor([&] { return currentName() == name; }, 10000) && settled();
+        return QTest::qWaitFor([&] { return currentName() == name; }, untilTestLimit) && settled();
     }
 
     // Waits until a screen with this title is on top.
@@ -59,7 +60,7 @@ public:
     {
         return QTest::qWaitFor(
                    [&] { return shell.current() && shell.current()->property("title").toString() == title; },
-                   10000) &&
+                   untilTestLimit) &&
                settled();
     }
 
@@ -89,7 +90,7 @@ public:
     {
         QQuickItem* item = control(name);
         QVERIFY(item);
-        QTRY_VERIFY(item->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item->isVisible(), untilTestLimit);
         shell.click(item);
     }
 
@@ -99,7 +100,7 @@ public:
         QQuickItem* field = control(name);
         QVERIFY(field);
         shell.click(field);
-        QTRY_VERIFY(field->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), untilTestLimit);
         QTest::keyClick(shell.window, Qt::Key_A, Qt::ControlModifier);
         if (text.isEmpty())
             QTest::keyClick(shell.window, Qt::Key_Delete);
@@ -137,7 +138,7 @@ public:
     QObject* message() const { return shell.find("msgDlg"); }
     bool messageShown() const
     {
-        return QTest::qWaitFor([&] { return message()->property("opened").toBool(); }, 5000);
+        return QTest::qWaitFor([&] { return message()->property("opened").toBool(); }, untilTestLimit);
     }
     QString messageTitle() const { return message()->property("title").toString(); }
     QString messageText() const

@@ -12,6 +12,7 @@
 #include "HttpClient.h"
 #include "ModelFixture.h"
 #include "ScreenProcess.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
 
@@ -99,7 +100,7 @@ public:
         if (engine->rootObjects().isEmpty())
             return false;
         window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
-        return window && QTest::qWaitForWindowExposed(window);
+        return window && QTest::qWaitForWindowExposed(window, testutils::untilTestLimit);
     }
 
     QObject* find(const QString& name) const { return window->findChild<QObject*>(name); }
@@ -163,7 +164,7 @@ public:
     {
         QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
         window->update();
-        return drawn.wait(5000);
+        return drawn.wait(testutils::untilTestLimit);
     }
 
     // A screen file of the test folder, as an address the stack can push.

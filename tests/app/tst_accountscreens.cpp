@@ -5,6 +5,7 @@
 #include "HttpClient.h"
 #include "ScreenDriver.h"
 #include "ShellFixture.h"
+#include "TestLimit.h"
 #include "TestServer.h"
 #include "TestUtils.h"
 
@@ -81,7 +82,8 @@ class TstAccountScreens : public QObject
     bool openUsers()
     {
         shell->call("pushStackView", {"/kelto/usermgm/UserList.qml"});
-        return ui->waitForScreen("userList") && QTest::qWaitFor([&] { return tile("user_anna"); }, 10000);
+        return ui->waitForScreen("userList") &&
+               QTest::qWaitFor([&] { return tile("user_anna"); }, testutils::untilTestLimit);
     }
     QObject* tile(const QString& name) const { return ScreenDriver::findNamed(shell->current(), name); }
     QString tileIcon(const QString& id) const
@@ -124,7 +126,7 @@ class TstAccountScreens : public QObject
     {
         QSignalSpy ready(shell->model.get(), &DBase::usersReady);
         shell->model->askUsers(id);
-        if (!ready.wait(10000) || !ready.at(0).at(0).toBool())
+        if (!ready.wait(testutils::untilTestLimit) || !ready.at(0).at(0).toBool())
             return {};
         const QVariantList rows = shell->model->getServerVarList();
         return rows.isEmpty() ? QVariantMap() : rows.first().toMap();
@@ -259,7 +261,7 @@ void TstAccountScreens::login()
     QSignalSpy done(shell->model.get(), &DBase::loginCompleted);
     // A refused connection can end the login while the click's own events are handled.
     ui->click("btnLogin");
-    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), testutils::untilTestLimit);
     QCOMPARE(done.at(0).at(0).toBool(), ok);
 
     if (ok) {
@@ -397,7 +399,7 @@ void TstAccountScreens::loginDisabledWhilePending()
     QVERIFY(!ui->enabled("btnLogin"));
     // A second start, even past the disabled button, sends nothing: one login is on its way.
     Shell::call(shell->current(), "login");
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(testutils::untilTestLimit));
     QCOMPARE(done.count(), 1);
     int asked = 0;
     for (const QJsonValue r : server.requests("initLogin"))
@@ -574,7 +576,7 @@ void TstAccountScreens::failedSaveKeepsTheEditor()
     QSignalSpy saved(shell->model.get(), &DBase::userSaved);
     ui->click("btnSave");
     QVERIFY(!ui->enabled("btnSave"));
-    QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty(), testutils::untilTestLimit);
     QCOMPARE(saved.at(0).at(0).toBool(), false);
     // Nothing is shown; the editor stays with the change, ready to be saved again.
     QCOMPARE(ui->currentName(), QString("userEdit"));
@@ -596,7 +598,7 @@ void TstAccountScreens::editGroup()
     // The box asks the server again and then draws the tiles anew.
     QSignalSpy reread(shell->model.get(), &DBase::groupsReady);
     ui->click("checkHideInactive");
-    QTRY_VERIFY_WITH_TIMEOUT(!reread.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!reread.isEmpty(), testutils::untilTestLimit);
     QTRY_VERIFY(tile("group_g3"));
     QCOMPARE(tileIcon("g3"), QString("user-slash-solid.svg"));
 

@@ -13,6 +13,7 @@
 #include "MapFixture.h"
 #include "ScaleBar.h"
 #include "Source.h"
+#include "TestLimit.h"
 #include "TestServer.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
@@ -122,7 +123,7 @@ private:
                 kpx::SourceLocker locker(source);
                 return source->isLoaded() && source->countFeatures() > 0;
             },
-            15000);
+            testutils::untilTestLimit);
     }
 
     // The position of the map centre for a grid node.
@@ -399,7 +400,7 @@ private slots:
                 nodes->unlock();
                 return shown;
             },
-            15000));
+            testutils::untilTestLimit));
 
         map->nodesMove(pkid, x + 5, y + 6);
         GPoint3d moved;
@@ -850,7 +851,7 @@ private slots:
         QSignalSpy words(map.get(), &GeneralMap::w3wReadyGet);
         g_previousHandler = qInstallMessageHandler(recordLog);
         QCOMPARE(map->getFormattedCoords(map->getCenter(), GeneralMap::FormatW3W), QString());
-        QVERIFY(words.wait(10000));
+        QVERIFY(words.wait(testutils::untilTestLimit));
         QCOMPARE(words.first().first().toString(), QString("indice.tavolo.mela"));
         const QJsonArray requests = server.requests("/v2/reverse");
         QCOMPARE(requests.size(), 1);
@@ -870,7 +871,7 @@ private slots:
         server.setReply("/v2/reverse", QJsonObject{{"json", QJsonObject{{"language", "it"}}}});
         QSignalSpy handled(map->downloadManager(), &kpx::DownloadManager::downloadQueueIsEmpty);
         map->getFormattedCoords(map->getCenter(), GeneralMap::FormatW3W);
-        QVERIFY(handled.wait(10000));
+        QVERIFY(handled.wait(testutils::untilTestLimit));
         QCOMPARE(server.requests("/v2/reverse").size(), 2);
         QCOMPARE(words.size(), 1);
     }
@@ -911,7 +912,7 @@ private slots:
             QTRY_VERIFY(map->getCenter() != QPointF(100, 200));
             KPX_COMPARE_FUZZY(map->getCenter().x(), expected.x(), 0.01);
         } else {
-            QVERIFY(handled.count() > 0 || handled.wait(10000));
+            QVERIFY(handled.count() > 0 || handled.wait(testutils::untilTestLimit));
             QCOMPARE(map->getCenter(), QPointF(100, 200));
         }
     }

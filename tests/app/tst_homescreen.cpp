@@ -5,6 +5,7 @@
 #include "DesktopOpener.h"
 #include "HttpClient.h"
 #include "ShellFixture.h"
+#include "TestLimit.h"
 #include "TestServer.h"
 #include "TestUtils.h"
 
@@ -500,7 +501,7 @@ void TstHomeScreen::screenshot()
     QSharedPointer<QQuickItemGrabResult> grab = shell->window->contentItem()->grabToImage();
     QVERIFY(grab);
     QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-    QVERIFY(ready.count() > 0 || ready.wait(30000));
+    QVERIFY(ready.count() > 0 || ready.wait(testutils::untilTestLimit));
     const QImage image = grab->image();
     QCOMPARE(image.size(), QSize(1280, 800));
     const QString folder = qEnvironmentVariable("KPX_BINARY_DIR") + "/screenshots";

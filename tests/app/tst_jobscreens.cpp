@@ -7,6 +7,7 @@
 #include "ScreenDriver.h"
 #include "ShapefileParts.h"
 #include "ShellFixture.h"
+#include "TestLimit.h"
 #include "TestServer.h"
 
 #include <QtTest>
@@ -131,7 +132,8 @@ class TstJobScreens : public QObject
             syncServer.setReply("doBackup", late({{"status", "ok"}}), {}, 1);
             ui->click("rowSendButton");
             // The backup's upload is the job's second step.
-            return QTest::qWaitFor([&] { return ui->text(label) == "Invio file 1"; }, 10000);
+            return QTest::qWaitFor([&] { return ui->text(label) == "Invio file 1"; },
+                                   testutils::untilTestLimit);
         case ProjectDownload:
             screen = "projectDownloadForm";
             if (!push("ProjectDownloadForm.qml", screen))
@@ -282,7 +284,7 @@ void TstJobScreens::screenStaysWhileAStepRuns()
         return;
 
     releaseStore();
-    QTRY_COMPARE_WITH_TIMEOUT(ui->text(label), end, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui->text(label), end, testutils::untilTestLimit);
     QVERIFY(!shell->services->isStepRunning());
     if (job == Backup) {
         // The backup tells where its file went.
@@ -330,7 +332,7 @@ void TstJobScreens::photoExport()
     QVERIFY(startButton->isEnabled());
     // All of this while the other step was still held.
     QVERIFY(shell->services->isStepRunning());
-    QTRY_COMPARE_WITH_TIMEOUT(next.count(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(next.count(), 1, testutils::untilTestLimit);
     QCOMPARE(outcome->property("text").toString(), QString("Errore download, riprovare"));
     QVERIFY(!busy->property("running").toBool());
     QCOMPARE(progress->property("value").toInt(), 0);
@@ -343,7 +345,7 @@ void TstJobScreens::photoExport()
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE_WITH_TIMEOUT(outcome->property("text").toString(), QString("Completato con successo"),
-                              60000);
+                              testutils::untilTestLimit);
     QVERIFY(!busy->property("running").toBool());
     leave();
 }

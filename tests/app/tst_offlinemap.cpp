@@ -7,6 +7,7 @@
 #include "Layer.h"
 #include "OfflineMap.h"
 #include "RasterModel.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 #include "TileMath.h"
 #include "VivIvodo.h"
@@ -110,7 +111,7 @@ bool runProcess(kpx::OfflineMap& map, Run& run, int switchAfter = -1, const QStr
                      [&](bool good) { run.finished << good; });
     QSignalSpy finish(&map, &kpx::OfflineMap::processFinish);
     map.startProcess(0);
-    return !finish.isEmpty() || finish.wait(60000);
+    return !finish.isEmpty() || finish.wait(testutils::untilTestLimit);
 }
 
 } // namespace

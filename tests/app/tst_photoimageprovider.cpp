@@ -16,6 +16,7 @@
 #include "PhotoImageProvider.h"
 #include "PictureDecoder.h"
 #include "SizedPictures.h"
+#include "TestLimit.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -153,7 +154,7 @@ QByteArray arithmeticJpeg(const QString& folder, bool progressive, QString& why)
         arguments.prepend("-progressive");
     QProcess encoder;
     encoder.start("cjpeg", arguments);
-    if (!encoder.waitForFinished(60000) || encoder.exitStatus() != QProcess::NormalExit ||
+    if (!encoder.waitForFinished(testutils::untilTestLimit) || encoder.exitStatus() != QProcess::NormalExit ||
         encoder.exitCode() != 0) {
         why = "cjpeg (libjpeg-turbo-progs) did not run: " + encoder.errorString() + " " +
               QString::fromLocal8Bit(encoder.readAllStandardError());
@@ -203,7 +204,7 @@ private:
         const QString id = address.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
         std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, requested));
         QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
-        if (!finished.wait(60000))
+        if (!finished.wait(testutils::untilTestLimit))
             return QImage();
         error = response->errorString();
         std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
@@ -699,7 +700,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(answers.count(), 0);
         busy.release();
-        QVERIFY(answers.wait(20000));
+        QVERIFY(answers.wait(testutils::untilTestLimit));
         QCOMPARE(answers.count(), 1);
         QCOMPARE(answers.at(0).at(0).toString(), source);
         QCOMPARE(answers.at(0).at(1).toSize(), shown);
@@ -744,7 +745,7 @@ private slots:
         connect(image.get(), &PhotoImage::shownSizeRead, &receiver, [&answers] { ++answers; });
         image->readShownSize(source);
         if (running)
-            QVERIFY(seen->started.tryAcquire(1, 20000));
+            QVERIFY(seen->started.tryAcquire(1, testutils::untilTestLimit));
         image.reset();
         // Gone only once its running reading ended.
         QCOMPARE(seen->ended.load(), running);

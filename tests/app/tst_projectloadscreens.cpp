@@ -7,6 +7,7 @@
 #include "ScreenDriver.h"
 #include "ShapefileParts.h"
 #include "ShellFixture.h"
+#include "TestLimit.h"
 #include "TestServer.h"
 
 #include <QtTest>
@@ -95,7 +96,8 @@ class TstProjectLoadScreens : public QObject
     // Waits for the end of a job started from the page.
     bool ended() const
     {
-        return QTest::qWaitFor([&] { return !ui->property("busyIndicator", "running").toBool(); }, 60000);
+        return QTest::qWaitFor([&] { return !ui->property("busyIndicator", "running").toBool(); },
+                               testutils::untilTestLimit);
     }
 
     QJsonObject lastRequest(const QString& endpoint)
@@ -401,7 +403,7 @@ void TstProjectLoadScreens::startRefusedWhileAStepRuns()
     QCOMPARE(ui->text("loadLabel"), QString("Errore, riprovare"));
     QVERIFY(!ui->property("busyIndicator", "running").toBool());
     QVERIFY(ui->enabled("rowCheckButton"));
-    QVERIFY(next.wait(20000));
+    QVERIFY(next.wait(testutils::untilTestLimit));
     QCOMPARE(ui->text("loadLabel"), QString("Errore, riprovare"));
     QVERIFY(server.requests("initPni").isEmpty());
 

@@ -13,6 +13,7 @@
 #include "ScreenDriver.h"
 #include "ShellFixture.h"
 #include "Source.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 #include "export/ExportReaders.h"
 
@@ -43,7 +44,7 @@ class TstSampleRun : public QObject
         if (!result)
             return false;
         QSignalSpy ready(result.data(), &QQuickItemGrabResult::ready);
-        if (ready.count() == 0 && !ready.wait(30000))
+        if (ready.count() == 0 && !ready.wait(testutils::untilTestLimit))
             return false;
         const QString folder = qEnvironmentVariable("KPX_BINARY_DIR") + "/screenshots";
         return QDir().mkpath(folder) && result->image().save(folder + "/" + file);
@@ -133,7 +134,7 @@ void TstSampleRun::downloadEditAndSynchronise()
     SampleServerRun& server = *runServer;
     ScreenDriver ui(shell);
     // The first screen asks the server for the installation seed and the lookup tables.
-    QTRY_VERIFY_WITH_TIMEOUT(shell.services->isSeedOk(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(shell.services->isSeedOk(), testutils::untilTestLimit);
 
     // The printed user logs in on the way to the synchronisation.
     ui.click("btnSync");
@@ -151,7 +152,7 @@ void TstSampleRun::downloadEditAndSynchronise()
     QTRY_COMPARE(ui.property("boxProject", "count").toInt(), 1);
     ui.click("btnDownload");
     QTRY_VERIFY(shell.current()->property("jobRunning").toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(!shell.current()->property("jobRunning").toBool(), 180000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.current()->property("jobRunning").toBool(), testutils::untilTestLimit);
     QCOMPARE(ui.text("statusLabel"), QString("Completato con successo"));
     waitStill(ui, "busy");
     QVERIFY(grab(shell, "sample-download.png"));
@@ -171,7 +172,7 @@ void TstSampleRun::downloadEditAndSynchronise()
     ui.click("btnMap");
     QVERIFY(ui.waitForScreen("formMap"));
     QQuickItem* map = shell.current();
-    QTRY_VERIFY_WITH_TIMEOUT(map->property("mapStarted").toBool(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(map->property("mapStarted").toBool(), testutils::untilTestLimit);
     // The surveyor moves to the middle of the town and zooms in on its streets.
     QObject* theMap = map->findChild<QObject*>("theMap");
     QVERIFY(theMap);
@@ -203,11 +204,13 @@ void TstSampleRun::downloadEditAndSynchronise()
     auto* general = qobject_cast<kpx::GeneralMap*>(theMap);
     QVERIFY(general);
     for (kpx::Source* source : {general->nodesSource(), general->routesSource(), general->pniRoutesSource()})
-        QTRY_VERIFY_WITH_TIMEOUT(source->isLoaded() && source->countFeatures() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(source->isLoaded() && source->countFeatures() > 0,
+                                 testutils::untilTestLimit);
     // A paint that found a source busy leaves its layer to the next one: the picture waits for them all.
     for (kpx::Layer* layer : general->layerBag().orderedLayers()) {
         if (layer->isVisible() && !layer->source()->isRaster())
-            QTRY_COMPARE_WITH_TIMEOUT(layer->drawnRevision(), layer->source()->revision(), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(layer->drawnRevision(), layer->source()->revision(),
+                                      testutils::untilTestLimit);
     }
     QVERIFY(grab(shell, "sample-map.png"));
 
@@ -226,7 +229,7 @@ void TstSampleRun::downloadEditAndSynchronise()
     QVERIFY(ui.waitForScreen("syncForm"));
     ui.click("rowSyncButton");
     QTRY_VERIFY(shell.current()->property("jobRunning").toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(!shell.current()->property("jobRunning").toBool(), 180000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.current()->property("jobRunning").toBool(), testutils::untilTestLimit);
     QCOMPARE(ui.text("statusLabel"), QString("Completato con successo"));
     waitStill(ui, "busy");
     QVERIFY(grab(shell, "sample-sync.png"));
@@ -250,7 +253,7 @@ void TstSampleRun::segmentFormShowsTheSamplePipes()
     ui.click("btnMap");
     QVERIFY(ui.waitForScreen("formMap"));
     QQuickItem* map = shell.current();
-    QTRY_VERIFY_WITH_TIMEOUT(map->property("mapStarted").toBool(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(map->property("mapStarted").toBool(), testutils::untilTestLimit);
 
     // The segment that holds the project's widest pipe, opened from the map.
     const QString code =

@@ -7,6 +7,7 @@
 #include "HttpClient.h"
 #include "SampleServer.h"
 #include "SampleServerRun.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
 
@@ -124,10 +125,10 @@ void TstSampleServer::bothClientsReachTheSampleProject()
     // The Qt client: the printed user logs in; a wrong password does not.
     QSignalSpy done(&model, &DBase::loginCompleted);
     QVERIFY(model.doLogin(server.user, server.password, QString()));
-    QVERIFY(done.wait(120000));
+    QVERIFY(done.wait(testutils::untilTestLimit));
     QCOMPARE(done.takeFirst().at(0).toBool(), true);
     QVERIFY(model.doLogin(server.user, server.password + "x", QString()));
-    QVERIFY(done.wait(120000));
+    QVERIFY(done.wait(testutils::untilTestLimit));
     QCOMPARE(done.takeFirst().at(0).toBool(), false);
 
     // The sample project: a few hundred nodes and segments, and photos that are real JPEG pictures.

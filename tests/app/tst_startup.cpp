@@ -6,12 +6,12 @@
 // where nothing can be mounted so, the whole of it is skipped.
 
 #include "FuseMounts.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -109,7 +109,7 @@ bool ordinaryUserAvailable()
         return true;
     QProcess probe;
     probe.start(asOrdinaryUser().first(), asOrdinaryUser().mid(1) << "true");
-    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit &&
+    return probe.waitForFinished(testutils::untilTestLimit) && probe.exitStatus() == QProcess::NormalExit &&
            probe.exitCode() == 0;
 }
 
@@ -135,9 +135,8 @@ void start(QProcess& program, const QString& home, As as = As::ThisUser,
 // server of this build is unreachable, so the query fails at once. What it logged is added to err.
 bool waitUntilStarted(QProcess& program, QByteArray& err)
 {
-    QDeadlineTimer deadline(180000);
-    while (!err.contains("APIServer is") && program.state() == QProcess::Running && !deadline.hasExpired()) {
-        program.waitForReadyRead(1000);
+    while (!err.contains("APIServer is") && program.state() == QProcess::Running) {
+        program.waitForReadyRead(testutils::untilTestLimit);
         err += program.readAllStandardError();
     }
     return err.contains("APIServer is") && program.state() == QProcess::Running;
@@ -148,7 +147,7 @@ bool waitUntilStarted(QProcess& program, QByteArray& err)
 bool stopCleanly(QProcess& program, QByteArray& err)
 {
     program.terminate();
-    const bool ended = program.waitForFinished(180000);
+    const bool ended = program.waitForFinished(testutils::untilTestLimit);
     err += program.readAllStandardError();
     return ended && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
@@ -183,9 +182,8 @@ QStringList folderState(const QString& folder)
 // to err.
 bool refused(QProcess& program, const QString& folder, qint64 holder, QByteArray& err)
 {
-    QDeadlineTimer deadline(180000);
-    while (program.state() == QProcess::Running && !err.contains("APIServer is") && !deadline.hasExpired()) {
-        program.waitForReadyRead(1000);
+    while (program.state() == QProcess::Running && !err.contains("APIServer is")) {
+        program.waitForReadyRead(testutils::untilTestLimit);
         err += program.readAllStandardError();
     }
     if (program.state() == QProcess::Running) {
@@ -343,7 +341,7 @@ void TstStartup::startAndQuit()
     if (before == "no renderer")
         extra.insert("QT_QUICK_BACKEND", QString());
     start(program, home.path(), As::ThisUser, extra);
-    QVERIFY(program.waitForStarted(30000));
+    QVERIFY(program.waitForStarted(testutils::untilTestLimit));
 
     // Only once the start-up is done is the session's stop request sent.
     QByteArray err;
@@ -430,7 +428,7 @@ void TstStartup::oneProcessPerDataFolder()
 
     QProcess first;
     start(first, at.home.path(), As::OrdinaryUser);
-    QVERIFY(first.waitForStarted(30000));
+    QVERIFY(first.waitForStarted(testutils::untilTestLimit));
     QByteArray firstErr;
     QVERIFY2(waitUntilStarted(first, firstErr), firstErr.constData());
     QCOMPARE(contentOf(at.lock), QByteArray::number(first.processId()) + '\n');
@@ -438,7 +436,7 @@ void TstStartup::oneProcessPerDataFolder()
     if (meanwhile == "killed") {
         // A crash: the lock file stays behind, naming a process that is gone.
         first.kill();
-        QVERIFY(first.waitForFinished(30000));
+        QVERIFY(first.waitForFinished(testutils::untilTestLimit));
         QVERIFY(QFile::exists(at.lock));
     } else if (meanwhile == "removed") {
         QVERIFY(QFile::remove(at.lock));
@@ -449,9 +447,9 @@ void TstStartup::oneProcessPerDataFolder()
     } else if (meanwhile == "replaced by an ended process's id") {
         QProcess ended;
         ended.start("true", QStringList());
-        QVERIFY(ended.waitForStarted(30000));
+        QVERIFY(ended.waitForStarted(testutils::untilTestLimit));
         const qint64 pid = ended.processId();
-        QVERIFY(ended.waitForFinished(30000));
+        QVERIFY(ended.waitForFinished(testutils::untilTestLimit));
         QFile file(replacement);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write(QByteArray::number(pid) + '\n') > 0);
@@ -466,7 +464,7 @@ void TstStartup::oneProcessPerDataFolder()
 
     QProcess other;
     start(other, at.home.path(), As::OrdinaryUser);
-    QVERIFY(other.waitForStarted(30000));
+    QVERIFY(other.waitForStarted(testutils::untilTestLimit));
     QByteArray err;
     if (second == "runs") {
         // The lock is taken over and the program runs, then ends cleanly and gives the folder up.
@@ -534,7 +532,7 @@ void TstStartup::lockFileNobodyHolds()
 
     QProcess program;
     start(program, home.path());
-    QVERIFY(program.waitForStarted(30000));
+    QVERIFY(program.waitForStarted(testutils::untilTestLimit));
     QByteArray err;
     QVERIFY2(waitUntilStarted(program, err), err.constData());
     QVERIFY(!err.contains("already running"));
@@ -636,7 +634,7 @@ void TstStartup::lockFileAsFound()
 
     QProcess first;
     start(first, at.home.path(), As::OrdinaryUser, extra);
-    QVERIFY(first.waitForStarted(30000));
+    QVERIFY(first.waitForStarted(testutils::untilTestLimit));
     QByteArray firstErr;
     QVERIFY2(waitUntilStarted(first, firstErr), firstErr.constData());
     if (warning.isEmpty())
@@ -662,7 +660,7 @@ void TstStartup::lockFileAsFound()
 
     QProcess other;
     start(other, at.home.path(), As::OrdinaryUser, extra);
-    QVERIFY(other.waitForStarted(30000));
+    QVERIFY(other.waitForStarted(testutils::untilTestLimit));
     QByteArray err;
     if (second == "runs too") {
         QVERIFY2(waitUntilStarted(other, err), err.constData());
@@ -744,7 +742,7 @@ void StartupFixture::oneProcessIn(const QStringList& places)
                 QVERIFY(::chmod(QFile::encodeName(level).constData(), 0755) == 0);
             place->holder.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "flock", "-n",
                                             "-x", folder, "sh", "-c", "echo held; exec cat"});
-            place->holder.waitForReadyRead(30000);
+            place->holder.waitForReadyRead(testutils::untilTestLimit);
             QVERIFY2(place->holder.readAllStandardOutput().startsWith("held"),
                      qPrintable("no other user holds the lock: " +
                                 QString::fromLocal8Bit(place->holder.readAllStandardError())));
@@ -771,7 +769,7 @@ void StartupFixture::oneProcessIn(const QStringList& places)
 
     for (const auto& place : started) {
         const QByteArray name = place->what.toUtf8();
-        QVERIFY2(place->first.waitForStarted(30000), name.constData());
+        QVERIFY2(place->first.waitForStarted(testutils::untilTestLimit), name.constData());
         QVERIFY2(waitUntilStarted(place->first, place->firstErr),
                  (name + '\n' + place->firstErr).constData());
         QVERIFY2(!place->firstErr.contains("Data folder lock:"), (name + '\n' + place->firstErr).constData());
@@ -781,21 +779,21 @@ void StartupFixture::oneProcessIn(const QStringList& places)
     }
     for (const auto& place : started) {
         const QByteArray name = place->what.toUtf8();
-        QVERIFY2(place->other.waitForStarted(30000), name.constData());
+        QVERIFY2(place->other.waitForStarted(testutils::untilTestLimit), name.constData());
         QVERIFY2(refused(place->other, place->folder, place->first.processId(), place->err),
                  (name + '\n' + place->err).constData());
         place->first.terminate();
     }
     for (const auto& place : started) {
         const QByteArray name = place->what.toUtf8();
-        QVERIFY2(place->first.waitForFinished(180000), name.constData());
+        QVERIFY2(place->first.waitForFinished(testutils::untilTestLimit), name.constData());
         place->firstErr += place->first.readAllStandardError();
         QVERIFY2(place->first.exitStatus() == QProcess::NormalExit && place->first.exitCode() == 0,
                  (name + '\n' + place->firstErr).constData());
         QVERIFY2(!QFileInfo::exists(place->folder + "/vindo.lock"), name.constData());
         if (place->holder.state() == QProcess::Running) {
             place->holder.closeWriteChannel();
-            QVERIFY2(place->holder.waitForFinished(30000), name.constData());
+            QVERIFY2(place->holder.waitForFinished(testutils::untilTestLimit), name.constData());
         }
     }
     if (!unavailable.isEmpty())
@@ -833,11 +831,10 @@ void TstStartup::dataFolderThatCannotBeLocked()
 
     QProcess program;
     start(program, at.home.path(), As::OrdinaryUser);
-    QVERIFY(program.waitForStarted(30000));
+    QVERIFY(program.waitForStarted(testutils::untilTestLimit));
     QByteArray err;
-    QDeadlineTimer deadline(180000);
-    while (program.state() == QProcess::Running && !err.contains("APIServer is") && !deadline.hasExpired()) {
-        program.waitForReadyRead(1000);
+    while (program.state() == QProcess::Running && !err.contains("APIServer is")) {
+        program.waitForReadyRead(testutils::untilTestLimit);
         err += program.readAllStandardError();
     }
     const bool started = err.contains("APIServer is");
@@ -887,7 +884,7 @@ void TstStartup::dataFolderOnALockedCard()
 
     QProcess first;
     start(first, at.home.path(), As::OrdinaryUser, extra);
-    QVERIFY(first.waitForStarted(30000));
+    QVERIFY(first.waitForStarted(testutils::untilTestLimit));
     QByteArray firstErr;
     QVERIFY2(waitUntilStarted(first, firstErr), firstErr.constData());
     const QByteArray untold = "Warning: Data folder lock: the process id cannot be written to " +
@@ -897,7 +894,7 @@ void TstStartup::dataFolderOnALockedCard()
 
     QProcess other;
     start(other, at.home.path(), As::OrdinaryUser, extra);
-    QVERIFY(other.waitForStarted(30000));
+    QVERIFY(other.waitForStarted(testutils::untilTestLimit));
     QByteArray err;
     QVERIFY2(refused(other, folder, 0, err), err.constData());
     QVERIFY2(stopCleanly(first, firstErr), firstErr.constData());

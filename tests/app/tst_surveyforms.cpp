@@ -4,6 +4,7 @@
 
 #include "GeneralMapCoords.h"
 #include "ShellFixture.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 #include "app/MapFixture.h"
 
@@ -50,12 +51,16 @@ class TstSurveyForms : public QObject
     QQuickItem* openMap()
     {
         shell->call("pushStackView", {"FormMap.qml"});
-        if (!QTest::qWaitFor([&] { return !shell->stack()->property("busy").toBool(); }))
+        if (!QTest::qWaitFor([&] { return !shell->stack()->property("busy").toBool(); },
+                             testutils::untilTestLimit))
             return nullptr;
         QQuickItem* map = shell->current();
         if (!map || map->objectName() != "formMap")
             return nullptr;
-        return QTest::qWaitFor([&] { return map->property("mapStarted").toBool(); }, 10000) ? map : nullptr;
+        return QTest::qWaitFor([&] { return map->property("mapStarted").toBool(); },
+                               testutils::untilTestLimit)
+                   ? map
+                   : nullptr;
     }
 
     QObject* mapItem(QQuickItem* mapScreen) const { return mapScreen->findChild<QObject*>("theMap"); }
@@ -158,7 +163,7 @@ class TstSurveyForms : public QObject
         if (!result)
             return false;
         QSignalSpy ready(result.data(), &QQuickItemGrabResult::ready);
-        if (ready.count() == 0 && !ready.wait(30000))
+        if (ready.count() == 0 && !ready.wait(testutils::untilTestLimit))
             return false;
         const QString folder = qEnvironmentVariable("KPX_BINARY_DIR") + "/screenshots";
         return QDir().mkpath(folder) && result->image().save(folder + "/" + file);

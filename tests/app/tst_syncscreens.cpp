@@ -7,6 +7,7 @@
 #include "JobStepTexts.h"
 #include "ScreenDriver.h"
 #include "ShellFixture.h"
+#include "TestLimit.h"
 #include "TestServer.h"
 #include "TestUtils.h"
 
@@ -112,7 +113,7 @@ class TstSyncScreens : public QObject
     // Waits for the end of the job the screen runs.
     bool finished() const
     {
-        return QTest::qWaitFor([&] { return !running(); }, 120000);
+        return QTest::qWaitFor([&] { return !running(); }, testutils::untilTestLimit);
     }
 
     bool pushScreen(const QString& file, const QString& name)
@@ -606,7 +607,7 @@ void TstSyncScreens::projectDownload()
     server.setJson("doLogin", QJsonObject{{"status", "ok"}, {"role", role}});
     QSignalSpy loggedIn(shell->model.get(), &DBase::loginCompleted);
     shell->model->doLogin("mario", "segreto", "");
-    QVERIFY(loggedIn.wait(20000));
+    QVERIFY(loggedIn.wait(testutils::untilTestLimit));
     QVERIFY(loggedIn.first().first().toBool());
     server.setJson("listProjects",
                    QJsonObject{{"projects", QJsonArray{QJsonObject{{"pkid", 57},

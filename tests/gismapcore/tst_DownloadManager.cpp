@@ -3,6 +3,7 @@
 #include "DownloadManager.h"
 #include "NetworkNotifications.h"
 #include "SystemHttpProxy.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 
 #include <QAuthenticator>
@@ -144,7 +145,7 @@ private:
         if (manager.runningCount() == 0)
             return true;
         QSignalSpy empty(&manager, &kpx::DownloadManager::downloadQueueIsEmpty);
-        return empty.wait(20000) && manager.runningCount() == 0;
+        return empty.wait(testutils::untilTestLimit) && manager.runningCount() == 0;
     }
 
 private slots:
@@ -160,16 +161,17 @@ private slots:
                        QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
                        QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
                        QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
-        QVERIFY(openssl.waitForFinished(60000));
+        QVERIFY(openssl.waitForFinished(testutils::untilTestLimit));
         QCOMPARE(openssl.exitCode(), 0);
 
         const QString script =
             qEnvironmentVariable("KPX_SOURCE_DIR") + "/tests/gismapcore/download_server.py";
-        server.start(QStringLiteral("python3"), {script, cert, key});
-        QVERIFY(server.waitForStarted());
+        server.start(KPX_PYTHON, {script, cert, key});
+        QVERIFY(server.waitForStarted(testutils::untilTestLimit));
         while (httpPort == 0 || httpsPort == 0) {
             if (!server.canReadLine())
-                QVERIFY2(server.waitForReadyRead(20000), "the test server did not report its ports");
+                QVERIFY2(server.waitForReadyRead(testutils::untilTestLimit),
+                         "the test server ended before it reported its ports");
             const QList<QByteArray> words = server.readLine().trimmed().split(' ');
             if (words.size() == 2 && words[0] == "HTTP")
                 httpPort = words[1].toInt();
@@ -253,7 +255,7 @@ private slots:
         kpx::DownloadManager manager(nullptr, &silent);
         QSignalSpy empty(&manager, &kpx::DownloadManager::downloadQueueIsEmpty);
         manager.download(http("/bytes?n=3"), VerbGet, 1, QString(), 0, 1, 0, 0, 0);
-        QVERIFY(empty.wait(20000));
+        QVERIFY(empty.wait(testutils::untilTestLimit));
         QCOMPARE(manager.runningCount(), 0);
     }
 
@@ -408,7 +410,7 @@ private slots:
         listener.followUp = http("/bytes?n=5");
         QSignalSpy empty(&manager, &kpx::DownloadManager::downloadQueueIsEmpty);
         manager.download(http("/bytes?n=5"), VerbGet, 0, QStringLiteral("chain"), 0, 0, 0, 0, 0);
-        QVERIFY(empty.wait(20000));
+        QVERIFY(empty.wait(testutils::untilTestLimit));
         QCOMPARE(listener.calls.size(), 2);
         QCOMPARE(listener.calls.last().attrName, QStringLiteral("followUp"));
         QCOMPARE(empty.count(), 1);

@@ -9,6 +9,7 @@
 #include "LayerRaster.h"
 #include "LayerVector.h"
 #include "SourceBag.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 #include "WorkerLoadThread.h"
 #include "WorkerThreadContextBase.h"
@@ -453,7 +454,7 @@ private slots:
         const geos::geom::Envelope view(0, 10, 0, 10);
 
         bag.requestLoad(view, 15);
-        QVERIFY(gate.entered.tryAcquire(1, 20000));
+        QVERIFY(gate.entered.tryAcquire(1, testutils::untilTestLimit));
         s->setLoaded(false); // the data changed while the loader was reading
         gate.open.release();
         QTRY_COMPARE(results.count, 1);
@@ -491,7 +492,7 @@ private slots:
         kpx::Layer* layer = layers.createLayerRaster("osm", osm, "basemap");
         startWorkers(&owner, &bag, 1);
         bag.requestLoad(geos::geom::Envelope(0, 10, 0, 10), 15);
-        QVERIFY(gate.entered.tryAcquire(1, 20000));
+        QVERIFY(gate.entered.tryAcquire(1, testutils::untilTestLimit));
 
         std::atomic<bool> hiding{false};
         std::thread gui([&] {
@@ -503,7 +504,7 @@ private slots:
         QVERIFY(hiding);
         gate.open.release();
         gui.join();
-        QVERIFY(loaderDone.tryAcquire(1, 20000));
+        QVERIFY(loaderDone.tryAcquire(1, testutils::untilTestLimit));
         QTRY_COMPARE(osm->lockHolder(), 0);
         QTRY_COMPARE(bag.queuedCount(), 0);
 
@@ -575,7 +576,7 @@ private slots:
         layers.createLayerVector("nodes", s, "vectormap");
         startWorkers(&owner, &bag, 2);
         bag.requestLoad(geos::geom::Envelope(0, 10, 0, 10), 15);
-        QVERIFY(gate.entered.tryAcquire(1, 20000));
+        QVERIFY(gate.entered.tryAcquire(1, testutils::untilTestLimit));
         QTRY_COMPARE(bag.waitingWorkers(), 1);
         // Only the stop requests: no separate wake. The idle worker ends well before its wait would.
         for (kpx::WorkerLoadThread* w : qAsConst(workers))

@@ -7,6 +7,7 @@
 #include "LayerVector.h"
 #include "Source.h"
 #include "SourceBag.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 
 #include <QQuickWindow>
@@ -34,7 +35,7 @@ public:
         map->setSize(QSizeF(400, 300));
         window.show();
         // A window that never shows fails the test that made it.
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, testutils::untilTestLimit));
     }
 
     void move(const QPoint& pos, Qt::MouseButtons buttons = Qt::LeftButton)

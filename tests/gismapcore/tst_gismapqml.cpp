@@ -10,6 +10,7 @@
 #include "MetadataDescriptor.h"
 #include "Source.h"
 #include "SourceBag.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 
 #include <QClipboard>
@@ -347,11 +348,11 @@ private slots:
         auto* map = new kpx::GisMap(window.contentItem());
         map->setSize(QSizeF(100, 80));
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, testutils::untilTestLimit));
         QSharedPointer<QQuickItemGrabResult> grab = map->grabToImage();
         QVERIFY(grab);
         QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-        QVERIFY(ready.wait());
+        QVERIFY(ready.wait(testutils::untilTestLimit));
 
         // Only the exact name "clipboard" goes to the clipboard; any other name is a file.
         QGuiApplication::clipboard()->clear();

@@ -8,6 +8,7 @@
 #include "LayerVector.h"
 #include "Source.h"
 #include "SourceBag.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 
 #include <QGuiApplication>
@@ -450,7 +451,7 @@ private slots:
         map->setSize(QSizeF(100, 100));
         QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, testutils::untilTestLimit));
         QTRY_VERIFY(map->paints > 0);
         // The frame of the first paint is out: no paint of the start is pending any more.
         QTRY_VERIFY(!swapped.isEmpty());
@@ -476,7 +477,7 @@ private slots:
             source->createFeature(1, map->geometryFactory()->createPoint(geos::geom::Coordinate(
                                          map->getCenter().x(), map->getCenter().y()))));
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, testutils::untilTestLimit));
         QTRY_COMPARE(layer->drawnRevision(), source->revision());
 
         // A paint finds the source held by a worker and leaves its layer out.
@@ -509,12 +510,12 @@ private slots:
             1, map->geometryFactory()->createPoint(geos::geom::Coordinate(p.x(), p.y()))));
         map->layerBag().refresh();
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, testutils::untilTestLimit));
         // The item with its child items (the scale bar), rendered by the scene graph.
         QSharedPointer<QQuickItemGrabResult> grab = map->grabToImage();
         QVERIFY(grab);
         QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-        QVERIFY(ready.wait());
+        QVERIFY(ready.wait(testutils::untilTestLimit));
         const QImage image = grab->image().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(image.size(), QSize(400, 300));
         QVERIFY(near(image.pixelColor(300, 60), Qt::red, 90));

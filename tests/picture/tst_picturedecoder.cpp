@@ -11,6 +11,7 @@
 #include "JpegEngine.h"
 #include "PictureDecoder.h"
 #include "SizedPictures.h"
+#include "TestLimit.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -117,7 +118,7 @@ QByteArray jpegWithRestarts(const QImage& image, QString& why)
     encoder.start("cjpeg", {"-quality", "90", "-restart", "1"});
     encoder.write(ppm);
     encoder.closeWriteChannel();
-    if (!encoder.waitForFinished(60000) || encoder.exitStatus() != QProcess::NormalExit ||
+    if (!encoder.waitForFinished(testutils::untilTestLimit) || encoder.exitStatus() != QProcess::NormalExit ||
         encoder.exitCode() != 0) {
         why = "cjpeg (libjpeg-turbo-progs) did not run: " + encoder.errorString() + " " +
               QString::fromLocal8Bit(encoder.readAllStandardError());

@@ -1,6 +1,7 @@
 // DBase on a real SQLite file: opening, settings, seed, backup and the serialised connection.
 #include "DBase.h"
 #include "SqlSavepoint.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 
 #include <QCoreApplication>
@@ -318,7 +319,7 @@ private slots:
             took = true;
         });
         other->start();
-        QVERIFY(other->wait(30000));
+        QVERIFY(other->wait(testutils::untilTestLimit));
         delete other;
         QVERIFY(took);
     }
@@ -388,7 +389,7 @@ private slots:
                 rows = q.value(0).toInt();
         });
         other->start();
-        QVERIFY(other->wait(30000));
+        QVERIFY(other->wait(testutils::untilTestLimit));
         delete other;
         QCOMPARE(rows, kept ? 2 : 0);
         QVERIFY(store->transaction());
@@ -444,7 +445,7 @@ private slots:
             inTransaction.release();
             // Roll back only once the GUI thread's write is waiting at the connection, so that
             // it would have run inside this transaction if nothing kept it out.
-            for (int i = 0; i < 12000 && !sawGuiWaiting; ++i) {
+            while (!sawGuiWaiting) {
                 if (store->gate().waitingCount() == 1)
                     sawGuiWaiting = true;
                 else
@@ -458,7 +459,7 @@ private slots:
         // On the GUI thread: blocks until the job's transaction has ended.
         QVERIFY(store->setMetadata("last_user", "gui"));
 
-        QVERIFY(job->wait(30000));
+        QVERIFY(job->wait(testutils::untilTestLimit));
         delete job;
         QVERIFY(sawGuiWaiting);
         QVERIFY(jobOk);
@@ -492,7 +493,7 @@ private slots:
         QThread* other = QThread::create(
             [&] { otherOk = store->isDbOpened() && store->transaction() && store->rollback(); });
         other->start();
-        QVERIFY(other->wait(30000));
+        QVERIFY(other->wait(testutils::untilTestLimit));
         delete other;
         QVERIFY(otherOk);
         QVERIFY(store->transaction());

@@ -2,6 +2,7 @@
 // marker, the two-step login, users and groups, saves, requests that never get an answer, the update
 // download (streamed, checked, HTTPS only), and credentials kept to the project server.
 #include "DBase.h"
+#include "TestLimit.h"
 #include "TestServer.h"
 #include "TestUtils.h"
 
@@ -134,7 +135,7 @@ private slots:
         // The login of this store goes to the chosen server.
         QSignalSpy done(db.get(), &DBase::loginCompleted);
         db->doLogin("mario", "pw", "");
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(testutils::untilTestLimit));
         QCOMPARE(lastOf(server, "doLogin").value("path").toString(), services + "/doLogin");
     }
     void switchToTestMakesTheDownloadsFolder()
@@ -235,7 +236,7 @@ private slots:
         logLines.clear();
         const QtMessageHandler previous = qInstallMessageHandler(captureLog);
         QVERIFY(db->doLogin("mario rossi", password, role));
-        const bool finished = done.wait(10000);
+        const bool finished = done.wait(testutils::untilTestLimit);
         QTest::qWait(50); // nothing further may follow
         qInstallMessageHandler(previous);
         QVERIFY(finished);
@@ -275,7 +276,7 @@ private slots:
         QSignalSpy done(db.get(), &DBase::loginCompleted);
         db->doLogin("mario", "first", "");
         db->doLogin("mario", "second", "");
-        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, testutils::untilTestLimit);
         QVERIFY(db->keptPassword().isEmpty());
         const QJsonArray logins = server.requests("doLogin");
         QVERIFY(!logins.isEmpty());
@@ -295,7 +296,7 @@ private slots:
                                     {"headers", QJsonObject{{"WWW-Authenticate", "Basic realm=\"x\""}}}});
         QSignalSpy done(db.get(), &DBase::loginCompleted);
         db->doLogin("mario", "pw", "");
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(testutils::untilTestLimit));
         QCOMPARE(done.at(0).at(0).toBool(), false);
         QCOMPARE(done.at(0).at(1).toString(), QString("Unknown error"));
     }
@@ -329,15 +330,17 @@ private slots:
                 impatient.doLogin("mario", "pw", "");
             else
                 impatient.saveUser("mario", "", "VIEW", "", 1);
-            QVERIFY(done.wait(10000));
+            QVERIFY(done.wait(testutils::untilTestLimit));
             QCOMPARE(done.at(0).at(0).toBool(), false);
             QCOMPARE(done.at(0).at(1).toString(), QString("Unknown error"));
 
             if (!endpoint.isEmpty()) {
+                // The server answers again, within the store's usual time.
                 server.reset();
+                impatient.manager().setTransferTimeout(kpx::DownloadManager::defaultTransferTimeoutMs);
                 QSignalSpy users(&impatient, &DBase::usersReady);
                 impatient.askUsers("");
-                QVERIFY(users.wait(10000));
+                QVERIFY(users.wait(testutils::untilTestLimit));
                 QCOMPARE(users.at(0).at(0).toBool(), true);
             }
         }
@@ -376,16 +379,18 @@ private slots:
             db->askGroups("");
         else
             db->doLogin("mario", "pw", "");
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(testutils::untilTestLimit));
         QCOMPARE(done.at(0).at(0).toBool(), false);
         QCOMPARE(done.at(0).at(1).toString(), QString("Unknown error"));
         const qint64 grownKb = memory.growthKb();
         QVERIFY2(grownKb < hugeReply / 1024 / 8, qPrintable(QString("%1 kB").arg(grownKb)));
 
+        // The server answers again, within the store's usual limits.
         server.reset();
+        db->manager().setLimits(0, kpx::DownloadManager::defaultReplyLimits);
         QSignalSpy again(db.get(), &DBase::loginCompleted);
         db->doLogin("mario", "pw", "");
-        QVERIFY(again.wait(10000));
+        QVERIFY(again.wait(testutils::untilTestLimit));
         QCOMPARE(again.at(0).at(0).toBool(), true);
     }
 
@@ -393,7 +398,7 @@ private slots:
     {
         QSignalSpy ready(db.get(), &DBase::usersReady);
         db->askUsers("");
-        QVERIFY(ready.wait(10000));
+        QVERIFY(ready.wait(testutils::untilTestLimit));
         QCOMPARE(ready.at(0).at(0).toBool(), true);
         QVERIFY(paramsOf(lastOf(server, "users")).isEmpty());
         const QVariantList rows = db->getServerVarList();
@@ -410,7 +415,7 @@ private slots:
         QCOMPARE(rows[1].toMap().value("groups").toList().size(), 0);
 
         db->askUsers("mario");
-        QVERIFY(ready.wait(10000));
+        QVERIFY(ready.wait(testutils::untilTestLimit));
         QCOMPARE(paramsOf(lastOf(server, "users")), (QList<QStringList>{{"user", "mario"}}));
     }
 
@@ -418,7 +423,7 @@ private slots:
     {
         QSignalSpy ready(db.get(), &DBase::groupsReady);
         db->askGroups("g1");
-        QVERIFY(ready.wait(10000));
+        QVERIFY(ready.wait(testutils::untilTestLimit));
         QCOMPARE(ready.at(0).at(0).toBool(), true);
         QCOMPARE(paramsOf(lastOf(server, "groups")), (QList<QStringList>{{"group", "g1"}}));
         const QVariantList rows = db->getServerVarList();
@@ -458,7 +463,7 @@ private slots:
         QSignalSpy users(db.get(), &DBase::usersReady);
         QSignalSpy groups(db.get(), &DBase::groupsReady);
         db->askGroups("");
-        QVERIFY(groups.wait(10000));
+        QVERIFY(groups.wait(testutils::untilTestLimit));
         QVERIFY(!db->getServerVarList().isEmpty());
         groups.clear();
 
@@ -468,7 +473,7 @@ private slots:
             db->askUsers("");
         else
             db->askGroups("");
-        QVERIFY(spy.wait(10000));
+        QVERIFY(spy.wait(testutils::untilTestLimit));
         QCOMPARE(spy.at(0).at(0).toBool(), ok);
         QCOMPARE(spy.at(0).at(1).toString(), message);
         if (!ok)
@@ -527,7 +532,7 @@ private slots:
             db->saveUser(args[0], args[1], args[2], args[3], 1);
         else
             db->saveGroup(args[0], args[1], 1);
-        const bool finished = saved.wait(10000);
+        const bool finished = saved.wait(testutils::untilTestLimit);
         qInstallMessageHandler(previous);
         QVERIFY(finished);
         // The new password travels in the address; the logged address keeps it masked.
@@ -556,7 +561,7 @@ private slots:
         QSignalSpy ready(db.get(), &DBase::updateReady);
         QSignalSpy progress(db.get(), &DBase::downloadRunning);
         QVERIFY(db->downloadUpdate());
-        QVERIFY(ready.wait(10000));
+        QVERIFY(ready.wait(testutils::untilTestLimit));
         QCOMPARE(ready.at(0).at(0).toBool(), true);
         QCOMPARE(ready.at(0).at(1).toString(), QString());
         QFile f(target);
@@ -575,7 +580,7 @@ private slots:
         progress.clear();
         QSignalSpy users(db.get(), &DBase::usersReady);
         db->askUsers("");
-        QVERIFY(users.wait(10000));
+        QVERIFY(users.wait(testutils::untilTestLimit));
         QVERIFY(progress.isEmpty());
     }
 
@@ -592,7 +597,7 @@ private slots:
         db->setLastReleasePath(server.address() + "/downloads/big.zip");
         QSignalSpy ready(db.get(), &DBase::updateReady);
         QVERIFY(db->downloadUpdate());
-        QVERIFY(ready.wait(240000));
+        QVERIFY(ready.wait(testutils::untilTestLimit));
         QCOMPARE(ready.at(0).at(0).toBool(), true);
         QCOMPARE(QFileInfo(target).size(), size);
         QFile f(target);
@@ -659,11 +664,13 @@ private slots:
                 .replace("{tls}", server.address())
                 .replace("{localhost}", server.address("localhost"))
                 .replace("{plain}", QString("http://127.0.0.1:%1").arg(server.listenerPort("plain"))));
-        // Replies that give up sending: the store's requests give up sooner.
-        db->manager().setTransferTimeout(1000);
+        // A reply that gives up sending: the store's request gives up sooner, yet late enough for the
+        // first bytes of a loaded machine. The others keep the usual time.
+        if (reply.value("stall").toBool())
+            db->manager().setTransferTimeout(5000);
         QSignalSpy ready(db.get(), &DBase::updateReady);
         QCOMPARE(db->downloadUpdate(), asked);
-        QVERIFY(!ready.isEmpty() || ready.wait(10000));
+        QVERIFY(!ready.isEmpty() || ready.wait(testutils::untilTestLimit));
         db->manager().setTransferTimeout(kpx::DownloadManager::defaultTransferTimeoutMs);
         QCOMPARE(ready.size(), 1);
         QCOMPARE(ready.at(0).at(0).toBool(), false);
@@ -693,7 +700,7 @@ private slots:
         db->setLastReleasePath(server.address() + "/downloads/VINDO_setup.zip");
         QSignalSpy ready(db.get(), &DBase::updateReady);
         db->downloadUpdate();
-        QVERIFY(ready.wait(10000));
+        QVERIFY(ready.wait(testutils::untilTestLimit));
         QVERIFY(QDir(target).removeRecursively());
         QCOMPARE(ready.at(0).at(0).toBool(), false);
         QCOMPARE(ready.at(0).at(1).toString(), QString("Errore scrivendo in downloads"));
@@ -707,7 +714,7 @@ private slots:
         DBase elsewhere("VINDO", nullptr, other.address());
         QSignalSpy done(&elsewhere, &DBase::loginCompleted);
         elsewhere.doLogin("mario", "pw", "");
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(testutils::untilTestLimit));
         QCOMPARE(done.at(0).at(0).toBool(), false);
         QCOMPARE(done.at(0).at(1).toString(), QString("Unknown error"));
         QVERIFY(other.requests().isEmpty());

@@ -5,6 +5,7 @@
 #include "ModelFixture.h"
 #include "Source.h"
 #include "SourceBag.h"
+#include "TestLimit.h"
 #include "WorkDbContext.h"
 #include "WorkerLoadThread.h"
 
@@ -163,7 +164,7 @@ private slots:
             w->requestStop();
         bag.wakeAllWorkers();
         for (auto& w : workers)
-            QVERIFY(w->wait(20000));
+            QVERIFY(w->wait(testutils::untilTestLimit));
         workers.clear();
 
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
@@ -201,7 +202,7 @@ private slots:
         const bool ok = f.model->saveNode(code, 3, 0, 0, 0, 0, 0, 0, "chiusino rotto", "", "", "", -1, 0, 0,
                                           1, 0, 0, "", 0, "");
         saved.release();
-        QVERIFY(worker->wait(30000));
+        QVERIFY(worker->wait(testutils::untilTestLimit));
         delete worker;
         QVERIFY(ok);
         QVERIFY(workerOk);

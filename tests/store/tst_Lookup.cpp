@@ -1,5 +1,6 @@
 // Lookup tables on a real database: replacement from the server's lists, freshness, readers.
 #include "ModelFixture.h"
+#include "TestLimit.h"
 
 #include <QSemaphore>
 #include <QSqlQuery>
@@ -228,10 +229,10 @@ private slots:
         int regions = -1;
         QThread* reader = QThread::create([&] { regions = f.model->getRegioni(false).size(); });
         reader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(f.model->gate().waitingCount(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.model->gate().waitingCount(), 1, testutils::untilTestLimit);
         mayCommit.release();
-        QVERIFY(job->wait(30000));
-        QVERIFY(reader->wait(30000));
+        QVERIFY(job->wait(testutils::untilTestLimit));
+        QVERIFY(reader->wait(testutils::untilTestLimit));
         delete job;
         delete reader;
         QVERIFY(jobOk);

@@ -1,6 +1,7 @@
 // Points of interest, the look-ups by code and table, and the pipes of nodes and segments.
 #include "GPoint3d.h"
 #include "ModelFixture.h"
+#include "TestLimit.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -157,7 +158,7 @@ private slots:
         QTRY_COMPARE(f.model->gate().waitingCount(), 1); // waits for the store
         QCOMPARE(int(done), 0);
         f.model->unlockDb();
-        QVERIFY(t->wait(5000));
+        QVERIFY(t->wait(testutils::untilTestLimit));
         QCOMPARE(int(done), 1);
     }
 

@@ -1,4 +1,5 @@
 // The load workers' own database connections.
+#include "TestLimit.h"
 #include "TestUtils.h"
 #include "WorkDbContext.h"
 
@@ -98,7 +99,7 @@ private slots:
             threads.back()->start();
         }
         for (auto& t : threads)
-            QVERIFY(t->wait(10000));
+            QVERIFY(t->wait(testutils::untilTestLimit));
         names.sort();
         QCOMPARE(names, (QStringList{"WORK_0", "WORK_1", "WORK_2"}));
         QCOMPARE(values, (QVector<int>{42, 42, 42}));

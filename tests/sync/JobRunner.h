@@ -3,6 +3,7 @@
 // signal, while the step is below the count; collects the progress texts and the requests.
 
 #include "DizServices.h"
+#include "TestLimit.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -57,7 +58,7 @@ inline Run run(DizServices& services, const Job& job, int count)
     QElapsedTimer clock;
     for (int step = 0; step < count; ++step) {
         clock.start();
-        if (!(services.*job.start)(step) || !next.wait(60000) || next.count() != step + 1)
+        if (!(services.*job.start)(step) || !next.wait(testutils::untilTestLimit) || next.count() != step + 1)
             return result;
         result.stepMs << clock.elapsed();
     }

@@ -8,6 +8,7 @@
 #include "DizServices.h"
 #include "LogCapture.h"
 #include "ModelFixture.h"
+#include "TestLimit.h"
 #include "TestServer.h"
 
 #include <QSemaphore>
@@ -106,7 +107,7 @@ private:
         int step = 0;
         services.startSync(step);
         while (next.count() < count) {
-            if (!next.wait(10000))
+            if (!next.wait(testutils::untilTestLimit))
                 return -1;
             if (++step < count)
                 services.startSync(step);
@@ -331,6 +332,7 @@ private slots:
         server.setReply(endpoint, reply);
         DizServices services(model.get(), &events);
         services.httpClient().setReplyLimit(256 * 1024);
+        const HttpClient::Timeouts usual = services.httpClient().timeouts(HttpClient::Timing::Short);
         services.httpClient().setTimeouts(HttpClient::Timing::Short, {1000, 1500});
 
         QVERIFY(!(services.fetchAPIServer() && services.prepareSeed()));
@@ -346,7 +348,10 @@ private slots:
             QVERIFY(r.toObject().value("headers").toObject().value("host").toString() !=
                     QString("127.0.0.1:%1").arg(plain));
 
+        // The server behaves, and the requests have their usual time again: a TLS connection of a loaded
+        // machine under the sanitizers takes longer than the bounds above.
         server.reset();
+        services.httpClient().setTimeouts(HttpClient::Timing::Short, usual);
         QVERIFY(services.fetchAPIServer());
         QVERIFY(services.prepareSeed());
         QCOMPARE(model->getSeed(), QString("ab12"));
@@ -568,7 +573,7 @@ private slots:
                 QVERIFY2((services.*job.start)(step), job.name);
                 if (services.getKeepLocalChanges())
                     keeping << step;
-                QVERIFY2(next.wait(10000), job.name);
+                QVERIFY2(next.wait(testutils::untilTestLimit), job.name);
             }
             QVERIFY2(keeping == job.keeping, job.name);
         }
@@ -658,7 +663,8 @@ private slots:
         }
         QSignalSpy next(&services, &DizServices::syncNext);
         QVERIFY(services.startSync(0));
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests(stepDiscovers ? "ver" : "/plain/long").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(stepDiscovers ? "ver" : "/plain/long").size(), 1,
+                                  testutils::untilTestLimit);
 
         QElapsedTimer waited;
         waited.start();
@@ -667,7 +673,7 @@ private slots:
         QVERIFY2(ms < services.httpClient().timeouts(HttpClient::Timing::Short).totalMs + 1000,
                  qPrintable(QString::number(ms)));
         QVERIFY2(services.isBusy(), "the step's transfer is still under way");
-        QVERIFY(next.wait(30000));
+        QVERIFY(next.wait(testutils::untilTestLimit));
         if (!stepDiscovers)
             QCOMPARE(services.stepStatus, 200);
     }
@@ -683,18 +689,18 @@ private slots:
         services.release = &release;
         QSignalSpy next(&services, &DizServices::syncNext);
         QVERIFY(services.startSync(0));
-        QVERIFY(entered.tryAcquire(1, 10000));
+        QVERIFY(entered.tryAcquire(1, testutils::untilTestLimit));
         QVERIFY(services.isBusy());
         QVERIFY(!services.startSync(1));
         release.release();
-        QVERIFY(next.wait(10000));
+        QVERIFY(next.wait(testutils::untilTestLimit));
         // The refused start made no thread, so no second signal can follow.
         QVERIFY(!services.isBusy());
         QCOMPARE(next.count(), 1);
         QCOMPARE(steps, QVector<int>{0});
         QVERIFY(!services.isBusy());
         QVERIFY(services.startSync(1));
-        QVERIFY(next.wait(10000));
+        QVERIFY(next.wait(testutils::untilTestLimit));
         QCOMPARE(steps, (QVector<int>{0, 1}));
     }
 
@@ -736,7 +742,7 @@ private slots:
         services->release = &release;
         services->leftRunner = &left;
         QVERIFY(services->startSync(0));
-        QVERIFY(entered.tryAcquire(1, 10000));
+        QVERIFY(entered.tryAcquire(1, testutils::untilTestLimit));
         // Let the step go only a little after the destructor has started waiting.
         QThread* releaser = QThread::create([&] {
             QThread::msleep(200);
@@ -745,7 +751,7 @@ private slots:
         releaser->start();
         services.reset();
         QVERIFY(left);
-        QVERIFY(releaser->wait(10000));
+        QVERIFY(releaser->wait());
         delete releaser;
     }
 

@@ -11,6 +11,7 @@
 #include "DownloadFixture.h"
 #include "ExportReading.h"
 #include "GRect2d.h"
+#include "TestLimit.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -52,8 +53,8 @@ class TstDeepNesting : public QObject
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {QString("%1:%2").arg(QTest::currentTestFunction(), QTest::currentDataTag())});
-        QVERIFY(child.waitForStarted());
-        QVERIFY2(child.waitForFinished(240000), "the child did not end");
+        QVERIFY(child.waitForStarted(testutils::untilTestLimit));
+        QVERIFY2(child.waitForFinished(testutils::untilTestLimit), "the child did not end");
         const QString output = QString::fromLocal8Bit(child.readAll());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
         QVERIFY2(output.contains("PASS   : TstDeepNesting::" + row), qPrintable(output));
@@ -87,12 +88,13 @@ class TstDeepNesting : public QObject
             // Not once only: the store's client asks first without the account and is refused.
             f.server.setReply("initLogin", reply);
             QSignalSpy done(f.model.get(), &DBase::loginCompleted);
-            return f.model->doLogin("mario", "pw", "") && done.wait(15000) && done.at(0).at(0).toBool();
+            return f.model->doLogin("mario", "pw", "") && done.wait(testutils::untilTestLimit) &&
+                   done.at(0).at(0).toBool();
         }
         if (kind == "owners") {
             f.server.setReply("getOwners", reply);
             QSignalSpy done(f.model.get(), &VivIvodo::getOwnersDone);
-            return f.model->getOwners() && done.wait(15000) && done.at(0).at(0).toBool();
+            return f.model->getOwners() && done.wait(testutils::untilTestLimit) && done.at(0).at(0).toBool();
         }
         if (kind == "lookup table")
             return f.model->decoInsert("DECO_ROUTE_PROP", QDateTime(QDate(2024, 1, 5), QTime(8, 0)),

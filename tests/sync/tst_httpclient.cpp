@@ -4,6 +4,7 @@
 // abandoned at the application's end.
 #include "HttpClient.h"
 #include "LogCapture.h"
+#include "TestLimit.h"
 #include "TestServer.h"
 #include "TestUtils.h"
 
@@ -375,7 +376,7 @@ private slots:
                 otherThread = http.get(url("/plain/slow"), other, QString(), QString());
             });
             t->start();
-            QVERIFY(t->wait(30000));
+            QVERIFY(t->wait(testutils::untilTestLimit));
             delete t;
         }
         QCOMPARE(otherThread, 0);
@@ -473,8 +474,8 @@ private slots:
             QThread::create([&] { sb = http.get(url("/plain/hello.json"), b, QString(), QString()); });
         t1->start();
         t2->start();
-        QVERIFY(t1->wait(30000));
-        QVERIFY(t2->wait(30000));
+        QVERIFY(t1->wait(testutils::untilTestLimit));
+        QVERIFY(t2->wait(testutils::untilTestLimit));
         delete t1;
         delete t2;
         QCOMPARE(sa, 200);
@@ -502,7 +503,7 @@ private slots:
             t->wait();
             delete t;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests("/plain/long").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests("/plain/long").size(), 1, testutils::untilTestLimit);
 
         QElapsedTimer waited;
         waited.start();
@@ -514,7 +515,7 @@ private slots:
         QVERIFY2(ms < http.timeouts(HttpClient::Timing::Short).totalMs, qPrintable(QString::number(ms)));
         QVERIFY2(t->isRunning(), "the job's transfer is still under way");
 
-        QVERIFY(t->wait(30000));
+        QVERIFY(t->wait(testutils::untilTestLimit));
         QCOMPARE(jobStatus, 200);
         QCOMPARE(job, QString("long"));
     }
@@ -542,9 +543,9 @@ private slots:
             t->wait();
             delete t;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests("/plain/drip").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests("/plain/drip").size(), 1, testutils::untilTestLimit);
         http.abandonTransfers();
-        QVERIFY(t->wait(30000));
+        QVERIFY(t->wait(testutils::untilTestLimit));
         QCOMPARE(jobStatus, 0);
         QVERIFY2(log.contains("HttpClient: request to " + url("/plain/drip") + " abandoned"),
                  qPrintable(log.all()));
@@ -553,7 +554,7 @@ private slots:
         delete t;
         t = jobGet("/plain/hello.json");
         t->start();
-        QVERIFY(t->wait(30000));
+        QVERIFY(t->wait(testutils::untilTestLimit));
         QCOMPARE(jobStatus, 0);
         QString body;
         QCOMPARE(http.post(url("/plain/hello.json"), "application/json", "{}", body, QString(), QString()),

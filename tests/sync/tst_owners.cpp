@@ -1,6 +1,7 @@
 // Parcel owners against the test project server over real TLS: the exact requests of the three calls,
 // the conversation with and without a round on the cadastral service, the failure of each reply, an
 // import that fails for one parcel and is retried, and the owner lists and clipboard text of the screens.
+#include "TestLimit.h"
 #include "TestServer.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
@@ -105,7 +106,7 @@ private:
                 finished = true;
             });
         model->prepareOwners();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 15000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, testutils::untilTestLimit); }();
         disconnect(a);
         disconnect(b);
         disconnect(c);
@@ -295,7 +296,7 @@ private slots:
         // A login reply goes past the owner handlers to the store's own.
         QSignalSpy login(model.get(), &DBase::loginCompleted);
         model->doLogin("mario", "pw", "");
-        QVERIFY(login.wait(10000));
+        QVERIFY(login.wait(testutils::untilTestLimit));
     }
 
     void lists()

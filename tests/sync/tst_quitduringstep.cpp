@@ -6,6 +6,7 @@
 #include "DizServices.h"
 #include "KilledChild.h"
 #include "ModelFixture.h"
+#include "TestLimit.h"
 #include "TestServer.h"
 
 #include <QFile>
@@ -130,17 +131,18 @@ private slots:
                 child.waitForFinished(10000);
             }
         });
-        QVERIFY(child.waitForStarted(30000));
+        QVERIFY(child.waitForStarted(testutils::untilTestLimit));
         QByteArray output;
         if (blocker == "transfer")
-            QTRY_COMPARE_WITH_TIMEOUT(server.requests("ver").size(), 1, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(server.requests("ver").size(), 1, testutils::untilTestLimit);
         else
-            QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("blocked\n"), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("blocked\n"),
+                                     testutils::untilTestLimit);
 
         // The application quits while the step is blocked.
         QVERIFY(child.write("quit\n") == 5);
-        QVERIFY(child.waitForBytesWritten(10000));
-        QVERIFY2(child.waitForFinished(30000), "the process has not ended");
+        QVERIFY(child.waitForBytesWritten(testutils::untilTestLimit));
+        QVERIFY2(child.waitForFinished(testutils::untilTestLimit), "the process has not ended");
         const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == exitCode, qPrintable(errors.right(2000)));

@@ -8,6 +8,7 @@
 #include "LogCapture.h"
 #include "ModelFixture.h"
 #include "ShapefileParts.h"
+#include "TestLimit.h"
 #include "TestServer.h"
 
 #include <QCryptographicHash>
@@ -105,7 +106,8 @@ class TstShapefileLoad : public QObject
         const int count = pni ? services->loadPNICount(supplyType) : services->loadCount();
         Run run;
         for (int step = 0; step < count; ++step) {
-            if (!(pni ? services->loadPNIDo(step) : services->loadDo(step)) || !next.wait(20000)) {
+            if (!(pni ? services->loadPNIDo(step) : services->loadDo(step)) ||
+                !next.wait(testutils::untilTestLimit)) {
                 qWarning() << "step" << step << "did not run";
                 return run;
             }
@@ -672,10 +674,10 @@ void TstShapefileLoad::oneStepAtATime()
     QVERIFY(!services->loadPNIDo(0));
     services->loadProjectSetParameters(dir->filePath("elsewhere"), "Altro", 1, "g2", 4326);
     QCOMPARE(shown.size(), 1);
-    QVERIFY(next.wait(20000));
+    QVERIFY(next.wait(testutils::untilTestLimit));
     QVERIFY(services->getSyncCanGo());
     QVERIFY(services->loadDo(1));
-    QVERIFY(next.wait(20000));
+    QVERIFY(next.wait(testutils::untilTestLimit));
     QVERIFY(services->getSyncCanGo());
     QCOMPARE(server.addresses().last(), QString("/tessa/API/uploadNet?code=L9&file=ebw_location.dbf"));
     QCOMPARE(server.requests("initNet").size(), 1);
@@ -684,7 +686,7 @@ void TstShapefileLoad::oneStepAtATime()
     server.clear();
     for (int step : {-1, 10, 14}) {
         QVERIFY(step == 14 ? services->loadPNIDo(step) : services->loadDo(step));
-        QVERIFY(next.wait(20000));
+        QVERIFY(next.wait(testutils::untilTestLimit));
     }
     QCOMPARE(shown.size(), 2);
     QVERIFY(server.requests().isEmpty());

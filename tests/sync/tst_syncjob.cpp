@@ -6,6 +6,7 @@
 #include "DownloadFixture.h"
 #include "JobRunner.h"
 #include "JobStepTexts.h"
+#include "TestLimit.h"
 
 #include <QJsonDocument>
 #include <QTcpServer>
@@ -487,13 +488,13 @@ private slots:
         QVERIFY(!f.services->bakDo(0));
         QVERIFY(!f.services->downloadProjectSetParameters(58, "PRJ58", "Altro", QDateTime::currentDateTime(),
                                                           4, 0, 0));
-        QVERIFY(next.wait(10000));
+        QVERIFY(next.wait(testutils::untilTestLimit));
         QCOMPARE(events.count(), 1);
         QCOMPARE(f.scalar("select pkid from net_reference").toInt(), 57);
         QVERIFY(f.services->getSyncCanGo());
 
         QVERIFY(f.services->syncDo(37));
-        QVERIFY(next.wait(10000));
+        QVERIFY(next.wait(testutils::untilTestLimit));
         QCOMPARE(events.count(), 1);
         QVERIFY(f.services->getSyncCanGo());
         QCOMPARE(f.server.requests("decoUpdates").size(), 1);

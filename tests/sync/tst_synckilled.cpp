@@ -7,6 +7,7 @@
 // killed process left: the child is only needed for what must die.
 #include "DeviceFixture.h"
 #include "JobRunner.h"
+#include "TestLimit.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -44,24 +45,22 @@ class TstSyncKilled : public QObject
     {
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(SYNC_CHILD, {f.homeOf(device), f.server.address(), QString::number(killedAt)});
-        return child.waitForStarted(10000);
+        return child.waitForStarted(testutils::untilTestLimit);
     }
 
-    // Reads the child's lines up to "step <step>"; false when it ended or stalled before.
+    // Reads the child's lines up to "step <step>"; false when it ended before.
     static bool readUpTo(QProcess& child, int step)
     {
         const QByteArray wanted = "step " + QByteArray::number(step);
-        QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
+        for (;;) {
             while (child.canReadLine()) {
                 if (child.readLine().trimmed() == wanted)
                     return true;
             }
             if (child.state() == QProcess::NotRunning)
                 return false;
-            child.waitForReadyRead(100);
+            child.waitForReadyRead(testutils::untilTestLimit);
         }
-        return false;
     }
 
     // Opens the device the killed process left and checks what must hold whenever it stops.
@@ -121,7 +120,7 @@ private slots:
         QVERIFY(startChild(killed, step));
         QVERIFY2(readUpTo(killed, step), killed.readAllStandardError().right(2000).constData());
         killed.kill();
-        QVERIFY(killed.waitForFinished(10000));
+        QVERIFY(killed.waitForFinished(testutils::untilTestLimit));
         QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
         // The kill landed in its step: no later step had begun.
         QCOMPARE(killed.readAllStandardOutput(), QByteArray());

@@ -20,6 +20,9 @@ Item {
 
     property int photoDialogNum: 0
     property int pops: 0
+    // A wait for a picture lasts until it is read: the test's own limit bounds it (a day, as in the C++
+    // tests), not a bound of its own that a loaded machine passes.
+    readonly property int untilTestLimit: 24 * 3600 * 1000
 
     Shell {
         id: testShell
@@ -645,11 +648,11 @@ Item {
         function test_pictureReadWithinTheBound(data) {
             open("foto grande #1.jpg", data.width, data.height, data.pipe)
             verify(image().asynchronous)
-            tryVerify(function () { return String(image().source).indexOf("image://photo/") === 0 }, 20000,
-                      String(image().source))
+            tryVerify(function () { return String(image().source).indexOf("image://photo/") === 0 },
+                      root.untilTestLimit, String(image().source))
             compare(photoHelper.providedPath(image().source),
                     photoHelper.localPath(dizDb.getCurrentImagePreview()))
-            tryCompare(image(), "status", data.status, 20000)
+            tryCompare(image(), "status", data.status, root.untilTestLimit)
             if (data.pipe) {
                 verify(!(preview.pictureSize.width > 0), String(preview.pictureSize))
                 verify(!photoHelper.removePipes(), "the preview waited on the pipe")
@@ -680,17 +683,17 @@ Item {
             verify(!preview.sizeRead)
             verify(!(preview.pictureSize.width > 0), String(preview.pictureSize))
             compare(String(image().source), "")
-            tryVerify(function () { return preview.sizeRead }, 20000)
+            tryVerify(function () { return preview.sizeRead }, root.untilTestLimit)
             compare(preview.pictureSize.width, 3000)
             compare(preview.pictureSize.height, 2000)
-            tryCompare(image(), "status", Image.Ready, 20000)
+            tryCompare(image(), "status", Image.Ready, root.untilTestLimit)
             compare(image().sourceSize.width, 3000)
             compare(image().width, 3000)
 
             var other = photoHelper.fileUrl(photoHelper.picture("altra.jpg", 1600, 1200))
             sizeAnswers.clear()
             PhotoImage.readShownSize(other)
-            sizeAnswers.wait(20000)
+            sizeAnswers.wait(root.untilTestLimit)
             compare(sizeAnswers.signalArguments[0][0], other)
             compare(preview.pictureSize.width, 3000)
             compare(preview.pictureSize.height, 2000)
