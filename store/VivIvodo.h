@@ -378,6 +378,9 @@ private:
     // One photo save: the values of saveNodePhoto or saveSegmentPhoto with their table.
     struct PhotoValues;
     bool savePhoto(const PhotoValues& values);
+    // The schema upgrade's mend of the sent marks an older version left on the photos it downloaded
+    // (RecordLifeCycle::markDownloadsSent, in the current project's folder).
+    bool markDownloadedPhotosSent();
 
     // getNttCode with the store held, for the entry points from QML.
     QString lockedNttCode(int kind, int pkid, const char* where);
