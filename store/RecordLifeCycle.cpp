@@ -2,9 +2,13 @@
 
 #include "DbErrorLog.h"
 #include "KnownNames.h"
+#include "PhotoDownloadName.h"
+#include "SqlSavepoint.h"
+#include "SqlSteps.h"
 #include "StoreLog.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
@@ -119,6 +123,42 @@ bool RecordLifeCycle::isPhotoNotSent(QSqlDatabase& db, const QString& table, con
         return false;
     }
     notSent = q.value(0).toInt() > 0;
+    return true;
+}
+
+bool RecordLifeCycle::markDownloadsSent(QSqlDatabase& db, const QString& pictures, int project,
+                                        const QString& caller)
+{
+    struct Download
+    {
+        const char* table;
+        int pkid;
+        QString code;
+        QString path;
+    };
+    QList<Download> downloads;
+    const QByteArray where = caller.toUtf8();
+    SqlSavepoint savepoint(db);
+    SqlSteps s(db, savepoint.isOpen());
+    for (const char* table : {"node_photos", "segment_photos"}) {
+        if (!s.run(QString("select pkid,code,photo_path from %1 where %2")
+                       .arg(QLatin1String(table), photoFileNotSentCondition())))
+            break;
+        while (s.q.next()) {
+            const QString code = s.q.value(1).toString();
+            const QString path = s.q.value(2).toString();
+            const QString download = PhotoDownloadName::path(pictures, project, table, code);
+            if (!download.isEmpty() && QDir::cleanPath(path) == download)
+                downloads.append({table, s.q.value(0).toInt(), code, path});
+        }
+    }
+    for (const Download& d : qAsConst(downloads))
+        s.run(QString("update %1 set bin_sent=1 where pkid=:1").arg(QLatin1String(d.table)), {d.pkid});
+    if (!s.finish(savepoint, where.constData()))
+        return false;
+    for (const Download& d : qAsConst(downloads))
+        qCWarning(lcStore) << caller << "photo" << d.code << "of" << d.table
+                           << "holds the server's picture, downloaded to" << d.path << "- marked sent";
     return true;
 }
 

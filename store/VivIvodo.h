@@ -142,6 +142,7 @@ public:
     Q_INVOKABLE int countNodePhotos(QString nodeCode);
     Q_INVOKABLE int countSegmentPhotos(QString segmentCode);
     Q_INVOKABLE int getPhotoCount(QString segmentCode, QString checkCode, QString nodeCode);
+    // The current record's photos; "photo_path" is empty where the device has no file of it that opens.
     Q_INVOKABLE QVariantList getPhotoList(QString segmentCode, QString checkCode, QString nodeCode);
     // "OK", "KO" (database error) or "NOT_CREATED" (no such photo, or one the server knows).
     Q_INVOKABLE QString deletePhoto(QString tableName, QString photoCode);
@@ -378,6 +379,9 @@ private:
     // One photo save: the values of saveNodePhoto or saveSegmentPhoto with their table.
     struct PhotoValues;
     bool savePhoto(const PhotoValues& values);
+    // The schema upgrade's mend of the sent marks an older version left on the photos it downloaded
+    // (RecordLifeCycle::markDownloadsSent, in the current project's folder).
+    bool markDownloadedPhotosSent();
 
     // getNttCode with the store held, for the entry points from QML.
     QString lockedNttCode(int kind, int pkid, const char* where);

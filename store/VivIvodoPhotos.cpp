@@ -66,6 +66,15 @@ QString queryValue(const QVariant& value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value.toString()));
 }
 
+// Whether a photo's file is at hand: it opens for reading as a regular file, a link at the end of its
+// name not followed and nothing waited on (a pipe put in its place is refused at once). The one test of
+// every reader of a photo's file here.
+bool photoFileOpens(const QString& path, QString* why)
+{
+    QFile file;
+    return OpenedEntry::openForReading(path, file, why);
+}
+
 // The file a photo was chosen as: a link names, at this moment, the file it points at, and that file is
 // what the record keeps, since its file is later opened without following a link. A path that does not
 // resolve is kept as given.
@@ -308,38 +317,55 @@ int VivIvodo::getPhotoCount(QString segmentCode, QString checkCode, QString node
 QVariantList VivIvodo::getPhotoList(QString segmentCode, QString checkCode, QString nodeCode)
 {
     Q_UNUSED(checkCode)
-    StoreLocker lock(this, "VivIvodo::getPhotoList");
     QVariantList list;
-    const char* sql = nullptr;
-    QString owner;
-    if (currentPhotoMode == SurveyCodes::PhotoModeNode) {
-        sql = "select code,dt_exec,photo_path,pkid from node_photos where code_node=:1 order by dt_exec";
-        owner = nodeCode;
-    } else if (currentPhotoMode == SurveyCodes::PhotoModeSegment) {
-        sql =
-            "select code,dt_exec,photo_path,pkid from segment_photos where code_segment=:1 order by dt_exec";
-        owner = segmentCode;
-    } else {
-        return list;
-    }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (q.prepare(sql)) {
-        q.bindValue(":1", owner);
-        if (q.exec()) {
-            while (q.next()) {
-                QVariantMap photo;
-                photo.insert("code", q.value(0).toString());
-                photo.insert("dt_exec", timetext::toDate(q.value(1).toString(), timetext::storedDay));
-                photo.insert("photo_path", q.value(2).isNull() ? QString("") : q.value(2).toString());
-                photo.insert("pkid", q.value(3).toInt());
-                list.append(photo);
+    {
+        StoreLocker lock(this, "VivIvodo::getPhotoList");
+        const char* sql = nullptr;
+        QString owner;
+        if (currentPhotoMode == SurveyCodes::PhotoModeNode) {
+            sql = "select code,dt_exec,photo_path,pkid from node_photos where code_node=:1 order by dt_exec";
+            owner = nodeCode;
+        } else if (currentPhotoMode == SurveyCodes::PhotoModeSegment) {
+            sql = "select code,dt_exec,photo_path,pkid from segment_photos where code_segment=:1 order by "
+                  "dt_exec";
+            owner = segmentCode;
+        } else {
+            return list;
+        }
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (q.prepare(sql)) {
+            q.bindValue(":1", owner);
+            if (q.exec()) {
+                while (q.next()) {
+                    QVariantMap photo;
+                    photo.insert("code", q.value(0).toString());
+                    photo.insert("dt_exec", timetext::toDate(q.value(1).toString(), timetext::storedDay));
+                    photo.insert("photo_path", q.value(2).isNull() ? QString("") : q.value(2).toString());
+                    photo.insert("pkid", q.value(3).toInt());
+                    list.append(photo);
+                }
             }
         }
+        if (q.lastError().isValid()) {
+            logDbError(lcStore, "VivIvodo::getPhotoList", q);
+            return QVariantList();
+        }
     }
-    if (q.lastError().isValid()) {
-        logDbError(lcStore, "VivIvodo::getPhotoList", q);
-        list.clear();
+    // A path whose file is not at hand (a sent photo's file deleted, a card taken out) is listed empty,
+    // as a photo only the server has: the screen shows it as one to fetch, not as a broken picture.
+    // The files are opened once the store is let go, as a slow disk must not hold it.
+    for (QVariant& item : list) {
+        QVariantMap photo = item.toMap();
+        const QString path = photo.value("photo_path").toString();
+        QString why;
+        if (path.isEmpty() || photoFileOpens(path, &why))
+            continue;
+        qCWarning(lcStore) << "VivIvodo::getPhotoList"
+                           << "photo" << photo.value("code").toString()
+                           << "listed as one to fetch, its file cannot be opened:" << path << why;
+        photo.insert("photo_path", QString(""));
+        item = photo;
     }
     return list;
 }
@@ -445,6 +471,26 @@ bool VivIvodo::markPhotoAsUploadedRescue(int pkid)
     return ok;
 }
 
+bool VivIvodo::markDownloadedPhotosSent()
+{
+    static const char* const caller = "VivIvodo::markDownloadedPhotosSent";
+    StoreLocker lock(this, caller);
+    // The project's photos are downloaded into its folder; the project is the last row, as the index's
+    // rebuild reads it.
+    int project = 0;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec("select pkid from net_reference")) {
+            logDbError(lcStore, caller, q);
+            return false;
+        }
+        while (q.next())
+            project = q.value(0).toInt();
+    }
+    return RecordLifeCycle::markDownloadsSent(db, getPicturesLocation(), project, caller);
+}
+
 // ---------------------------------------------------------------- the photo transfer list
 
 bool VivIvodo::getToSendPhotos(bool onlyNotSent)
@@ -471,10 +517,8 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
                 entry.photoPath = q.value(1).toString();
                 entry.photoCode = q.value(2).toString();
                 entry.ownerCode = q.value(3).toString();
-                // Opened without blocking: a pipe put in place of the file is left out at once.
-                QFile file;
                 QString why;
-                if (!entry.photoPath.isEmpty() && !OpenedEntry::openForReading(entry.photoPath, file, &why)) {
+                if (!entry.photoPath.isEmpty() && !photoFileOpens(entry.photoPath, &why)) {
                     if (onlyNotSent) {
                         qCWarning(lcStore)
                             << caller << "photo" << entry.photoCode

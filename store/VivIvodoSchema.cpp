@@ -238,5 +238,5 @@ bool VivIvodo::createDbStructure()
         }
         q.finish();
     }
-    return ok;
+    return ok && markDownloadedPhotosSent();
 }

@@ -2,6 +2,7 @@
 
 #include "CheckedFile.h"
 #include "HttpClient.h"
+#include "PhotoDownloadName.h"
 #include "PortableName.h"
 #include "ServerProtocol.h"
 #include "SyncLog.h"
@@ -12,10 +13,6 @@
 namespace {
 
 const char* const kWhere = "DizServices::downloadSinglePhoto";
-
-// Where the file system makes no unnamed file (a stick, a share), the checked file is written under
-// its name and a dot and six characters, then renamed: the name leaves room for them.
-constexpr int kTemporarySuffixBytes = 7;
 
 } // namespace
 
@@ -60,9 +57,8 @@ QString PhotoFileDownload::prepareTarget(const QString& pictures, int project, c
         qCWarning(lcSync) << kWhere << "photo code refused for a file name:" << code;
         return QString();
     }
-    const QString folder = QDir::cleanPath(pictures + "/corvan/" + QString::number(project));
-    const QString name = PortableName::of(prefix + "_" + code, QStringLiteral(".jpg"),
-                                          PortableName::kMaxBytes - kTemporarySuffixBytes);
+    const QString folder = PhotoDownloadName::folder(pictures, project);
+    const QString name = PhotoDownloadName::fileName(prefix, code);
     const QString path = QDir::cleanPath(folder + "/" + name);
     if (QFileInfo(path).absolutePath() != folder) {
         qCWarning(lcSync) << kWhere << "photo path leaves its folder:" << path;

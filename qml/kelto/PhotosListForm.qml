@@ -8,8 +8,8 @@ import "kpxcomponents"
 import "../SurveyForm.js" as Survey
 
 // The photos of the current node or segment (the data model's photo mode and current record): shown as
-// thumbnails by the day they were taken, opened in the preview, fetched from the server when only the
-// server has the file, deleted while unsent, and added from a file or the camera, up to ten.
+// thumbnails by the day they were taken, opened in the preview, fetched from the server when the device
+// has no file of them that opens, deleted while unsent, and added from a file or the camera, up to ten.
 Page {
     id: photosForm
     objectName: "photosListForm"
@@ -59,6 +59,8 @@ Page {
         var photos = dizDb.getPhotoList(segmentCode(), "", nodeCode())
         for (var i = 0; i < photos.length; ++i) {
             var photo = photos[i]
+            // No path where the device has no file of the photo that opens (a sent photo's file deleted,
+            // say): shown as one to fetch, never as a broken picture.
             var hasFile = photo.photo_path !== ""
             photoModel.append({
                 fileUrl: hasFile ? LocalFileUrl.fromLocalFile(photo.photo_path) : notSyncImage,

@@ -193,6 +193,29 @@ private slots:
         QCOMPARE(asked, notSent);
     }
 
+    // The marks of an older version's downloads are mended as one unit: a statement that fails leaves
+    // every mark as it was, and says so.
+    void downloadsMarkedSentAsOneUnit()
+    {
+        QVERIFY(exec("delete from segment_photos"));
+        QVERIFY(exec("insert into node_photos(code,dt_exec,code_node,geom,id_master,photo_path,bin_sent) "
+                     "values('P1','2024-01-01','N1','{}',7,'/pictures/corvan/57/n_P1.jpg',0)"));
+        QVERIFY(
+            exec("insert into segment_photos(code,dt_exec,code_segment,geom,id_master,photo_path,bin_sent) "
+                 "values('P1','2024-01-01','S1','{}',8,'/pictures/corvan/57/t_P1.jpg',0)"));
+        QVERIFY(exec("create trigger refuse before update on segment_photos begin "
+                     "select raise(abort, 'refused'); end"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^test Db error: .*refused"));
+        QVERIFY(!RecordLifeCycle::markDownloadsSent(f.model->handle(), "/pictures", 57, "test"));
+        QCOMPARE(value("select bin_sent from node_photos").toInt(), 0);
+        QVERIFY(exec("drop trigger refuse"));
+        QVERIFY(RecordLifeCycle::markDownloadsSent(f.model->handle(), "/pictures", 57, "test"));
+        QCOMPARE(value("select bin_sent || ' ' || (select bin_sent from segment_photos) from node_photos")
+                     .toString(),
+                 QString("1 1"));
+        QVERIFY(exec("delete from segment_photos"));
+    }
+
     void integerBoxes_data()
     {
         QTest::addColumn<double>("x");

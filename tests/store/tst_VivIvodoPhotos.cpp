@@ -1,11 +1,12 @@
 // Photo records on a real survey database: codes, saves that replace a row and keep its sent mark while
 // they keep its file, the file a photo chosen through a link keeps, positions, dates, counts and lists by
-// photo mode, deletion answers, refused table names, one reading of "not sent" by every reader of the
-// mark, a download recorded only over a photo the server has from its record, the photo transfer list
-// with its rescue entries and the files it names and leaves out or lists to be fetched, and the photo
-// change set.
+// photo mode with a file listed only where it opens, deletion answers, refused table names, one reading
+// of "not sent" by every reader of the mark, the marks an older version left on its downloads, a download
+// recorded only over a photo the server has from its record, the photo transfer list with its rescue
+// entries and the files it names and leaves out or lists to be fetched, and the photo change set.
 #include "LogCapture.h"
 #include "ModelFixture.h"
+#include "NamedPipe.h"
 
 #include <QJsonDocument>
 #include <QQmlContext>
@@ -248,6 +249,76 @@ private slots:
         QCOMPARE(f.model->isPhotoNotSent("ab_P1", "node_photos"), notSent);
     }
 
+    // A database an older version wrote holds the photos it downloaded with marks other than 1. Opened by
+    // this version, a photo whose file is the download of its own code and table, in the project's folder
+    // of the pictures folder, holds the server's picture: marked sent whatever its mark, it is in no
+    // reader's "not sent". Any other file is the user's own and keeps its mark, to be sent once.
+    void downloadsOfAnOlderVersionAreSent_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("path"); // below the pictures folder, or "/card/..." on a card
+        QTest::addColumn<QVariant>("mark");
+        QTest::addColumn<bool>("sent");
+        const QVariant null(QVariant::Int);
+        const QString node = "corvan/57/n_ab_P1.jpg";
+        QTest::newRow("downloaded, mark 0") << "node_photos" << node << QVariant(0) << true;
+        QTest::newRow("downloaded, NULL mark") << "node_photos" << node << null << true;
+        QTest::newRow("downloaded, mark 2") << "node_photos" << node << QVariant(2) << true;
+        QTest::newRow("downloaded, mark -1") << "node_photos" << node << QVariant(-1) << true;
+        QTest::newRow("downloaded, mark 'x'") << "node_photos" << node << QVariant("x") << true;
+        QTest::newRow("downloaded, its path not cleaned")
+            << "node_photos"
+            << "corvan//57/./n_ab_P1.jpg" << QVariant(0) << true;
+        QTest::newRow("a segment's photo downloaded") << "segment_photos"
+                                                      << "corvan/57/t_ab_P1.jpg" << QVariant(0) << true;
+        QTest::newRow("the user's own, on a card") << "node_photos"
+                                                   << "/card/DCIM/IMG_1.jpg" << QVariant(0) << false;
+        QTest::newRow("the user's own, NULL mark") << "node_photos"
+                                                   << "/card/DCIM/IMG_1.jpg" << null << false;
+        QTest::newRow("a segment's name for a node's photo")
+            << "node_photos"
+            << "corvan/57/t_ab_P1.jpg" << QVariant(0) << false;
+        QTest::newRow("another photo's name") << "node_photos"
+                                              << "corvan/57/n_ab_P2.jpg" << QVariant(0) << false;
+        QTest::newRow("another project's folder") << "node_photos"
+                                                  << "corvan/58/n_ab_P1.jpg" << QVariant(0) << false;
+        QTest::newRow("a folder below the project's") << "node_photos"
+                                                      << "corvan/57/old/n_ab_P1.jpg" << QVariant(2) << false;
+        QTest::newRow("the name in the pictures folder itself") << "node_photos"
+                                                                << "n_ab_P1.jpg" << QVariant(0) << false;
+    }
+    void downloadsOfAnOlderVersionAreSent()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, path);
+        QFETCH(QVariant, mark);
+        QFETCH(bool, sent);
+        QTemporaryDir card;
+        QVERIFY(card.isValid());
+        const QString file = path.startsWith("/card/")
+                                 ? makeFile(path.mid(6), 5, QFileInfo(card.path()).canonicalFilePath())
+                                 : makeFile(path, 5, pictures());
+        QVERIFY(!file.isEmpty());
+        const QString owner = table == "node_photos" ? "code_node" : "code_segment";
+        QVERIFY(f.exec("insert into net_reference(pkid,code,descr,dt_load) values(57,'PRJ57','','')"));
+        QVERIFY(f.exec(QString("insert into %1(code,%2,geom,dt_exec,id_master,photo_path,bin_sent) "
+                               "values('ab_P1','ab_N1',?,'2024-01-10',5,?,?)")
+                           .arg(table, owner),
+                       {kPoint, file, mark}));
+        const QString before = f.scalar("select quote(bin_sent) from " + table).toString();
+
+        // Opened as the program opens it at its start.
+        f.model->closeDb();
+        QVERIFY(f.model->openDb());
+        QVERIFY(f.model->createDbStructure());
+        QCOMPARE(f.scalar("select quote(bin_sent) from " + table).toString(), sent ? "1" : before);
+        QCOMPARE(f.scalar("select photo_path from " + table).toString(), file);
+        QVERIFY(f.model->getToSendPhotos(true));
+        QCOMPARE(f.model->photosToSend.size(), sent ? 0 : 1);
+        QCOMPARE(f.model->hasUpdates(), !sent);
+        QCOMPARE(f.model->isPhotoNotSent("ab_P1", table), !sent);
+    }
+
     // A photo is the file that was chosen: a link is resolved when the photo is saved, since its file is
     // later opened without following links. What does not resolve is kept as given.
     void savedPathIsTheChosenFile_data()
@@ -434,10 +505,12 @@ private slots:
 
     void countsAndListsFollowThePhotoMode()
     {
-        QVERIFY(save("node_photos", "ab_P1", "ab_N1", "/a.jpg", 1, "20240103"));
+        const QString a = makeFile("a.jpg", 5);
+        const QString d = makeFile("d.jpg", 5);
+        QVERIFY(save("node_photos", "ab_P1", "ab_N1", a, 1, "20240103"));
         QVERIFY(save("node_photos", "ab_P2", "ab_N1", QString(), 2, "20240101"));
-        QVERIFY(save("node_photos", "ab_P3", "ab_N2", "/c.jpg", 3, "20240102"));
-        QVERIFY(save("segment_photos", "ab_P1", "ab_S1", "/d.jpg", 4, "20240104"));
+        QVERIFY(save("node_photos", "ab_P3", "ab_N2", makeFile("c.jpg", 5), 3, "20240102"));
+        QVERIFY(save("segment_photos", "ab_P1", "ab_S1", d, 4, "20240104"));
         QCOMPARE(f.model->countNodePhotos("ab_N1"), 2);
         QCOMPARE(f.model->countNodePhotos("ab_N9"), 0);
         QCOMPARE(f.model->countSegmentPhotos("ab_S1"), 1);
@@ -455,13 +528,58 @@ private slots:
         QCOMPARE(earliest.value("dt_exec"), QVariant(QDate(2024, 1, 1)));
         QCOMPARE(earliest.value("photo_path"), QVariant(QString("")));
         QCOMPARE(earliest.value("pkid"), QVariant(column("node_photos", "ab_P2", "pkid").toInt()));
-        QCOMPARE(nodeList.at(1).toMap().value("photo_path").toString(), QString("/a.jpg"));
+        QCOMPARE(nodeList.at(1).toMap().value("photo_path").toString(), a);
 
         f.model->setCurrentPhotoMode(2);
         QCOMPARE(f.model->getPhotoCount("ab_S1", "x", "ab_N1"), 1);
         const QVariantList segmentList = f.model->getPhotoList("ab_S1", "x", "ab_N1");
         QCOMPARE(segmentList.size(), 1);
-        QCOMPARE(segmentList.at(0).toMap().value("photo_path").toString(), QString("/d.jpg"));
+        QCOMPARE(segmentList.at(0).toMap().value("photo_path").toString(), d);
+    }
+
+    // The list names a photo's file only where it opens as the upload would open it: a file gone (a sent
+    // photo's card cleared), a link or a pipe put in its place, or a folder, lists the photo without a
+    // path, as one to fetch, and nothing waits on a pipe. The row keeps its path and its mark.
+    void listedPathIsAFileAtHand_data()
+    {
+        QTest::addColumn<QString>("file"); // what stands under the row's path
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("the file") << "file" << true;
+        QTest::newRow("nothing: the file deleted") << "none" << false;
+        QTest::newRow("a link to a picture") << "link" << false;
+        QTest::newRow("a pipe") << "pipe" << false;
+        QTest::newRow("a folder") << "folder" << false;
+    }
+    void listedPathIsAFileAtHand()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, listed);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        const QString path = root + "/IMG_1.jpg";
+        std::unique_ptr<testutils::NamedPipe> pipe;
+        if (file == "file")
+            QVERIFY(!makeFile("IMG_1.jpg", 5, root).isEmpty());
+        else if (file == "link")
+            QVERIFY(QFile::link(makeFile("elsewhere.jpg", 5, root), path));
+        else if (file == "pipe")
+            QVERIFY((pipe = std::make_unique<testutils::NamedPipe>(path))->isMade());
+        else if (file == "folder")
+            QVERIFY(QDir().mkpath(path));
+        // A photo sent, and one of the device's only: neither shows a file the device does not have.
+        QVERIFY(f.exec("insert into node_photos(code,code_node,geom,dt_exec,id_master,photo_path,bin_sent) "
+                       "values('ab_P1','ab_N1',?,'2024-01-10',5,?,1),('ab_P2','ab_N1',?,'2024-01-11',0,?,0)",
+                       {kPoint, path, kPoint, path}));
+        f.model->setCurrentPhotoMode(1);
+        const QVariantList list = f.model->getPhotoList(QString(), QString(), "ab_N1");
+        QCOMPARE(list.size(), 2);
+        for (const QVariant& photo : list)
+            QCOMPARE(photo.toMap().value("photo_path").toString(), listed ? path : QString(""));
+        if (pipe)
+            QVERIFY2(!pipe->wasWaitedOn(), "the list waited on the pipe");
+        QCOMPARE(f.scalar("select group_concat(photo_path||' '||bin_sent, ',') from node_photos").toString(),
+                 path + " 1," + path + " 0");
     }
 
     void deleteAnswers_data()

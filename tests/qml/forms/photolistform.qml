@@ -199,14 +199,14 @@ Item {
         }
 
         // A photo's thumbnail is read off the GUI thread through the photo provider, decoded within the
-        // 240 pixels it asks for; a picture larger than a camera makes shows as failed, and so does a
-        // pipe in place of the photo's file, at once.
+        // 240 pixels it asks for; a picture larger than a camera makes shows as failed. A pipe in place of
+        // the photo's file is no file of it: the photo shows as one to fetch, at once.
         function test_thumbnailReadAtItsSize_data() {
             return [
                 { tag: "camera photo", width: 4032, height: 3024, status: Image.Ready, decoded: [240, 180] },
                 { tag: "upright camera photo", width: 3024, height: 4032, status: Image.Ready, decoded: [180, 240] },
                 { tag: "larger than a camera makes", width: 20001, height: 2, status: Image.Error },
-                { tag: "a pipe in place of the file", pipe: true, status: Image.Error }
+                { tag: "a pipe in place of the file", pipe: true, status: Image.Ready }
             ]
         }
 
@@ -218,12 +218,16 @@ Item {
             open(1, "N_PRJ")
             var image = thumbnail(0)
             verify(image.asynchronous)
-            verify(String(image.source).indexOf("image://photo/") === 0, String(image.source))
-            compare(photoHelper.providedPath(image.source), picture)
+            if (data.pipe) {
+                compare(String(image.source), notSync)
+            } else {
+                verify(String(image.source).indexOf("image://photo/") === 0, String(image.source))
+                compare(photoHelper.providedPath(image.source), picture)
+            }
             tryCompare(image, "status", data.status, 10000)
-            if (data.pipe)
-                verify(!photoHelper.removePipes(), "the thumbnail waited on the pipe")
-            if (data.status === Image.Ready) {
+            if (data.pipe) {
+                verify(!photoHelper.removePipes(), "the list waited on the pipe")
+            } else if (data.status === Image.Ready) {
                 compare(image.implicitWidth, data.decoded[0])
                 compare(image.implicitHeight, data.decoded[1])
             }
@@ -384,6 +388,38 @@ Item {
             // Pressed again, it opens in the preview without another request.
             mouseClick(thumbnail(0))
             compare(previewSpy.count, 1)
+            compare(photoHelper.photoRequests(), 1)
+        }
+
+        // A photo sent whose file is gone from the device (its card cleared) shows as one to fetch, not as
+        // a broken picture, and pressed, it is fetched from the server as one that never had a file here.
+        function test_sentPhotoWithoutItsFileFetchedWhenPressed_data() {
+            return [
+                { tag: "node photo", mode: 1, record: "N_PRJ", name: "n_ab_P1.jpg" },
+                { tag: "segment photo", mode: 2, record: "S_PRJ", name: "t_ab_P1.jpg" }
+            ]
+        }
+
+        function test_sentPhotoWithoutItsFileFetchedWhenPressed(data) {
+            var kept = photoHelper.picture("IMG_1.jpg", 64, 48)
+            var gone = kept.substring(0, kept.lastIndexOf("/")) + "/IMG_2.jpg"
+            verify(!photoHelper.exists(gone))
+            addPhoto(data.mode, data.record, "ab_P1", "2024-02-01", gone, 5)
+            verify(fixture.exec("update " + table(data.mode) + " set bin_sent=1"))
+            photoHelper.servePhoto("ab_P1", 80, 60)
+            open(data.mode, data.record)
+            compare(String(thumbnail(0).source), notSync)
+            tryCompare(thumbnail(0), "status", Image.Ready)
+            mouseClick(thumbnail(0))
+            compare(String(thumbnail(0).source), loading)
+            compare(previewSpy.count, 0)
+            tryVerify(function() { return photoHelper.providedPath(thumbnail(0).source) !== "" }, 10000)
+            var path = fixture.value("select photo_path from " + table(data.mode) + " where code='ab_P1'")
+            compare(path.substring(path.lastIndexOf("/Pictures/")), "/Pictures/corvan/31/" + data.name)
+            verify(photoHelper.exists(path))
+            compare(photoHelper.providedPath(thumbnail(0).source), path)
+            tryCompare(thumbnail(0), "status", Image.Ready)
+            compare(fixture.value("select bin_sent from " + table(data.mode) + " where code='ab_P1'"), 1)
             compare(photoHelper.photoRequests(), 1)
         }
 

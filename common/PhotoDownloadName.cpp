@@ -1,0 +1,40 @@
+#include "PhotoDownloadName.h"
+
+#include "PortableName.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString PhotoDownloadName::folder(const QString& pictures, int project)
+{
+    return QDir::cleanPath(pictures + QStringLiteral("/corvan/") + QString::number(project));
+}
+
+QString PhotoDownloadName::fileName(const QString& prefix, const QString& code)
+{
+    return PortableName::of(prefix + QLatin1Char('_') + code, QStringLiteral(".jpg"),
+                            PortableName::kMaxBytes - kTemporarySuffixBytes);
+}
+
+QString PhotoDownloadName::prefixOf(const QString& table)
+{
+    if (table == QLatin1String("node_photos"))
+        return QStringLiteral("n");
+    if (table == QLatin1String("segment_photos"))
+        return QStringLiteral("t");
+    return QString();
+}
+
+QString PhotoDownloadName::path(const QString& pictures, int project, const QString& table,
+                                const QString& code)
+{
+    const QString prefix = prefixOf(table);
+    // The codes the download refuses for a file name take no file.
+    if (prefix.isEmpty() || code.isEmpty() || code.contains(QLatin1String("..")) ||
+        !PortableName::holdsCharacters(code) || pictures.isEmpty() || !QFileInfo(pictures).isAbsolute())
+        return QString();
+    const QString name = fileName(prefix, code);
+    if (name.isEmpty())
+        return QString();
+    return QDir::cleanPath(folder(pictures, project) + QLatin1Char('/') + name);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Where the download of a photo's picture puts its file: in the pictures folder, in "corvan", in a folder
+// named after the project's pkid, as "n_<code>.jpg" (a node's photo) or "t_<code>.jpg" (a segment's),
+// the name made to hold on every disk a user may carry to Windows (PortableName). The download names its
+// file by this rule and the store tells by it a file the program downloaded from a user's own, so the two
+// never disagree.
+
+#include <QString>
+
+class PhotoDownloadName
+{
+public:
+    // Where the file system makes no unnamed file (a stick, a share), the download writes its file under
+    // its name and a dot and six characters, then renames it: the name leaves room for them.
+    static constexpr int kTemporarySuffixBytes = 7;
+
+    // The folder of a project's downloaded photos, its path cleaned.
+    static QString folder(const QString& pictures, int project);
+    // The file name of the photo of that code, prefix "n" or "t"; empty when nothing of it holds.
+    static QString fileName(const QString& prefix, const QString& code);
+    // The prefix of a photo table's files: "n" for node_photos, "t" for segment_photos, empty for any
+    // other name.
+    static QString prefixOf(const QString& table);
+    // The path the download gives the photo of that code and table, cleaned; empty where it gives none:
+    // another table, a code that is empty, holds "..", or holds a character no file name can (a
+    // separator, a control character), or an unknown pictures folder.
+    static QString path(const QString& pictures, int project, const QString& table, const QString& code);
+};
