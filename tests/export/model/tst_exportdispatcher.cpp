@@ -5,6 +5,7 @@
 #include "ExportFixture.h"
 #include "KilledChild.h"
 #include "PhotoToSend.h"
+#include "StagedFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -113,6 +114,7 @@ private slots:
     void copyPhoto_data();
     void copyPhoto();
     void copyPhotoTwiceInOneJob();
+    void unplacedCopiesDropped();
     void copyPhotoRefusals();
     void defaultPermissions();
 };
@@ -334,6 +336,36 @@ void TstExportDispatcher::copyPhotoTwiceInOneJob()
     QFile copy(out.filePath("DCIM/nodi_N1_P1.jpg"));
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("first"));
+}
+
+// The copies of a job that never placed them wait in its work folder, and go with it when a new photo
+// export starts, or when the data model goes.
+void TstExportDispatcher::unplacedCopiesDropped()
+{
+    QTemporaryDir out;
+    const QString photo = out.filePath("camera.jpg");
+    QVERIFY(writeFile(photo, "photo"));
+    PhotoToSend item;
+    item.tableKind = 0;
+    item.photoPath = photo;
+    item.ownerCode = "N1";
+    item.photoCode = "P1";
+    const auto hidden = [&out] {
+        return QDir(out.filePath("DCIM")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    for (const char* end : {"a new photo export", "the data model's end"}) {
+        QCOMPARE(f.model->exportData(2, 0, out.path(), false, 3857), QString());
+        QVERIFY(f.model->copyPhotoToDest(item));
+        QVERIFY2(hidden().size() == 1 && hidden().first().startsWith(StagedFiles::prefix()),
+                 qPrintable(hidden().join(',')));
+        if (QByteArray(end) == "a new photo export") {
+            QCOMPARE(f.model->exportData(2, 0, out.path(), false, 3857), QString());
+        } else {
+            f.tearDown();
+            QVERIFY(f.setUp());
+        }
+        QVERIFY2(hidden().isEmpty(), end);
+    }
 }
 
 void TstExportDispatcher::copyPhotoRefusals()
