@@ -84,8 +84,8 @@ public:
     // The file that is to be called `fileName` in the folder: made new in the hidden folder the first
     // time it is asked for, then `file` gets a handle of its own on it, opened with `mode`.
     // Asked for again, `file` gets a handle on the same file, unchanged. False, with a warning, when
-    // `fileName` is not the name of one file (empty, "." or "..", with a separator, or the marker's) or
-    // it cannot be made (something else has the name).
+    // `fileName` is not the name of one file (empty, "." or "..", with a separator, or the marker's), it
+    // cannot be made (something else has the name), or it is a copy complete already (copyFile).
     bool file(const QString& fileName, QFile& file, QIODevice::OpenMode mode = QIODevice::ReadWrite);
     // The same file for a library that takes only a path: a path that reaches the file made, not its
     // name. Empty, with a warning, where `file` fails.
