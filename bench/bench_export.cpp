@@ -5,10 +5,14 @@
 //   ogr2ogr's are not: each export is also measured against ogr2ogr followed by an fsync of every file
 //   it wrote and of their folder, the same work of flushing (target: no slower than that; against plain
 //   ogr2ogr, reported);
-// - the two statistics, against a plain SELECT of the rows they read (target: within 2 times).
+// - the two statistics, against a plain SELECT of the rows they read (target: within 2 times);
+// - the photo folder's export of 500 photos of 300 KB (a copy of each into the export folder, as the photo
+//   download job's steps make them, then their placing by its last step), against `cp` of the same files
+//   followed by `sync -f` of the folder (target: within 1.3 times).
 // Prints each measurement and the ratios.
 #include "GPoint3d.h"
 #include "GeometryText.h"
+#include "PhotoToSend.h"
 #include "VivIvodo.h"
 
 #include "BenchMain.h"
@@ -25,6 +29,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <random>
@@ -37,6 +42,8 @@ constexpr int kSegments = 50000;
 constexpr double kArea = 5e4;       // a 50 km square
 constexpr double kOriginX = 1.38e6; // EPSG:3857 metres, around Rome
 constexpr double kOriginY = 5.12e6;
+constexpr int kPhotos = 500;
+constexpr int kPhotoBytes = 300 * 1024;
 
 class BenchModel : public VivIvodo
 {
@@ -53,6 +60,8 @@ struct Project
     QSqlDatabase plain;
     QString gpkg;
     QString out;
+    // The photos the photo download job copies, as it lists them.
+    QList<PhotoToSend> photos;
     int runs = 0;
     bool ready = false;
 
@@ -65,7 +74,33 @@ struct Project
         plain.setDatabaseName(model->getDbFilePath());
         out = bench::home().filePath("out");
         gpkg = bench::home().filePath("project.gpkg");
-        ready = plain.open() && QDir().mkpath(out) && makeGeoPackage();
+        ready = plain.open() && QDir().mkpath(out) && makeGeoPackage() && makePhotos();
+    }
+
+    // kPhotos photos of kPhotoBytes each, of bytes no two share, in a camera folder of their own.
+    bool makePhotos()
+    {
+        const QString camera = bench::home().filePath("camera");
+        std::mt19937_64 rng(20240603);
+        if (!QDir().mkpath(camera))
+            return false;
+        for (int i = 0; i < kPhotos; ++i) {
+            PhotoToSend photo;
+            photo.tableKind = i % 2;
+            photo.ownerCode = QString("ab_%1%2").arg(i % 2 ? "S" : "N").arg(i / 10 + 1);
+            photo.photoCode = QString("ab_F%1").arg(i + 1);
+            photo.photoPath = QDir(camera).filePath(QString("IMG_%1.jpg").arg(i + 1));
+            QByteArray bytes(kPhotoBytes, Qt::Uninitialized);
+            for (int at = 0; at + 8 <= bytes.size(); at += 8) {
+                const quint64 word = rng();
+                std::memcpy(bytes.data() + at, &word, 8);
+            }
+            QFile file(photo.photoPath);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return false;
+            photos << photo;
+        }
+        return true;
     }
 
     bool run(QSqlQuery& q, const QVariantList& values)
@@ -353,6 +388,46 @@ void BM_Ogr2ogr_Kml_Flushed(benchmark::State& state)
     }
 }
 
+// The photo folder's export: the folder made outside the measured time, as the export screen makes it
+// before the job; then a copy of each photo and their placing, as the job's steps make them.
+void BM_Export_Photos(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool prepared =
+            project().model->exportData(2, 0, project().nextFolder(), false, 3857).isEmpty();
+        state.ResumeTiming();
+        bool copied = prepared;
+        for (const PhotoToSend& photo : qAsConst(project().photos))
+            copied = project().model->copyPhotoToDest(photo) && copied;
+        if (!project().model->placePhotoCopies() || !copied) {
+            state.SkipWithError("a photo was not copied");
+            break;
+        }
+        clearOut(state);
+    }
+}
+
+// `cp` of the same files into a folder made outside the measured time, then `sync -f` of it.
+void BM_Cp_Photos_Synced(benchmark::State& state)
+{
+    QStringList files;
+    for (const PhotoToSend& photo : qAsConst(project().photos))
+        files << photo.photoPath;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = project().nextFolder() + "/DCIM";
+        QDir().mkpath(folder);
+        state.ResumeTiming();
+        if (QProcess::execute("cp", QStringList(files) << folder) != 0 ||
+            QProcess::execute("sync", {"-f", folder}) != 0) {
+            state.SkipWithError("cp or sync failed");
+            break;
+        }
+        clearOut(state);
+    }
+}
+
 void BM_Statistics_Pubblica(benchmark::State& state)
 {
     for (auto _ : state)
@@ -410,6 +485,8 @@ BENCHMARK(BM_Ogr2ogr_Shapefile_Flushed)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_Export_Kml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ogr2ogr_Kml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ogr2ogr_Kml_Flushed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Export_Photos)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Cp_Photos_Synced)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Statistics_Pubblica)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plain_SelectPubblica)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Statistics_Ziv)->Unit(benchmark::kMillisecond);
@@ -437,6 +514,11 @@ bench::Hooks bench::hooks()
                             "BM_Ogr2ogr_Shapefile_Flushed/iterations:3");
         reporter.printRatio("KML (EPSG:4326)", "BM_Export_Kml/iterations:3",
                             "BM_Ogr2ogr_Kml_Flushed/iterations:3");
+        std::printf(
+            "Photo folder: %d photos of %d KB copied and placed / cp of the same files and sync -f of "
+            "their folder (target: at most 1.3):\n",
+            kPhotos, kPhotoBytes / 1024);
+        reporter.printRatio("photos", "BM_Export_Photos/iterations:3", "BM_Cp_Photos_Synced/iterations:3");
         std::printf("Statistics / plain SELECT of the rows they read (target: at most 2):\n");
         reporter.printRatio("public network by state", "BM_Statistics_Pubblica", "BM_Plain_SelectPubblica");
         reporter.printRatio("operator's ducts and manholes", "BM_Statistics_Ziv", "BM_Plain_SelectZiv");

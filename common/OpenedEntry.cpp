@@ -11,12 +11,14 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 #endif
@@ -84,6 +86,11 @@ OpenedEntry& OpenedEntry::operator=(OpenedEntry&& other) noexcept
     path = std::move(other.path);
     failed = other.failed;
     error = std::move(other.error);
+    kept = other.kept;
+    keptDevice = other.keptDevice;
+    keptNumber = other.keptNumber;
+    keptSize = other.keptSize;
+    keptByNumber = other.keptByNumber;
     other.opened = false;
     return *this;
 }
@@ -197,9 +204,48 @@ OpenedEntry::Failure OpenedEntry::kindAt(const QString& name, Kind kind) const
     return (kind == Kind::File ? info.isFile() : info.isDir()) ? Failure::None : Failure::WrongKind;
 }
 
+namespace {
+
+// The volume and file index of the file `path` names, never through a link; false when it names none.
+bool fileIndexOf(const QString& path, quint64& volume, quint64& index)
+{
+    const HANDLE handle =
+        CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), 0,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool found = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    volume = info.dwVolumeSerialNumber;
+    index = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return found;
+}
+
+} // namespace
+
 bool OpenedEntry::namesEntry(const QString& name, const OpenedEntry& entry) const
 {
-    return opened && entry.opened && QFileInfo(QDir(path).filePath(name)) == QFileInfo(entry.path);
+    if (!opened || !isPlainName(name))
+        return false;
+    if (entry.opened)
+        return QFileInfo(QDir(path).filePath(name)) == QFileInfo(entry.path);
+    const QFileInfo named(QDir(path).filePath(name));
+    quint64 volume = 0;
+    quint64 index = 0;
+    return entry.kept && named.isFile() && !named.isSymLink() && named.size() == entry.keptSize &&
+           fileIndexOf(named.filePath(), volume, index) && volume == entry.keptDevice &&
+           index == entry.keptNumber;
+}
+
+void OpenedEntry::letGo()
+{
+    if (!opened)
+        return;
+    kept = fileIndexOf(path, keptDevice, keptNumber);
+    keptSize = QFileInfo(path).size();
+    opened = false;
 }
 
 bool OpenedEntry::makeFolderAt(const QString& name) const
@@ -243,7 +289,10 @@ bool OpenedEntry::moveAt(const QString& name, const OpenedEntry& target, const Q
                        reinterpret_cast<const wchar_t*>(to.utf16()), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-bool OpenedEntry::moveNewAt(const QString& name, const OpenedEntry& target, const QString& newName) const
+OpenedEntry::MoveLock::~MoveLock() = default;
+
+bool OpenedEntry::moveNewAt(const QString& name, const OpenedEntry& target, const QString& newName,
+                            MoveLock* /*lock*/) const
 {
     const QString from = QDir::toNativeSeparators(QDir(path).filePath(name));
     const QString to = QDir::toNativeSeparators(QDir(target.path).filePath(newName));
@@ -340,6 +389,11 @@ OpenedEntry& OpenedEntry::operator=(OpenedEntry&& other) noexcept
         path = std::move(other.path);
         failed = other.failed;
         error = std::move(other.error);
+        kept = other.kept;
+        keptDevice = other.keptDevice;
+        keptNumber = other.keptNumber;
+        keptSize = other.keptSize;
+        keptByNumber = other.keptByNumber;
         other.fd = -1;
     }
     return *this;
@@ -525,10 +579,38 @@ OpenedEntry::Failure OpenedEntry::kindAt(const QString& name, Kind kind) const
 bool OpenedEntry::namesEntry(const QString& name, const OpenedEntry& entry) const
 {
     struct stat named = {};
+    if (fd < 0 || !isPlainName(name) ||
+        ::fstatat(fd, QFile::encodeName(name).constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
     struct stat held = {};
-    return fd >= 0 && entry.fd >= 0 && isPlainName(name) &&
-           ::fstatat(fd, QFile::encodeName(name).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ::fstat(entry.fd, &held) == 0 && sameEntry(named, held);
+    if (entry.fd >= 0)
+        return ::fstat(entry.fd, &held) == 0 && sameEntry(named, held);
+    return entry.kept && S_ISREG(named.st_mode) && quint64(named.st_dev) == entry.keptDevice &&
+           qint64(named.st_size) == entry.keptSize &&
+           (quint64(named.st_ino) == entry.keptNumber || !entry.keptByNumber);
+}
+
+void OpenedEntry::letGo()
+{
+    if (fd < 0)
+        return;
+    struct stat st = {};
+    kept = ::fstat(fd, &st) == 0;
+    keptDevice = quint64(st.st_dev);
+    keptNumber = quint64(st.st_ino);
+    keptSize = qint64(st.st_size);
+    // A FUSE daemon may number an entry as it looks it up (exFAT's does), and an SMB share without the
+    // server's numbers as the client meets it: once nothing holds the entry, it may come back under
+    // another number.
+    constexpr long kFuse = 0x65735546;
+    constexpr long kCifs = long(0xFF534D42);
+    constexpr long kSmb2 = long(0xFE534D42);
+    struct statfs system = {};
+    keptByNumber =
+        !(::fstatfs(fd, &system) == 0 &&
+          (long(system.f_type) == kFuse || long(system.f_type) == kCifs || long(system.f_type) == kSmb2));
+    ::close(fd);
+    fd = -1;
 }
 
 bool OpenedEntry::makeFolderAt(const QString& name) const
@@ -631,7 +713,14 @@ bool OpenedEntry::moveAt(const QString& name, const OpenedEntry& target, const Q
                       QFile::encodeName(newName).constData()) == 0;
 }
 
-bool OpenedEntry::moveNewAt(const QString& name, const OpenedEntry& target, const QString& newName) const
+OpenedEntry::MoveLock::~MoveLock()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool OpenedEntry::moveNewAt(const QString& name, const OpenedEntry& target, const QString& newName,
+                            MoveLock* lock) const
 {
     if (fd < 0 || target.fd < 0 || !isPlainName(name) || !isPlainName(newName)) {
         errno = EBADF;
@@ -652,15 +741,32 @@ bool OpenedEntry::moveNewAt(const QString& name, const OpenedEntry& target, cons
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP && errno != ENOSYS && errno != EMLINK)
         return false;
-    // Neither: the name is looked up and the file renamed while this move holds the folder's lock, which
-    // every other such move waits a little for. Where no lock is served, or another holds it for longer
-    // than any move takes, the move goes on without it.
-    constexpr int kLockTries = 2000; // of a millisecond each
-    const int guard = ::openat(target.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int tries = 0; guard >= 0 && tries < kLockTries; ++tries) {
-        if (::flock(guard, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
-            break;
-        ::usleep(1000);
+    // Neither: the name is looked up and the file renamed while the series of moves holds the folder's
+    // lock, which every other such series waits a little for, once. Where no lock is served, or another
+    // holds it for longer than any series of moves takes, the moves go on without it.
+    MoveLock own;
+    MoveLock& held = lock ? *lock : own;
+    if (!held.tried) {
+        held.tried = true;
+        constexpr auto kLockWait = std::chrono::seconds(2);
+        const auto start = std::chrono::steady_clock::now();
+        const int guard = ::openat(target.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (guard >= 0) {
+            if (::flock(guard, LOCK_EX | LOCK_NB) == 0) {
+                held.fd = guard;
+                break;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                ::close(guard);
+                break;
+            }
+            if (std::chrono::steady_clock::now() - start >= kLockWait) {
+                held.busy = true;
+                ::close(guard);
+                break;
+            }
+            ::usleep(1000);
+        }
     }
     struct stat st = {};
     bool moved = false;
@@ -668,9 +774,11 @@ bool OpenedEntry::moveNewAt(const QString& name, const OpenedEntry& target, cons
         errno = EEXIST;
     else if (errno == ENOENT)
         moved = ::renameat(fd, from.constData(), target.fd, to.constData()) == 0;
+    // A move's own lock goes with it; errno still tells how the move went.
     const int code = errno;
-    if (guard >= 0)
-        ::close(guard);
+    if (own.fd >= 0)
+        ::close(own.fd);
+    own.fd = -1;
     errno = code;
     return moved;
 }

@@ -46,6 +46,29 @@ public:
         Other,
     };
 
+    // The lock of a folder that moveNewAt takes where the file system can neither rename without
+    // replacing nor make links (FAT, exFAT), for a series of moves into that folder, as one commit makes
+    // them: waited for once, at the first move that needs it, and held until this object goes. Where
+    // another holds it longer than the wait, or no lock is served, that move and every later one go on
+    // without it, and wait no more.
+    class MoveLock
+    {
+    public:
+        MoveLock() = default;
+        ~MoveLock();
+        MoveLock(const MoveLock&) = delete;
+        MoveLock& operator=(const MoveLock&) = delete;
+
+        // Whether the moves went on without the lock, as another held it longer than the wait.
+        bool wentWithout() const { return busy; }
+
+    private:
+        friend class OpenedEntry;
+        int fd = -1;
+        bool tried = false;
+        bool busy = false;
+    };
+
     OpenedEntry() = default;
     ~OpenedEntry();
     OpenedEntry(OpenedEntry&& other) noexcept;
@@ -103,7 +126,8 @@ public:
     // Of a folder: whether `name` in it is a file, a folder, a link... as `openAt` would judge it, without
     // opening it. Failure::None when it is of `kind`.
     Failure kindAt(const QString& name, Kind kind) const;
-    // Of a folder: whether `name` in it is still `entry` (never through a link).
+    // Of a folder: whether `name` in it is still `entry` (never through a link), also once `entry` let go
+    // of its handle (letGo).
     bool namesEntry(const QString& name, const OpenedEntry& entry) const;
     // Of a folder: makes the folder `name` in it, for its owner only.
     bool makeFolderAt(const QString& name) const;
@@ -125,7 +149,10 @@ public:
     // cannot rename without replacing, the file gets the new name as a link of its own and loses the old
     // one; where it has no links either (FAT, exFAT), the new name is looked up and the rename made under
     // an exclusive lock of `target` that every such move of the program takes, so two of them never meet.
-    bool moveNewAt(const QString& name, const OpenedEntry& target, const QString& newName) const;
+    // The moves of one series share `lock` (see MoveLock), which must stand for `target`; without one, the
+    // move waits for the lock on its own.
+    bool moveNewAt(const QString& name, const OpenedEntry& target, const QString& newName,
+                   MoveLock* lock = nullptr) const;
     // Flushes what was written to this file or folder, through this entry or any other handle, to the
     // medium (fsync). Of a file, a handle of its own on it is then closed and the answer checked: a file
     // system may tell of a failed write only when a handle is closed (NFS writes back then, a FUSE file
@@ -133,6 +160,13 @@ public:
     // reason in errorString and errno, when either fails. A folder on a file system that offers no flush
     // of folders (EINVAL, ENOTSUP) answers true: its files' own flushes are all it makes durable.
     bool sync();
+    // Of a file nothing more is written to: lets its handle go, keeping what tells it from every other
+    // entry (its device, its number there and its size), so that namesEntry still knows it. A file system
+    // that may number an entry anew once nothing holds it (a FUSE daemon numbering entries as it looks them
+    // up, as exFAT's does; an SMB share without the server's numbers) cannot tell it by its number: there a
+    // regular file of the same device and size under the name is taken for it. The entry is no longer
+    // open.
+    void letGo();
     // Whether `reach` reaches entries through what was opened: false where the system has no such paths
     // (no /proc), and a name is then as safe as the folders on its way.
     static bool reachesThroughHandles();
@@ -150,6 +184,12 @@ private:
     QString path;
     Failure failed = Failure::None;
     QString error;
+    // What tells it from other entries once it let go of its handle.
+    bool kept = false;
+    quint64 keptDevice = 0;
+    quint64 keptNumber = 0;
+    qint64 keptSize = 0;
+    bool keptByNumber = true; // the file system keeps the number while nothing holds the entry
 
     static OpenedEntry openFrom(const OpenedEntry* base, const QString& name, Kind kind, Access access,
                                 Create create);

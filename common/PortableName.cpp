@@ -48,6 +48,11 @@ int deviceLength(const QString& name)
         }
         return 0;
     }
+    // The console's input and output.
+    for (const char* device : {"CONIN$", "CONOUT$"}) {
+        if (first.compare(QLatin1String(device), Qt::CaseInsensitive) == 0)
+            return end;
+    }
     if (end == 4) {
         const QChar number = first.at(3);
         const bool port = (number >= QLatin1Char('0') && number <= QLatin1Char('9')) ||

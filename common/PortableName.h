@@ -4,10 +4,10 @@
 // file systems here, made once for every file and folder the program names after data: a project, a
 // node, a segment or a photo.
 //
-// Windows holds no name that ends in a dot or a blank, none that is a device (CON, PRN, AUX, NUL, COM
-// and LPT with a digit 0-9 or a superscript 1-3, in any case, alone or before an extension: "con.txt"
-// opens the console), and no control character or any of / \ < > : " | ? *. The file systems here take
-// at most 255 bytes of UTF-8 in a name.
+// Windows holds no name that ends in a dot or a blank, none that is a device (CON, PRN, AUX, NUL,
+// CONIN$, CONOUT$, COM and LPT with a digit 0-9 or a superscript 1-3, in any case, alone or before an
+// extension: "con.txt" opens the console), and no control character or any of / \ < > : " | ? *. The
+// file systems here take at most 255 bytes of UTF-8 in a name.
 
 #include <QString>
 

@@ -14,9 +14,9 @@ int CertPervWorkbook::signatureRow(int dataRows)
     return kFirstDataRow + 2 + qMax(dataRows, 1);
 }
 
-bool CertPervWorkbook::write(const QString& path, const QVector<Row>& rows)
+bool CertPervWorkbook::write(const QString& path, const QVector<Row>& rows, const QString& baseName)
 {
-    XlsxSheet sheet(path);
+    XlsxSheet sheet(path, baseName);
     lxw_format* title = sheet.addFormat({14, true, true, false, 0xDFDFDF, true, false});
     lxw_format* header = sheet.addFormat({8, true, true, true, 0x9BC2E6, true, false});
     lxw_format* data = sheet.addFormat({8, false, false, true, -1, true, false});

@@ -24,8 +24,9 @@ public:
         QString notes;
     };
 
-    // Writes the workbook at `path`; false when it could not be written whole.
-    static bool write(const QString& path, const QVector<Row>& rows);
+    // Writes the workbook at `path`, whose file name begins with the export's `baseName`; false when it
+    // could not be written whole.
+    static bool write(const QString& path, const QVector<Row>& rows, const QString& baseName = QString());
 
     // Row (counted from 1) of the signature line: two rows below the last data row, and row 7
     // when there is none.

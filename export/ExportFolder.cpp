@@ -63,30 +63,39 @@ QString ExportFolder::photoFolder(const QString& destination, QString& photoFold
 bool ExportFolder::subDirectory(const QString& parent, const QString& name, QString& path, QString& why)
 {
     const QString wanted = QDir(parent).filePath(name);
+    // Made, not looked for first: another export making it at the same moment makes it for this one too.
     // An existing entry is used as it is; a file of that name is no folder to write into.
-    if (!QFileInfo(wanted).exists()) {
 #ifdef Q_OS_WIN
-        const bool made =
-            ::_wmkdir(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(wanted).utf16())) == 0;
+    const bool made =
+        ::_wmkdir(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(wanted).utf16())) == 0;
 #else
-        const bool made = ::mkdir(QFile::encodeName(wanted).constData(), 0777) == 0;
+    const bool made = ::mkdir(QFile::encodeName(wanted).constData(), 0777) == 0;
 #endif
-        if (!made) {
-            why = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
+    const int code = errno;
+    if (!made && code != EEXIST) {
+        why = QString::fromLocal8Bit(std::strerror(code));
+        return false;
+    }
+    const QFileInfo folder(wanted);
+    if (!folder.isDir()) {
+        // A link to nothing is taken for nothing, and refuses the folder with the system's reason.
+        why = folder.exists() ? QStringLiteral("an entry of that name is no folder")
+                              : QString::fromLocal8Bit(std::strerror(code));
+        return false;
+    }
+    if (made) {
         // The new folder's own entry reaches the medium with the files the export then flushes into it.
+        // A folder above that can be entered and written but not opened (a drop folder) cannot be
+        // flushed: the folder made stands all the same.
         OpenedEntry above = OpenedEntry::folder(parent);
-        if (!above.sync()) {
+        if (!above.isOpen()) {
+            qCWarning(lcExport) << "ExportFolder: the folder above" << wanted
+                                << "cannot be flushed, as it cannot be opened:" << above.errorString();
+        } else if (!above.sync()) {
             why = above.errorString();
             return false;
         }
     }
-    const QFileInfo made(wanted);
-    if (!made.isDir()) {
-        why = QStringLiteral("an entry of that name is no folder");
-        return false;
-    }
-    path = made.absoluteFilePath();
+    path = folder.absoluteFilePath();
     return true;
 }

@@ -24,7 +24,8 @@ public:
     static QString photoFolder(const QString& destination, QString& photoFolder);
 
 private:
-    // The directory `name` in `parent`, made when there is no entry of that name; false with the
-    // reason (the system's own when it cannot be made) otherwise.
+    // The directory `name` in `parent`, made when there is no entry of that name (one that another
+    // makes at the same moment serves as well), and flushed into `parent` where that can be opened;
+    // false with the reason (the system's own when it cannot be made or flushed) otherwise.
     static bool subDirectory(const QString& parent, const QString& name, QString& path, QString& why);
 };

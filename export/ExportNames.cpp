@@ -57,19 +57,9 @@ QString ExportNames::photoReference(const QString& prefix, const QString& ownerC
     return photoFolderName() + QLatin1Char('\\') + photoFileName(prefix, ownerCode, photoCode);
 }
 
-QString ExportNames::numbered(const QString& fileName, int number)
+QString ExportNames::numbered(const QString& fileName, const QString& baseName, int number)
 {
-    // "cv-wo_" and the time as baseName writes it: digits where the pattern has "d".
-    static const QString pattern = QStringLiteral("cv-wo_dddd-dd-dd_dd-dd-dd");
-    if (fileName.size() < pattern.size())
+    if (baseName.isEmpty() || !fileName.startsWith(baseName))
         return QString();
-    for (int i = 0; i < pattern.size(); ++i) {
-        const QChar c = fileName.at(i);
-        const bool fits = pattern.at(i) == QLatin1Char('d') ? c >= QLatin1Char('0') && c <= QLatin1Char('9')
-                                                            : c == pattern.at(i);
-        if (!fits)
-            return QString();
-    }
-    return fileName.left(pattern.size()) + QLatin1Char('_') + QString::number(number) +
-           fileName.mid(pattern.size());
+    return baseName + QLatin1Char('_') + QString::number(number) + fileName.mid(baseName.size());
 }

@@ -33,8 +33,9 @@ public:
     // The folder of the photos beside the shapefiles.
     static QString photoFolderName() { return QStringLiteral("DCIM"); }
 
-    // `fileName`, which begins with a base name, with "_" and `number` after that base name
-    // ("cv-wo_2020-06-23_14-05-09_2_nodi.shp"): the names a second export of one kind in the same second
-    // takes, so that it replaces nothing of the first's. Empty when `fileName` begins with no base name.
-    static QString numbered(const QString& fileName, int number);
+    // `fileName`, which begins with `baseName`, the base name its export gave it, with "_" and `number`
+    // after that base name ("cv-wo_2020-06-23_14-05-09_2_nodi.shp"): the names a second export of one
+    // kind in the same second takes, so that it replaces nothing of the first's. Empty when `baseName` is
+    // empty or `fileName` does not begin with it.
+    static QString numbered(const QString& fileName, const QString& baseName, int number);
 };

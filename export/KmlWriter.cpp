@@ -44,7 +44,10 @@ void appendUtf8(QByteArray& out, uint code)
 
 } // namespace
 
-KmlWriter::KmlWriter(const QString& path) : path(path), staged(QFileInfo(path).absolutePath()) {}
+KmlWriter::KmlWriter(const QString& path, const QString& baseName)
+    : path(path), staged(QFileInfo(path).absolutePath(), baseName)
+{
+}
 
 KmlWriter::~KmlWriter()
 {

@@ -27,7 +27,9 @@ public:
         QString value;
     };
 
-    explicit KmlWriter(const QString& path);
+    // `baseName` begins the document's file name: it takes a number after it when the name is taken
+    // (StagedFiles).
+    explicit KmlWriter(const QString& path, const QString& baseName = QString());
     ~KmlWriter();
     KmlWriter(const KmlWriter&) = delete;
     KmlWriter& operator=(const KmlWriter&) = delete;

@@ -100,9 +100,9 @@ bool ProjectsReport::parse(const QString& json, const char* operation, QVector<R
     return true;
 }
 
-bool ProjectsReport::write(const QString& path, const QVector<Row>& rows)
+bool ProjectsReport::write(const QString& path, const QVector<Row>& rows, const QString& baseName)
 {
-    XlsxSheet sheet(path);
+    XlsxSheet sheet(path, baseName);
     lxw_format* header = sheet.addFormat({11, true, true, true, 0x9BC2E6, true, false});
     lxw_format* data = sheet.addFormat({11, false, false, true, -1, true, false});
 

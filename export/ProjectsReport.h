@@ -27,6 +27,7 @@ public:
     // member has another type than the report's: a missing or null member reads as empty or 0.
     static bool parse(const QString& json, const char* operation, QVector<Row>& rows);
 
-    // Writes the workbook at `path`; false when it could not be written whole.
-    static bool write(const QString& path, const QVector<Row>& rows);
+    // Writes the workbook at `path`, whose file name begins with the export's `baseName`; false when it
+    // could not be written whole.
+    static bool write(const QString& path, const QVector<Row>& rows, const QString& baseName = QString());
 };

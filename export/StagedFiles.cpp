@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 
@@ -45,6 +46,15 @@ constexpr int kAttempts = 16;
 
 // How many numbers an export's base name is tried with when its files' names are taken.
 constexpr int kNumbers = 1000;
+
+// Once per commit that found the folder's lock for its moves held by another.
+void warnMovedWithoutLock(const OpenedEntry::MoveLock& lock, const QString& folder)
+{
+    if (lock.wentWithout())
+        qCWarning(lcExport)
+            << "StagedFiles::commit" << folder
+            << "the folder's lock for moves is held by another: the files are moved without it";
+}
 
 // Whether the work folder `work` is one the program made: it carries the marker (or something took the
 // marker's place, which only a folder the program marked has), or holds nothing but what the program
@@ -89,7 +99,10 @@ bool removeWork(const OpenedEntry& place, const QString& name, const OpenedEntry
 
 } // namespace
 
-StagedFiles::StagedFiles(const QString& folder) : folder(folder), lock(new HeldFolderLock) {}
+StagedFiles::StagedFiles(const QString& folder, const QString& baseName)
+    : folder(folder), baseName(baseName), lock(new HeldFolderLock)
+{
+}
 
 StagedFiles::~StagedFiles()
 {
@@ -219,6 +232,10 @@ StagedFiles::Made* StagedFiles::made(const QString& fileName)
         return nullptr;
     }
     const auto found = files.find(fileName);
+    if (found != files.end() && !found->second.entry->isOpen()) {
+        qCWarning(lcExport) << "StagedFiles:" << fileName << "is complete, nothing more is written to it";
+        return nullptr;
+    }
     if (found != files.end())
         return &found->second;
     auto entry = std::make_unique<OpenedEntry>(staging->openAt(
@@ -279,12 +296,29 @@ void StagedFiles::discard(const QString& namePrefix)
     }
 }
 
-bool StagedFiles::commit()
+void StagedFiles::drop(const QString& fileName)
+{
+    const auto found = files.find(fileName);
+    if (found == files.end())
+        return;
+    const bool there = staging && staging->namesEntry(fileName, *found->second.entry);
+    files.erase(found);
+    if (there)
+        staging->removeAt(fileName);
+}
+
+bool StagedFiles::commit(Taken taken)
 {
     if (!staging)
         return false;
+    // Nothing made, nothing to lose: a set whose every copy failed has nothing to place.
+    if (files.empty() && lost.isEmpty()) {
+        close();
+        return true;
+    }
     // Every file made is there, under its name in the folder where it was made, or none is moved: a
-    // folder removed or replaced from outside, or a file taken from it, is a failed export.
+    // folder removed or replaced from outside, or a file taken from it or put in its place, is a failed
+    // export.
     QStringList missing = lost;
     QStringList names;
     for (const auto& made : files) {
@@ -303,7 +337,7 @@ bool StagedFiles::commit()
         return false;
     }
     std::stable_partition(names.begin(), names.end(), [](const QString& name) { return !movedLast(name); });
-    const bool moved = moveIntoPlace(names);
+    const bool moved = taken == Taken::Numbered ? moveIntoPlace(names) : placeEach(names);
     // What was not moved goes with the folder.
     close();
     if (!moved)
@@ -317,38 +351,50 @@ bool StagedFiles::commit()
     return true;
 }
 
+bool StagedFiles::flush(Made& made, const char* operation)
+{
+    // A writer's handle still open is closed here, and one it closed answers how that went: a file
+    // system may tell of a failed write only then.
+    for (const QPointer<QFile>& handle : made.handles) {
+        if (!handle)
+            continue;
+        if (handle->isOpen())
+            handle->close();
+        if (handle->error() != QFileDevice::NoError) {
+            qCWarning(lcExport).noquote() << QString::fromLatin1(operation) + QLatin1Char(':')
+                                          << made.entry->name() + ":" << handle->errorString();
+            return false;
+        }
+    }
+    made.handles.clear();
+    if (!made.entry->sync()) {
+        qCWarning(lcExport).noquote() << QString::fromLatin1(operation) + QLatin1Char(':')
+                                      << "not written to the medium:" << made.entry->errorString();
+        return false;
+    }
+    return true;
+}
+
 bool StagedFiles::settle()
 {
     for (auto& made : files) {
-        // A writer's handle still open is closed here, and one it closed answers how that went: a file
-        // system may tell of a failed write only then.
-        for (const QPointer<QFile>& handle : made.second.handles) {
-            if (!handle)
-                continue;
-            if (handle->isOpen())
-                handle->close();
-            if (handle->error() != QFileDevice::NoError) {
-                qCWarning(lcExport).noquote()
-                    << "StagedFiles::commit:" << made.second.entry->name() + ":" << handle->errorString();
-                return false;
-            }
-        }
-        made.second.handles.clear();
-        if (!made.second.entry->sync()) {
-            qCWarning(lcExport).noquote()
-                << "StagedFiles::commit: not written to the medium:" << made.second.entry->errorString();
+        // One complete already is on the medium.
+        if (made.second.entry->isOpen() && !flush(made.second, "StagedFiles::commit"))
             return false;
-        }
     }
     return true;
 }
 
 bool StagedFiles::moveIntoPlace(const QStringList& names)
 {
+    // Each way of moving waits for its folder's lock once, whatever the number of files and tries.
+    OpenedEntry::MoveLock intoPlace;
+    OpenedEntry::MoveLock back;
+    const auto movedWithoutLock = qScopeGuard([&] { warnMovedWithoutLock(intoPlace, folder); });
     for (int number = 1; number <= kNumbers; ++number) {
         QStringList targets;
         for (const QString& name : names) {
-            const QString target = number == 1 ? name : ExportNames::numbered(name, number);
+            const QString target = number == 1 ? name : ExportNames::numbered(name, baseName, number);
             // Taken, and no other name for it.
             if (target.isEmpty()) {
                 qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(name)
@@ -374,7 +420,8 @@ bool StagedFiles::moveIntoPlace(const QStringList& names)
         if (!free)
             continue;
         int moved = 0;
-        while (moved < names.size() && staging->moveNewAt(names.at(moved), *place, targets.at(moved)))
+        while (moved < names.size() &&
+               staging->moveNewAt(names.at(moved), *place, targets.at(moved), &intoPlace))
             ++moved;
         if (moved == names.size()) {
             if (number > 1)
@@ -386,11 +433,12 @@ bool StagedFiles::moveIntoPlace(const QStringList& names)
         // Another took a name meanwhile: what this export moved goes back, while it is still its own,
         // and the next number is tried.
         if (code == EEXIST) {
-            bool back = true;
-            for (int i = moved - 1; i >= 0 && back; --i)
-                back = place->namesEntry(targets.at(i), *files.at(names.at(i)).entry) &&
-                       place->moveNewAt(targets.at(i), *staging, names.at(i));
-            if (back)
+            bool movedBack = true;
+            for (int i = moved - 1; i >= 0 && movedBack; --i) {
+                movedBack = place->namesEntry(targets.at(i), *files.at(names.at(i)).entry) &&
+                            place->moveNewAt(targets.at(i), *staging, names.at(i), &back);
+            }
+            if (movedBack)
                 continue;
         }
         qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(targets.at(moved))
@@ -413,41 +461,77 @@ bool StagedFiles::writeAll(QFile& file, const char* data, qint64 size)
     return true;
 }
 
-bool StagedFiles::copyFile(const QString& source, const QString& folder, const QString& name)
+bool StagedFiles::placeEach(const QStringList& names)
 {
+    OpenedEntry::MoveLock lock;
+    bool placed = true;
+    for (const QString& name : names) {
+        if (staging->moveNewAt(name, *place, name, &lock))
+            continue;
+        const int code = errno;
+        // The folder keeps what has the name; the file goes with the hidden folder.
+        if (code == EEXIST) {
+            qCInfo(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(name)
+                             << "taken, left as the folder has it";
+            continue;
+        }
+        qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(name) << qt_error_string(code);
+        placed = false;
+    }
+    warnMovedWithoutLock(lock, folder);
+    return placed;
+}
+
+bool StagedFiles::copyFile(const QString& source, const QString& name)
+{
+    if (!staging)
+        return false;
+    if (holds(name)) {
+        qCWarning(lcExport) << "StagedFiles::copyFile" << QDir(folder).filePath(name)
+                            << "is in the set already";
+        return false;
+    }
     QFile in;
     QString why;
     if (!OpenedEntry::openForReading(source, in, &why)) {
         qCWarning(lcExport) << "StagedFiles::copyFile" << source << why;
         return false;
     }
-    StagedFiles staged(folder);
     // A new file, so that it takes the user's default permissions rather than the source's.
     QFile out;
-    if (!staged.open() || !staged.file(name, out, QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!file(name, out, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        drop(name);
         return false;
+    }
+    // What was written of a copy that fails goes; the other files of the set stay.
+    const auto failed = [&](const QString& what, const QString& reason) {
+        qCWarning(lcExport) << "StagedFiles::copyFile" << what << reason;
+        out.close();
+        drop(name);
+        return false;
+    };
     QByteArray block(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 read = in.read(block.data(), block.size());
-        if (read < 0) {
-            qCWarning(lcExport) << "StagedFiles::copyFile" << source << in.errorString();
-            return false;
-        }
+        if (read < 0)
+            return failed(source, in.errorString());
         if (read == 0)
             break;
-        if (!writeAll(out, block.constData(), read)) {
-            qCWarning(lcExport) << "StagedFiles::copyFile" << QDir(folder).filePath(name)
-                                << out.errorString();
-            return false;
-        }
+        if (!writeAll(out, block.constData(), read))
+            return failed(QDir(folder).filePath(name), out.errorString());
     }
     // A file system may tell of a failed write only at the close.
     out.close();
-    if (out.error() != QFileDevice::NoError) {
-        qCWarning(lcExport) << "StagedFiles::copyFile" << QDir(folder).filePath(name) << out.errorString();
+    if (out.error() != QFileDevice::NoError)
+        return failed(QDir(folder).filePath(name), out.errorString());
+    Made& made = files.at(name);
+    if (!flush(made, "StagedFiles::copyFile")) {
+        drop(name);
         return false;
     }
-    return staged.commit();
+    // On the medium: its handle goes, and the commit knows the file again by what tells it from others.
+    made.entry->letGo();
+    return true;
 }
 
 void StagedFiles::removeLeftovers(const QString& folder)

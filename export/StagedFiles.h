@@ -13,9 +13,18 @@ class OpenedEntry;
 class QFile;
 
 // The files of one export, written first into a hidden folder of their own beside their final
-// place and moved to their final names only when all of them are complete. A process killed half
-// way leaves nothing under a final name, only the hidden folder, which the next export into the
-// same folder removes; a failed or abandoned export removes its files when this object goes.
+// place and moved to their final names only when all of them are complete. A process killed before
+// the moves leaves nothing under a final name, only the hidden folder, which the next export into the
+// same folder removes; one killed while the files are being moved leaves those already moved under
+// their final names, each of them whole and on the medium (a shapefile layer may then lack its ".shp",
+// which is moved last), and the rest in the hidden folder, which the next export removes, leaving the
+// files already moved as they are. A failed or abandoned export removes its files when this object
+// goes.
+//
+// One set may also gather many files over a long time, as the photo download job gathers its copies
+// of photos (copyFile): each file is flushed and its handles let go as soon as it is complete, so a set
+// holds a few descriptors whatever the number of its files, and knows each file again at its commit by
+// what tells it from every other (OpenedEntry::letGo).
 //
 // This object holds the hidden folder's lock as long as the folder is its own, and the folder holds a
 // marker file; the system lets the lock go when the process ends, however it ends. The clean-up removes
@@ -49,12 +58,22 @@ class QFile;
 // them after the moves. A write, a flush or a close that fails, whenever the file system tells it, fails
 // the commit with the system's reason, and nothing is moved. A file never replaces anything under its
 // final name: the files of an export whose names are taken (another export of the same kind in the same
-// second) all take the number after their base name that leaves every one of them free.
+// second) all take the number after their base name that leaves every one of them free, or, for a set
+// of files each complete on its own (photos), a file whose name is taken is left out and the folder
+// keeps what it has.
 class StagedFiles
 {
 public:
-    // `folder` receives the files.
-    explicit StagedFiles(const QString& folder);
+    // What a commit does with a file whose final name is taken.
+    enum class Taken
+    {
+        Numbered,   // every file of the set takes a number after the base name (one export's files)
+        LeftAsFound // the file is not moved, the folder keeps what has the name, the others are moved
+    };
+
+    // `folder` receives the files; `baseName` begins the name of each of them, and takes a number when
+    // their names are taken (see commit). Without one, a name taken fails a commit of numbered files.
+    explicit StagedFiles(const QString& folder, const QString& baseName = QString());
     ~StagedFiles();
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
@@ -65,8 +84,8 @@ public:
     // The file that is to be called `fileName` in the folder: made new in the hidden folder the first
     // time it is asked for, then `file` gets a handle of its own on it, opened with `mode`.
     // Asked for again, `file` gets a handle on the same file, unchanged. False, with a warning, when
-    // `fileName` is not the name of one file (empty, "." or "..", with a separator, or the marker's) or
-    // it cannot be made (something else has the name).
+    // `fileName` is not the name of one file (empty, "." or "..", with a separator, or the marker's), it
+    // cannot be made (something else has the name), or it is a copy complete already (copyFile).
     bool file(const QString& fileName, QFile& file, QIODevice::OpenMode mode = QIODevice::ReadWrite);
     // The same file for a library that takes only a path: a path that reaches the file made, not its
     // name. Empty, with a warning, where `file` fails.
@@ -81,22 +100,28 @@ public:
     void discard(const QString& prefix);
 
     // Flushes every file made in the hidden folder to the medium, moves each to its final name, never
-    // over anything (a base name taken gets a number, see ExportNames::numbered), flushes the folder
-    // that receives them and removes the hidden folder. A shapefile's ".shp", by which readers find the
-    // layer, comes after the files that belong with it. False, with nothing moved, when the hidden folder
-    // is no longer where it was made, a file made in it is gone or no longer under its name, a handle a
-    // writer was given failed at its close, or a file could not be flushed; false when a file could not
-    // be moved or a name found for it, or the folder could not be flushed. The files not moved are removed.
-    bool commit();
+    // over anything (with `taken` Numbered, the base name gets a number when a name is taken, see
+    // ExportNames::numbered; with LeftAsFound, a file whose name is taken is not moved), flushes the
+    // folder that receives them once and removes the hidden folder. A shapefile's ".shp", by which
+    // readers find the layer, comes after the files that belong with it. False, with nothing moved, when
+    // the hidden folder is no longer where it was made, a file made in it is gone or no longer the file
+    // made under its name, a handle a writer was given failed at its close, or a file could not be
+    // flushed; false when a file could not be moved or a name found for it, or the folder could not be
+    // flushed. The files not moved are removed. Where the moves must take the folder's lock (FAT, exFAT)
+    // and another holds it, the commit waits for it once and then moves without it, with a warning.
+    // True, with nothing done but the hidden folder's removal, when no file was made.
+    bool commit(Taken taken = Taken::Numbered);
 
     // Writes `size` bytes at `data` to `file`, a file of an export: after a short write the rest is tried
     // again, so that a full disk fails with the system's own reason in the file's error string.
     static bool writeAll(QFile& file, const char* data, qint64 size);
 
-    // Copies `source`, a regular file (never read through a link, nor waited on as a pipe), into
-    // `folder` as `name`, whole and on the medium, or not at all; false when it could not be read or
-    // written, or `name` is taken.
-    static bool copyFile(const QString& source, const QString& folder, const QString& name);
+    // Copies `source`, a regular file (never read through a link, nor waited on as a pipe), into the
+    // hidden folder as the file that is to be called `name`, whole and on the medium, its handles let go,
+    // or not at all: false, with a warning that gives the system's reason, when it could not be read,
+    // written or flushed (the part written is removed, the other files stay), or when the set holds
+    // `name` already. It takes its name at the commit.
+    bool copyFile(const QString& source, const QString& name);
 
     // Removes what an export killed half way left in `folder`: the hidden folders that no running export
     // holds, that are judged the program's own and that the program made: they carry the marker, or hold
@@ -119,23 +144,33 @@ private:
     Outcome makeWorkFolder();
     // Lets the hidden folder go and removes it.
     void close();
-    // A file made in the hidden folder, and the handles on it given to writers.
+    // A file made in the hidden folder, and the handles on it given to writers. Once it is complete on
+    // the medium (copyFile) its own handle goes too (OpenedEntry::letGo): `entry` is no longer open.
     struct Made
     {
         std::unique_ptr<OpenedEntry> entry;
         std::vector<QPointer<QFile>> handles;
     };
     // The file `fileName` made in the hidden folder, made now when it is not yet; null, with a warning,
-    // when it cannot be.
+    // when it cannot be, or it is complete already.
     Made* made(const QString& fileName);
-    // Brings every file made to the medium, its writers' handles closed; false, with a warning, when one
-    // fails.
+    // Brings the file `made` to the medium, its writers' handles closed first; false, with a warning
+    // under `operation`, when one fails.
+    static bool flush(Made& made, const char* operation);
+    // Brings every file made and not complete yet to the medium; false, with a warning, when one fails.
     bool settle();
+    // Removes the file `fileName` from the set, and from the hidden folder while the name is still the
+    // file made; its writers' handles must be closed.
+    void drop(const QString& fileName);
     // Moves the files `names` to their final names, numbered when those are taken; false, with a
     // warning, when they could not all be moved.
     bool moveIntoPlace(const QStringList& names);
+    // Moves each of the files `names` to its final name, leaving out those whose names are taken; false,
+    // with a warning, when one could not be moved for another reason.
+    bool placeEach(const QStringList& names);
 
     QString folder;
+    QString baseName;
     std::unique_ptr<OpenedEntry> place;   // the folder that receives the files
     std::unique_ptr<OpenedEntry> staging; // the hidden folder, as made
     QString stagingName;

@@ -25,7 +25,8 @@ QByteArray cellText(const QString& text)
 
 } // namespace
 
-XlsxSheet::XlsxSheet(const QString& path) : path(path), staged(QFileInfo(path).absolutePath())
+XlsxSheet::XlsxSheet(const QString& path, const QString& baseName)
+    : path(path), staged(QFileInfo(path).absolutePath(), baseName)
 {
     // The library takes a path: one that reaches the very file made for it, never a name.
     const QString reach = staged.open() ? staged.path(QFileInfo(path).fileName()) : QString();

@@ -26,7 +26,9 @@ public:
         bool bottom; // thin at the bottom only
     };
 
-    explicit XlsxSheet(const QString& path);
+    // `baseName` begins the workbook's file name: it takes a number after it when the name is taken
+    // (StagedFiles).
+    explicit XlsxSheet(const QString& path, const QString& baseName = QString());
     ~XlsxSheet();
     XlsxSheet(const XlsxSheet&) = delete;
     XlsxSheet& operator=(const XlsxSheet&) = delete;

@@ -30,6 +30,7 @@ class WorkerThreadContextBase;
 } // namespace kpx
 
 struct PhotoToSend;
+class StagedFiles;
 
 // The data model shared by the screens ("dizDb"), the application map, the synchronisation
 // and the exports: the database schema, the state the screens share while the program runs,
@@ -394,4 +395,14 @@ private:
 
     bool tableExists(const QString& name);
     bool createTable(QSqlQuery& q, const QString& name, bool ignoreIndexErrors = false);
+
+    // The photo download job's copies, staged beside the export photo folder until its last step places
+    // them (export/model): made by the job's steps, one at a time, and dropped unplaced by a new photo
+    // export on the GUI thread or with the model, so reached under their lock only.
+    struct PhotoCopies
+    {
+        QMutex lock;
+        std::shared_ptr<StagedFiles> staged; // opened at the job's first copy
+    };
+    PhotoCopies photoCopies;
 };

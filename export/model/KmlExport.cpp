@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointF>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -76,7 +77,7 @@ QString KmlExport::segmentStyle(int segmentType, int status, int posaArea, int p
 
 QString KmlExport::run(const QString& path, int filtro, const QString& projectDescription)
 {
-    KmlWriter kml(path + QLatin1String(".kml"));
+    KmlWriter kml(path + QLatin1String(".kml"), QFileInfo(path).fileName());
     if (!kml.open())
         return QStringLiteral("OPEN_FAILED");
     kml.writeHeader(projectDescription, QDateTime::currentDateTime(), styleBlock());

@@ -94,13 +94,13 @@ QString ShapefileExport::run(const QString& path, int filtro, int chosenEpsg)
         qCWarning(lcStore) << kOperation << "coordinate system not supported:" << epsg << e.what();
         return QStringLiteral("OPEN_FAILED");
     }
-    // The layers are written into a hidden folder beside their place and moved to their names
-    // together at the end.
+    // The layers are one set, written into a hidden folder beside their place and moved to their names
+    // together once every layer is complete.
     const QFileInfo place(path);
-    StagedFiles staged(place.absolutePath());
+    const QString name = place.fileName();
+    StagedFiles staged(place.absolutePath(), name);
     if (!staged.open())
         return QStringLiteral("OPEN_FAILED");
-    const QString name = place.fileName();
     const QString suffixes[] = {QStringLiteral("_nodi"), QStringLiteral("_tratte"),
                                 QStringLiteral("_nodi_foto"), QStringLiteral("_tratte_foto")};
     bool read = true;
@@ -123,12 +123,10 @@ QString ShapefileExport::run(const QString& path, int filtro, int chosenEpsg)
                                ExportNames::photoPrefix(1));
             break;
         }
-        if (step == Step::WriteError) {
-            // The export stops here; the layers finished before it stay, the broken one does not.
-            staged.discard(stem);
-            staged.commit();
+        // The export stops here and leaves none of its files: the layers finished before go with the
+        // broken one.
+        if (step == Step::WriteError)
             return QStringLiteral("OPEN_FAILED");
-        }
         // Complete: the commit moves the layer whole or fails.
         staged.keep(stem);
         read = read && step == Step::Done;

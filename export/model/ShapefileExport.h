@@ -21,7 +21,8 @@ public:
     ShapefileExport(VivIvodo& model, QSqlDatabase& db, kpx::Proj& proj);
 
     // The export result code: the empty text, "OPEN_FAILED" or "DB". A system that the projection
-    // service does not know answers "OPEN_FAILED" before any file is made.
+    // service does not know answers "OPEN_FAILED" before any file is made; a layer that cannot be made,
+    // written or flushed answers it and leaves no file of the export, not even the layers before it.
     QString run(const QString& path, int filtro, int epsg);
 
 private:

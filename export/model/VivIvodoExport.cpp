@@ -23,9 +23,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
+#include <memory>
 
 QString VivIvodo::exportData(int formato, int filtro, QString folderName, bool createSubfolder, int epsg)
 {
@@ -45,6 +47,11 @@ QString VivIvodo::exportData(int formato, int filtro, QString folderName, bool c
     case 1:
         return exportDataSHP(path, filtro, epsg);
     case 2: {
+        // The copies of a photo job that never placed them go with their work folder: a new job starts.
+        {
+            QMutexLocker locked(&photoCopies.lock);
+            photoCopies.staged.reset();
+        }
         QString photoFolder;
         result = ExportFolder::photoFolder(destination, photoFolder);
         if (result.isEmpty()) {
@@ -116,9 +123,21 @@ bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
     const QString destination = QDir(folder).filePath(name);
     if (QFileInfo::exists(destination))
         return true;
-    // The copy is written into a hidden folder beside the photos and moved to its name only when
-    // complete, so no half-copied photo ever takes the name.
-    if (!StagedFiles::copyFile(item.photoPath, folder, name)) {
+    // The photos of one job are one set, gathered in a hidden folder beside the photos and moved to their
+    // names by its last step: no half-copied photo ever takes a name.
+    QMutexLocker locked(&photoCopies.lock);
+    if (!photoCopies.staged) {
+        auto staged = std::make_shared<StagedFiles>(folder);
+        if (!staged->open()) {
+            qCDebug(lcStore) << operation << "!fileDest.exists()" << destination;
+            return false;
+        }
+        photoCopies.staged = std::move(staged);
+    }
+    // The job has a copy under that name already.
+    if (photoCopies.staged->holds(name))
+        return true;
+    if (!photoCopies.staged->copyFile(item.photoPath, name)) {
         qCDebug(lcStore) << operation << "!fileDest.exists()" << destination;
         return false;
     }
@@ -127,7 +146,20 @@ bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
 
 bool VivIvodo::placePhotoCopies()
 {
-    // Each copy takes its name as it is made.
+    std::shared_ptr<StagedFiles> staged;
+    {
+        QMutexLocker locked(&photoCopies.lock);
+        staged = std::move(photoCopies.staged);
+        photoCopies.staged.reset();
+    }
+    if (!staged)
+        return true;
+    // Each photo whose name was taken meanwhile is left as the folder has it, as a copy would have been.
+    if (!staged->commit(StagedFiles::Taken::LeftAsFound)) {
+        qCWarning(lcStore) << "placePhotoCopies"
+                           << "the photo copies are not all in the export photo folder" << exportPhotoFolder;
+        return false;
+    }
     return true;
 }
 
@@ -184,7 +216,7 @@ QString VivIvodo::exportDataCertPerv(QString path)
         if (!ran || q.lastError().isValid())
             logDbError(lcStore, operation, q);
     }
-    return CertPervWorkbook::write(path + QLatin1String("_certperv.xlsx"), rows)
+    return CertPervWorkbook::write(path + QLatin1String("_certperv.xlsx"), rows, QFileInfo(path).fileName())
                ? QString()
                : QStringLiteral("OPEN_FAILED");
 }
@@ -197,7 +229,7 @@ QString VivIvodo::exportDataReportProjects(QString path)
     QVector<ProjectsReport::Row> rows;
     if (!ProjectsReport::parse(report, "VivIvodo::exportDataReportProjects", rows))
         return QStringLiteral("DB");
-    return ProjectsReport::write(path + QLatin1String("_projects.xlsx"), rows)
+    return ProjectsReport::write(path + QLatin1String("_projects.xlsx"), rows, QFileInfo(path).fileName())
                ? QString()
                : QStringLiteral("OPEN_FAILED");
 }

@@ -270,7 +270,7 @@ bool writeExport(const QString& writer, const QString& out, QStringList& files)
     const QString stem = "cv-wo_2020-06-23_14-05-09";
     if (writer == "KML document") {
         files = QStringList{stem + ".kml"};
-        KmlWriter kml(out + "/" + files.first());
+        KmlWriter kml(out + "/" + files.first(), stem);
         if (!kml.open())
             return false;
         kml.writeHeader("Rilievo", QDateTime(QDate(2020, 6, 23), QTime(14, 5, 9)), QByteArray());
@@ -278,14 +278,14 @@ bool writeExport(const QString& writer, const QString& out, QStringList& files)
     }
     if (writer == "workbook") {
         files = QStringList{stem + ".xlsx"};
-        XlsxSheet sheet(out + "/" + files.first());
+        XlsxSheet sheet(out + "/" + files.first(), stem);
         sheet.text(0, 0, "Tratta", nullptr);
         return sheet.close();
     }
     files.clear();
     for (const char* extension : {".cpg", ".dbf", ".prj", ".shp", ".shx"})
         files << stem + "_nodi" + extension;
-    StagedFiles staged(out);
+    StagedFiles staged(out, stem);
     if (!staged.open())
         return false;
     ShapefileLayer layer;
@@ -333,6 +333,10 @@ private slots:
     void nameTakenWhileMoving();
     void leftoversWithAnotherUsersLinks_data();
     void leftoversWithAnotherUsersLinks();
+    void takenNamesNumberedAfterTheBaseName_data();
+    void takenNamesNumberedAfterTheBaseName();
+    void copiesAsOneSet_data();
+    void copiesAsOneSet();
     void cleanupTestCase() { ntfs.reset(); }
 
 private:
@@ -858,7 +862,7 @@ void TstStagedFiles::mountDecidesLooks()
         QStringList expected = files;
         for (const QString& name : files) {
             if (run == 2)
-                expected << ExportNames::numbered(name, 2);
+                expected << ExportNames::numbered(name, "cv-wo_2020-06-23_14-05-09", 2);
         }
         expected.sort();
         QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
@@ -1059,7 +1063,9 @@ void TstStagedFiles::writersOnAFullStick()
     } else {
         const QString photo = work.filePath("IMG_1.jpg");
         QVERIFY(writeFile(photo, noise));
-        written = StagedFiles::copyFile(photo, out, "nodi_N1_P1.jpg");
+        StagedFiles staged(out);
+        QVERIFY(staged.open());
+        written = staged.copyFile(photo, "nodi_N1_P1.jpg") && staged.commit(StagedFiles::Taken::LeftAsFound);
     }
     QVERIFY(!written);
     QVERIFY2(log.all().contains("No space left on device"), qPrintable(log.all()));
@@ -1132,13 +1138,14 @@ void TstStagedFiles::nameTakenWhileMoving()
     QFETCH(QString, taken);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString stem = "cv-wo_2020-06-23_14-05-09_nodi";
+    const QString base = "cv-wo_2020-06-23_14-05-09";
+    const QString stem = base + "_nodi";
     QStringList files;
     for (const char* extension : {".dbf", ".prj", ".shp", ".shx"})
         files << stem + extension;
     bool committed = false;
     {
-        StagedFiles staged(dir.path());
+        StagedFiles staged(dir.path(), base);
         QVERIFY(staged.open());
         for (const QString& name : files)
             QVERIFY(writeFile(staged.path(name), name.toUtf8()));
@@ -1156,7 +1163,7 @@ void TstStagedFiles::nameTakenWhileMoving()
     QVERIFY(committed);
     QStringList expected{taken + " = another export's\n"};
     for (const QString& name : files)
-        expected << ExportNames::numbered(name, 2) + " = " + name;
+        expected << ExportNames::numbered(name, base, 2) + " = " + name;
     expected.sort();
     QCOMPARE(tree(dir.path()), expected);
 }
@@ -1233,6 +1240,97 @@ void TstStagedFiles::leftoversWithAnotherUsersLinks()
 
     QCOMPARE(tree(out), removed ? QStringList() : before);
     QCOMPARE(tree(user), userBefore);
+}
+
+void TstStagedFiles::takenNamesNumberedAfterTheBaseName_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::newRow("the export's base name") << "cv-wo_2020-06-23_14-05-09";
+    QTest::newRow("a base name whose time is written otherwise") << "cv-wo_20200623T140509";
+    QTest::newRow("a base name without a time") << "Rilievo nord";
+}
+
+// The files of an export whose names are taken take the number after the base name their export gives
+// them, whatever its form: nothing is read back out of their names.
+void TstStagedFiles::takenNamesNumberedAfterTheBaseName()
+{
+    QFETCH(QString, base);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(base + ".kml"), "the first export's\n"));
+    bool committed = false;
+    {
+        StagedFiles staged(dir.path(), base);
+        QVERIFY(staged.open());
+        QVERIFY(writeFile(staged.path(base + ".kml"), "the second export's\n"));
+        QVERIFY(writeFile(staged.path(base + "_certperv.xlsx"), "its workbook\n"));
+        committed = staged.commit();
+    }
+    QVERIFY(committed);
+    QStringList expected{base + ".kml = the first export's\n", base + "_2.kml = the second export's\n",
+                         base + "_2_certperv.xlsx = its workbook\n"};
+    expected.sort();
+    QCOMPARE(tree(dir.path()), expected);
+}
+
+void TstStagedFiles::copiesAsOneSet_data()
+{
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<QString>("meanwhile"); // what happens between the last copy and the commit
+    QTest::addColumn<bool>("committed");
+    QTest::newRow("1,100 copies") << 1100 << "" << true;
+    QTest::newRow("a copy replaced in the work folder once complete") << 3 << "replaced" << false;
+    QTest::newRow("a copy's name taken in the folder") << 3 << "taken" << true;
+}
+
+// The copies of a photo job are one set: each complete and on the medium as it is copied, its handles let
+// go, so the set holds a few descriptors whatever the number of its copies. The commit places each under
+// its name, never over anything (a name taken meanwhile keeps what has it), and none when a copy is no
+// longer the file the set made.
+void TstStagedFiles::copiesAsOneSet()
+{
+    QFETCH(int, copies);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, committed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString camera = dir.filePath("camera");
+    const QString out = dir.filePath("DCIM");
+    QVERIFY(QDir().mkpath(camera));
+    QVERIFY(QDir().mkpath(out));
+    const auto name = [](int i) { return QString("nodi_N1_P%1.jpg").arg(i); };
+    QStringList expected;
+    for (int i = 1; i <= copies; ++i) {
+        QVERIFY(writeFile(QString("%1/IMG_%2.jpg").arg(camera).arg(i), QString("photo %1").arg(i).toUtf8()));
+        expected << name(i) + QString(" = photo %1").arg(i);
+    }
+    const int before = openDescriptors();
+    int most = before;
+    bool placed = false;
+    {
+        StagedFiles staged(out);
+        QVERIFY(staged.open());
+        for (int i = 1; i <= copies; ++i) {
+            QVERIFY(staged.copyFile(QString("%1/IMG_%2.jpg").arg(camera).arg(i), name(i)));
+            most = std::max(most, openDescriptors());
+        }
+        // Copied once: a second copy under its name is refused.
+        QVERIFY(!staged.copyFile(QString("%1/IMG_1.jpg").arg(camera), name(1)));
+        const QString work = QDir(out).filePath(workFolders(out).value(0));
+        if (meanwhile == "replaced") {
+            QVERIFY(writeFile(work + "/planted", "planted"));
+            QVERIFY(::rename(QFile::encodeName(work + "/planted").constData(),
+                             QFile::encodeName(work + "/" + name(2)).constData()) == 0);
+        } else if (meanwhile == "taken") {
+            QVERIFY(writeFile(QDir(out).filePath(name(2)), "the folder's own"));
+            expected[1] = name(2) + " = the folder's own";
+        }
+        placed = staged.commit(StagedFiles::Taken::LeftAsFound);
+    }
+    QCOMPARE(placed, committed);
+    QVERIFY2(before > 0 && most - before <= 8, qPrintable(QString("%1 descriptors more").arg(most - before)));
+    expected.sort();
+    QCOMPARE(tree(out), committed ? expected : QStringList());
 }
 
 HOLDINGCHILD_TEST_MAIN(TstStagedFiles)

@@ -1,16 +1,21 @@
 // A file system of the tests' own, through FUSE: it passes everything on to a folder it is given, as a
 // share or a stick passes it on to its medium, and can fail where real ones fail only late: at the close
 // of a file (a FUSE file system's flush, NFS writing back at close, a quota) or when a file is flushed
-// to the medium (fsync). It logs, in order, every flush, fsync, rename, link and fsync of a folder it
-// is asked for, so a test can tell what reached the medium before what took its name.
+// to the medium (fsync). It logs, in order, every folder made, flush, fsync, rename, link and fsync of a
+// folder it is asked for, so a test can tell what reached the medium before what took its name.
 //
-//   failingfs BACKING MOUNTPOINT LOG [--fail-flush SUFFIX] [--fail-fsync SUFFIX]
-//             [--fsyncdir-errno N] [--no-rename2] [--no-links]
+//   failingfs BACKING MOUNTPOINT LOG [--fail-flush SUFFIX] [--fail-fsync SUFFIX] [--fail-read SUFFIX]
+//             [--fsyncdir-errno N] [--no-rename2] [--no-links] [--made-after-look SUFFIX] [--renumber]
 //
 // --fail-flush / --fail-fsync: a file whose path ends in SUFFIX, opened for writing, fails its close
-// (flush) or its fsync with EIO. --fsyncdir-errno: every fsync of a folder answers that error, as some
-// FUSE file systems answer EINVAL. --no-rename2: a rename that must not replace answers EINVAL, as file
-// systems without it do. --no-links: no hard link can be made (EPERM), as on FAT.
+// (flush) or its fsync with EIO. --fail-read: a file whose path ends in SUFFIX fails with EIO every read
+// that begins past its first 128 KiB, as a medium with a bad block there. --fsyncdir-errno: every fsync of a
+// folder answers that error, as some FUSE file systems answer EINVAL. --no-rename2: a rename that must not
+// replace answers EINVAL, as file systems without it do. --no-links: no hard link can be made (EPERM),
+// as on FAT. --made-after-look: the first time a missing entry whose path ends in SUFFIX is looked up,
+// it is answered missing and a folder is made under its name right after, as another process making it
+// at that moment would. --renumber: a file gets a number of its own each time nothing holds it any more,
+// as a daemon that numbers entries as it looks them up (exFAT's) once the system let go of it.
 //
 // It runs in the foreground, on one thread, so the log is in the order of the calls.
 
@@ -23,6 +28,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fuse.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -35,9 +41,16 @@ int backing = -1;
 int logFd = -1;
 std::string failFlush;
 std::string failFsync;
+std::string failRead;
+std::string madeAfterLook;
 int fsyncdirErrno = 0;
 bool noRename2 = false;
 bool noLinks = false;
+bool renumber = false;
+// Of each file on the backing folder, by its number there: the handles open on it, and how many times
+// nothing held it any more.
+std::map<ino_t, int> handlesOn;
+std::map<ino_t, unsigned> letGo;
 
 std::string rel(const char* path)
 {
@@ -81,6 +94,9 @@ int keep(fuse_file_info* fi, int fd)
 {
     if (fd < 0)
         return -errno;
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0)
+        ++handlesOn[st.st_ino];
     fi->fh =
         uint64_t(reinterpret_cast<uintptr_t>(new Opened{fd, (fi->flags & O_ACCMODE) != O_RDONLY, nullptr}));
     return 0;
@@ -91,11 +107,22 @@ int result(int value)
     return value < 0 ? -errno : value;
 }
 
+// Where a file with a bad block can be read from no further.
+constexpr off_t kReadable = 128 * 1024;
+
 int doGetattr(const char* path, struct stat* st, fuse_file_info* fi)
 {
     if (fi)
         return result(::fstat(fdOf(fi), st));
-    return result(::fstatat(backing, rel(path).c_str(), st, AT_SYMLINK_NOFOLLOW));
+    const int found = result(::fstatat(backing, rel(path).c_str(), st, AT_SYMLINK_NOFOLLOW));
+    if (found == 0 && renumber && S_ISREG(st->st_mode) && handlesOn[st->st_ino] == 0)
+        st->st_ino ^= ino_t(letGo[st->st_ino]) << 40;
+    if (found == -ENOENT && endsWith(path, madeAfterLook)) {
+        madeAfterLook.clear();
+        if (::mkdirat(backing, rel(path).c_str(), 0755) == 0)
+            logLine(std::string("made after the look ") + path);
+    }
+    return found;
 }
 
 int doReadlink(const char* path, char* buffer, size_t size)
@@ -193,8 +220,10 @@ int doCreate(const char* path, mode_t mode, fuse_file_info* fi)
     return keep(fi, ::openat(backing, rel(path).c_str(), fi->flags | O_CREAT | O_CLOEXEC, mode));
 }
 
-int doRead(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* fi)
+int doRead(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* fi)
 {
+    if (endsWith(path, failRead) && offset >= kReadable)
+        return -EIO;
     const ssize_t got = ::pread(fdOf(fi), buffer, size, offset);
     return got < 0 ? -errno : int(got);
 }
@@ -218,6 +247,9 @@ int doFlush(const char* path, fuse_file_info* fi)
 
 int doRelease(const char*, fuse_file_info* fi)
 {
+    struct stat st = {};
+    if (::fstat(fdOf(fi), &st) == 0 && --handlesOn[st.st_ino] == 0)
+        ++letGo[st.st_ino];
     ::close(fdOf(fi));
     delete openedOf(fi);
     return 0;
@@ -312,12 +344,18 @@ int main(int argc, char** argv)
             failFlush = argv[++i];
         else if (option == "--fail-fsync" && valued)
             failFsync = argv[++i];
+        else if (option == "--fail-read" && valued)
+            failRead = argv[++i];
+        else if (option == "--made-after-look" && valued)
+            madeAfterLook = argv[++i];
         else if (option == "--fsyncdir-errno" && valued)
             fsyncdirErrno = std::atoi(argv[++i]);
         else if (option == "--no-rename2")
             noRename2 = true;
         else if (option == "--no-links")
             noLinks = true;
+        else if (option == "--renumber")
+            renumber = true;
         else {
             std::fprintf(stderr, "failingfs: unknown option %s\n", option.c_str());
             return 2;

@@ -1,16 +1,78 @@
 // The export dispatcher on the fixture project: destination folder as path or URL, the project
-// sub-folder, the photo folder, the answers for each failure; the photo names and the photo copy
-// into the export's photo folder.
+// sub-folder (also in a folder its user may write but not list), the photo folder, the answers for each
+// failure; the photo names and the photo copy into the export's photo folder.
 
 #include "ExportFixture.h"
+#include "KilledChild.h"
 #include "PhotoToSend.h"
+#include "StagedFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QtTest>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The child: two KML exports of the database in the home folder given into the project's sub-folder of
+// the folder given; 0 when both answered success.
+int exportChild(const QString& home, const QString& folder)
+{
+    testutils::useTemporaryHome(home);
+    QCoreApplication::setOrganizationName("morak");
+    QCoreApplication::setApplicationName("vindo");
+    VivIvodo model("VINDO");
+    if (!model.openDb())
+        return 3;
+    for (int run = 1; run <= 2; ++run) {
+        const QString result = model.exportData(0, 0, folder, true, 3857);
+        if (!result.isEmpty()) {
+            std::fprintf(stderr, "export %d answered %s\n", run, qPrintable(result));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Why no ordinary user can be had here; empty when one can: this test's own user where it is not root,
+// else one of a user namespace that maps it onto root's files and leaves it no right over anyone else's.
+QString noOrdinaryUser()
+{
+    if (::geteuid() != 0)
+        return QString();
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start("unshare", {"--user", "--map-user=1000", "--map-group=1000", "true"});
+    const bool ran =
+        probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    return ran ? QString()
+               : "no user namespace for an ordinary user: " + QString::fromLocal8Bit(probe.readAll());
+}
+
+// Runs the child with `args` as that ordinary user: its exit code, -1 when it did not end; `log` gets what
+// it wrote.
+int runAsOrdinaryUser(const QStringList& args, QString& log)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList own{QCoreApplication::applicationFilePath(), "--child"};
+    if (::geteuid() == 0)
+        child.start("unshare", QStringList{"--user", "--map-user=1000", "--map-group=1000"} + own + args);
+    else
+        child.start(own.first(), own.mid(1) + args);
+    const bool ended = child.waitForFinished(120000);
+    log = QString::fromLocal8Bit(child.readAll());
+    return ended && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
+} // namespace
 
 class TstExportDispatcher : public QObject
 {
@@ -46,10 +108,13 @@ private slots:
     void destination();
     void missingFolder();
     void subfolderReused();
+    void subfolderInADropFolder();
     void photoFolder();
     void exportPhotos();
     void copyPhoto_data();
     void copyPhoto();
+    void copyPhotoTwiceInOneJob();
+    void unplacedCopiesDropped();
     void copyPhotoRefusals();
     void defaultPermissions();
 };
@@ -141,6 +206,31 @@ void TstExportDispatcher::subfolderReused()
     QCOMPARE(entries.filter(QRegularExpression("^Rilievo_zona_nord_12/.*_certperv\\.xlsx$")).size(), 1);
 }
 
+// A drop folder, which its users may enter and write but not list (0333): the project's sub-folder is
+// made there, and the folder above it, which cannot be opened, is not flushed. A sub-folder made is no
+// failure: the export succeeds, with a warning that says why, and the next one finds the sub-folder.
+void TstExportDispatcher::subfolderInADropFolder()
+{
+    const QString why = noOrdinaryUser();
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY(f.exec("update net_reference set descr='Rilievo'"));
+    QVERIFY(f.exec("pragma wal_checkpoint(truncate)"));
+    QTemporaryDir out;
+    const QString drop = out.filePath("consegne");
+    QVERIFY(QDir().mkpath(drop));
+    const QByteArray dropName = QFile::encodeName(drop);
+    QVERIFY(::chmod(dropName.constData(), 0333) == 0);
+
+    QString log;
+    const int exitCode = runAsOrdinaryUser({"export", f.home.path(), drop}, log);
+    QVERIFY(::chmod(dropName.constData(), 0755) == 0);
+    QVERIFY2(exitCode == 0, qPrintable(QString("exit %1: %2").arg(exitCode).arg(log)));
+    QVERIFY2(log.contains("cannot be flushed") && log.contains(QString::fromLocal8Bit(std::strerror(EACCES))),
+             qPrintable(log));
+    QCOMPARE(tree(drop).filter(QRegularExpression("^Rilievo/cv-wo_.*\\.kml$")).size(), 2);
+}
+
 void TstExportDispatcher::photoFolder()
 {
     QVERIFY(f.exec("update net_reference set descr='Rilievo'"));
@@ -211,6 +301,7 @@ void TstExportDispatcher::copyPhoto()
     item.ownerCode = owner;
     item.photoCode = code;
     QVERIFY(f.model->copyPhotoToDest(item));
+    QVERIFY(f.model->placePhotoCopies());
     QCOMPARE(tree(out.filePath("DCIM")), QStringList{name});
     QFile copy(out.filePath("DCIM/" + name));
     QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -220,8 +311,61 @@ void TstExportDispatcher::copyPhoto()
     // A photo already there is kept as it is.
     QVERIFY(writeFile(source, "another"));
     QVERIFY(f.model->copyPhotoToDest(item));
+    QVERIFY(f.model->placePhotoCopies());
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("\xFF\xD8\xFF photo"));
+}
+
+// A photo copied twice before the job places its copies: the job has it, and keeps its first copy, as
+// the folder keeps a photo it has.
+void TstExportDispatcher::copyPhotoTwiceInOneJob()
+{
+    QTemporaryDir out;
+    QCOMPARE(f.model->exportData(2, 0, out.path(), false, 3857), QString());
+    PhotoToSend item;
+    item.tableKind = 0;
+    item.photoPath = out.filePath("camera.jpg");
+    item.ownerCode = "N1";
+    item.photoCode = "P1";
+    QVERIFY(writeFile(item.photoPath, "first"));
+    QVERIFY(f.model->copyPhotoToDest(item));
+    QVERIFY(writeFile(item.photoPath, "second"));
+    QVERIFY(f.model->copyPhotoToDest(item));
+    QVERIFY(f.model->placePhotoCopies());
+    QCOMPARE(tree(out.filePath("DCIM")), QStringList{"nodi_N1_P1.jpg"});
+    QFile copy(out.filePath("DCIM/nodi_N1_P1.jpg"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("first"));
+}
+
+// The copies of a job that never placed them wait in its work folder, and go with it when a new photo
+// export starts, or when the data model goes.
+void TstExportDispatcher::unplacedCopiesDropped()
+{
+    QTemporaryDir out;
+    const QString photo = out.filePath("camera.jpg");
+    QVERIFY(writeFile(photo, "photo"));
+    PhotoToSend item;
+    item.tableKind = 0;
+    item.photoPath = photo;
+    item.ownerCode = "N1";
+    item.photoCode = "P1";
+    const auto hidden = [&out] {
+        return QDir(out.filePath("DCIM")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    for (const char* end : {"a new photo export", "the data model's end"}) {
+        QCOMPARE(f.model->exportData(2, 0, out.path(), false, 3857), QString());
+        QVERIFY(f.model->copyPhotoToDest(item));
+        QVERIFY2(hidden().size() == 1 && hidden().first().startsWith(StagedFiles::prefix()),
+                 qPrintable(hidden().join(',')));
+        if (QByteArray(end) == "a new photo export") {
+            QCOMPARE(f.model->exportData(2, 0, out.path(), false, 3857), QString());
+        } else {
+            f.tearDown();
+            QVERIFY(f.setUp());
+        }
+        QVERIFY2(hidden().isEmpty(), end);
+    }
 }
 
 void TstExportDispatcher::copyPhotoRefusals()
@@ -241,6 +385,7 @@ void TstExportDispatcher::copyPhotoRefusals()
     QTest::ignoreMessage(QtDebugMsg, qPrintable("copyPhotoToDest !fileDest.exists() \"" +
                                                 out.filePath("DCIM/nodi_N1_P1.jpg") + "\""));
     QVERIFY(!f.model->copyPhotoToDest(item));
+    QVERIFY(f.model->placePhotoCopies());
     QCOMPARE(tree(out.path()), QStringList{"DCIM"});
     // A photo folder removed meanwhile.
     QVERIFY(QDir(out.filePath("DCIM")).removeRecursively());
@@ -268,6 +413,7 @@ void TstExportDispatcher::defaultPermissions()
     item.ownerCode = "N1";
     item.photoCode = "P1";
     QVERIFY(f.model->copyPhotoToDest(item));
+    QVERIFY(f.model->placePhotoCopies());
     QVERIFY(f.model->setMetadata("last_user", "mario"));
     QVERIFY(f.model->backupDb());
     umask(previous);
@@ -289,6 +435,16 @@ void TstExportDispatcher::defaultPermissions()
     }
 }
 
-QTEST_GUILESS_MAIN(TstExportDispatcher)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (killedchild::isChild(argc, argv))
+        return argc == 5 && qstrcmp(argv[2], "export") == 0
+                   ? exportChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]))
+                   : 2;
+    TstExportDispatcher test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_exportdispatcher.moc"

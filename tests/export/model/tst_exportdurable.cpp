@@ -3,10 +3,19 @@
 // system's reason and leaves no file under a final name; on one that works, every file is flushed before
 // it takes its name and the folder after (where the file system offers a folder no flush, the files' own
 // stands). Two exports of one kind in the same second both keep their files, on this test's own file
-// system and on FUSE mounts that rename without replacing, that have only links, or have neither.
+// system and on FUSE mounts that rename without replacing, that have only links, or have neither. The
+// photos of a download job are one set: each flushed as it is copied, one work folder, one flush of the
+// folder once they are placed, and a copy that fails half way is left out while the others are placed.
+// A shapefile export that fails at its second layer leaves none of its files. A sub-folder another
+// export makes at the same moment serves this one too, and another's lock of the folder is waited for
+// once per export.
+//
+// The rows that mount file systems (this test's own through FUSE, exFAT, NTFS, a small tmpfs) are a run
+// of their own, with "fuse" as the first argument: where none can be mounted, the whole of it is skipped.
 
 #include "ExportClock.h"
 #include "ExportFixture.h"
+#include "ExportNames.h"
 #include "FuseMounts.h"
 #include "LogCapture.h"
 #include "PhotoToSend.h"
@@ -15,12 +24,17 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +63,46 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The descriptors this process holds now.
+int openDescriptors()
+{
+    DIR* table = ::opendir("/proc/self/fd");
+    if (!table)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(table))
+        count += entry->d_name[0] != '.';
+    ::closedir(table);
+    return count - 1; // the table's own reading
+}
+
+// Bytes that no two photos share.
+QByteArray photoBytes(int size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random{quint32(seed)};
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+// A node photo of the download job, P`number` of N1, whose file is `path`.
+PhotoToSend nodePhoto(int number, const QString& path)
+{
+    PhotoToSend item;
+    item.tableKind = 0;
+    item.photoPath = path;
+    item.ownerCode = "N1";
+    item.photoCode = QString("P%1").arg(number);
+    return item;
+}
+
+// The name the export gives it.
+QString photoName(int number)
+{
+    return QString("nodi_N1_P%1.jpg").arg(number);
 }
 
 dev_t deviceOf(const QString& path)
@@ -164,12 +218,13 @@ struct Medium
 
 } // namespace
 
-class TstExportDurable : public QObject
+// What both runs share: the fixture project, and the file system the rows of one kind share.
+class DurableFixture : public QObject
 {
     Q_OBJECT
 
+protected:
     testutils::ModelFixture f;
-    // The file system the rows of one kind share, mounted once for all of them.
     QString currentSystem;
     QString systemMissing;
     std::unique_ptr<QTemporaryDir> volumeWork;
@@ -177,34 +232,70 @@ class TstExportDurable : public QObject
     std::unique_ptr<FailingMount> failing;
     int folders = 0;
 
-    // One export of `format` into `destination`; for the photos (2) the copy of one photo. True when it
-    // answered success.
-    bool exportInto(int format, const QString& destination, const QString& photo)
-    {
-        if (format != 2)
-            return f.model->exportData(format, 0, destination, false, 3857).isEmpty();
-        PhotoToSend item;
-        item.tableKind = 0;
-        item.photoPath = photo;
-        item.ownerCode = "N1";
-        item.photoCode = "P1";
-        return f.model->exportData(2, 0, destination, false, 3857).isEmpty() &&
-               f.model->copyPhotoToDest(item);
-    }
-
-private slots:
-    void initTestCase()
-    {
-        QVERIFY(f.setUp());
-        QVERIFY(exportfixture::fill(f));
-    }
-    void cleanupTestCase()
+    bool setUpProject() { return f.setUp() && exportfixture::fill(f); }
+    void tearDown()
     {
         volume.reset();
         failing.reset();
         volumeWork.reset();
         f.tearDown();
     }
+
+    // One export of `format` into `destination`; for the photos (2) the copy of one photo, placed as the
+    // photo download job's last step places its copies. True when it answered success.
+    bool exportInto(int format, const QString& destination, const QString& photo)
+    {
+        if (format != 2)
+            return f.model->exportData(format, 0, destination, false, 3857).isEmpty();
+        if (!f.model->exportData(2, 0, destination, false, 3857).isEmpty())
+            return false;
+        const bool copied = f.model->copyPhotoToDest(nodePhoto(1, photo));
+        return f.model->placePhotoCopies() && copied;
+    }
+
+    // The rows of twoExportsInOneSecond on `systems`.
+    static void twoExportsInOneSecondRows(const QStringList& systems);
+    // Two exports of one kind within the same second, as the clock gives it: both answer success, the
+    // first export's files stay as they were, and the second's take names of their own, whole, all with
+    // the same number; a second export into the project's sub-folder uses the same folder.
+    void twoExportsInOneSecondOn();
+};
+
+// The rows that need no file system mounted.
+class TstExportDurable : public DurableFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(setUpProject()); }
+    void cleanupTestCase() { tearDown(); }
+
+    void twoExportsInOneSecond_data() { twoExportsInOneSecondRows({"this test's own"}); }
+    void twoExportsInOneSecond() { twoExportsInOneSecondOn(); }
+};
+
+// The rows on file systems mounted for the test.
+class TstExportDurableOnMounts : public DurableFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Nothing of this run can be done where no file system can be mounted: the whole of it is
+        // skipped, with the reasons.
+        if (!FailingMount::unavailable().isEmpty()) {
+            const QString others = fusemounts::noneAvailable(
+                {fusemounts::Kind::ExfatUmask022, fusemounts::Kind::Ntfs, fusemounts::Kind::SmallTmpfs});
+            if (!others.isEmpty()) {
+                QStringList why{FailingMount::unavailable(), others};
+                why.removeDuplicates();
+                QSKIP(qPrintable(why.join("; ")));
+            }
+        }
+        QVERIFY(setUpProject());
+    }
+    void cleanupTestCase() { tearDown(); }
 
     void lateFailure_data();
     void lateFailure();
@@ -213,11 +304,24 @@ private slots:
     void subFolderFlushed();
     void folderFlush_data();
     void folderFlush();
-    void twoExportsInOneSecond_data();
-    void twoExportsInOneSecond();
+    void twoExportsInOneSecond_data()
+    {
+        twoExportsInOneSecondRows({"FUSE, renames without replacing", "FUSE, links only",
+                                   "exFAT through FUSE, neither", "NTFS through ntfs-3g"});
+    }
+    void twoExportsInOneSecond() { twoExportsInOneSecondOn(); }
+    void photoJobIsOneSet_data();
+    void photoJobIsOneSet();
+    void photoCopyFailsHalfWay_data();
+    void photoCopyFailsHalfWay();
+    void shapefilesFailAtTheSecondLayer_data();
+    void shapefilesFailAtTheSecondLayer();
+    void subFolderMadeMeanwhile_data();
+    void subFolderMadeMeanwhile();
+    void folderLockHeldByAnother();
 };
 
-void TstExportDurable::lateFailure_data()
+void TstExportDurableOnMounts::lateFailure_data()
 {
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("failing"); // the end of the name of the file that fails
@@ -242,7 +346,7 @@ void TstExportDurable::lateFailure_data()
 // The file system takes every write and fails one file only at its close, or only when it is flushed
 // to the medium, as NFS, a quota or a FUSE file system may: the export fails, the log gives the system's
 // reason, and nothing is left under a final name, nor a work folder.
-void TstExportDurable::lateFailure()
+void TstExportDurableOnMounts::lateFailure()
 {
     QFETCH(int, format);
     QFETCH(QString, failing);
@@ -260,7 +364,7 @@ void TstExportDurable::lateFailure()
     QCOMPARE(tree(out), format == 2 ? QStringList{"DCIM"} : QStringList());
 }
 
-void TstExportDurable::flushedBeforeSuccess_data()
+void TstExportDurableOnMounts::flushedBeforeSuccess_data()
 {
     QTest::addColumn<int>("format");
     QTest::newRow("KML") << 0;
@@ -272,7 +376,7 @@ void TstExportDurable::flushedBeforeSuccess_data()
 // On a file system that logs what it is asked, each file of an export is flushed to the medium, and
 // closed once more with its answer checked, before it takes its final name, and the folder is flushed
 // after the last of them took it: all before the export answers success.
-void TstExportDurable::flushedBeforeSuccess()
+void TstExportDurableOnMounts::flushedBeforeSuccess()
 {
     QFETCH(int, format);
     Medium medium;
@@ -310,7 +414,7 @@ void TstExportDurable::flushedBeforeSuccess()
 
 // A project sub-folder the export makes reaches the medium with its entry in the folder above, flushed
 // before the files that go into it.
-void TstExportDurable::subFolderFlushed()
+void TstExportDurableOnMounts::subFolderFlushed()
 {
     Medium medium;
     if (!medium.up({}))
@@ -327,7 +431,7 @@ void TstExportDurable::subFolderFlushed()
              qPrintable("the new sub-folder is not flushed into its folder first: " + calls.join('\n')));
 }
 
-void TstExportDurable::folderFlush_data()
+void TstExportDurableOnMounts::folderFlush_data()
 {
     QTest::addColumn<int>("error"); // what the flush of a folder answers
     QTest::addColumn<bool>("succeeds");
@@ -337,7 +441,7 @@ void TstExportDurable::folderFlush_data()
 
 // Some FUSE file systems answer EINVAL to a folder's flush: they offer none, the files' own flush
 // stands, and the export succeeds. Any other error fails it, with the system's reason.
-void TstExportDurable::folderFlush()
+void TstExportDurableOnMounts::folderFlush()
 {
     QFETCH(int, error);
     QFETCH(bool, succeeds);
@@ -352,26 +456,23 @@ void TstExportDurable::folderFlush()
     QVERIFY(medium.mount.calls().contains("fsyncdir /out"));
 }
 
-void TstExportDurable::twoExportsInOneSecond_data()
+void DurableFixture::twoExportsInOneSecondRows(const QStringList& systems)
 {
     QTest::addColumn<QString>("system");
     QTest::addColumn<int>("format");
     QTest::addColumn<bool>("subfolder");
     // Rows of one file system follow each other: it is mounted once for all of them.
-    for (const char* system : {"this test's own", "FUSE, renames without replacing", "FUSE, links only",
-                               "exFAT through FUSE, neither", "NTFS through ntfs-3g"}) {
+    for (const QString& system : systems) {
         for (const auto& format : exportfixture::fileFormats()) {
             QTest::newRow(qPrintable(QString("%1, %2").arg(system, format.name)))
-                << QString(system) << format.format << false;
+                << system << format.format << false;
         }
     }
-    QTest::newRow("this test's own, KML, in the project's sub-folder") << "this test's own" << 0 << true;
+    if (systems.contains("this test's own"))
+        QTest::newRow("this test's own, KML, in the project's sub-folder") << "this test's own" << 0 << true;
 }
 
-// Two exports of one kind within the same second, as the clock gives it: both answer success, the first
-// export's files stay as they were, and the second's take names of their own, whole, all with the same
-// number; a second export into the project's sub-folder uses the same folder.
-void TstExportDurable::twoExportsInOneSecond()
+void DurableFixture::twoExportsInOneSecondOn()
 {
     QFETCH(QString, system);
     QFETCH(int, format);
@@ -442,5 +543,253 @@ void TstExportDurable::twoExportsInOneSecond()
     }
 }
 
-QTEST_GUILESS_MAIN(TstExportDurable)
+void TstExportDurableOnMounts::photoJobIsOneSet_data()
+{
+    QTest::addColumn<QStringList>("options"); // of this test's own file system
+    QTest::newRow("a file system that keeps a file's number") << QStringList();
+    QTest::newRow("a file system that numbers a file anew once nothing holds it, as exFAT's daemon")
+        << QStringList{"--renumber"};
+}
+
+// A photo download job of many photos copies them as one set: each copy made in one work folder and
+// flushed there as it is written, its handle let go (the set holds a few descriptors, not one a photo),
+// nothing under a photo's name until the job's last step places them all, and then one flush of the
+// folder that received them. The copies are known again when the file system gave them other numbers
+// meanwhile.
+void TstExportDurableOnMounts::photoJobIsOneSet()
+{
+    QFETCH(QStringList, options);
+    constexpr int kPhotos = 60;
+    Medium medium;
+    if (!medium.up(options))
+        QSKIP(qPrintable(medium.why));
+    const QString dcim = medium.out + "/DCIM";
+    QList<PhotoToSend> photos;
+    for (int i = 1; i <= kPhotos; ++i) {
+        photos << nodePhoto(i, medium.work.filePath(QString("IMG_%1.jpg").arg(i)));
+        QVERIFY(writeFile(photos.last().photoPath, photoBytes(4096, i)));
+    }
+
+    QCOMPARE(f.model->exportData(2, 0, medium.out, false, 3857), QString());
+    const int before = openDescriptors();
+    for (const PhotoToSend& photo : qAsConst(photos))
+        QVERIFY(f.model->copyPhotoToDest(photo));
+    const int held = openDescriptors() - before;
+    QCOMPARE(QDir(dcim).entryList(QDir::Files), QStringList());
+    QVERIFY(f.model->placePhotoCopies());
+
+    QVERIFY2(before > 0 && held <= 8,
+             qPrintable(QString("%1 descriptors held for %2 copies").arg(held).arg(kPhotos)));
+    const QStringList calls = medium.mount.calls();
+    const auto count = [&calls](const QString& pattern) {
+        return calls.filter(QRegularExpression(pattern)).size();
+    };
+    QCOMPARE(count("^mkdir /out/DCIM/\\.vindo-partial-"), 1);
+    QCOMPARE(count("^fsync /out/DCIM/\\.vindo-partial-[^/]+/nodi_N1_P\\d+\\.jpg$"), kPhotos);
+    QCOMPARE(count("^fsyncdir /out/DCIM$"), 1);
+    // The folder's flush comes after the last photo took its name.
+    QVERIFY2(calls.lastIndexOf(QRegularExpression("^(rename|link) /out/DCIM/\\.vindo-partial-")) <
+                 calls.indexOf("fsyncdir /out/DCIM"),
+             qPrintable(calls.join('\n')));
+    QStringList expected;
+    for (int i = 1; i <= kPhotos; ++i) {
+        expected << photoName(i);
+        QVERIFY2(readFile(dcim + "/" + photoName(i)) == photoBytes(4096, i), qPrintable(photoName(i)));
+    }
+    expected.sort();
+    QCOMPARE(tree(dcim), expected);
+}
+
+void TstExportDurableOnMounts::photoCopyFailsHalfWay_data()
+{
+    QTest::addColumn<QStringList>("options"); // of this test's own file system; empty: a small tmpfs
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a read error half way through the photo")
+        << QStringList{"--fail-read", "IMG_3.jpg"} << "Input/output error";
+    QTest::newRow("an error at the close of its copy")
+        << QStringList{"--fail-flush", photoName(3)} << "Input/output error";
+    QTest::newRow("an error at the flush of its copy to the medium")
+        << QStringList{"--fail-fsync", photoName(3)} << "Input/output error";
+    QTest::newRow("no space left for its copy") << QStringList() << "No space left on device";
+}
+
+// The third of five photos cannot be copied whole: its copy answers false and is dropped, nothing is left
+// of it, and the job's last step places the other four, whole, with one flush of the folder.
+void TstExportDurableOnMounts::photoCopyFailsHalfWay()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, reason);
+    Medium medium;
+    fusemounts::Mount stick;
+    QString out;
+    if (options.isEmpty()) {
+        QString why;
+        if (!medium.work.isValid() || !stick.mount(fusemounts::Kind::SmallTmpfs, medium.work.path(), &why))
+            QSKIP(qPrintable(why));
+        out = stick.path() + "/out";
+    } else {
+        if (!medium.up(options))
+            QSKIP(qPrintable(medium.why));
+        out = medium.out;
+    }
+    // The camera's folder on the medium too, where it must fail to be read; beside it on the tmpfs, which
+    // has no room for it.
+    const QString camera =
+        options.isEmpty() ? medium.work.filePath("camera") : QFileInfo(out).path() + "/camera";
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(QDir().mkpath(camera));
+    // The third larger than the tmpfs has room for, and than what is read before the bad block.
+    const auto size = [](int number) { return number == 3 ? 4 << 20 : 256 << 10; };
+    QList<PhotoToSend> photos;
+    for (int i = 1; i <= 5; ++i) {
+        photos << nodePhoto(i, QString("%1/IMG_%2.jpg").arg(camera).arg(i));
+        QVERIFY(writeFile(photos.last().photoPath, photoBytes(size(i), i)));
+    }
+
+    testutils::LogCapture log;
+    QCOMPARE(f.model->exportData(2, 0, out, false, 3857), QString());
+    QList<bool> copied;
+    for (const PhotoToSend& photo : qAsConst(photos))
+        copied << f.model->copyPhotoToDest(photo);
+    QCOMPARE(copied, (QList<bool>{true, true, false, true, true}));
+    const QString dcim = out + "/DCIM";
+    QCOMPARE(QDir(dcim).entryList(QDir::Files), QStringList());
+    QVERIFY(f.model->placePhotoCopies());
+
+    QVERIFY2(log.all().contains(reason), qPrintable(log.all()));
+    QCOMPARE(tree(dcim), (QStringList{photoName(1), photoName(2), photoName(4), photoName(5)}));
+    for (int i : {1, 2, 4, 5})
+        QVERIFY2(readFile(dcim + "/" + photoName(i)) == photoBytes(size(i), i), qPrintable(photoName(i)));
+    if (!options.isEmpty())
+        QCOMPARE(medium.mount.calls().filter(QRegularExpression("^fsyncdir /out/DCIM$")).size(), 1);
+}
+
+void TstExportDurableOnMounts::shapefilesFailAtTheSecondLayer_data()
+{
+    QTest::addColumn<QStringList>("options"); // of this test's own file system; empty: a small tmpfs
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a stick with room for the first layer only") << QStringList() << "No space left on device";
+    QTest::newRow("an error at the close of a file of the second layer")
+        << QStringList{"--fail-flush", "_tratte.dbf"} << "Input/output error";
+}
+
+// A shapefile export whose second layer cannot be written whole answers "OPEN_FAILED" with the system's
+// reason and leaves none of its files: not even the first layer, complete as it was.
+void TstExportDurableOnMounts::shapefilesFailAtTheSecondLayer()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, reason);
+    Medium medium;
+    fusemounts::Mount stick;
+    QString out;
+    if (options.isEmpty()) {
+        QString why;
+        if (!medium.work.isValid() || !stick.mount(fusemounts::Kind::SmallTmpfs, medium.work.path(), &why))
+            QSKIP(qPrintable(why));
+        out = stick.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        // The pages the layers' files take, from an export elsewhere: room is left for the work folder's
+        // marker and the first layer, with a page to spare, and not for the second layer.
+        QTemporaryDir elsewhere;
+        QCOMPARE(f.model->exportData(1, 0, elsewhere.path(), false, 3857), QString());
+        const auto pages = [&elsewhere](const QString& layer) {
+            qint64 taken = 0;
+            for (const QFileInfo& file : QDir(elsewhere.path()).entryInfoList(QDir::Files)) {
+                if (QRegularExpression(layer + "\\.[a-z]+$").match(file.fileName()).hasMatch())
+                    taken += (file.size() + 4095) / 4096 * 4096;
+            }
+            return taken;
+        };
+        const qint64 room = pages("_nodi") + 2 * 4096;
+        QVERIFY2(pages("_tratte") > 2 * 4096, qPrintable(QString::number(pages("_tratte"))));
+        struct statvfs free = {};
+        QVERIFY(::statvfs(QFile::encodeName(stick.path()).constData(), &free) == 0);
+        QFile filler(stick.path() + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const qint64 fill = qint64(free.f_bavail) * qint64(free.f_frsize) - room;
+        const QByteArray block(64 * 1024, 'f');
+        for (qint64 written = 0; written < fill; written += block.size())
+            QVERIFY(filler.write(block.constData(), qMin<qint64>(block.size(), fill - written)) > 0);
+        QVERIFY(filler.flush());
+    } else {
+        if (!medium.up(options))
+            QSKIP(qPrintable(medium.why));
+        out = medium.out;
+    }
+
+    testutils::LogCapture log;
+    QCOMPARE(f.model->exportData(1, 0, out, false, 3857), QString("OPEN_FAILED"));
+    QVERIFY2(log.all().contains(reason), qPrintable(log.all()));
+    QCOMPARE(tree(out), QStringList());
+}
+
+void TstExportDurableOnMounts::subFolderMadeMeanwhile_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("subfolder");
+    QTest::newRow("the project's sub-folder") << 0 << true;
+    QTest::newRow("the photo folder") << 2 << false;
+}
+
+// Another export makes the sub-folder just after this one found none: it serves this export as well.
+void TstExportDurableOnMounts::subFolderMadeMeanwhile()
+{
+    QFETCH(int, format);
+    QFETCH(bool, subfolder);
+    const QString name = subfolder ? ExportNames::safeFileName("Rilievo & <Città> nord") : QString("DCIM");
+    Medium medium;
+    if (!medium.up({"--made-after-look", "/out/" + name}))
+        QSKIP(qPrintable(medium.why));
+
+    testutils::LogCapture log;
+    QCOMPARE(f.model->exportData(format, 0, medium.out, subfolder, 3857), QString());
+    QVERIFY2(medium.mount.calls().contains("made after the look /out/" + name),
+             qPrintable(medium.mount.calls().join('\n')));
+    QCOMPARE(QDir(medium.out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{name});
+    if (format == 0)
+        QCOMPARE(
+            QDir(medium.out + "/" + name).entryList(QDir::Files).filter(exportfixture::baseName()).size(), 1);
+    else
+        QCOMPARE(f.model->exportPhotoFolder, QDir(medium.out).absoluteFilePath(name));
+}
+
+// On a file system that can neither rename without replacing nor make links, the export's moves take
+// the folder's lock. Another holds it all along: the export waits for it once, moves its files without
+// it and says so once, whatever the number of its files.
+void TstExportDurableOnMounts::folderLockHeldByAnother()
+{
+    Medium medium;
+    if (!medium.up({"--no-rename2", "--no-links"}))
+        QSKIP(qPrintable(medium.why));
+    const int holder = ::open(QFile::encodeName(medium.out).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    const auto released = qScopeGuard([holder] { ::close(holder); });
+    QVERIFY(::flock(holder, LOCK_EX | LOCK_NB) == 0);
+
+    testutils::LogCapture log;
+    QCOMPARE(f.model->exportData(1, 0, medium.out, false, 3857), QString());
+    const QStringList said = log.lines().filter("the folder's lock for moves is held by another");
+    QVERIFY2(said.size() == 1, qPrintable(log.all()));
+    QStringList parts;
+    for (const QString& name : QDir(medium.out).entryList(QDir::Files))
+        parts << name.mid(exportfixture::baseName().match(name).capturedLength());
+    parts.sort();
+    QCOMPARE(parts, exportfixture::expectedParts(1));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // "fuse" first: the rows on file systems mounted for the test alone.
+    if (argc > 1 && qstrcmp(argv[1], "fuse") == 0) {
+        argv[1] = argv[0];
+        TstExportDurableOnMounts test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        return QTest::qExec(&test, argc - 1, argv + 1);
+    }
+    TstExportDurable test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_exportdurable.moc"

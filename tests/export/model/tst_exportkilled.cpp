@@ -2,10 +2,13 @@
 // moments of a measured run: the KML document, the shapefiles and the certificate workbook of a
 // project of some thousands of nodes and segments. Whenever the export stops, each file under an
 // export's name is whole, and a shapefile layer has all its files or none; the next export into the
-// folder removes what the killed one left, and is whole itself.
+// folder removes what the killed one left, and is whole itself. A photo download job killed half way
+// through its copies leaves no photo under its name, only its work folder, which the next photo export
+// removes.
 
 #include "ExportFixture.h"
 #include "KilledChild.h"
+#include "PhotoToSend.h"
 #include "export/ExportReaders.h"
 
 #include <QDir>
@@ -29,6 +32,39 @@ int exportChild(const QString& home, int format, const QString& folder)
     std::printf("export\n");
     std::fflush(stdout);
     return model.exportData(format, 0, folder, false, 3857).isEmpty() ? 0 : 1;
+}
+
+// The photos of `camera` as the download job gets them: node photos of N1, each coded after its file.
+QList<PhotoToSend> jobPhotos(const QString& camera)
+{
+    QList<PhotoToSend> photos;
+    for (const QFileInfo& file : QDir(camera).entryInfoList(QDir::Files, QDir::Name)) {
+        PhotoToSend item;
+        item.tableKind = 0;
+        item.photoPath = file.filePath();
+        item.ownerCode = "N1";
+        item.photoCode = file.completeBaseName();
+        photos << item;
+    }
+    return photos;
+}
+
+// The child: the photo export of the photos of `camera` into the folder given, as the export screen and
+// the photo download job make it: the photo folder, a copy of each photo, then their placing.
+int photoJobChild(const QString& home, const QString& camera, const QString& folder)
+{
+    testutils::useTemporaryHome(home);
+    QCoreApplication::setOrganizationName("morak");
+    QCoreApplication::setApplicationName("vindo");
+    VivIvodo model("VINDO");
+    if (!model.openDb() || !model.exportData(2, 0, folder, false, 3857).isEmpty())
+        return 3;
+    std::printf("export\n");
+    std::fflush(stdout);
+    bool copied = true;
+    for (const PhotoToSend& photo : jobPhotos(camera))
+        copied = model.copyPhotoToDest(photo) && copied;
+    return model.placePhotoCopies() && copied ? 0 : 1;
 }
 
 // Many more nodes, and segments between them, publicly owned ducts all, so that each export takes a
@@ -213,11 +249,59 @@ private slots:
         }
         QVERIFY2(killedMidWrite > 0, qPrintable(QString("run of %1 ms").arg(fullRun)));
     }
+
+    // The photo download job killed half way through its copies: no photo is under its name yet, its
+    // copies wait in its work folder; the next photo export removes that folder, and its job places every
+    // photo, whole.
+    void killedPhotoJob()
+    {
+        constexpr int kPhotos = 400;
+        const QString camera = newFolder();
+        QMap<QString, QByteArray> taken;
+        for (int i = 1; i <= kPhotos; ++i) {
+            const QString name = QString("P%1").arg(i, 3, 10, QLatin1Char('0'));
+            taken["nodi_N1_" + name + ".jpg"] = QByteArray(64 * 1024, char(i));
+            QFile photo(QDir(camera).filePath(name + ".jpg"));
+            QVERIFY(photo.open(QIODevice::WriteOnly));
+            QVERIFY(photo.write(taken["nodi_N1_" + name + ".jpg"]) == 64 * 1024);
+        }
+        const QString folder = newFolder();
+        const QString dcim = QDir(folder).filePath("DCIM");
+        const auto copies = [&] {
+            int found = finalFiles(dcim).size();
+            for (const QString& file : unfinished(dcim))
+                found += file.endsWith(".jpg");
+            return found;
+        };
+        {
+            killedchild::Child child;
+            QVERIFY(child.start({"photos", f.home.path(), camera, folder}, "export"));
+            QVERIFY(child.killWhen([&] { return copies() >= kPhotos / 2; }));
+        }
+        QCOMPARE(finalFiles(dcim), QStringList());
+        QCOMPARE(leftovers(dcim).size(), 1);
+
+        QCOMPARE(f.model->exportData(2, 0, folder, false, 3857), QString());
+        QCOMPARE(leftovers(dcim), QStringList());
+        for (const PhotoToSend& photo : jobPhotos(camera))
+            QVERIFY(f.model->copyPhotoToDest(photo));
+        QVERIFY(f.model->placePhotoCopies());
+        QCOMPARE(finalFiles(dcim), taken.keys());
+        for (auto it = taken.begin(); it != taken.end(); ++it) {
+            QFile placed(QDir(dcim).filePath(it.key()));
+            QVERIFY(placed.open(QIODevice::ReadOnly));
+            QVERIFY2(placed.readAll() == it.value(), qPrintable(it.key()));
+        }
+        QCOMPARE(leftovers(dcim), QStringList());
+    }
 };
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (killedchild::isChild(argc, argv) && argc == 6 && qstrcmp(argv[2], "photos") == 0)
+        return photoJobChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+                             QString::fromLocal8Bit(argv[5]));
     if (killedchild::isChild(argc, argv))
         return argc == 6 && qstrcmp(argv[2], "export") == 0
                    ? exportChild(QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt(),

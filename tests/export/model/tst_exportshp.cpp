@@ -322,15 +322,14 @@ void TstExportShp::failures()
     QCOMPARE(f.model->exportDataSHP(dir.filePath("x"), 0, 2154), QString("OPEN_FAILED"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
 
-    // A layer that cannot be written (the segments' 4,500-vertex line does not fit) stops the export;
-    // the layer before it stays, whole, and nothing else is left.
+    // A layer that cannot be written (the segments' 4,500-vertex line does not fit) stops the export,
+    // which leaves none of its files: the layer before it goes too, and nothing else is left.
     {
         exporttest::FileSizeLimit full(40 * 1024);
         QCOMPARE(f.model->exportDataSHP(dir.filePath("y"), 0, 3857), QString("OPEN_FAILED"));
     }
-    QCOMPARE(layer(dir.filePath("y"), "_nodi").features.size(), 3);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{"y_nodi.cpg", "y_nodi.dbf", "y_nodi.prj", "y_nodi.shp", "y_nodi.shx"}));
+             QStringList());
 
     // A failing query: its layer stays with what was written, the others are complete, "DB".
     QVERIFY(f.exec("alter table segment_photos rename to segment_photos_old"));
