@@ -234,9 +234,29 @@ bool OpenedEntry::namesEntry(const QString& name, const OpenedEntry& entry) cons
     const QFileInfo named(QDir(path).filePath(name));
     quint64 volume = 0;
     quint64 index = 0;
-    return entry.kept && named.isFile() && !named.isSymLink() && named.size() == entry.keptSize &&
-           fileIndexOf(named.filePath(), volume, index) && volume == entry.keptDevice &&
-           index == entry.keptNumber;
+    return named.isFile() && !named.isSymLink() && fileIndexOf(named.filePath(), volume, index) &&
+           entry.isKept(volume, index, named.size());
+}
+
+bool OpenedEntry::isKept(quint64 device, quint64 number, qint64 size) const
+{
+    return kept && device == keptDevice && number == keptNumber && size == keptSize;
+}
+
+bool OpenedEntry::takeBack(const OpenedEntry& folder, const QString& name)
+{
+    if (opened)
+        return true;
+    opened = folder.namesEntry(name, *this);
+    if (!opened)
+        error = path + QStringLiteral(": no longer the file written");
+    return opened;
+}
+
+bool OpenedEntry::startFlush()
+{
+    // The system offers no start of a flush: sync makes it whole.
+    return opened;
 }
 
 void OpenedEntry::letGo()
@@ -585,9 +605,47 @@ bool OpenedEntry::namesEntry(const QString& name, const OpenedEntry& entry) cons
     struct stat held = {};
     if (entry.fd >= 0)
         return ::fstat(entry.fd, &held) == 0 && sameEntry(named, held);
-    return entry.kept && S_ISREG(named.st_mode) && quint64(named.st_dev) == entry.keptDevice &&
-           qint64(named.st_size) == entry.keptSize &&
-           (quint64(named.st_ino) == entry.keptNumber || !entry.keptByNumber);
+    return S_ISREG(named.st_mode) &&
+           entry.isKept(quint64(named.st_dev), quint64(named.st_ino), qint64(named.st_size));
+}
+
+bool OpenedEntry::isKept(quint64 device, quint64 number, qint64 size) const
+{
+    return kept && device == keptDevice && size == keptSize && (number == keptNumber || !keptByNumber);
+}
+
+bool OpenedEntry::takeBack(const OpenedEntry& folder, const QString& name)
+{
+    if (fd >= 0)
+        return true;
+    // Opened for writing, as a file system may flush only what such a handle wrote (FUSE hands each
+    // flush to its daemon with the handle it was asked through).
+    OpenedEntry again = folder.openAt(name, Kind::File, Access::ReadWrite);
+    struct stat st = {};
+    if (!again.isOpen() || ::fstat(again.fd, &st) != 0 ||
+        !isKept(quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size))) {
+        error = again.isOpen() ? path + QStringLiteral(": no longer the file written") : again.errorString();
+        return false;
+    }
+    fd = again.fd;
+    again.fd = -1;
+    return true;
+}
+
+bool OpenedEntry::startFlush()
+{
+    if (fd < 0) {
+        error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EBADF));
+        errno = EBADF;
+        return false;
+    }
+    if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 || errno == EINVAL || errno == ESPIPE ||
+        errno == ENOSYS || errno == EOPNOTSUPP)
+        return true;
+    const int code = errno;
+    error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+    errno = code;
+    return false;
 }
 
 void OpenedEntry::letGo()

@@ -167,6 +167,14 @@ public:
     // regular file of the same device and size under the name is taken for it. The entry is no longer
     // open.
     void letGo();
+    // Of a file that let go of its handle: holds it again, opened by `name` in `folder` for reading and
+    // writing as `openAt` does, when that is still the file it let go of (as namesEntry tells it). False,
+    // with why in errorString, otherwise; the entry then stays let go.
+    bool takeBack(const OpenedEntry& folder, const QString& name);
+    // Of a file opened for writing: starts writing what was written to it out to the medium, without
+    // waiting for it, so that a later sync waits for less. False, with the system's reason, when the
+    // system tells already that it cannot be written; true where it offers no such start.
+    bool startFlush();
     // Whether `reach` reaches entries through what was opened: false where the system has no such paths
     // (no /proc), and a name is then as safe as the folders on its way.
     static bool reachesThroughHandles();
@@ -193,6 +201,8 @@ private:
 
     static OpenedEntry openFrom(const OpenedEntry* base, const QString& name, Kind kind, Access access,
                                 Create create);
+    // Whether a regular file of that device, number and size is the file this entry let go of.
+    bool isKept(quint64 device, quint64 number, qint64 size) const;
     // Of a file: hands its handle to `file` for blocking reads; this entry is then empty.
     bool handTo(QFile& file);
 };

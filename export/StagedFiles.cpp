@@ -332,10 +332,14 @@ bool StagedFiles::commit(Taken taken)
         close();
         return false;
     }
-    if (!settle()) {
+    const bool settled = settle(taken);
+    if (!settled && taken == Taken::Numbered) {
         close();
         return false;
     }
+    names.clear();
+    for (const auto& made : files)
+        names << made.first;
     std::stable_partition(names.begin(), names.end(), [](const QString& name) { return !movedLast(name); });
     const bool moved = taken == Taken::Numbered ? moveIntoPlace(names) : placeEach(names);
     // What was not moved goes with the folder.
@@ -348,7 +352,7 @@ bool StagedFiles::commit(Taken taken)
             << "StagedFiles::commit: the folder is not flushed:" << place->errorString();
         return false;
     }
-    return true;
+    return settled;
 }
 
 bool StagedFiles::flush(Made& made, const char* operation)
@@ -375,14 +379,30 @@ bool StagedFiles::flush(Made& made, const char* operation)
     return true;
 }
 
-bool StagedFiles::settle()
+bool StagedFiles::settle(Taken taken)
 {
+    QStringList failed;
     for (auto& made : files) {
-        // One complete already is on the medium.
-        if (made.second.entry->isOpen() && !flush(made.second, "StagedFiles::commit"))
+        OpenedEntry& entry = *made.second.entry;
+        // A copy complete already let go of its handle: taken back for its flush, let go again after it.
+        const bool complete = !entry.isOpen();
+        if (complete && !entry.takeBack(*staging, made.first)) {
+            qCWarning(lcExport).noquote()
+                << "StagedFiles::commit: not written to the medium:" << entry.errorString();
+            failed << made.first;
+        } else if (!flush(made.second, "StagedFiles::commit")) {
+            failed << made.first;
+        }
+        if (complete)
+            entry.letGo();
+        // The files of one export stand or fall together.
+        if (!failed.isEmpty() && taken == Taken::Numbered)
             return false;
     }
-    return true;
+    // Each photo stands on its own: one that did not reach the medium is left out, the others placed.
+    for (const QString& name : qAsConst(failed))
+        drop(name);
+    return failed.isEmpty();
 }
 
 bool StagedFiles::moveIntoPlace(const QStringList& names)
@@ -524,12 +544,16 @@ bool StagedFiles::copyFile(const QString& source, const QString& name)
     out.close();
     if (out.error() != QFileDevice::NoError)
         return failed(QDir(folder).filePath(name), out.errorString());
+    // On its way to the medium: the commit waits for it (a flush of each file as it is written would make
+    // the file system commit its journal once a photo, several times the copy's own cost). Its handle
+    // goes, and the commit knows the file again by what tells it from others.
     Made& made = files.at(name);
-    if (!flush(made, "StagedFiles::copyFile")) {
+    if (!made.entry->startFlush()) {
+        qCWarning(lcExport).noquote()
+            << "StagedFiles::copyFile: not written to the medium:" << made.entry->errorString();
         drop(name);
         return false;
     }
-    // On the medium: its handle goes, and the commit knows the file again by what tells it from others.
     made.entry->letGo();
     return true;
 }

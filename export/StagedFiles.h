@@ -22,9 +22,10 @@ class QFile;
 // goes.
 //
 // One set may also gather many files over a long time, as the photo download job gathers its copies
-// of photos (copyFile): each file is flushed and its handles let go as soon as it is complete, so a set
-// holds a few descriptors whatever the number of its files, and knows each file again at its commit by
-// what tells it from every other (OpenedEntry::letGo).
+// of photos (copyFile): each file is sent on its way to the medium and its handles let go as soon as it
+// is complete, so a set holds a few descriptors whatever the number of its files; the commit knows each
+// file again by what tells it from every other (OpenedEntry::letGo) and waits for it to reach the medium
+// before it takes its name, so the file system commits its journal for the set, not once a file.
 //
 // This object holds the hidden folder's lock as long as the folder is its own, and the folder holds a
 // marker file; the system lets the lock go when the process ends, however it ends. The clean-up removes
@@ -106,8 +107,9 @@ public:
     // readers find the layer, comes after the files that belong with it. False, with nothing moved, when
     // the hidden folder is no longer where it was made, a file made in it is gone or no longer the file
     // made under its name, a handle a writer was given failed at its close, or a file could not be
-    // flushed; false when a file could not be moved or a name found for it, or the folder could not be
-    // flushed. The files not moved are removed. Where the moves must take the folder's lock (FAT, exFAT)
+    // flushed (with LeftAsFound, that file alone is left out and the others are moved); false when a file
+    // could not be moved or a name found for it, or the folder could not be flushed. The files not moved
+    // are removed. Where the moves must take the folder's lock (FAT, exFAT)
     // and another holds it, the commit waits for it once and then moves without it, with a warning.
     // True, with nothing done but the hidden folder's removal, when no file was made.
     bool commit(Taken taken = Taken::Numbered);
@@ -117,10 +119,10 @@ public:
     static bool writeAll(QFile& file, const char* data, qint64 size);
 
     // Copies `source`, a regular file (never read through a link, nor waited on as a pipe), into the
-    // hidden folder as the file that is to be called `name`, whole and on the medium, its handles let go,
-    // or not at all: false, with a warning that gives the system's reason, when it could not be read,
-    // written or flushed (the part written is removed, the other files stay), or when the set holds
-    // `name` already. It takes its name at the commit.
+    // hidden folder as the file that is to be called `name`, whole and on its way to the medium, its
+    // handles let go, or not at all: false, with a warning that gives the system's reason, when it could
+    // not be read or written (the part written is removed, the other files stay), or when the set holds
+    // `name` already. The commit waits for it to reach the medium, then gives it its name.
     bool copyFile(const QString& source, const QString& name);
 
     // Removes what an export killed half way left in `folder`: the hidden folders that no running export
@@ -157,8 +159,9 @@ private:
     // Brings the file `made` to the medium, its writers' handles closed first; false, with a warning
     // under `operation`, when one fails.
     static bool flush(Made& made, const char* operation);
-    // Brings every file made and not complete yet to the medium; false, with a warning, when one fails.
-    bool settle();
+    // Brings every file made to the medium; false, with a warning, when one fails. With `taken`
+    // LeftAsFound each file stands on its own: one that fails is dropped and the others are still brought.
+    bool settle(Taken taken);
     // Removes the file `fileName` from the set, and from the hidden folder while the name is still the
     // file made; its writers' handles must be closed.
     void drop(const QString& fileName);

@@ -551,9 +551,9 @@ void TstExportDurableOnMounts::photoJobIsOneSet_data()
         << QStringList{"--renumber"};
 }
 
-// A photo download job of many photos copies them as one set: each copy made in one work folder and
-// flushed there as it is written, its handle let go (the set holds a few descriptors, not one a photo),
-// nothing under a photo's name until the job's last step places them all, and then one flush of the
+// A photo download job of many photos copies them as one set: each copy made in one work folder, its
+// handle let go as it is written (the set holds a few descriptors, not one a photo), nothing under a
+// photo's name until the job's last step flushes each and places them all, and then one flush of the
 // folder that received them. The copies are known again when the file system gave them other numbers
 // meanwhile.
 void TstExportDurableOnMounts::photoJobIsOneSet()
@@ -604,21 +604,24 @@ void TstExportDurableOnMounts::photoCopyFailsHalfWay_data()
 {
     QTest::addColumn<QStringList>("options"); // of this test's own file system; empty: a small tmpfs
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("atPlacing"); // the failure shows when the copies are placed, not at the copy
     QTest::newRow("a read error half way through the photo")
-        << QStringList{"--fail-read", "IMG_3.jpg"} << "Input/output error";
+        << QStringList{"--fail-read", "IMG_3.jpg"} << "Input/output error" << false;
     QTest::newRow("an error at the close of its copy")
-        << QStringList{"--fail-flush", photoName(3)} << "Input/output error";
+        << QStringList{"--fail-flush", photoName(3)} << "Input/output error" << false;
     QTest::newRow("an error at the flush of its copy to the medium")
-        << QStringList{"--fail-fsync", photoName(3)} << "Input/output error";
-    QTest::newRow("no space left for its copy") << QStringList() << "No space left on device";
+        << QStringList{"--fail-fsync", photoName(3)} << "Input/output error" << true;
+    QTest::newRow("no space left for its copy") << QStringList() << "No space left on device" << false;
 }
 
-// The third of five photos cannot be copied whole: its copy answers false and is dropped, nothing is left
-// of it, and the job's last step places the other four, whole, with one flush of the folder.
+// The third of five photos cannot be copied whole, or does not reach the medium: its copy is dropped,
+// nothing is left of it, the job's last step places the other four, whole, with one flush of the folder,
+// and the copy or the placing answers false.
 void TstExportDurableOnMounts::photoCopyFailsHalfWay()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, reason);
+    QFETCH(bool, atPlacing);
     Medium medium;
     fusemounts::Mount stick;
     QString out;
@@ -651,10 +654,10 @@ void TstExportDurableOnMounts::photoCopyFailsHalfWay()
     QList<bool> copied;
     for (const PhotoToSend& photo : qAsConst(photos))
         copied << f.model->copyPhotoToDest(photo);
-    QCOMPARE(copied, (QList<bool>{true, true, false, true, true}));
+    QCOMPARE(copied, (QList<bool>{true, true, atPlacing, true, true}));
     const QString dcim = out + "/DCIM";
     QCOMPARE(QDir(dcim).entryList(QDir::Files), QStringList());
-    QVERIFY(f.model->placePhotoCopies());
+    QCOMPARE(f.model->placePhotoCopies(), !atPlacing);
 
     QVERIFY2(log.all().contains(reason), qPrintable(log.all()));
     QCOMPARE(tree(dcim), (QStringList{photoName(1), photoName(2), photoName(4), photoName(5)}));
