@@ -6,9 +6,8 @@ if(KPX_SERVER_HOST STREQUAL KPX_DEFAULT_SERVER_HOST)
     set(KPX_SAMPLE_SERVER ON CACHE INTERNAL "The build serves a sample project from run.sh")
     set(KPX_SAMPLE_AUTHORITY ${CMAKE_BINARY_DIR}/sample-server/authority CACHE INTERNAL
         "Folder of the sample server's certificate authority")
-    find_package(Python3 REQUIRED COMPONENTS Interpreter)
     execute_process(
-        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/server/sample_project.py
+        COMMAND ${KPX_PYTHON} ${CMAKE_SOURCE_DIR}/tests/server/sample_project.py
                 authority ${KPX_SAMPLE_AUTHORITY}
         RESULT_VARIABLE _rc ERROR_VARIABLE _err)
     if(NOT _rc EQUAL 0)

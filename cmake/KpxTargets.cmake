@@ -17,10 +17,6 @@ function(kpx_add_library target)
 endfunction()
 
 set(KPX_LSAN_SUPP ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
-# The one Python of the tests' servers and readers: Debian's, which scripts/install-deps.sh installs with
-# the modules they use, whatever python3 comes first on the path (a version manager's shim costs
-# seconds of CPU at every start). Test programs see it as KPX_PYTHON.
-set(KPX_PYTHON /usr/bin/python3)
 
 # kpx_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [TIMEOUT <s>])
 function(kpx_add_test name)

@@ -3,6 +3,8 @@
 // packages: xmllint for XML, GDAL's ogrinfo for shapefiles and KML, and openpyxl under Debian's own
 // Python for the workbooks.
 
+#include "TestLimit.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -29,10 +31,10 @@ inline Output run(const QString& program, const QStringList& args)
     Output o;
     QProcess p;
     p.start(program, args);
-    if (!p.waitForStarted(30000))
+    if (!p.waitForStarted(testutils::untilTestLimit))
         return o;
     p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForFinished(testutils::untilTestLimit)) {
         p.kill();
         p.waitForFinished(5000);
         return o;
@@ -154,8 +156,8 @@ inline QJsonObject readXlsx(const QString& file, QString* errors = nullptr)
 {
     const QString script =
         qEnvironmentVariable("KPX_SOURCE_DIR") + QStringLiteral("/tests/export/read_xlsx.py");
-    // Debian's own Python, which has python3-openpyxl, whatever python3 comes first on the path.
-    const Output o = run(QStringLiteral("/usr/bin/python3"), {script, file});
+    // The tests' one Python, Debian's, which has python3-openpyxl.
+    const Output o = run(QStringLiteral(KPX_PYTHON), {script, file});
     if (errors)
         *errors = QString::fromUtf8(o.err);
     if (!o.ran || o.exitCode != 0)

@@ -15,6 +15,7 @@
 #include "LogCapture.h"
 #include "ShapefileLayer.h"
 #include "StagedFiles.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 #include "XlsxSheet.h"
 
@@ -1231,7 +1232,7 @@ void TstStagedFiles::leftoversWithAnotherUsersLinks()
         QProcess planting;
         planting.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "ln", "-s",
                                    parts.at(0), work + "/" + parts.at(1)});
-        QVERIFY(planting.waitForFinished(30000));
+        QVERIFY(planting.waitForFinished(testutils::untilTestLimit));
         QVERIFY2(planting.exitCode() == 0, qPrintable(planting.readAllStandardError()));
     }
     const QStringList before = tree(out);

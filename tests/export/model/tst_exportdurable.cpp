@@ -19,6 +19,7 @@
 #include "FuseMounts.h"
 #include "LogCapture.h"
 #include "PhotoToSend.h"
+#include "TestLimit.h"
 #include "export/ExportReaders.h"
 
 #include <QDir>
@@ -153,9 +154,9 @@ public:
         daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         daemon.start(QStringLiteral(KPX_FAILINGFS), QStringList{backing, where, logPath} + options);
         mounted =
-            daemon.waitForStarted(30000) &&
+            daemon.waitForStarted(testutils::untilTestLimit) &&
             QTest::qWaitFor([&] { return deviceOf(where) != before || daemon.state() != QProcess::Running; },
-                            30000) &&
+                            testutils::untilTestLimit) &&
             deviceOf(where) != before;
         if (!mounted)
             *why = "the test file system cannot be mounted";

@@ -125,11 +125,11 @@ QStringList unfinished(const QString& folder)
 bool wholeWorkbook(const QString& file)
 {
     const exporttest::Output o =
-        exporttest::run("/usr/bin/python3", {"-c",
-                                             "import sys, zipfile\n"
-                                             "with zipfile.ZipFile(sys.argv[1]) as z:\n"
-                                             "    sys.exit(1 if z.testzip() is not None else 0)\n",
-                                             file});
+        exporttest::run(KPX_PYTHON, {"-c",
+                                     "import sys, zipfile\n"
+                                     "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                                     "    sys.exit(1 if z.testzip() is not None else 0)\n",
+                                     file});
     return o.ran && o.exitCode == 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "ExportFixture.h"
 #include "FuseMounts.h"
+#include "TestLimit.h"
 #include "export/ExportReaders.h"
 #include "export/HoldingChild.h"
 
@@ -57,8 +58,8 @@ QString noOrdinaryUser()
 {
     QProcess probe;
     probe.start("unshare", {"--user", "--map-user=1000", "--map-group=1000", "true"});
-    const bool ran =
-        probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    const bool ran = probe.waitForFinished(testutils::untilTestLimit) &&
+                     probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
     return ran ? QString()
                : "no user namespace for an ordinary user: " +
                      QString::fromLocal8Bit(probe.readAllStandardError());
@@ -136,7 +137,7 @@ class TstExportMedia : public QObject
     {
         QProcess child;
         startAsOrdinaryUser(child, args);
-        const bool ended = child.waitForFinished(240000);
+        const bool ended = child.waitForFinished(testutils::untilTestLimit);
         log = QString::fromLocal8Bit(child.readAllStandardError());
         return ended && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     }
@@ -296,14 +297,14 @@ void TstExportMedia::killedExportOnMedia()
     {
         QProcess holding;
         startAsOrdinaryUser(holding, {"hold", folder, "cv-wo_2020-06-23_14-05-09.kml"});
-        QVERIFY(holding.waitForStarted(30000));
+        QVERIFY(holding.waitForStarted(testutils::untilTestLimit));
         QByteArray said;
-        while (!said.contains("holding\n") && holding.waitForReadyRead(60000))
+        while (!said.contains("holding\n") && holding.waitForReadyRead(testutils::untilTestLimit))
             said += holding.readAllStandardOutput();
         QVERIFY2(said.contains("holding\n"),
                  qPrintable(QString::fromLocal8Bit(holding.readAllStandardError())));
         holding.kill();
-        QVERIFY(holding.waitForFinished(30000));
+        QVERIFY(holding.waitForFinished(testutils::untilTestLimit));
     }
     const QStringList left = workEntries(folder);
     QCOMPARE(left.size(), 1);

@@ -4,6 +4,7 @@
 // failures.
 
 #include "ExportFixture.h"
+#include "TestLimit.h"
 #include "export/ExportReaders.h"
 #include "export/FileSizeLimit.h"
 
@@ -239,10 +240,10 @@ void TstExportShp::coordinateSystems()
     const exporttest::Output o = [&] {
         QProcess p;
         p.start("gdaltransform", {"-s_srs", "EPSG:3857", "-t_srs", QString("EPSG:%1").arg(epsg)});
-        p.waitForStarted();
+        p.waitForStarted(testutils::untilTestLimit);
         p.write(QString("%1 %2\n").arg(stored.x, 0, 'f', 6).arg(stored.y, 0, 'f', 6).toLatin1());
         p.closeWriteChannel();
-        p.waitForFinished(60000);
+        p.waitForFinished(testutils::untilTestLimit);
         exporttest::Output r;
         r.ran = true;
         r.exitCode = p.exitCode();
