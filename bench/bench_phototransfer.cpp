@@ -378,9 +378,9 @@ int main(int argc, char** argv)
                 const Run oursDown = measure(
                     [&] {
                         for (const QString& code : qAsConst(codes)) {
-                            if (!PhotoFileDownload::fetch(http, downAddress(api, code),
-                                                          clientFolder + "/n_" + code + ".jpg", "ignvcQVP",
-                                                          "qvt418_rp"))
+                            if (PhotoFileDownload::fetch(http, downAddress(api, code),
+                                                         clientFolder + "/n_" + code + ".jpg", "ignvcQVP",
+                                                         "qvt418_rp") != PhotoFileDownload::Outcome::Fetched)
                                 return false;
                         }
                         return true;
