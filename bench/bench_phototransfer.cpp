@@ -11,6 +11,11 @@
 //   transaction per photo, against the plain transfers and against the durable references: the
 //   durable download, and a libcurl POST followed by a small record written durably (as the download's
 //   file) per photo.
+// - "export photo job": the export's photo job (DizServices::downloadPhotosCount and each of its steps, as
+// the
+//   export screen runs them) over the 200 photos of 3 MB just sent, each with its file on the device, against
+//   a durable plain copy of the same files into a folder (read, written, flushed to the disk, renamed, its
+//   folder flushed); it also prints the photos and the bytes the job fetched from the server in each run.
 // Prints the median time of each, the ratio to its reference with the target it is held to (at most 1.3
 // against a reference that writes as durably: for the client's upload, which writes nothing, the plain
 // transfer), and the peak resident memory above the start of each run (target: independent of the photo
@@ -28,6 +33,7 @@
 #include "TestServer.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
+#include "sync/JobRunner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +43,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -113,7 +120,60 @@ public:
         QSqlQuery q(db);
         return q.exec("update node_photos set bin_sent=0");
     }
+    // Each photo sent, its row naming the file it was sent from.
+    bool markSentFrom(const QStringList& codes, const QStringList& files)
+    {
+        StoreLocker lock(this, "bench");
+        QSqlQuery q(db);
+        if (!q.prepare("update node_photos set bin_sent=1, photo_path=? where code=?"))
+            return false;
+        for (int i = 0; i < codes.size(); ++i) {
+            q.addBindValue(files[i]);
+            q.addBindValue(codes[i]);
+            if (!q.exec())
+                return false;
+        }
+        return true;
+    }
 };
+
+// Flushes the file written under name + ".part" to the disk, closes it, renames it to name and flushes
+// the rename with its folder: what a file that must survive a power cut takes.
+bool finishDurably(FILE* out, const QByteArray& name, bool ok)
+{
+    ok = std::fflush(out) == 0 && ::fsync(fileno(out)) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok || std::rename((name + ".part").constData(), name.constData()) != 0)
+        return false;
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(QFile::decodeName(name)).absolutePath()).constData(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = folder >= 0 && ::fsync(folder) == 0;
+    if (folder >= 0)
+        ::close(folder);
+    return ok;
+}
+
+// The reference of the export's photo job: a plain copy of a file, as durable as the job's.
+bool copyDurably(const QString& source, const QString& target)
+{
+    FILE* in = std::fopen(QFile::encodeName(source).constData(), "rb");
+    if (!in)
+        return false;
+    const QByteArray name = QFile::encodeName(target);
+    FILE* out = std::fopen((name + ".part").constData(), "wb");
+    if (!out) {
+        std::fclose(in);
+        return false;
+    }
+    std::vector<char> block(1 << 16);
+    bool ok = true;
+    for (size_t got; ok && (got = std::fread(block.data(), 1, block.size(), in)) > 0;)
+        ok = std::fwrite(block.data(), 1, got, out) == got;
+    ok = !std::ferror(in) && ok;
+    std::fclose(in);
+    return finishDurably(out, name, ok);
+}
 
 // The plain transfer: one reused libcurl handle with the same account and certificate check.
 class PlainCurl
@@ -187,23 +247,6 @@ private:
         long code = 0;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
         return code;
-    }
-
-    // Flushes the file written under name + ".part" to the disk, closes it, renames it to name and
-    // flushes the rename with its folder: what a file that must survive a power cut takes.
-    static bool finishDurably(FILE* out, const QByteArray& name, bool ok)
-    {
-        ok = std::fflush(out) == 0 && ::fsync(fileno(out)) == 0 && ok;
-        ok = std::fclose(out) == 0 && ok;
-        if (!ok || std::rename((name + ".part").constData(), name.constData()) != 0)
-            return false;
-        const int folder =
-            ::open(QFile::encodeName(QFileInfo(QFile::decodeName(name)).absolutePath()).constData(),
-                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ok = folder >= 0 && ::fsync(folder) == 0;
-        if (folder >= 0)
-            ::close(folder);
-        return ok;
     }
 
     CURL* handle;
@@ -378,9 +421,9 @@ int main(int argc, char** argv)
                 const Run oursDown = measure(
                     [&] {
                         for (const QString& code : qAsConst(codes)) {
-                            if (!PhotoFileDownload::fetch(http, downAddress(api, code),
-                                                          clientFolder + "/n_" + code + ".jpg", "ignvcQVP",
-                                                          "qvt418_rp"))
+                            if (PhotoFileDownload::fetch(http, downAddress(api, code),
+                                                         clientFolder + "/n_" + code + ".jpg", "ignvcQVP",
+                                                         "qvt418_rp") != PhotoFileDownload::Outcome::Fetched)
                                 return false;
                         }
                         return true;
@@ -443,6 +486,56 @@ int main(int argc, char** argv)
             report("  against durable", sizeKb, serviceDurableUp, durableRef, "target at most 1.3");
             report("download, service", sizeKb, serviceDown, plainRef, reported);
             report("  against durable", sizeKb, serviceDurableDown, durableRef, "target at most 1.3");
+
+            // The export's photo job over the photos just sent, each with its file on the device: every
+            // run into a new export folder, as the export screen makes it.
+            if (sizeKb != 3 * 1024)
+                continue;
+            ok = model.markSentFrom(codes, files);
+            Results exportJob;
+            std::vector<double> fetchedMb;
+            int fetchedPhotos = 0;
+            for (int r = 0; r < kRuns && ok; ++r) {
+                const QString destination = home.filePath(QString("export%1").arg(r));
+                const QString copies = home.filePath(QString("copies%1").arg(r));
+                ok = QDir().mkpath(destination) && QDir().mkpath(copies) &&
+                     model.exportData(2, 0, destination, false, 3857).isEmpty();
+                server.clear();
+                const Run job = measure(
+                    [&] {
+                        const int count = services.downloadPhotosCount();
+                        return count == kPhotos + 1 &&
+                               jobs::run(services, jobs::photoDownload(), count).finished &&
+                               services.getSyncCanGo();
+                    },
+                    ok);
+                const Run copy = measure(
+                    [&] {
+                        for (int i = 0; i < kPhotos; ++i) {
+                            if (!copyDurably(files[i], copies + "/" + codes[i] + ".jpg"))
+                                return false;
+                        }
+                        return true;
+                    },
+                    ok);
+                exportJob.add(job, copy);
+                // What the server sent: the file last uploaded for each photo asked for.
+                qint64 bytes = 0;
+                const QJsonArray asked = server.requests("getPhoto");
+                for (const QJsonValue request : asked) {
+                    const QString code =
+                        QUrlQuery(request.toObject().value("query").toString()).queryItemValue("code");
+                    bytes += QFileInfo(camera + "/" + code + ".jpg").size();
+                }
+                fetchedPhotos = std::max(fetchedPhotos, int(asked.size()));
+                fetchedMb.push_back(bytes / (1024.0 * 1024.0));
+                ok = ok && QDir(destination + "/DCIM").count() >= uint(kPhotos);
+            }
+            if (!ok)
+                break;
+            report("export photo job", sizeKb, exportJob, "durable copy", "reported: a copy fetches nothing");
+            std::printf("export photo job fetched per run: at most %d photos, median %.1f MB\n",
+                        fetchedPhotos, medianOf(fetchedMb));
         }
         rc = ok ? 0 : 1;
         if (!ok)

@@ -6,6 +6,7 @@
 #include "GPoint3d.h"
 #include "HttpClient.h"
 #include "JobSteps.h"
+#include "PhotoFileDownload.h"
 #include "PhotoToSend.h"
 #include "WorkerThread.h"
 
@@ -267,7 +268,8 @@ private:
     // Waits until this long after the running step was started.
     void waitSinceStepStart(qint64 ms);
     // The photo file of a record into the pictures folder; path: where it was written.
-    bool fetchSinglePhoto(const QString& tableName, const QString& photoCode, QString& path);
+    PhotoFileDownload::Outcome fetchSinglePhoto(const QString& tableName, const QString& photoCode,
+                                                QString& path);
     void setPniHead(int pkid, const QString& loadDate);
     // Records the network plan this job's check found as the project's; nothing when it found none.
     bool recordPniHead();
@@ -276,6 +278,9 @@ private:
     QElapsedTimer stepClock;
     std::atomic<qint64> stepStartedAt{0};
     std::atomic<int> photoCopyFailures{0};
+    // Whether the photo download job may still ask the server for a photo: its first step reached
+    // the server, and no fetch since found it unreachable.
+    std::atomic<bool> photoServerReachable{false};
     // ---- end of jobs and uploads
 
     // Deletes the thread of the step that has just ended.

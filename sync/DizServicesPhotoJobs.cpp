@@ -1,5 +1,5 @@
 // The photo jobs: the upload of the photo files the server does not have yet, and the download of
-// the project's photos for the local export, which fetches the server's picture of every photo sent,
+// the project's photos for the local export, which fetches only the photos whose file the device lacks,
 // copies every photo into the export photo folder and names, at its end, those it could not place. Step n
 // (from 1) works on entry n-1 of the data model's photo transfer list, which the job's count rebuilds.
 
@@ -83,6 +83,7 @@ int DizServices::downloadPhotosCount()
     if (!countMayStart("DizServices::downloadPhotosCount"))
         return 0;
     photoCopyFailures = 0;
+    photoServerReachable = false;
     model->getToSendPhotos(false);
     return model->photosToSend.size() + 1;
 }
@@ -98,10 +99,17 @@ bool DizServices::downloadPhotosDo(int step)
 
 void DizServices::downloadPhotosRun(int step)
 {
+    const char* const where = "DizServices::downloadPhotosRun";
     if (step < 0 || !stepMayRun(step))
         return;
     if (step == 0) {
-        syncCanGo = fetchAPIServer() && fetchRescue();
+        // The photos the device holds go into the export whether or not the server answers (the field
+        // has no network more often than not): a first step that cannot reach the server only means
+        // that nothing is fetched, and the job goes on.
+        photoServerReachable = fetchAPIServer() && fetchRescue();
+        if (!photoServerReachable)
+            qCWarning(lcSync) << where << "the server cannot be reached: no photo is fetched";
+        syncCanGo = true;
         return;
     }
     const int count = model->photosToSend.size();
@@ -109,29 +117,32 @@ void DizServices::downloadPhotosRun(int step)
         return;
     PhotoToSend photo = model->photosToSend.at(step - 1);
     const QString table = photo.isRescue ? QString() : photoTable(photo.tableKind);
-    // The server's picture of a photo it has from its record is the current one: a colleague may have
-    // replaced it since this device took or fetched its file. A photo not sent yet has its own picture
-    // only and is never fetched. A rescued file is no photo row.
-    if (!table.isEmpty() && !model->isPhotoNotSent(photo.photoCode, table)) {
+    // Only a photo whose file the device lacks is fetched (the list holds a path only where the file
+    // opened): a photo's picture never changes once its code exists, so the server has no other
+    // picture of a photo the device holds. A photo not sent yet is never fetched (fetchSinglePhoto
+    // refuses it); a rescued file is no photo row.
+    if (photo.photoPath.isEmpty() && !table.isEmpty() && photoServerReachable) {
         QString path;
-        if (fetchSinglePhoto(table, photo.photoCode, path)) {
+        switch (fetchSinglePhoto(table, photo.photoCode, path)) {
+        case PhotoFileDownload::Outcome::Fetched:
             photo.photoPath = path;
             model->photosToSend[step - 1].photoPath = path;
-        } else if (!photo.photoPath.isEmpty()) {
-            // The list holds a path only where the file opened.
-            qCWarning(lcSync) << "DizServices::downloadPhotosRun"
-                              << "photo not fetched, its own file is copied, which the server may hold in a "
-                                 "newer version:"
-                              << photo.photoCode;
+            break;
+        case PhotoFileDownload::Outcome::Unreachable:
+            // The network is gone: no later photo waits for it again.
+            photoServerReachable = false;
+            qCWarning(lcSync) << where << "the server cannot be reached: no later photo is fetched";
+            break;
+        case PhotoFileDownload::Outcome::Failed:
+            // The server answered without this photo: the next one may still come.
+            break;
         }
-        // A photo that cannot be fetched and has no file is skipped; the job goes on, and its last
-        // step names it.
+        // A photo that cannot be fetched is skipped; the job goes on, and its last step names it.
     }
     // One photo that cannot be copied does not keep the others out of the folder: the job goes on
     // and its last step reports the failure.
     if (!photo.photoPath.isEmpty() && !model->copyPhotoToDest(photo)) {
-        qCWarning(lcSync) << "DizServices::downloadPhotosRun"
-                          << "photo not copied into the export folder:" << photo.photoCode;
+        qCWarning(lcSync) << where << "photo not copied into the export folder:" << photo.photoCode;
         ++photoCopyFailures;
     }
     if (step < count) {
@@ -139,12 +150,12 @@ void DizServices::downloadPhotosRun(int step)
         return;
     }
     // The export's tables name every photo of the list: those the device could not give and the server
-    // did not either (a photo not sent yet is never fetched) are named here, so the user knows which of
-    // them the folder lacks. A photo the server misses does not fail the job; a failed copy does.
+    // did not either (a photo not sent yet is never fetched, nothing is fetched while the server cannot
+    // be reached) are named here, so the user knows which of them the folder lacks. A missing photo
+    // does not fail the job; a failed copy does.
     for (const PhotoToSend& entry : qAsConst(model->photosToSend)) {
         if (entry.photoPath.isEmpty())
-            qCWarning(lcSync) << "DizServices::downloadPhotosRun"
-                              << "photo not in the export folder, its file could not be fetched:"
+            qCWarning(lcSync) << where << "photo not in the export folder, its file could not be fetched:"
                               << entry.photoCode;
     }
     syncCanGo = model->placePhotoCopies() && photoCopyFailures == 0;

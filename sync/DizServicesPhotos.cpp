@@ -62,49 +62,53 @@ bool DizServices::downloadSinglePhoto(QString tableName, QString photoCode)
         lastSinglePhotoPath.clear();
     }
     QString path;
-    if (!fetchSinglePhoto(tableName, photoCode, path))
+    if (fetchSinglePhoto(tableName, photoCode, path) != PhotoFileDownload::Outcome::Fetched)
         return false;
     QMutexLocker lock(&addressMutex);
     lastSinglePhotoPath = path;
     return true;
 }
 
-bool DizServices::fetchSinglePhoto(const QString& tableName, const QString& photoCode, QString& path)
+PhotoFileDownload::Outcome DizServices::fetchSinglePhoto(const QString& tableName, const QString& photoCode,
+                                                         QString& path)
 {
+    using Outcome = PhotoFileDownload::Outcome;
     // Every way out without the photo says why: the screen only learns that it failed.
     const char* const where = "DizServices::downloadSinglePhoto";
     QString what, prefix;
     if (!PhotoFileDownload::forTable(tableName, what, prefix)) {
         qCWarning(lcSync) << where << "not a photo table:" << tableName;
-        return false;
+        return Outcome::Failed;
     }
     // A photo not sent yet has its picture on the device only (on a card that is out, say): whatever the
     // server holds under its code is another picture, which must not take its place.
     if (model->isPhotoNotSent(photoCode, tableName)) {
         qCWarning(lcSync) << where
                           << "not fetched, the photo was not sent yet and keeps its own file:" << photoCode;
-        return false;
+        return Outcome::Failed;
     }
     if (!fetchAPIServer()) {
         qCWarning(lcSync) << where << "the server's addresses are not known";
-        return false;
+        return Outcome::Failed;
     }
     const int project = model->getCurrentNetProject();
     const QString target =
         PhotoFileDownload::prepareTarget(model->getPicturesLocation(), project, prefix, photoCode);
     if (target.isEmpty())
-        return false;
+        return Outcome::Failed;
     // A photo file is no small call, also when a screen asks for it on the GUI thread.
     HttpClient::LongRequests longRequest;
-    if (!PhotoFileDownload::fetch(http, PhotoFileDownload::address(getApiUrl(), project, what, photoCode),
-                                  target, apiUser, apiPassword))
-        return false;
+    const Outcome fetched =
+        PhotoFileDownload::fetch(http, PhotoFileDownload::address(getApiUrl(), project, what, photoCode),
+                                 target, apiUser, apiPassword);
+    if (fetched != Outcome::Fetched)
+        return fetched;
     if (!model->updatePhotoPath(photoCode, tableName, target)) {
         qCWarning(lcSync) << where << "the photo's file could not be recorded:" << photoCode;
-        return false;
+        return Outcome::Failed;
     }
     path = target;
-    return true;
+    return Outcome::Fetched;
 }
 
 double DizServices::readJsonNumber(const QJsonObject& object, const QString& name, double defaultValue)

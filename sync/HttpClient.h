@@ -16,6 +16,12 @@ public:
     static int globalInit();
     static void globalCleanup();
 
+    // The status of a request that got no answer from the server: no address for its name, no
+    // connection, a time-out of any kind (connecting, the whole request, a reply that stopped
+    // moving), nothing received, the connection broken, a TLS handshake not completed (a certificate
+    // not trusted included). A later request to the same server would most likely wait or fail alike.
+    static constexpr int Unreachable = -1;
+
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -24,9 +30,10 @@ public:
     // Proxy address for every later request; empty means a direct connection.
     void setProxy(const QString& proxy);
 
-    // Each call blocks until the transfer is over and returns the HTTP status of the last reply,
-    // or 0 when the transfer failed (no connection, a time-out, a redirect away from HTTPS, a reply
-    // over the reply limit). The body is collected whatever the status.
+    // Each call blocks until the transfer is over and returns the HTTP status of the last reply;
+    // Unreachable when the server could not be reached; 0 when the transfer failed otherwise (a
+    // redirect away from HTTPS, a reply over the reply limit, a sink that refused a block, transfers
+    // abandoned). The body is collected whatever the status.
     int get(const QString& url, QString& reply, const QString& user, const QString& password);
     int getBytes(const QString& url, QByteArray& reply, const QString& user, const QString& password);
     int post(const QString& url, const QString& contentType, const QByteArray& body, QString& reply,

@@ -68,6 +68,26 @@ int checkAbandoned(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) n
     return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
+// The failures in which no answer came from the server: the network or the server is not there.
+// Any other failure (a reply over the limit, a redirect refused, a sink that stopped) had an answer.
+bool serverUnreachable(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool MemorySink::take(const char* data, size_t size)
@@ -239,7 +259,7 @@ int HttpConnection::perform(const QString& url, ReplySink& sink, qint64 maxBytes
                 << QString("HttpClient: request to %1 failed: %2")
                        .arg(HttpClientPrivate::loggable(url),
                             QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)));
-        return 0;
+        return serverUnreachable(rc) ? HttpClient::Unreachable : 0;
     }
     long code = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK)

@@ -72,29 +72,32 @@ QString PhotoFileDownload::prepareTarget(const QString& pictures, int project, c
     return path;
 }
 
-bool PhotoFileDownload::fetch(HttpClient& http, const QString& url, const QString& target,
-                              const QString& user, const QString& password)
+PhotoFileDownload::Outcome PhotoFileDownload::fetch(HttpClient& http, const QString& url,
+                                                    const QString& target, const QString& user,
+                                                    const QString& password)
 {
     CheckedFile file(target, CheckedFile::Content::Picture);
     if (!file.open()) {
         qCWarning(lcSync) << kWhere << "cannot write" << target << file.errorText();
-        return false;
+        return Outcome::Failed;
     }
     const int status = http.getToSink(
         url, [&file](const char* data, qint64 size) { return file.append(data, size); }, user, password);
     if (status != 200) {
         if (!file.errorText().isEmpty())
             qCWarning(lcSync) << kWhere << "cannot write" << target << file.errorText();
+        else if (status == HttpClient::Unreachable)
+            qCWarning(lcSync) << kWhere << "the server cannot be reached";
         else if (status == 0)
             qCWarning(lcSync) << kWhere << "the transfer failed";
         else
             qCWarning(lcSync) << kWhere << "the server answered" << status;
         file.discard();
-        return false;
+        return status == HttpClient::Unreachable ? Outcome::Unreachable : Outcome::Failed;
     }
     if (!file.commit()) {
         qCWarning(lcSync) << kWhere << "photo refused:" << file.errorText();
-        return false;
+        return Outcome::Failed;
     }
-    return true;
+    return Outcome::Fetched;
 }

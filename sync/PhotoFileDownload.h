@@ -27,9 +27,14 @@ public:
     static QString prepareTarget(const QString& pictures, int project, const QString& prefix,
                                  const QString& code);
 
-    // GETs the address into a checked file at target; true once one whole JPEG or PNG picture is in
-    // place. A failed transfer, another status than 200 or a body that is not a whole picture leaves
-    // the target as it was, and the reason is logged.
-    static bool fetch(HttpClient& http, const QString& url, const QString& target, const QString& user,
-                      const QString& password);
+    enum class Outcome
+    {
+        Fetched,     // one whole JPEG or PNG picture is in place
+        Failed,      // the server answered, or the file failed, without a picture in place
+        Unreachable, // no answer came from the server (HttpClient::Unreachable)
+    };
+    // GETs the address into a checked file at target. A failed transfer, another status than 200 or
+    // a body that is not a whole picture leaves the target as it was, and the reason is logged.
+    static Outcome fetch(HttpClient& http, const QString& url, const QString& target, const QString& user,
+                         const QString& password);
 };

@@ -8,6 +8,7 @@ Imported by project_server.py. Reply members handled here (the others are in pro
                          body ends when the connection closes)
   "drip": seconds        send the headers, then the body ("body", text) one byte every so many seconds
   "silent": true         read the request and answer nothing at all
+  "hangup": true         read the request and close the connection without a byte of reply
   "location" holding "{plain}"
                          a redirect (status 302 unless given) to this server's plain-HTTP listener,
                          "{plain}" becoming http://127.0.0.1:<plain port>
@@ -39,6 +40,8 @@ def answer(handler, reply):
             send_drip(handler, reply)
         elif reply.get("silent"):
             handler.server.state.stop.wait(120)
+            handler.close_connection = True
+        elif reply.get("hangup"):
             handler.close_connection = True
         elif "{plain}" in reply.get("location", ""):
             listeners = start_listeners(handler.server.state, handler.server)

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
+#include <functional>
 
 namespace jobs {
 
@@ -50,7 +51,10 @@ struct Run
     QVector<qint64> stepMs; // from each step's start to its next signal
 };
 
-inline Run run(DizServices& services, const Job& job, int count)
+// afterStep, when given, is called with each step's number once that step has ended, before the next
+// one starts: the world can change between two steps (the network lost, a file removed).
+inline Run run(DizServices& services, const Job& job, int count,
+               const std::function<void(int step)>& afterStep = {})
 {
     Run result;
     QSignalSpy events(&services, job.event);
@@ -61,6 +65,8 @@ inline Run run(DizServices& services, const Job& job, int count)
         if (!(services.*job.start)(step) || !next.wait(testutils::untilTestLimit) || next.count() != step + 1)
             return result;
         result.stepMs << clock.elapsed();
+        if (afterStep)
+            afterStep(step);
     }
     for (const QList<QVariant>& e : events)
         result.texts << e.first().toString();

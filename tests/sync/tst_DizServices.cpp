@@ -626,7 +626,8 @@ private slots:
         ScriptedServices services(model.get(), &events);
         services.httpClient().setTimeouts(HttpClient::Timing::Short, {5000, 300});
         QString reply;
-        QCOMPARE(services.httpClient().get(server.address() + "/plain/late", reply, QString(), QString()), 0);
+        QCOMPARE(services.httpClient().get(server.address() + "/plain/late", reply, QString(), QString()),
+                 HttpClient::Unreachable);
         QVector<int> steps;
         services.ran = &steps;
         services.stepRequest = server.address() + "/plain/late";

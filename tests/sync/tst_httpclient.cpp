@@ -9,6 +9,7 @@
 #include "TestUtils.h"
 
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QThread>
 #include <QtTest>
 
@@ -155,12 +156,43 @@ private slots:
         QVERIFY(!reqs[1].toObject().value("headers").toObject().contains("authorization"));
     }
 
-    void unknownHostGivesZero()
+    // A request that gets no answer says so: the server cannot be reached, and a later request would
+    // most likely wait or fail alike. A failure of a server that answered is no such thing.
+    void unreachableServer_data()
     {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<int>("status");
+        QTest::newRow("unknown host")
+            << "https://no-such-host.invalid/x" << QJsonObject() << HttpClient::Unreachable;
+        QTest::newRow("connection refused")
+            << "https://127.0.0.1:{closed}/plain/x" << QJsonObject() << HttpClient::Unreachable;
+        QTest::newRow("connection closed without a reply")
+            << "{server}/plain/x" << QJsonObject{{"hangup", true}, {"auth", false}}
+            << HttpClient::Unreachable;
+        QTest::newRow("reply cut short: the server answered")
+            << "{server}/plain/x" << QJsonObject{{"body", "cut"}, {"truncate", true}, {"auth", false}} << 0;
+    }
+    void unreachableServer()
+    {
+        QFETCH(QString, address);
+        QFETCH(QJsonObject, reply);
+        QFETCH(int, status);
+        if (!reply.isEmpty())
+            server.setReply("/plain/x", reply);
+        if (address.contains("{closed}")) {
+            // A port nobody listens on any more.
+            QTcpServer listener;
+            QVERIFY(listener.listen(QHostAddress::LocalHost));
+            address.replace("{closed}", QString::number(listener.serverPort()));
+        }
+        address.replace("{server}", server.address());
         HttpClient http;
         QString body;
-        QCOMPARE(http.get("https://no-such-host.invalid/x", body, user, password), 0);
-        QVERIFY(body.isEmpty());
+        QCOMPARE(http.get(address, body, user, password), status);
+        if (status == HttpClient::Unreachable)
+            QVERIFY(body.isEmpty());
+        nextRequestWorks(http);
     }
 
     void postThenGetOnOneHandle()
@@ -240,7 +272,8 @@ private slots:
         QVERIFY(other.start("server.json"));
         HttpClient http;
         QString body;
-        QCOMPARE(http.get(other.address() + "/plain/hello.json", body, user, password), 0);
+        QCOMPARE(http.get(other.address() + "/plain/hello.json", body, user, password),
+                 HttpClient::Unreachable);
         QVERIFY(other.requests().isEmpty());
     }
 
@@ -251,7 +284,7 @@ private slots:
         HttpClient http;
         http.setStallTimeout(1);
         QString body;
-        QCOMPARE(http.get(url("/plain/stall"), body, QString(), QString()), 0);
+        QCOMPARE(http.get(url("/plain/stall"), body, QString(), QString()), HttpClient::Unreachable);
         // The handle is still good for the next request.
         http.setStallTimeout(60);
         QCOMPARE(http.get(url("/plain/hello.json"), body, QString(), QString()), 200);
@@ -344,7 +377,7 @@ private slots:
         QString body;
         {
             LogCapture log;
-            QCOMPARE(http.get(address, body, QString(), QString()), 0);
+            QCOMPARE(http.get(address, body, QString(), QString()), HttpClient::Unreachable);
             QVERIFY2(!log.lines().filter(logged).isEmpty(), qPrintable(log.all()));
         }
         nextRequestWorks(http);
@@ -360,8 +393,8 @@ private slots:
         QCOMPARE(http.timeouts(HttpClient::Timing::Short).totalMs, 300);
         QString body;
         QCOMPARE(HttpClient::timingOfThisThread(), HttpClient::Timing::Short);
-        QCOMPARE(http.get(url("/plain/slow"), body, QString(), QString()), 0);
-        int otherThread = -1;
+        QCOMPARE(http.get(url("/plain/slow"), body, QString(), QString()), HttpClient::Unreachable);
+        int otherThread = 1; // no status any request answers
         {
             HttpClient::LongRequests longer;
             {
@@ -379,9 +412,9 @@ private slots:
             QVERIFY(t->wait(testutils::untilTestLimit));
             delete t;
         }
-        QCOMPARE(otherThread, 0);
+        QCOMPARE(otherThread, HttpClient::Unreachable);
         QCOMPARE(HttpClient::timingOfThisThread(), HttpClient::Timing::Short);
-        QCOMPARE(http.get(url("/plain/slow"), body, QString(), QString()), 0);
+        QCOMPARE(http.get(url("/plain/slow"), body, QString(), QString()), HttpClient::Unreachable);
     }
 
     // A redirect is followed only to HTTPS and only a few times; the plain listener would answer.
@@ -430,6 +463,11 @@ private slots:
     {
         const QString bundle = HttpClient::caBundleFile();
         QDir(QFileInfo(bundle).absolutePath()).removeRecursively();
+        // The later tests trust the test authority again, also when a check here fails.
+        auto trusted = qScopeGuard([&] {
+            QFile::remove(bundle);
+            server.trustForCurl(bundle);
+        });
         {
             HttpClient http;
             QFile f(bundle);
@@ -438,8 +476,9 @@ private slots:
             QVERIFY(f.permissions() & QFileDevice::WriteOwner);
             // Public roots do not vouch for the test authority: verification is really on.
             QString body;
-            QCOMPARE(http.get(url("/plain/hello.json"), body, QString(), QString()), 0);
+            QCOMPARE(http.get(url("/plain/hello.json"), body, QString(), QString()), HttpClient::Unreachable);
         }
+        trusted.dismiss();
         QVERIFY(QFile::remove(bundle));
         QVERIFY(server.trustForCurl(bundle));
     }

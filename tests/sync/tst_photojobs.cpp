@@ -5,12 +5,15 @@
 // download for the local export (missing files, and those sent whose local file is gone, fetched through
 // the checked file writing, what the server cannot give and a photo not sent yet skipped and named at
 // the end, every other photo copied into the export folder even when one copy fails, which the job then
-// reports; a photo sent fetched from the server, its own file copied when the server cannot give it),
-// and the photo list's download of a single photo, which never replaces one not sent yet.
+// reports; a photo whose file the device holds copied without a request; the photos held copied with no
+// server, and at most one wait for a server lost), and the photo list's download of a single photo,
+// which never replaces one not sent yet.
 #include "DownloadFixture.h"
 #include "JobRunner.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 using downloads::Fixture;
@@ -451,52 +454,127 @@ private slots:
                                              code + '"'});
     }
 
-    // A photo sent has its current picture on the server, which a colleague may have replaced since this
-    // device took or fetched its file: the export fetches it. Where the server cannot give it, the
-    // photo's own file is copied, and named.
-    void exportOfSentPhoto_data()
+    // A photo whose file the device holds is copied from that file, sent or not: a photo's picture never
+    // changes once its code exists, so the server's is the one the device holds. Nothing is asked of the
+    // server for it, whatever it would answer, and its record keeps the user's own file: no second copy in
+    // the pictures folder.
+    void exportOfPhotosWithTheirFiles_data()
     {
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<bool>("noPicture"); // the server answers with something else
-        QTest::addColumn<bool>("fetched");
-        QTest::newRow("the server has its picture: fetched") << "ab_P1" << false << true;
-        QTest::newRow("the server lacks it: its own file, named") << "ab_P3" << false << false;
-        QTest::newRow("the server answers no picture: its own file, named") << "ab_P1" << true << false;
+        QTest::addColumn<QJsonObject>("reply"); // the server's answer to a fetch of a photo
+        QTest::newRow("the server holds the same pictures") << QJsonObject();
+        QTest::newRow("the server answers another picture")
+            << QJsonObject{{"body_b64", QString::fromLatin1(jpeg(9000, 'h').toBase64())}};
+        QTest::newRow("the server lacks them") << QJsonObject{{"status", 404}, {"body", "no"}};
     }
-    void exportOfSentPhoto()
+    void exportOfPhotosWithTheirFiles()
     {
-        QFETCH(QString, code);
-        QFETCH(bool, noPicture);
-        QFETCH(bool, fetched);
-        const QString own = photo("node_photos", code, "ab_N1", 401, 's', 1);
-        const QByteArray ownBytes = fileBytes(own);
-        if (noPicture)
-            f.server.setReply("getPhoto", QJsonObject{{"body", "<html>non una foto</html>"}},
-                              QJsonObject{{"code", code}});
+        QFETCH(QJsonObject, reply);
+        const QString node = photo("node_photos", "ab_P1", "ab_N1", 401, 's', 1);
+        const QString segment = photo("segment_photos", "ab_P2", "ab_S1", 402, 't', 1);
+        const QString notSent = photo("node_photos", "ab_P5", "ab_N2", 0, 'e');
+        if (reply.isEmpty()) {
+            QVERIFY(f.services->fetchAPIServer());
+            QVERIFY(f.services->sendSinglePhoto({0, 0, node, "ab_P1", "ab_N1", false, QString()}));
+            QVERIFY(f.services->sendSinglePhoto({1, 0, segment, "ab_P2", "ab_S1", false, QString()}));
+        } else {
+            f.server.setReply("getPhoto", reply);
+        }
+        const QStringList before = f.snapshot({"node_photos", "segment_photos"});
         const QString dcim = exportFolder();
         QVERIFY(!dcim.isEmpty());
+        f.server.clear();
 
         LogCapture log;
         const int count = f.services->downloadPhotosCount();
-        QCOMPARE(count, 2);
+        QCOMPARE(count, 4);
         const jobs::Run run = jobs::run(*f.services, jobs::photoDownload(), count);
         QVERIFY(run.finished);
+        QCOMPARE(run.texts, (QStringList{"Contatto il server", "Download photo 1", "Download photo 2",
+                                         "Download photo 3"}));
         QVERIFY(f.services->getSyncCanGo());
-        QCOMPARE(f.server.requests("getPhoto").size(), 1);
-        const QString name = "nodi_ab_N1_" + code + ".jpg";
-        QCOMPARE(entries(dcim), QStringList{name});
-        QCOMPARE(fileBytes(dcim + "/" + name), fetched ? serverPhoto : ownBytes);
-        const QString fetchedFile = pictures() + "/corvan/57/n_" + code + ".jpg";
-        QCOMPARE(
-            f.scalar("select photo_path||' '||bin_sent from node_photos where code=?", {code}).toString(),
-            (fetched ? fetchedFile : own) + " 1");
-        QCOMPARE(
-            log.lines().filter("DizServices::downloadPhotosRun photo not fetched"),
-            fetched ? QStringList()
-                    : QStringList{"DizServices::downloadPhotosRun photo not fetched, its own file is copied, "
-                                  "which the server may hold in a newer version: \"" +
-                                  code + '"'});
-        QVERIFY(log.lines().filter("photo not in the export folder").isEmpty());
+        QCOMPARE(f.server.requests("getPhoto").size(), 0);
+        QCOMPARE(entries(dcim),
+                 (QStringList{"nodi_ab_N1_ab_P1.jpg", "nodi_ab_N2_ab_P5.jpg", "tratte_ab_S1_ab_P2.jpg"}));
+        QCOMPARE(fileBytes(dcim + "/nodi_ab_N1_ab_P1.jpg"), fileBytes(node));
+        QCOMPARE(fileBytes(dcim + "/tratte_ab_S1_ab_P2.jpg"), fileBytes(segment));
+        QCOMPARE(fileBytes(dcim + "/nodi_ab_N2_ab_P5.jpg"), fileBytes(notSent));
+        QCOMPARE(entries(pictures()), QStringList());
+        QCOMPARE(f.snapshot({"node_photos", "segment_photos"}), before);
+        QCOMPARE(log.lines().filter("DizServices::downloadPhotosRun"), QStringList());
+    }
+
+    // Offline, or with a server that never answers, from the job's start or from its second step on:
+    // every photo the device holds goes into the export folder, and the job succeeds. The photos it
+    // lacks cost at most one wait for the server in the whole job: once a fetch finds the server
+    // unreachable, no later photo asks it again. Those not placed are named at the end.
+    void exportWithoutTheServer_data()
+    {
+        QTest::addColumn<bool>("refusing");  // the server stopped, else it stops answering
+        QTest::addColumn<bool>("fromStart"); // before the job's first step, else after it
+        QTest::newRow("stopped before the job") << true << true;
+        QTest::newRow("silent before the job") << false << true;
+        QTest::newRow("stopped after the first step") << true << false;
+        QTest::newRow("silent after the first step") << false << false;
+    }
+    void exportWithoutTheServer()
+    {
+        QFETCH(bool, refusing);
+        QFETCH(bool, fromStart);
+        photo("node_photos", "ab_P1", "ab_N1", 401, 0);
+        const QString notSent = photo("node_photos", "ab_P5", "ab_N2", 0, 'e');
+        photo("node_photos", "ab_P3", "ab_N1", 403, 0);
+        const QString sent = photo("node_photos", "ab_P6", "ab_N1", 406, 's', 1);
+        const QString segment = photo("segment_photos", "ab_P2", "ab_S1", 402, 't', 1);
+        const QString dcim = exportFolder();
+        QVERIFY(!dcim.isEmpty());
+        // The server waited for is given up quickly: the test counts the waits, not their length.
+        f.services->httpClient().setTimeouts(HttpClient::Timing::Long, {3000, 3000});
+        f.services->httpClient().setStallTimeout(1);
+        // Whatever happens, the next test has a server.
+        auto restart = qScopeGuard([this] { f.server.start("server.json"); });
+        const auto lose = [&] {
+            if (refusing) {
+                f.server.stop();
+                return;
+            }
+            f.server.clear();
+            f.server.setReply("ver", QJsonObject{{"silent", true}});
+            f.server.setReply("rescue", QJsonObject{{"silent", true}});
+            f.server.setReply("getPhoto", QJsonObject{{"stall", true}, {"body", QString(100, 'x')}});
+        };
+        if (fromStart)
+            lose();
+
+        LogCapture log;
+        const int count = f.services->downloadPhotosCount();
+        QCOMPARE(count, 6);
+        const jobs::Run run = jobs::run(*f.services, jobs::photoDownload(), count, [&](int step) {
+            if (step == 0 && !fromStart)
+                lose();
+        });
+        QVERIFY(run.finished);
+        QCOMPARE(run.texts, (QStringList{"Contatto il server", "Download photo 1", "Download photo 2",
+                                         "Download photo 3", "Download photo 4", "Download photo 5"}));
+        QVERIFY(f.services->getSyncCanGo());
+
+        // The first photo to fetch is the only one asked for, and only when the first step reached
+        // the server.
+        const int asked = fromStart ? 0 : 1;
+        const QStringList attempts = log.lines().filter(QRegularExpression("HttpClient: .*/getPhoto"));
+        QVERIFY2(attempts.size() == asked, qPrintable(attempts.join('\n')));
+        if (!refusing)
+            QCOMPARE(f.server.requests("getPhoto").size(), asked);
+        QCOMPARE(entries(dcim),
+                 (QStringList{"nodi_ab_N1_ab_P6.jpg", "nodi_ab_N2_ab_P5.jpg", "tratte_ab_S1_ab_P2.jpg"}));
+        QCOMPARE(fileBytes(dcim + "/nodi_ab_N1_ab_P6.jpg"), fileBytes(sent));
+        QCOMPARE(fileBytes(dcim + "/nodi_ab_N2_ab_P5.jpg"), fileBytes(notSent));
+        QCOMPARE(fileBytes(dcim + "/tratte_ab_S1_ab_P2.jpg"), fileBytes(segment));
+        QCOMPARE(log.lines().filter("DizServices::downloadPhotosRun photo not in the export folder"),
+                 (QStringList{"DizServices::downloadPhotosRun photo not in the export folder, its file could "
+                              "not be fetched: \"ab_P1\"",
+                              "DizServices::downloadPhotosRun photo not in the export folder, its file could "
+                              "not be fetched: \"ab_P3\""}));
+        QVERIFY(f.scalar("select photo_path from node_photos where code='ab_P1'").isNull());
     }
 
     // A photo not sent yet whose card is out while the user exports: the server holds another

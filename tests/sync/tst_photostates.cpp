@@ -2,8 +2,8 @@
 // through the record download, a whole synchronisation, the export's photo download, the photo list's
 // download and the photo upload. The sent mark follows the row's picture: a photo not sent goes up
 // once and is never replaced by what the server holds under its code; a sent one never goes up again
-// when its record is written again, and the export brings the server's picture of it, which a colleague
-// may have replaced.
+// when its record is written again. The export copies the picture the device holds, and brings the
+// server's only for a photo sent whose file the device lacks.
 #include "DownloadFixture.h"
 #include "JobRunner.h"
 
@@ -150,8 +150,6 @@ private slots:
     //   sync       a whole synchronisation: a new record goes up and comes back with the server's id
     //   send       the photo upload job
     //   stranger   another picture reaches the server under the photo's code
-    //   fetch      the photo list's download of ab_P1
-    //   colleague  a colleague sends a new picture of the photo
     //   replace    the user saves another picture of the card for the photo
     //   card out   the card is taken out, until the upload; "file gone": for good
     //   null mark  ab_P1 names a file of the card and has a NULL mark, as an older version left it
@@ -167,12 +165,9 @@ private slots:
         QTest::newRow("its record back from the server, not yet uploaded")
             << QStringList{"take", "sync", "stranger", "edit"} << false << "own" << 1;
         QTest::newRow("sent, the record changed on the server")
-            << QStringList{"take", "sync", "send", "edit"} << true << "server" << 0;
+            << QStringList{"take", "sync", "send", "edit"} << true << "own" << 0;
         QTest::newRow("sent, the record changed on the server, its file gone")
             << QStringList{"take", "sync", "send", "edit", "file gone"} << true << "server" << 0;
-        QTest::newRow(
-            "a colleague's photo downloaded, the colleague replaced the picture and edited the record")
-            << QStringList{"fetch", "colleague", "edit"} << true << "server" << 0;
         QTest::newRow("sent, replaced by the user with a new picture, not yet sent, card out")
             << QStringList{"take", "sync", "send", "replace", "card out", "edit"} << false << "none" << 1;
         QTest::newRow("a path and a NULL mark") << QStringList{"null mark"} << false << "own" << 1;
@@ -204,13 +199,9 @@ private slots:
                 KPX_CHECKED(sendPhotos());
                 current = served();
                 QCOMPARE(current, own);
-            } else if (step == "stranger" || step == "colleague") {
-                current = jpeg(step == "stranger" ? 1900 : 3100, step.at(0).toLatin1());
+            } else if (step == "stranger") {
+                current = jpeg(1900, 's');
                 KPX_CHECKED(colleagueSends(current));
-            } else if (step == "fetch") {
-                QVERIFY(f.services->downloadSinglePhoto("node_photos", code));
-                own = fileBytes(row());
-                QCOMPARE(own, current);
             } else if (step == "replace") {
                 own = jpeg(2800, 'n');
                 const QString newer = takePicture(card, "IMG_2.jpg", own);
@@ -244,14 +235,16 @@ private slots:
         QCOMPARE(f.model->isPhotoNotSent(code, "node_photos"), !sent);
         QCOMPARE(f.model->hasUpdates(), !sent);
 
-        // The export brings the server's picture of a photo sent, and the device's own of one not sent.
+        // The export copies the device's own picture, and brings the server's only where the device has
+        // none of a photo sent.
+        const int fetched = exported == "server" ? 1 : 0;
         QCOMPARE(exportPhotos(), exported == "own"      ? own
                                  : exported == "server" ? current
                                                         : QByteArray("none"));
-        QCOMPARE(fetches(), sent ? 1 : 0);
+        QCOMPARE(fetches(), fetched);
         // The photo list's download takes only a photo sent.
         QCOMPARE(f.services->downloadSinglePhoto("node_photos", code), sent);
-        QCOMPARE(fetches(), sent ? 2 : 0);
+        QCOMPARE(fetches(), fetched + (sent ? 1 : 0));
         if (sent) {
             QCOMPARE(fileBytes(row()), current);
         } else {
