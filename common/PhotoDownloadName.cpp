@@ -25,13 +25,17 @@ QString PhotoDownloadName::prefixOf(const QString& table)
     return QString();
 }
 
+bool PhotoDownloadName::holdsCode(const QString& code)
+{
+    return !code.isEmpty() && !code.contains(QLatin1String("..")) && PortableName::holdsCharacters(code);
+}
+
 QString PhotoDownloadName::path(const QString& pictures, int project, const QString& table,
                                 const QString& code)
 {
     const QString prefix = prefixOf(table);
     // The codes the download refuses for a file name take no file.
-    if (prefix.isEmpty() || code.isEmpty() || code.contains(QLatin1String("..")) ||
-        !PortableName::holdsCharacters(code) || pictures.isEmpty() || !QFileInfo(pictures).isAbsolute())
+    if (prefix.isEmpty() || !holdsCode(code) || pictures.isEmpty() || !QFileInfo(pictures).isAbsolute())
         return QString();
     const QString name = fileName(prefix, code);
     if (name.isEmpty())

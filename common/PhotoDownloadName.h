@@ -21,6 +21,9 @@ public:
     // The prefix of a photo table's files: "n" for node_photos, "t" for segment_photos, empty for any
     // other name.
     static QString prefixOf(const QString& table);
+    // Whether a code may stand in a file name: not empty, no "..", and no character that a file name
+    // cannot hold on every disk (PortableName): no separator, no control character.
+    static bool holdsCode(const QString& code);
     // The path the download gives the photo of that code and table, cleaned; empty where it gives none:
     // another table, a code that is empty, holds "..", or holds a character no file name can (a
     // separator, a control character), or an unknown pictures folder.

@@ -3,7 +3,6 @@
 #include "CheckedFile.h"
 #include "HttpClient.h"
 #include "PhotoDownloadName.h"
-#include "PortableName.h"
 #include "ServerProtocol.h"
 #include "SyncLog.h"
 
@@ -18,17 +17,11 @@ const char* const kWhere = "DizServices::downloadSinglePhoto";
 
 bool PhotoFileDownload::forTable(const QString& table, QString& what, QString& prefix)
 {
-    if (table == QLatin1String("node_photos")) {
-        what = "node";
-        prefix = "n";
-        return true;
-    }
-    if (table == QLatin1String("segment_photos")) {
-        what = "segment";
-        prefix = "t";
-        return true;
-    }
-    return false;
+    prefix = PhotoDownloadName::prefixOf(table);
+    what = table == QLatin1String("node_photos")      ? QStringLiteral("node")
+           : table == QLatin1String("segment_photos") ? QStringLiteral("segment")
+                                                      : QString();
+    return !prefix.isEmpty();
 }
 
 QString PhotoFileDownload::address(const QString& apiBase, int project, const QString& what,
@@ -40,11 +33,6 @@ QString PhotoFileDownload::address(const QString& apiBase, int project, const QS
         .arg(ServerProtocol::encode(what), ServerProtocol::encode(code));
 }
 
-bool PhotoFileDownload::isFileNameSafe(const QString& code)
-{
-    return !code.isEmpty() && !code.contains(QLatin1String("..")) && PortableName::holdsCharacters(code);
-}
-
 QString PhotoFileDownload::prepareTarget(const QString& pictures, int project, const QString& prefix,
                                          const QString& code)
 {
@@ -53,7 +41,7 @@ QString PhotoFileDownload::prepareTarget(const QString& pictures, int project, c
         qCWarning(lcSync) << kWhere << "no pictures folder:" << pictures;
         return QString();
     }
-    if (!isFileNameSafe(code)) {
+    if (!PhotoDownloadName::holdsCode(code)) {
         qCWarning(lcSync) << kWhere << "photo code refused for a file name:" << code;
         return QString();
     }

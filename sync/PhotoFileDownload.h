@@ -15,10 +15,6 @@ public:
 
     static QString address(const QString& apiBase, int project, const QString& what, const QString& code);
 
-    // Whether a code may stand in a file name: not empty, no "..", and no character that a file name
-    // cannot hold on every disk (PortableName): no separator, no control character.
-    static bool isFileNameSafe(const QString& code);
-
     // The file's path with its folders made, the pictures folder among them when it is missing; empty
     // (logged) when the pictures folder is unknown, when a folder cannot be made, when the code is not
     // safe in a file name, or when the path would leave the project's folder. The file name holds on

@@ -728,7 +728,7 @@ private slots:
         QCOMPARE(f.services->downloadPhotosCount(), 0);
         QCOMPARE(f.services->syncPhotoCount(), 0);
         QCOMPARE(f.model->photosToSend.size(), 1);
-        QVERIFY(next.wait(10000));
+        QVERIFY(next.wait(testutils::untilTestLimit));
         QVERIFY(f.services->getSyncCanGo());
     }
 };

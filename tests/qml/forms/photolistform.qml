@@ -13,6 +13,9 @@ Item {
     height: 1000
 
     property int photoDialogNum: 0
+    // A wait for a picture or a fetch lasts until it is done: the test's own limit bounds it (a day, as in
+    // the C++ tests), not a bound of its own that a loaded machine passes.
+    readonly property int untilTestLimit: 24 * 3600 * 1000
 
     Shell {
         id: testShell
@@ -187,8 +190,8 @@ Item {
             compare(findChild(rowItem(0), "photoDate").text, "01/02/2024")
             compare(photoHelper.providedPath(thumbnail(1).source), picture)
             compare(findChild(rowItem(1), "photoDate").text, "03/02/2024")
-            tryCompare(thumbnail(1), "status", Image.Ready)
-            tryCompare(thumbnail(0), "status", Image.Ready)
+            tryCompare(thumbnail(1), "status", Image.Ready, root.untilTestLimit)
+            tryCompare(thumbnail(0), "status", Image.Ready, root.untilTestLimit)
             verify(control("btnFile").visible)
             verify(control("btnCamera").visible)
             verify(findChild(rowItem(0), "photoDelete").visible)
@@ -224,7 +227,7 @@ Item {
                 verify(String(image.source).indexOf("image://photo/") === 0, String(image.source))
                 compare(photoHelper.providedPath(image.source), picture)
             }
-            tryCompare(image, "status", data.status, 10000)
+            tryCompare(image, "status", data.status, root.untilTestLimit)
             if (data.pipe) {
                 verify(!photoHelper.removePipes(), "the list waited on the pipe")
             } else if (data.status === Image.Ready) {
@@ -325,7 +328,7 @@ Item {
             // The list shows the new photo, and its address loads.
             compare(control("photoList").count, 1)
             compare(photoHelper.providedPath(thumbnail(0).source), picture)
-            tryCompare(thumbnail(0), "status", Image.Ready)
+            tryCompare(thumbnail(0), "status", Image.Ready, root.untilTestLimit)
             // The chooser starts in that folder next time.
             open(1, "N_PRJ")
             compare(form.chooserFolder, folder)
@@ -384,7 +387,7 @@ Item {
             verify(/\/Pictures\/corvan\/31\/n_ab_P1\.jpg$/.test(path), path)
             verify(photoHelper.exists(path))
             compare(photoHelper.providedPath(thumbnail(0).source), path)
-            tryCompare(thumbnail(0), "status", Image.Ready)
+            tryCompare(thumbnail(0), "status", Image.Ready, root.untilTestLimit)
             // Pressed again, it opens in the preview without another request.
             mouseClick(thumbnail(0))
             compare(previewSpy.count, 1)
@@ -409,7 +412,7 @@ Item {
             photoHelper.servePhoto("ab_P1", 80, 60)
             open(data.mode, data.record)
             compare(String(thumbnail(0).source), notSync)
-            tryCompare(thumbnail(0), "status", Image.Ready)
+            tryCompare(thumbnail(0), "status", Image.Ready, root.untilTestLimit)
             mouseClick(thumbnail(0))
             compare(String(thumbnail(0).source), loading)
             compare(previewSpy.count, 0)
@@ -418,7 +421,7 @@ Item {
             compare(path.substring(path.lastIndexOf("/Pictures/")), "/Pictures/corvan/31/" + data.name)
             verify(photoHelper.exists(path))
             compare(photoHelper.providedPath(thumbnail(0).source), path)
-            tryCompare(thumbnail(0), "status", Image.Ready)
+            tryCompare(thumbnail(0), "status", Image.Ready, root.untilTestLimit)
             compare(fixture.value("select bin_sent from " + table(data.mode) + " where code='ab_P1'"), 1)
             compare(photoHelper.photoRequests(), 1)
         }
@@ -438,7 +441,7 @@ Item {
                 mouseClick(thumbnail(0))
                 compare(String(thumbnail(0).source), loading)
                 tryVerify(function() { return photoHelper.photoRequests() === press }, 10000)
-                tryCompare(thumbnail(0), "source", notSync, 10000)
+                tryCompare(thumbnail(0), "source", notSync, root.untilTestLimit)
                 compare(fixture.value("select photo_path from node_photos where code='ab_P1'"), null)
             }
             // Once the server has the photo, the next press fetches it.
