@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
+#include <dirent.h>
 
 namespace testutils {
 
@@ -30,6 +31,28 @@ inline void useTemporaryHome(const QString& home)
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_CACHE_HOME");
     QStandardPaths::setTestModeEnabled(true);
+}
+
+// A test's child process as the application is: its own temporary home `home`, and the application's
+// names for its folders.
+inline void useHomeAsTheApplication(const QString& home)
+{
+    useTemporaryHome(home);
+    QCoreApplication::setOrganizationName("morak");
+    QCoreApplication::setApplicationName("vindo");
+}
+
+// The descriptors this process holds now.
+inline int openDescriptors()
+{
+    DIR* table = ::opendir("/proc/self/fd");
+    if (!table)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(table))
+        count += entry->d_name[0] != '.';
+    ::closedir(table);
+    return count - 1; // the table's own reading
 }
 
 // A whole JPEG picture (8 x 8, grey) of exactly size bytes, at least 137: comment segments after its

@@ -6,6 +6,7 @@
 // where nothing can be mounted so, the whole of it is skipped.
 
 #include "FuseMounts.h"
+#include "SecondRun.h"
 #include "TestLimit.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
@@ -900,19 +901,7 @@ void TstStartup::dataFolderOnALockedCard()
     QVERIFY2(stopCleanly(first, firstErr), firstErr.constData());
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    // "fuse" first: the starts on file systems mounted through FUSE alone.
-    if (argc > 1 && qstrcmp(argv[1], "fuse") == 0) {
-        argv[1] = argv[0];
-        TstStartupOnFuse test;
-        QTEST_SET_MAIN_SOURCE_PATH
-        return QTest::qExec(&test, argc - 1, argv + 1);
-    }
-    TstStartup test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+// Run "fuse": the starts on file systems mounted through FUSE alone.
+KPX_TEST_MAIN_WITH_RUN(TstStartup, "fuse", TstStartupOnFuse)
 
 #include "tst_startup.moc"

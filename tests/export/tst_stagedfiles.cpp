@@ -30,7 +30,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
@@ -86,18 +85,6 @@ std::function<void(int, const char*)> afterFileMade;
 // The most descriptors this process held at once while counted: each opening is counted after it.
 bool countingDescriptors = false;
 int mostDescriptors = 0;
-
-int openDescriptors()
-{
-    DIR* table = ::opendir("/proc/self/fd");
-    if (!table)
-        return -1;
-    int count = 0;
-    while (const dirent* entry = ::readdir(table))
-        count += entry->d_name[0] != '.';
-    ::closedir(table);
-    return count - 1; // the table's own reading
-}
 
 } // namespace
 
@@ -179,7 +166,7 @@ extern "C" int openat(int at, const char* name, int flags, ...)
             afterFileMade(at, name);
     }
     if (countingDescriptors)
-        mostDescriptors = std::max(mostDescriptors, openDescriptors());
+        mostDescriptors = std::max(mostDescriptors, testutils::openDescriptors());
     return opened;
 }
 
@@ -1099,7 +1086,7 @@ void TstStagedFiles::deepLeftover()
     {
         testutils::LogCapture log;
         const testutils::PeakMemory peak;
-        descriptorsBefore = openDescriptors();
+        descriptorsBefore = testutils::openDescriptors();
         mostDescriptors = descriptorsBefore;
         countingDescriptors = true;
         timer.start();
@@ -1305,7 +1292,7 @@ void TstStagedFiles::copiesAsOneSet()
         QVERIFY(writeFile(QString("%1/IMG_%2.jpg").arg(camera).arg(i), QString("photo %1").arg(i).toUtf8()));
         expected << name(i) + QString(" = photo %1").arg(i);
     }
-    const int before = openDescriptors();
+    const int before = testutils::openDescriptors();
     int most = before;
     bool placed = false;
     {
@@ -1313,7 +1300,7 @@ void TstStagedFiles::copiesAsOneSet()
         QVERIFY(staged.open());
         for (int i = 1; i <= copies; ++i) {
             QVERIFY(staged.copyFile(QString("%1/IMG_%2.jpg").arg(camera).arg(i), name(i)));
-            most = std::max(most, openDescriptors());
+            most = std::max(most, testutils::openDescriptors());
         }
         // Copied once: a second copy under its name is refused.
         QVERIFY(!staged.copyFile(QString("%1/IMG_1.jpg").arg(camera), name(1)));

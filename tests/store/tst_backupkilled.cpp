@@ -20,9 +20,7 @@ constexpr int kRows = 15000; // of 4,000 bytes each
 // The child: one backup of the database in the home folder given.
 int backupChild(const QString& home)
 {
-    testutils::useTemporaryHome(home);
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
+    testutils::useHomeAsTheApplication(home);
     DBase store("VINDO");
     if (!store.openDb())
         return 3;

@@ -25,9 +25,7 @@ namespace {
 // the folder given; 0 when both answered success.
 int exportChild(const QString& home, const QString& folder)
 {
-    testutils::useTemporaryHome(home);
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
+    testutils::useHomeAsTheApplication(home);
     VivIvodo model("VINDO");
     if (!model.openDb())
         return 3;

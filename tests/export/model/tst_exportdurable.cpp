@@ -19,6 +19,7 @@
 #include "FuseMounts.h"
 #include "LogCapture.h"
 #include "PhotoToSend.h"
+#include "SecondRun.h"
 #include "TestLimit.h"
 #include "export/ExportReaders.h"
 
@@ -30,7 +31,6 @@
 #include <QScopeGuard>
 #include <QtTest>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -64,19 +64,6 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The descriptors this process holds now.
-int openDescriptors()
-{
-    DIR* table = ::opendir("/proc/self/fd");
-    if (!table)
-        return -1;
-    int count = 0;
-    while (const dirent* entry = ::readdir(table))
-        count += entry->d_name[0] != '.';
-    ::closedir(table);
-    return count - 1; // the table's own reading
 }
 
 // Bytes that no two photos share.
@@ -211,6 +198,20 @@ struct Medium
         if (!mount.mount(work.path(), options, &why))
             return false;
         out = mount.path() + "/out";
+        if (!QDir().mkpath(out))
+            why = "no folder " + out;
+        return why.isEmpty();
+    }
+
+    // With `options`, up on this test's own file system; without, `small`, a tmpfs with little room,
+    // mounted and its folder "out" made. False, with why, when it cannot be.
+    bool upOrSmall(const QStringList& options, fusemounts::Mount& small)
+    {
+        if (!options.isEmpty())
+            return up(options);
+        if (!work.isValid() || !small.mount(fusemounts::Kind::SmallTmpfs, work.path(), &why))
+            return false;
+        out = small.path() + "/out";
         if (!QDir().mkpath(out))
             why = "no folder " + out;
         return why.isEmpty();
@@ -572,10 +573,10 @@ void TstExportDurableOnMounts::photoJobIsOneSet()
     }
 
     QCOMPARE(f.model->exportData(2, 0, medium.out, false, 3857), QString());
-    const int before = openDescriptors();
+    const int before = testutils::openDescriptors();
     for (const PhotoToSend& photo : qAsConst(photos))
         QVERIFY(f.model->copyPhotoToDest(photo));
-    const int held = openDescriptors() - before;
+    const int held = testutils::openDescriptors() - before;
     QCOMPARE(QDir(dcim).entryList(QDir::Files), QStringList());
     QVERIFY(f.model->placePhotoCopies());
 
@@ -625,17 +626,9 @@ void TstExportDurableOnMounts::photoCopyFailsHalfWay()
     QFETCH(bool, atPlacing);
     Medium medium;
     fusemounts::Mount stick;
-    QString out;
-    if (options.isEmpty()) {
-        QString why;
-        if (!medium.work.isValid() || !stick.mount(fusemounts::Kind::SmallTmpfs, medium.work.path(), &why))
-            QSKIP(qPrintable(why));
-        out = stick.path() + "/out";
-    } else {
-        if (!medium.up(options))
-            QSKIP(qPrintable(medium.why));
-        out = medium.out;
-    }
+    if (!medium.upOrSmall(options, stick))
+        QSKIP(qPrintable(medium.why));
+    const QString out = medium.out;
     // The camera's folder on the medium too, where it must fail to be read; beside it on the tmpfs, which
     // has no room for it.
     const QString camera =
@@ -685,13 +678,10 @@ void TstExportDurableOnMounts::shapefilesFailAtTheSecondLayer()
     QFETCH(QString, reason);
     Medium medium;
     fusemounts::Mount stick;
-    QString out;
+    if (!medium.upOrSmall(options, stick))
+        QSKIP(qPrintable(medium.why));
+    const QString out = medium.out;
     if (options.isEmpty()) {
-        QString why;
-        if (!medium.work.isValid() || !stick.mount(fusemounts::Kind::SmallTmpfs, medium.work.path(), &why))
-            QSKIP(qPrintable(why));
-        out = stick.path() + "/out";
-        QVERIFY(QDir().mkpath(out));
         // The pages the layers' files take, from an export elsewhere: room is left for the work folder's
         // marker and the first layer, with a page to spare, and not for the second layer.
         QTemporaryDir elsewhere;
@@ -715,10 +705,6 @@ void TstExportDurableOnMounts::shapefilesFailAtTheSecondLayer()
         for (qint64 written = 0; written < fill; written += block.size())
             QVERIFY(filler.write(block.constData(), qMin<qint64>(block.size(), fill - written)) > 0);
         QVERIFY(filler.flush());
-    } else {
-        if (!medium.up(options))
-            QSKIP(qPrintable(medium.why));
-        out = medium.out;
     }
 
     testutils::LogCapture log;
@@ -781,19 +767,7 @@ void TstExportDurableOnMounts::folderLockHeldByAnother()
     QCOMPARE(parts, exportfixture::expectedParts(1));
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    // "fuse" first: the rows on file systems mounted for the test alone.
-    if (argc > 1 && qstrcmp(argv[1], "fuse") == 0) {
-        argv[1] = argv[0];
-        TstExportDurableOnMounts test;
-        QTEST_SET_MAIN_SOURCE_PATH
-        return QTest::qExec(&test, argc - 1, argv + 1);
-    }
-    TstExportDurable test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+// Run "fuse": the rows on file systems mounted for the test alone.
+KPX_TEST_MAIN_WITH_RUN(TstExportDurable, "fuse", TstExportDurableOnMounts)
 
 #include "tst_exportdurable.moc"

@@ -23,9 +23,7 @@ constexpr int kRows = 3000; // nodes, and segments, besides the fixture's
 // The child: one export of the database in the home folder given into the folder given.
 int exportChild(const QString& home, int format, const QString& folder)
 {
-    testutils::useTemporaryHome(home);
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
+    testutils::useHomeAsTheApplication(home);
     VivIvodo model("VINDO");
     if (!model.openDb())
         return 3;
@@ -53,9 +51,7 @@ QList<PhotoToSend> jobPhotos(const QString& camera)
 // the photo download job make it: the photo folder, a copy of each photo, then their placing.
 int photoJobChild(const QString& home, const QString& camera, const QString& folder)
 {
-    testutils::useTemporaryHome(home);
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
+    testutils::useHomeAsTheApplication(home);
     VivIvodo model("VINDO");
     if (!model.openDb() || !model.exportData(2, 0, folder, false, 3857).isEmpty())
         return 3;

@@ -27,9 +27,7 @@ using fusemounts::Kind;
 // answered success.
 int exportChild(const QString& home, int format, const QString& folder, bool subfolder)
 {
-    testutils::useTemporaryHome(home);
-    QCoreApplication::setOrganizationName("morak");
-    QCoreApplication::setApplicationName("vindo");
+    testutils::useHomeAsTheApplication(home);
     VivIvodo model("VINDO");
     if (!model.openDb())
         return 3;
