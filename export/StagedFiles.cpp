@@ -282,18 +282,13 @@ void StagedFiles::keep(const QString& stem)
 void StagedFiles::discard(const QString& namePrefix)
 {
     const QString layer = namePrefix + QLatin1Char('.');
-    for (auto it = files.begin(); it != files.end();) {
-        if (!it->first.startsWith(layer)) {
-            ++it;
-            continue;
-        }
-        // Closed before it is removed, and removed only while the name is still the file made.
-        const QString name = it->first;
-        const bool there = staging->namesEntry(name, *it->second.entry);
-        it = files.erase(it);
-        if (there)
-            staging->removeAt(name);
+    QStringList names;
+    for (const auto& made : files) {
+        if (made.first.startsWith(layer))
+            names << made.first;
     }
+    for (const QString& name : qAsConst(names))
+        drop(name);
 }
 
 void StagedFiles::drop(const QString& fileName)
@@ -301,6 +296,7 @@ void StagedFiles::drop(const QString& fileName)
     const auto found = files.find(fileName);
     if (found == files.end())
         return;
+    // Closed before it is removed, and removed only while the name is still the file made.
     const bool there = staging && staging->namesEntry(fileName, *found->second.entry);
     files.erase(found);
     if (there)

@@ -383,6 +383,15 @@ private:
     // The schema upgrade's mend of the sent marks an older version left on the photos it downloaded
     // (RecordLifeCycle::markDownloadsSent, in the current project's folder).
     bool markDownloadedPhotosSent();
+    // The current project's row of net_reference, the last one, with the store held: false (logged) when
+    // it cannot be read; zeros when the table is empty.
+    struct NetReference
+    {
+        int project = 0;
+        int workMode = 0;
+        int editMode = 0;
+    };
+    bool readNetReference(NetReference& reference, const char* caller);
 
     // getNttCode with the store held, for the entry points from QML.
     QString lockedNttCode(int kind, int pkid, const char* where);

@@ -475,20 +475,10 @@ bool VivIvodo::markDownloadedPhotosSent()
 {
     static const char* const caller = "VivIvodo::markDownloadedPhotosSent";
     StoreLocker lock(this, caller);
-    // The project's photos are downloaded into its folder; the project is the last row, as the index's
-    // rebuild reads it.
-    int project = 0;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec("select pkid from net_reference")) {
-            logDbError(lcStore, caller, q);
-            return false;
-        }
-        while (q.next())
-            project = q.value(0).toInt();
-    }
-    return RecordLifeCycle::markDownloadsSent(db, getPicturesLocation(), project, caller);
+    // The project's photos are downloaded into its folder.
+    NetReference reference;
+    return readNetReference(reference, caller) &&
+           RecordLifeCycle::markDownloadsSent(db, getPicturesLocation(), reference.project, caller);
 }
 
 // ---------------------------------------------------------------- the photo transfer list

@@ -74,30 +74,39 @@ void VivIvodo::refreshSpatialIndex(int filterLayer)
     }
 }
 
+bool VivIvodo::readNetReference(NetReference& reference, const char* caller)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec("select pkid,workmode,editmode from net_reference")) {
+        logDbError(lcStore, caller, q);
+        return false;
+    }
+    reference = NetReference();
+    while (q.next()) {
+        reference.project = q.value(0).toInt();
+        reference.workMode = q.value(1).toInt();
+        reference.editMode = q.value(2).toInt();
+    }
+    return true;
+}
+
 void VivIvodo::refreshSpatialIndexNodeSegments()
 {
     StoreLocker lock(this, "VivIvodo::refreshSpatialIndexNodeSegments");
 
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (q.exec("select pkid,workmode,editmode from net_reference")) {
-        int project = 0;
-        int workMode = 0;
-        int editMode = 0;
-        while (q.next()) {
-            project = q.value(0).toInt();
-            workMode = q.value(1).toInt();
-            editMode = q.value(2).toInt();
-        }
-        currentNetProject = project;
-        currentWorkMode = workMode;
-        currentEditMode = editMode;
+    NetReference reference;
+    if (readNetReference(reference, "VivIvodo::refreshSpatialIndexNodeSegments")) {
+        currentNetProject = reference.project;
+        currentWorkMode = reference.workMode;
+        currentEditMode = reference.editMode;
     } else {
         // The project's modes are unknown: it is read-only until a rebuild reads them, so a
         // failed read never turns a read-only project into an editable one.
         currentEditMode = 1;
-        logDbError(lcStore, "VivIvodo::refreshSpatialIndexNodeSegments", q);
     }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
     if (getIsObsolete())
         currentEditMode = 1;
 
