@@ -28,4 +28,12 @@ public:
     // another table, a code that is empty, holds "..", or holds a character no file name can (a
     // separator, a control character), or an unknown pictures folder.
     static QString path(const QString& pictures, int project, const QString& table, const QString& code);
+    // Whether file is where the download puts the photo of that code and table under some pictures
+    // folder, the one of today or an earlier one (the desktop's language changed, the home moved): an
+    // absolute path whose last parts are "corvan", the project and the file's name.
+    static bool isDownloadOf(const QString& file, int project, const QString& table, const QString& code);
+
+private:
+    // "corvan/<project>/<the file's name>", or empty where the download gives the photo no file.
+    static QString tail(int project, const QString& table, const QString& code);
 };

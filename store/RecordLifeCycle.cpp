@@ -8,7 +8,6 @@
 #include "StoreLog.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
@@ -126,8 +125,7 @@ bool RecordLifeCycle::isPhotoNotSent(QSqlDatabase& db, const QString& table, con
     return true;
 }
 
-bool RecordLifeCycle::markDownloadsSent(QSqlDatabase& db, const QString& pictures, int project,
-                                        const QString& caller)
+bool RecordLifeCycle::markDownloadsSent(QSqlDatabase& db, int project, const QString& caller)
 {
     struct Download
     {
@@ -141,14 +139,14 @@ bool RecordLifeCycle::markDownloadsSent(QSqlDatabase& db, const QString& picture
     SqlSavepoint savepoint(db);
     SqlSteps s(db, savepoint.isOpen());
     for (const char* table : {"node_photos", "segment_photos"}) {
+        // Only the server's pictures are downloaded: a record it does not know is the device's own.
         if (!s.run(QString("select pkid,code,photo_path from %1 where %2")
-                       .arg(QLatin1String(table), photoFileNotSentCondition())))
+                       .arg(QLatin1String(table), photoToUploadCondition())))
             break;
         while (s.q.next()) {
             const QString code = s.q.value(1).toString();
             const QString path = s.q.value(2).toString();
-            const QString download = PhotoDownloadName::path(pictures, project, table, code);
-            if (!download.isEmpty() && QDir::cleanPath(path) == download)
+            if (PhotoDownloadName::isDownloadOf(path, project, table, code))
                 downloads.append({table, s.q.value(0).toInt(), code, path});
         }
     }

@@ -48,13 +48,14 @@ public:
     // Whether the photo of that code is such a row, in notSent; false when the statement failed.
     static bool isPhotoNotSent(QSqlDatabase& db, const QString& table, const QString& code,
                                const QString& caller, bool& notSent);
-    // Marks sent every photo row whose file is the program's own download of its picture, the file the
-    // download gives the photo of that code and table in the project's folder of the pictures folder
-    // (PhotoDownloadName): it holds the server's picture, whatever mark an older version left on it (0,
-    // NULL, 2 ...), and is never sent back. A file anywhere else or under another name is the user's own
-    // and keeps its mark. One unit: false, and nothing marked, when a statement failed.
-    static bool markDownloadsSent(QSqlDatabase& db, const QString& pictures, int project,
-                                  const QString& caller);
+    // Marks sent every photo row of a record the server knows whose file is the program's own download of
+    // its picture, the file the download gives the photo of that code and table in the project's folder,
+    // under the pictures folder of today or an earlier one (PhotoDownloadName::isDownloadOf): it holds the
+    // server's picture, whatever mark an older version left on it (0, NULL, 2 ...), and is never sent
+    // back. A photo the server does not know yet keeps its mark wherever its file lies: its picture is
+    // the device's own, whatever its name. A file anywhere else or under another name is the user's own
+    // and keeps its mark. One unit: false, logged, and nothing marked, when a statement failed.
+    static bool markDownloadsSent(QSqlDatabase& db, int project, const QString& caller);
     // A photo's image file was uploaded (by pkid) or downloaded to path (by code). A download is not
     // recorded over a photo not sent: false, and the row keeps its file and mark.
     static bool markPhotoUploaded(QSqlDatabase& db, const QString& table, int pkid, const QString& caller);

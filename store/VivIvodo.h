@@ -380,8 +380,8 @@ private:
     // One photo save: the values of saveNodePhoto or saveSegmentPhoto with their table.
     struct PhotoValues;
     bool savePhoto(const PhotoValues& values);
-    // The schema upgrade's mend of the sent marks an older version left on the photos it downloaded
-    // (RecordLifeCycle::markDownloadsSent, in the current project's folder).
+    // The opening's mend of the sent marks an older version left on the photos it downloaded
+    // (RecordLifeCycle::markDownloadsSent, in the current project's folder); false, logged, when it failed.
     bool markDownloadedPhotosSent();
     // The current project's row of net_reference, the last one, with the store held: false (logged) when
     // it cannot be read; zeros when the table is empty.

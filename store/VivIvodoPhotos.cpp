@@ -478,7 +478,7 @@ bool VivIvodo::markDownloadedPhotosSent()
     // The project's photos are downloaded into its folder.
     NetReference reference;
     return readNetReference(reference, caller) &&
-           RecordLifeCycle::markDownloadsSent(db, getPicturesLocation(), reference.project, caller);
+           RecordLifeCycle::markDownloadsSent(db, reference.project, caller);
 }
 
 // ---------------------------------------------------------------- the photo transfer list

@@ -238,5 +238,10 @@ bool VivIvodo::createDbStructure()
         }
         q.finish();
     }
-    return ok && markDownloadedPhotosSent();
+    // A mend of old data, not a step of the schema: a file it cannot mend now (full, locked) is still
+    // the surveyor's project. The marks stay as they were, and the next opening tries again.
+    if (ok && !markDownloadedPhotosSent())
+        qCWarning(lcStore) << "VivIvodo::createDbStructure"
+                           << "the marks of older downloads are left as they were, until the next opening";
+    return ok;
 }

@@ -206,10 +206,10 @@ private slots:
         QVERIFY(exec("create trigger refuse before update on segment_photos begin "
                      "select raise(abort, 'refused'); end"));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^test Db error: .*refused"));
-        QVERIFY(!RecordLifeCycle::markDownloadsSent(f.model->handle(), "/pictures", 57, "test"));
+        QVERIFY(!RecordLifeCycle::markDownloadsSent(f.model->handle(), 57, "test"));
         QCOMPARE(value("select bin_sent from node_photos").toInt(), 0);
         QVERIFY(exec("drop trigger refuse"));
-        QVERIFY(RecordLifeCycle::markDownloadsSent(f.model->handle(), "/pictures", 57, "test"));
+        QVERIFY(RecordLifeCycle::markDownloadsSent(f.model->handle(), 57, "test"));
         QCOMPARE(value("select bin_sent || ' ' || (select bin_sent from segment_photos) from node_photos")
                      .toString(),
                  QString("1 1"));

@@ -250,61 +250,80 @@ private slots:
     }
 
     // A database an older version wrote holds the photos it downloaded with marks other than 1. Opened by
-    // this version, a photo whose file is the download of its own code and table, in the project's folder
-    // of the pictures folder, holds the server's picture: marked sent whatever its mark, it is in no
-    // reader's "not sent". Any other file is the user's own and keeps its mark, to be sent once.
+    // this version, a photo of a record the server knows whose file is the download of its own code and
+    // table, in the project's folder of the pictures folder of today or an earlier one, holds the server's
+    // picture: marked sent whatever its mark, it is in no reader's "not sent". Any other file is the
+    // user's own and keeps its mark, to be sent once; so is a photo the server does not know yet,
+    // whatever its file's name.
     void downloadsOfAnOlderVersionAreSent_data()
     {
         QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("path"); // below the pictures folder, or "/card/..." on a card
+        QTest::addColumn<QVariant>("idMaster");
+        // Below the pictures folder, or from "/" on in a folder outside it (a card, an earlier pictures
+        // folder).
+        QTest::addColumn<QString>("path");
         QTest::addColumn<QVariant>("mark");
         QTest::addColumn<bool>("sent");
         const QVariant null(QVariant::Int);
+        const QVariant known(5);
         const QString node = "corvan/57/n_ab_P1.jpg";
-        QTest::newRow("downloaded, mark 0") << "node_photos" << node << QVariant(0) << true;
-        QTest::newRow("downloaded, NULL mark") << "node_photos" << node << null << true;
-        QTest::newRow("downloaded, mark 2") << "node_photos" << node << QVariant(2) << true;
-        QTest::newRow("downloaded, mark -1") << "node_photos" << node << QVariant(-1) << true;
-        QTest::newRow("downloaded, mark 'x'") << "node_photos" << node << QVariant("x") << true;
+        QTest::newRow("downloaded, mark 0") << "node_photos" << known << node << QVariant(0) << true;
+        QTest::newRow("downloaded, NULL mark") << "node_photos" << known << node << null << true;
+        QTest::newRow("downloaded, mark 2") << "node_photos" << known << node << QVariant(2) << true;
+        QTest::newRow("downloaded, mark -1") << "node_photos" << known << node << QVariant(-1) << true;
+        QTest::newRow("downloaded, mark 'x'") << "node_photos" << known << node << QVariant("x") << true;
         QTest::newRow("downloaded, its path not cleaned")
-            << "node_photos"
-            << "corvan//57/./n_ab_P1.jpg" << QVariant(0) << true;
-        QTest::newRow("a segment's photo downloaded") << "segment_photos"
-                                                      << "corvan/57/t_ab_P1.jpg" << QVariant(0) << true;
-        QTest::newRow("the user's own, on a card") << "node_photos"
-                                                   << "/card/DCIM/IMG_1.jpg" << QVariant(0) << false;
-        QTest::newRow("the user's own, NULL mark") << "node_photos"
-                                                   << "/card/DCIM/IMG_1.jpg" << null << false;
+            << "node_photos" << known << "corvan//57/./n_ab_P1.jpg" << QVariant(0) << true;
+        QTest::newRow("a segment's photo downloaded")
+            << "segment_photos" << known << "corvan/57/t_ab_P1.jpg" << QVariant(0) << true;
+        QTest::newRow("downloaded under an earlier pictures folder")
+            << "node_photos" << known << "/Immagini/corvan/57/n_ab_P1.jpg" << QVariant(0) << true;
+        QTest::newRow("a segment's photo downloaded under an earlier pictures folder")
+            << "segment_photos" << known << "/Immagini/corvan/57/t_ab_P1.jpg" << null << true;
+        QTest::newRow("not known to the server, at its code's download name, id 0")
+            << "node_photos" << QVariant(0) << node << QVariant(0) << false;
+        QTest::newRow("not known to the server, at its code's download name, NULL id")
+            << "node_photos" << null << node << QVariant(0) << false;
+        QTest::newRow("a segment's photo not known to the server, at its code's download name")
+            << "segment_photos" << QVariant(0) << "corvan/57/t_ab_P1.jpg" << null << false;
+        QTest::newRow("not known to the server, under an earlier pictures folder")
+            << "node_photos" << QVariant(0) << "/Immagini/corvan/57/n_ab_P1.jpg" << QVariant(0) << false;
+        QTest::newRow("the user's own, on a card")
+            << "node_photos" << known << "/card/DCIM/IMG_1.jpg" << QVariant(0) << false;
+        QTest::newRow("the user's own, NULL mark")
+            << "node_photos" << known << "/card/DCIM/IMG_1.jpg" << null << false;
         QTest::newRow("a segment's name for a node's photo")
-            << "node_photos"
-            << "corvan/57/t_ab_P1.jpg" << QVariant(0) << false;
-        QTest::newRow("another photo's name") << "node_photos"
-                                              << "corvan/57/n_ab_P2.jpg" << QVariant(0) << false;
-        QTest::newRow("another project's folder") << "node_photos"
-                                                  << "corvan/58/n_ab_P1.jpg" << QVariant(0) << false;
-        QTest::newRow("a folder below the project's") << "node_photos"
-                                                      << "corvan/57/old/n_ab_P1.jpg" << QVariant(2) << false;
-        QTest::newRow("the name in the pictures folder itself") << "node_photos"
-                                                                << "n_ab_P1.jpg" << QVariant(0) << false;
+            << "node_photos" << known << "corvan/57/t_ab_P1.jpg" << QVariant(0) << false;
+        QTest::newRow("another photo's name")
+            << "node_photos" << known << "corvan/57/n_ab_P2.jpg" << QVariant(0) << false;
+        QTest::newRow("another project's folder")
+            << "node_photos" << known << "corvan/58/n_ab_P1.jpg" << QVariant(0) << false;
+        QTest::newRow("another project's folder under an earlier pictures folder")
+            << "node_photos" << known << "/Immagini/corvan/58/n_ab_P1.jpg" << QVariant(0) << false;
+        QTest::newRow("a folder below the project's")
+            << "node_photos" << known << "corvan/57/old/n_ab_P1.jpg" << QVariant(2) << false;
+        QTest::newRow("the name in the pictures folder itself")
+            << "node_photos" << known << "n_ab_P1.jpg" << QVariant(0) << false;
     }
     void downloadsOfAnOlderVersionAreSent()
     {
         QFETCH(QString, table);
+        QFETCH(QVariant, idMaster);
         QFETCH(QString, path);
         QFETCH(QVariant, mark);
         QFETCH(bool, sent);
-        QTemporaryDir card;
-        QVERIFY(card.isValid());
-        const QString file = path.startsWith("/card/")
-                                 ? makeFile(path.mid(6), 5, QFileInfo(card.path()).canonicalFilePath())
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const QString file = path.startsWith("/")
+                                 ? makeFile(path.mid(1), 5, QFileInfo(outside.path()).canonicalFilePath())
                                  : makeFile(path, 5, pictures());
         QVERIFY(!file.isEmpty());
         const QString owner = table == "node_photos" ? "code_node" : "code_segment";
         QVERIFY(f.exec("insert into net_reference(pkid,code,descr,dt_load) values(57,'PRJ57','','')"));
         QVERIFY(f.exec(QString("insert into %1(code,%2,geom,dt_exec,id_master,photo_path,bin_sent) "
-                               "values('ab_P1','ab_N1',?,'2024-01-10',5,?,?)")
+                               "values('ab_P1','ab_N1',?,'2024-01-10',?,?,?)")
                            .arg(table, owner),
-                       {kPoint, file, mark}));
+                       {kPoint, idMaster, file, mark}));
         const QString before = f.scalar("select quote(bin_sent) from " + table).toString();
 
         // Opened as the program opens it at its start.
@@ -313,8 +332,10 @@ private slots:
         QVERIFY(f.model->createDbStructure());
         QCOMPARE(f.scalar("select quote(bin_sent) from " + table).toString(), sent ? "1" : before);
         QCOMPARE(f.scalar("select photo_path from " + table).toString(), file);
+        // The upload takes the file of a record the server knows; the record of one it does not know goes
+        // first, in the change set.
         QVERIFY(f.model->getToSendPhotos(true));
-        QCOMPARE(f.model->photosToSend.size(), sent ? 0 : 1);
+        QCOMPARE(f.model->photosToSend.size(), !sent && idMaster.toInt() != 0 ? 1 : 0);
         QCOMPARE(f.model->hasUpdates(), !sent);
         QCOMPARE(f.model->isPhotoNotSent("ab_P1", table), !sent);
     }
