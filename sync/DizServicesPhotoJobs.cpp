@@ -129,12 +129,14 @@ void DizServices::downloadPhotosRun(int step)
             model->photosToSend[step - 1].photoPath = path;
             break;
         case PhotoFileDownload::Outcome::Unreachable:
-            // The network is gone: no later photo waits for it again.
+            // The network or the server is gone (nothing answered, or a gateway said so): no later
+            // photo waits for it again.
             photoServerReachable = false;
             qCWarning(lcSync) << where << "the server cannot be reached: no later photo is fetched";
             break;
         case PhotoFileDownload::Outcome::Failed:
-            // The server answered without this photo: the next one may still come.
+            // The server answered without this photo, or its answer broke off half-way: the server is
+            // there, and the next photo may still come.
             break;
         }
         // A photo that cannot be fetched is skipped; the job goes on, and its last step names it.

@@ -16,10 +16,12 @@ public:
     static int globalInit();
     static void globalCleanup();
 
-    // The status of a request that got no answer from the server: no address for its name, no
-    // connection, a time-out of any kind (connecting, the whole request, a reply that stopped
-    // moving), nothing received, the connection broken, a TLS handshake not completed (a certificate
-    // not trusted included). A later request to the same server would most likely wait or fail alike.
+    // The status of a request that got nothing of an answer from the server, neither a status line
+    // nor a byte of a body: no address for its name, no connection, a time-out (connecting, the whole
+    // request, a server that stopped moving), nothing received, the connection broken, a TLS
+    // handshake not completed (a certificate not trusted included). A later request to the same
+    // server would most likely wait or fail alike. A transfer that fails once the answer began (the
+    // connection broken or stalled half-way through a reply) gives 0: the server is there.
     static constexpr int Unreachable = -1;
 
     HttpClient();
@@ -32,8 +34,9 @@ public:
 
     // Each call blocks until the transfer is over and returns the HTTP status of the last reply;
     // Unreachable when the server could not be reached; 0 when the transfer failed otherwise (a
-    // redirect away from HTTPS, a reply over the reply limit, a sink that refused a block, transfers
-    // abandoned). The body is collected whatever the status.
+    // reply broken off or stalled after it began, a redirect away from HTTPS, a reply over the reply
+    // limit, a sink that refused a block, transfers abandoned). An error status, a gateway's 502, 503
+    // or 504 included, is returned as it is. The body is collected whatever the status.
     int get(const QString& url, QString& reply, const QString& user, const QString& password);
     int getBytes(const QString& url, QByteArray& reply, const QString& user, const QString& password);
     int post(const QString& url, const QString& contentType, const QByteArray& body, QString& reply,

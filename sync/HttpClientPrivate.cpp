@@ -68,8 +68,10 @@ int checkAbandoned(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) n
     return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
-// The failures in which no answer came from the server: the network or the server is not there.
-// Any other failure (a reply over the limit, a redirect refused, a sink that stopped) had an answer.
+// The failures that can leave a request without any answer from the server: the network or the server
+// is not there. Any other failure (a reply over the limit, a redirect refused, a sink that stopped) had
+// an answer. A connection broken or a time-out after the answer began is the transfer's own failure
+// (see HttpConnection::perform).
 bool serverUnreachable(CURLcode rc)
 {
     switch (rc) {
@@ -259,7 +261,13 @@ int HttpConnection::perform(const QString& url, ReplySink& sink, qint64 maxBytes
                 << QString("HttpClient: request to %1 failed: %2")
                        .arg(HttpClientPrivate::loggable(url),
                             QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)));
-        return serverUnreachable(rc) ? HttpClient::Unreachable : 0;
+        // A server that began its answer (its status line, or bytes of its body, came) is there: the
+        // transfer failed, and the next request may well succeed.
+        long code = 0;
+        const bool answered =
+            (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0) ||
+            transfer.received > 0;
+        return serverUnreachable(rc) && !answered ? HttpClient::Unreachable : 0;
     }
     long code = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK)

@@ -13,6 +13,13 @@ namespace {
 
 const char* const kWhere = "DizServices::downloadSinglePhoto";
 
+// A gateway in front of the server (a reverse proxy, a load balancer) answers so when the server
+// behind it is stopped, overloaded or silent, often only after a time-out of its own.
+bool gatewayWithoutServer(int status)
+{
+    return status == 502 || status == 503 || status == 504;
+}
+
 } // namespace
 
 bool PhotoFileDownload::forTable(const QString& table, QString& what, QString& prefix)
@@ -76,12 +83,15 @@ PhotoFileDownload::Outcome PhotoFileDownload::fetch(HttpClient& http, const QStr
             qCWarning(lcSync) << kWhere << "cannot write" << target << file.errorText();
         else if (status == HttpClient::Unreachable)
             qCWarning(lcSync) << kWhere << "the server cannot be reached";
+        else if (gatewayWithoutServer(status))
+            qCWarning(lcSync) << kWhere << "the server cannot be reached, its gateway answered" << status;
         else if (status == 0)
             qCWarning(lcSync) << kWhere << "the transfer failed";
         else
             qCWarning(lcSync) << kWhere << "the server answered" << status;
         file.discard();
-        return status == HttpClient::Unreachable ? Outcome::Unreachable : Outcome::Failed;
+        return status == HttpClient::Unreachable || gatewayWithoutServer(status) ? Outcome::Unreachable
+                                                                                 : Outcome::Failed;
     }
     if (!file.commit()) {
         qCWarning(lcSync) << kWhere << "photo refused:" << file.errorText();

@@ -27,10 +27,13 @@ public:
     {
         Fetched,     // one whole JPEG or PNG picture is in place
         Failed,      // the server answered, or the file failed, without a picture in place
-        Unreachable, // no answer came from the server (HttpClient::Unreachable)
+        Unreachable, // no answer came from the server (HttpClient::Unreachable), or a gateway in front
+                     // of it answered that it is not there (502, 503, 504)
     };
     // GETs the address into a checked file at target. A failed transfer, another status than 200 or
-    // a body that is not a whole picture leaves the target as it was, and the reason is logged.
+    // a body that is not a whole picture leaves the target as it was, and the reason is logged. A
+    // transfer broken off after the server began its answer is Failed: the server is there, and the
+    // next photo may well come.
     static Outcome fetch(HttpClient& http, const QString& url, const QString& target, const QString& user,
                          const QString& password);
 };

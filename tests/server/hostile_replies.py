@@ -1,4 +1,4 @@
-"""Replies of a huge, slow, silent or downgrading server, for the tests of the clients' limits.
+"""Replies of a huge, slow, silent, breaking or downgrading server, for the tests of the clients' limits.
 
 Imported by project_server.py. Reply members handled here (the others are in project_server.py):
 
@@ -8,7 +8,10 @@ Imported by project_server.py. Reply members handled here (the others are in pro
                          body ends when the connection closes)
   "drip": seconds        send the headers, then the body ("body", text) one byte every so many seconds
   "silent": true         read the request and answer nothing at all
-  "hangup": true         read the request and close the connection without a byte of reply
+  "hangup": true         read the request and close the connection without a byte of reply;
+                         "hangup": "reset" resets it (RST) instead
+  "reset": n             send the headers, announcing the whole body ("body_b64" or "body"), and its
+                         first n bytes, then reset the connection (RST) once they have arrived
   "location" holding "{plain}"
                          a redirect (status 302 unless given) to this server's plain-HTTP listener,
                          "{plain}" becoming http://127.0.0.1:<plain port>
@@ -21,8 +24,12 @@ Command (answered through project_server.py's command loop):
                      a TLS handshake. Both are started by the first "ports" command.
 """
 
+import base64
+import fcntl
 import socket
 import socketserver
+import struct
+import termios
 import threading
 from http.server import ThreadingHTTPServer
 
@@ -41,8 +48,12 @@ def answer(handler, reply):
         elif reply.get("silent"):
             handler.server.state.stop.wait(120)
             handler.close_connection = True
+        elif reply.get("hangup") == "reset":
+            reset(handler)
         elif reply.get("hangup"):
             handler.close_connection = True
+        elif "reset" in reply:
+            send_reset(handler, reply)
         elif "{plain}" in reply.get("location", ""):
             listeners = start_listeners(handler.server.state, handler.server)
             target = reply["location"].replace("{plain}", "http://127.0.0.1:%d" % listeners["plain"])
@@ -98,6 +109,39 @@ def send_drip(handler, reply):
             break
         handler.wfile.write(data[i:i + 1])
         handler.wfile.flush()
+    handler.close_connection = True
+
+
+def send_reset(handler, reply):
+    if "body_b64" in reply:
+        data = base64.b64decode(reply["body_b64"])
+    else:
+        data = reply.get("body", "").encode("utf-8")
+    handler.send_response(int(reply.get("status", 200)))
+    handler.send_header("Content-Type", reply.get("content_type", "application/octet-stream"))
+    handler.send_header("Content-Length", str(len(data)))
+    handler.end_headers()
+    handler.wfile.write(data[:int(reply["reset"])])
+    handler.wfile.flush()
+    reset(handler)
+
+
+def reset(handler):
+    """Ends the connection with a reset (RST), as a peer that crashed or a middlebox does, not with a
+    close. What was sent is acknowledged by the client first, so that it reads all of it before its
+    next read fails: a reset throws away what the peer has not taken yet."""
+    connection = handler.request
+    state = handler.server.state
+    while not state.stop.is_set():
+        unacknowledged = struct.unpack("i", fcntl.ioctl(connection.fileno(), termios.TIOCOUTQ,
+                                                        struct.pack("i", 0)))[0]
+        if unacknowledged == 0 or state.stop.wait(0.01):
+            break
+    # No linger time: the close sends a reset, and no TLS close alert goes before it. The request's
+    # reader holds the socket open until it is closed too.
+    connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    handler.rfile.close()
+    connection.close()
     handler.close_connection = True
 
 

@@ -1,7 +1,8 @@
 // HttpClient against the test project server over real TLS on 127.0.0.1: statuses and bodies,
 // credentials, redirects, POST then GET on one handle, certificate checks, stalls and one request
-// at a time; huge, dripping, silent and downgrading servers, each failing its request alone; transfers
-// abandoned at the application's end.
+// at a time; huge, dripping, silent, breaking and downgrading servers, each failing its request alone,
+// told apart from a server that cannot be reached by whether its answer began; transfers abandoned at
+// the application's end.
 #include "HttpClient.h"
 #include "LogCapture.h"
 #include "TestLimit.h"
@@ -103,6 +104,11 @@ private slots:
             << "/plain/boom" << QJsonObject{{"status", 500}, {"body", "boom"}, {"auth", false}} << false
             << 500 << "boom"
             << "/plain/boom";
+        QTest::newRow("a gateway's 504 is returned as it is")
+            << "/plain/gateway"
+            << QJsonObject{{"status", 504}, {"body", "<html>504 Gateway Time-out</html>"}, {"auth", false}}
+            << false << 504 << "Gateway Time-out"
+            << "/plain/gateway";
         QTest::newRow("redirect is followed to the final status")
             << "/plain/moved" << QJsonObject{{"location", "{server}/plain/hello.json"}, {"auth", false}}
             << false << 200 << "\"hello\""
@@ -156,8 +162,9 @@ private slots:
         QVERIFY(!reqs[1].toObject().value("headers").toObject().contains("authorization"));
     }
 
-    // A request that gets no answer says so: the server cannot be reached, and a later request would
-    // most likely wait or fail alike. A failure of a server that answered is no such thing.
+    // A request that gets nothing of an answer says so: the server cannot be reached, and a later
+    // request would most likely wait or fail alike. A failure after the server began its answer (its
+    // status line, or bytes of its body, came) is no such thing, however the connection ended.
     void unreachableServer_data()
     {
         QTest::addColumn<QString>("address");
@@ -170,8 +177,16 @@ private slots:
         QTest::newRow("connection closed without a reply")
             << "{server}/plain/x" << QJsonObject{{"hangup", true}, {"auth", false}}
             << HttpClient::Unreachable;
+        QTest::newRow("connection reset without a reply")
+            << "{server}/plain/x" << QJsonObject{{"hangup", "reset"}, {"auth", false}}
+            << HttpClient::Unreachable;
         QTest::newRow("reply cut short: the server answered")
             << "{server}/plain/x" << QJsonObject{{"body", "cut"}, {"truncate", true}, {"auth", false}} << 0;
+        const QString body(200000, 'x');
+        QTest::newRow("connection reset after the headers: the server answered")
+            << "{server}/plain/x" << QJsonObject{{"body", body}, {"reset", 0}, {"auth", false}} << 0;
+        QTest::newRow("connection reset after part of the body: the server answered")
+            << "{server}/plain/x" << QJsonObject{{"body", body}, {"reset", 100000}, {"auth", false}} << 0;
     }
     void unreachableServer()
     {
@@ -188,6 +203,8 @@ private slots:
         }
         address.replace("{server}", server.address());
         HttpClient http;
+        // Nothing of an earlier answer on the handle counts for this request.
+        nextRequestWorks(http);
         QString body;
         QCOMPARE(http.get(address, body, user, password), status);
         if (status == HttpClient::Unreachable)
@@ -277,6 +294,8 @@ private slots:
         QVERIFY(other.requests().isEmpty());
     }
 
+    // A reply that stops moving ends at the stall time-out. Its server had answered: the transfer
+    // failed, the server is there.
     void stalledReplyEnds()
     {
         server.setReply("/plain/stall",
@@ -284,7 +303,7 @@ private slots:
         HttpClient http;
         http.setStallTimeout(1);
         QString body;
-        QCOMPARE(http.get(url("/plain/stall"), body, QString(), QString()), HttpClient::Unreachable);
+        QCOMPARE(http.get(url("/plain/stall"), body, QString(), QString()), 0);
         // The handle is still good for the next request.
         http.setStallTimeout(60);
         QCOMPARE(http.get(url("/plain/hello.json"), body, QString(), QString()), 200);
@@ -343,23 +362,26 @@ private slots:
         QCOMPARE(http.replyLimit(), qint64(1));
     }
 
-    // A server that answers slowly or not at all ends the request at its time-out.
+    // A server that answers slowly or not at all ends the request at its time-out: unreachable when
+    // nothing of its answer came, a failed transfer when the answer had begun.
     void timeouts_data()
     {
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<bool>("mute");
         QTest::addColumn<HttpClient::Timeouts>("limits");
         QTest::addColumn<QString>("logged");
+        QTest::addColumn<int>("status");
 
         const QString body(100, 'x');
         QTest::newRow("dripping reply ends at the total time-out")
             << QJsonObject{{"drip", 0.2}, {"body", body}, {"auth", false}} << false
-            << HttpClient::Timeouts{30000, 1000} << "Operation timed out";
+            << HttpClient::Timeouts{30000, 1000} << "Operation timed out" << 0;
         QTest::newRow("silent reply ends at the total time-out")
             << QJsonObject{{"silent", true}, {"auth", false}} << false << HttpClient::Timeouts{30000, 1000}
-            << "Operation timed out";
+            << "Operation timed out" << HttpClient::Unreachable;
         QTest::newRow("server that never speaks ends at the connection time-out")
-            << QJsonObject() << true << HttpClient::Timeouts{500, 30000} << "SSL connection timeout";
+            << QJsonObject() << true << HttpClient::Timeouts{500, 30000} << "SSL connection timeout"
+            << HttpClient::Unreachable;
     }
     void timeouts()
     {
@@ -367,6 +389,7 @@ private slots:
         QFETCH(bool, mute);
         QFETCH(HttpClient::Timeouts, limits);
         QFETCH(QString, logged);
+        QFETCH(int, status);
         if (!reply.isEmpty())
             server.setReply("/plain/slow", reply);
         const QString address =
@@ -377,7 +400,7 @@ private slots:
         QString body;
         {
             LogCapture log;
-            QCOMPARE(http.get(address, body, QString(), QString()), HttpClient::Unreachable);
+            QCOMPARE(http.get(address, body, QString(), QString()), status);
             QVERIFY2(!log.lines().filter(logged).isEmpty(), qPrintable(log.all()));
         }
         nextRequestWorks(http);

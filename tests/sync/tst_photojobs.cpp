@@ -5,9 +5,10 @@
 // download for the local export (missing files, and those sent whose local file is gone, fetched through
 // the checked file writing, what the server cannot give and a photo not sent yet skipped and named at
 // the end, every other photo copied into the export folder even when one copy fails, which the job then
-// reports; a photo whose file the device holds copied without a request; the photos held copied with no
-// server, and at most one wait for a server lost), and the photo list's download of a single photo,
-// which never replaces one not sent yet.
+// reports, as it reports copies it could not place; a photo whose file the device holds copied without a
+// request; the photos held copied with no server, and at most one wait for a server lost; a fetch broken
+// off half-way failing its photo alone, a gateway's answer that the server is not there ending the
+// fetching), and the photo list's download of a single photo, which never replaces one not sent yet.
 #include "DownloadFixture.h"
 #include "JobRunner.h"
 
@@ -540,7 +541,7 @@ private slots:
             f.server.clear();
             f.server.setReply("ver", QJsonObject{{"silent", true}});
             f.server.setReply("rescue", QJsonObject{{"silent", true}});
-            f.server.setReply("getPhoto", QJsonObject{{"stall", true}, {"body", QString(100, 'x')}});
+            f.server.setReply("getPhoto", QJsonObject{{"silent", true}});
         };
         if (fromStart)
             lose();
@@ -575,6 +576,72 @@ private slots:
                               "DizServices::downloadPhotosRun photo not in the export folder, its file could "
                               "not be fetched: \"ab_P3\""}));
         QVERIFY(f.scalar("select photo_path from node_photos where code='ab_P1'").isNull());
+    }
+
+    // A fetch that breaks off after the server began its answer fails that photo alone: the server is
+    // there, and the next photo is fetched. A gateway's 502, 503 or 504 says that the server behind it
+    // is not: no later photo waits for it again. Either way the photos the device holds are placed, and
+    // the job succeeds and names those it lacks.
+    void exportAfterAFailedFetch_data()
+    {
+        QTest::addColumn<QJsonObject>("reply"); // the server's answer to the first photo's fetch
+        QTest::addColumn<bool>("serverLost");
+        const QString picture = QString::fromLatin1(jpeg(200000, 'r').toBase64());
+        QTest::newRow("connection reset after part of the reply")
+            << QJsonObject{{"body_b64", picture}, {"reset", 100000}} << false;
+        QTest::newRow("reply cut short by a close")
+            << QJsonObject{{"body_b64", picture}, {"truncate", true}} << false;
+        const QString page = "<html><body>Gateway</body></html>";
+        for (const int status : {502, 503, 504})
+            QTest::newRow(qPrintable(QString("gateway answers %1").arg(status)))
+                << QJsonObject{{"status", status}, {"body", page}, {"content_type", "text/html"}} << true;
+    }
+    void exportAfterAFailedFetch()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(bool, serverLost);
+        photo("node_photos", "ab_P1", "ab_N1", 401, 0);
+        const QString held = photo("node_photos", "ab_P6", "ab_N1", 406, 's', 1);
+        photo("segment_photos", "ab_P2", "ab_S1", 402, 0);
+        f.server.setReply("getPhoto", reply, QJsonObject{{"code", "ab_P1"}});
+        const QString dcim = exportFolder();
+        QVERIFY(!dcim.isEmpty());
+        f.server.clear();
+
+        LogCapture log;
+        const int count = f.services->downloadPhotosCount();
+        QCOMPARE(count, 4);
+        const jobs::Run run = jobs::run(*f.services, jobs::photoDownload(), count);
+        QVERIFY(run.finished);
+        QVERIFY(f.services->getSyncCanGo());
+
+        QStringList asked;
+        for (const QJsonValue r : f.server.requests("getPhoto"))
+            asked << r.toObject().value("query").toString();
+        QStringList expected{"pkid=57&what=node&code=ab_P1"};
+        if (!serverLost)
+            expected << "pkid=57&what=segment&code=ab_P2";
+        QCOMPARE(asked, expected);
+
+        QStringList placed{"nodi_ab_N1_ab_P6.jpg"};
+        QStringList named{"ab_P1"};
+        if (serverLost)
+            named << "ab_P2";
+        else
+            placed << "tratte_ab_S1_ab_P2.jpg";
+        QCOMPARE(entries(dcim), placed);
+        QCOMPARE(fileBytes(dcim + "/nodi_ab_N1_ab_P6.jpg"), fileBytes(held));
+        if (!serverLost)
+            QCOMPARE(fileBytes(dcim + "/tratte_ab_S1_ab_P2.jpg"), serverPhoto);
+        // Nothing of the broken fetch is kept, nor recorded.
+        QCOMPARE(entries(pictures() + "/corvan/57"), serverLost ? QStringList() : QStringList{"t_ab_P2.jpg"});
+        QVERIFY(f.scalar("select photo_path from node_photos where code='ab_P1'").isNull());
+        QStringList said;
+        for (const QString& code : named)
+            said << "DizServices::downloadPhotosRun photo not in the export folder, its file could not be "
+                    "fetched: \"" +
+                        code + '"';
+        QCOMPARE(log.lines().filter("DizServices::downloadPhotosRun photo not in the export folder"), said);
     }
 
     // A photo not sent yet whose card is out while the user exports: the server holds another
@@ -714,6 +781,35 @@ private slots:
         QCOMPARE(entries(dcim), (QStringList{"nodi_ab_N2_ab_P5.jpg", "nodi_ab_N2_ab_P7.jpg"}));
         QVERIFY2(log.all().contains("photo not copied into the export folder: \"ab_P6\""),
                  qPrintable(log.all()));
+    }
+
+    // A copy that the last step cannot place fails the job: here it is taken from the job's hidden work
+    // folder before that step, as a file system that lost it would. Success would say it is on the stick.
+    void failedPlacingIsReported()
+    {
+        photo("node_photos", "ab_P5", "ab_N2", 0, 'e');
+        photo("node_photos", "ab_P7", "ab_N2", 0, 'g');
+        const QString dcim = exportFolder();
+        QVERIFY(!dcim.isEmpty());
+        const int count = f.services->downloadPhotosCount();
+        QCOMPARE(count, 3);
+
+        LogCapture log;
+        QString taken;
+        const jobs::Run run = jobs::run(*f.services, jobs::photoDownload(), count, [&](int step) {
+            if (step != count - 2)
+                return;
+            const QStringList work =
+                QDir(dcim).entryList({".vindo-partial-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+            const QString copy = dcim + "/" + work.value(0) + "/nodi_ab_N2_ab_P5.jpg";
+            if (work.size() == 1 && QFile::remove(copy))
+                taken = copy;
+        });
+        QVERIFY(run.finished);
+        QVERIFY2(!taken.isEmpty(), "the first photo's copy waits in the work folder before the last step");
+        QVERIFY(!f.services->getSyncCanGo());
+        QVERIFY(!entries(dcim).contains("nodi_ab_N2_ab_P5.jpg"));
+        QVERIFY2(log.all().contains("placePhotoCopies"), qPrintable(log.all()));
     }
 
     // A count while a step of a job runs would change what the step reads: it is refused.
