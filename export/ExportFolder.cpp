@@ -3,6 +3,7 @@
 #include "ExportLog.h"
 #include "ExportNames.h"
 #include "OpenedEntry.h"
+#include "StagedFiles.h"
 
 #include <QDebug>
 #include <QDir>
@@ -58,6 +59,14 @@ QString ExportFolder::photoFolder(const QString& destination, QString& photoFold
         return QStringLiteral("CREATE_SUBDIR");
     }
     return QString();
+}
+
+void ExportFolder::removeLeftovers(const QString& destination)
+{
+    StagedFiles::removeLeftovers(destination);
+    // A photo job killed half way leaves its copies in the photo folder: the next export into the folder,
+    // of whatever kind, takes them away, rather than hide them until the next photo export.
+    StagedFiles::removeLeftovers(QDir(destination).filePath(ExportNames::photoFolderName()));
 }
 
 bool ExportFolder::subDirectory(const QString& parent, const QString& name, QString& path, QString& why)

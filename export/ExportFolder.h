@@ -23,6 +23,10 @@ public:
     // The absolute path of the photo folder "DCIM" in `destination`, made when missing.
     static QString photoFolder(const QString& destination, QString& photoFolder);
 
+    // Removes what exports killed half way left in `destination` and in its photo folder, when it has
+    // one (none is made), as StagedFiles::removeLeftovers does.
+    static void removeLeftovers(const QString& destination);
+
 private:
     // The directory `name` in `parent`, made when there is no entry of that name (one that another
     // makes at the same moment serves as well), and flushed into `parent` where that can be opened;

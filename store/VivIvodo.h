@@ -6,7 +6,6 @@
 #include "ThemeStore.h"
 
 #include <QDateTime>
-#include <QMutex>
 #include <QPointF>
 #include <QString>
 #include <QVariantList>
@@ -16,6 +15,7 @@
 #include <geos/geom/GeometryFactory.h>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace geos {
 namespace geom {
@@ -344,6 +344,8 @@ public:
     ThemeStore themeStore;
     QString lastNodeCode;
     QVector<int> parcelIds;
+    // The photo folder the last photo export named, read on the GUI thread; the job's steps read theirs
+    // from photoCopies.
     QString exportPhotoFolder;
     const QString jsonStringField = "\"%1\":\"%2\"";
     const QString jsonNumberField = "\"%1\":%2";
@@ -407,11 +409,14 @@ private:
 
     // The photo download job's copies, staged beside the export photo folder until its last step places
     // them (export/model): made by the job's steps, one at a time, and dropped unplaced by a new photo
-    // export on the GUI thread or with the model, so reached under their lock only.
+    // export on the GUI thread, which names the next folder at the same time, or with the model. The
+    // folder and the set are reached under their lock only, so a set is always of the folder named. The
+    // lock is the standard library's, which a thread checker sees (Qt's is not built for one).
     struct PhotoCopies
     {
-        QMutex lock;
-        std::shared_ptr<StagedFiles> staged; // opened at the job's first copy
+        std::mutex lock;
+        QString folder;                      // the export photo folder, as the job's steps read it
+        std::shared_ptr<StagedFiles> staged; // opened at the job's first copy, in `folder`
     };
     PhotoCopies photoCopies;
 };

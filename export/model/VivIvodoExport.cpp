@@ -23,11 +23,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 QString VivIvodo::exportData(int formato, int filtro, QString folderName, bool createSubfolder, int epsg)
 {
@@ -39,7 +39,7 @@ QString VivIvodo::exportData(int formato, int filtro, QString folderName, bool c
     QString result = ExportFolder::destination(folder, createSubfolder, project, destination);
     if (!result.isEmpty())
         return result;
-    StagedFiles::removeLeftovers(destination);
+    ExportFolder::removeLeftovers(destination);
     const QString path = QDir(destination).absoluteFilePath(ExportNames::baseName(exportclock::now()));
     switch (formato) {
     case 0:
@@ -47,16 +47,19 @@ QString VivIvodo::exportData(int formato, int filtro, QString folderName, bool c
     case 1:
         return exportDataSHP(path, filtro, epsg);
     case 2: {
-        // The copies of a photo job that never placed them go with their work folder: a new job starts.
-        {
-            QMutexLocker locked(&photoCopies.lock);
-            photoCopies.staged.reset();
-        }
         QString photoFolder;
         result = ExportFolder::photoFolder(destination, photoFolder);
-        if (result.isEmpty()) {
-            StagedFiles::removeLeftovers(photoFolder);
+        if (result.isEmpty())
             exportPhotoFolder = photoFolder;
+        // The copies of a photo job that never placed them go with their work folder: a new job starts.
+        // The job's folder changes with them, so that a set is only ever of the folder it names. The set
+        // is removed once the lock is let go: a job's step does not wait for that.
+        std::shared_ptr<StagedFiles> dropped;
+        {
+            const std::lock_guard<std::mutex> locked(photoCopies.lock);
+            dropped = std::move(photoCopies.staged);
+            if (result.isEmpty())
+                photoCopies.folder = photoFolder;
         }
         return result;
     }
@@ -113,9 +116,13 @@ QString VivIvodo::getExportPhotos(QString table, QString keyColumn, QString pare
 bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
 {
     static const char* const operation = "copyPhotoToDest";
-    const QString folder = exportPhotoFolder;
     const QString name =
         ExportNames::photoFileName(ExportNames::photoPrefix(item.tableKind), item.ownerCode, item.photoCode);
+    // The photos of one job are one set, gathered in a hidden folder beside the photos and moved to their
+    // names by its last step: no half-copied photo ever takes a name. The folder is read with the set, as a
+    // new photo export on the GUI thread changes both.
+    const std::lock_guard<std::mutex> locked(photoCopies.lock);
+    const QString folder = photoCopies.folder;
     if (folder.isEmpty() || !QFileInfo(folder).isDir() || name.isEmpty()) {
         qCWarning(lcStore) << operation << "no photo folder or no name for" << item.photoCode << folder;
         return false;
@@ -123,9 +130,6 @@ bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
     const QString destination = QDir(folder).filePath(name);
     if (QFileInfo::exists(destination))
         return true;
-    // The photos of one job are one set, gathered in a hidden folder beside the photos and moved to their
-    // names by its last step: no half-copied photo ever takes a name.
-    QMutexLocker locked(&photoCopies.lock);
     if (!photoCopies.staged) {
         auto staged = std::make_shared<StagedFiles>(folder);
         if (!staged->open()) {
@@ -147,17 +151,18 @@ bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
 bool VivIvodo::placePhotoCopies()
 {
     std::shared_ptr<StagedFiles> staged;
+    QString folder;
     {
-        QMutexLocker locked(&photoCopies.lock);
+        const std::lock_guard<std::mutex> locked(photoCopies.lock);
         staged = std::move(photoCopies.staged);
-        photoCopies.staged.reset();
+        folder = photoCopies.folder;
     }
     if (!staged)
         return true;
     // Each photo whose name was taken meanwhile is left as the folder has it, as a copy would have been.
     if (!staged->commit(StagedFiles::Taken::LeftAsFound)) {
         qCWarning(lcStore) << "placePhotoCopies"
-                           << "the photo copies are not all in the export photo folder" << exportPhotoFolder;
+                           << "the photo copies are not all in the export photo folder" << folder;
         return false;
     }
     return true;

@@ -1,11 +1,13 @@
 // The export dispatcher on the fixture project: destination folder as path or URL, the project
 // sub-folder (also in a folder its user may write but not list), the photo folder, the answers for each
-// failure; the photo names and the photo copy into the export's photo folder.
+// failure, what a killed photo job left removed by any export; the photo names and the photo copy into
+// the export's photo folder, also while a new photo export names another.
 
 #include "ExportFixture.h"
 #include "KilledChild.h"
 #include "PhotoToSend.h"
 #include "StagedFiles.h"
+#include "TestLimit.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,10 +15,12 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QtTest>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +43,28 @@ int exportChild(const QString& home, const QString& folder)
     return 0;
 }
 
+// The child: a photo export into the folder given (into the project's sub-folder with "sub"), and the
+// photo job's copy of `photo`, staged and never placed; then it waits to be killed, as a job killed half
+// way through its copies.
+int stagedPhotoChild(const QString& home, const QString& folder, bool subfolder, const QString& photo)
+{
+    testutils::useHomeAsTheApplication(home);
+    VivIvodo model("VINDO");
+    if (!model.openDb() || !model.exportData(2, 0, folder, subfolder, 3857).isEmpty())
+        return 3;
+    PhotoToSend item;
+    item.tableKind = 0;
+    item.photoPath = photo;
+    item.ownerCode = "N1";
+    item.photoCode = "P1";
+    if (!model.copyPhotoToDest(item))
+        return 1;
+    std::printf("staged\n");
+    std::fflush(stdout);
+    std::getchar();
+    return 0;
+}
+
 // Why no ordinary user can be had here; empty when one can: this test's own user where it is not root,
 // else one of a user namespace that maps it onto root's files and leaves it no right over anyone else's.
 QString noOrdinaryUser()
@@ -48,8 +74,8 @@ QString noOrdinaryUser()
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
     probe.start("unshare", {"--user", "--map-user=1000", "--map-group=1000", "true"});
-    const bool ran =
-        probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    const bool ran = probe.waitForFinished(testutils::untilTestLimit) &&
+                     probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
     return ran ? QString()
                : "no user namespace for an ordinary user: " + QString::fromLocal8Bit(probe.readAll());
 }
@@ -65,7 +91,7 @@ int runAsOrdinaryUser(const QStringList& args, QString& log)
         child.start("unshare", QStringList{"--user", "--map-user=1000", "--map-group=1000"} + own + args);
     else
         child.start(own.first(), own.mid(1) + args);
-    const bool ended = child.waitForFinished(120000);
+    const bool ended = child.waitForFinished(testutils::untilTestLimit);
     log = QString::fromLocal8Bit(child.readAll());
     return ended && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
 }
@@ -108,11 +134,14 @@ private slots:
     void subfolderReused();
     void subfolderInADropFolder();
     void photoFolder();
+    void killedPhotoJobLeftovers_data();
+    void killedPhotoJobLeftovers();
     void exportPhotos();
     void copyPhoto_data();
     void copyPhoto();
     void copyPhotoTwiceInOneJob();
     void unplacedCopiesDropped();
+    void photoExportDuringAJob();
     void copyPhotoRefusals();
     void defaultPermissions();
 };
@@ -248,6 +277,43 @@ void TstExportDispatcher::photoFolder()
     QCOMPARE(f.model->exportPhotoFolder, QDir(out.path()).absoluteFilePath("Rilievo/DCIM"));
 }
 
+void TstExportDispatcher::killedPhotoJobLeftovers_data()
+{
+    QTest::addColumn<int>("formato");
+    QTest::addColumn<bool>("subfolder");
+    QTest::newRow("KML") << 0 << false;
+    QTest::newRow("KML in the project sub-folder") << 0 << true;
+    QTest::newRow("shapefiles") << 1 << false;
+    QTest::newRow("certificate") << 3 << false;
+}
+
+// A photo job killed half way leaves its copies in a work folder in "DCIM": the next export into the
+// folder, of any kind, removes it, not only the next photo export.
+void TstExportDispatcher::killedPhotoJobLeftovers()
+{
+    QFETCH(int, formato);
+    QFETCH(bool, subfolder);
+    QVERIFY(f.exec("update net_reference set descr='Rilievo'"));
+    QTemporaryDir out;
+    QTemporaryDir camera;
+    const QString photo = camera.filePath("IMG_1.jpg");
+    QVERIFY(writeFile(photo, QByteArray(64 * 1024, 'p')));
+    const QString dcim = out.filePath(subfolder ? "Rilievo/DCIM" : "DCIM");
+    const auto hidden = [&dcim] {
+        return QDir(dcim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    {
+        killedchild::Child child;
+        QVERIFY(child.start({"staged", f.home.path(), out.path(), subfolder ? "sub" : "", photo}, "staged"));
+        QVERIFY(child.killAt(0));
+    }
+    QVERIFY2(hidden().size() == 1 && hidden().first().startsWith(StagedFiles::prefix()),
+             qPrintable(hidden().join(',')));
+
+    QCOMPARE(f.model->exportData(formato, 0, out.path(), subfolder, 3857), QString());
+    QCOMPARE(hidden(), QStringList());
+}
+
 void TstExportDispatcher::exportPhotos()
 {
     QStringList expected;
@@ -366,6 +432,68 @@ void TstExportDispatcher::unplacedCopiesDropped()
     }
 }
 
+// New photo exports on this thread, into two folders in turn, while a job's steps copy and place photos
+// on another, which the photo folder and the staged set allow: no step fails, every photo placed is
+// whole, and a set a new export drops leaves nothing behind.
+void TstExportDispatcher::photoExportDuringAJob()
+{
+    constexpr int kPhotos = 4;
+    constexpr int kAtLeast = 20; // rounds of the job, and photo exports meanwhile
+    QTemporaryDir camera;
+    QMap<QString, QByteArray> taken; // the sources by their photo code's end
+    for (int i = 1; i <= kPhotos; ++i) {
+        taken[QString::number(i)] = QByteArray(16 * 1024, char('a' + i));
+        QVERIFY(writeFile(camera.filePath(QString("IMG_%1.jpg").arg(i)), taken[QString::number(i)]));
+    }
+    QTemporaryDir out;
+    const QStringList folders{out.filePath("a"), out.filePath("b")};
+    for (const QString& folder : folders)
+        QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(f.model->exportData(2, 0, folders.first(), false, 3857), QString());
+
+    std::atomic<int> exports{0};
+    std::atomic<int> failures{0};
+    std::atomic<bool> done{false};
+    std::thread job([&] {
+        for (int round = 1; round <= kAtLeast || exports < kAtLeast; ++round) {
+            for (int i = 1; i <= kPhotos; ++i) {
+                PhotoToSend item;
+                item.tableKind = 0;
+                item.photoPath = camera.filePath(QString("IMG_%1.jpg").arg(i));
+                item.ownerCode = "N1";
+                item.photoCode = QString("R%1_%2").arg(round).arg(i);
+                failures += !f.model->copyPhotoToDest(item);
+            }
+            failures += !f.model->placePhotoCopies();
+        }
+        done = true;
+    });
+    for (int next = 1; !done; ++next) {
+        if (!f.model->exportData(2, 0, folders.at(next % 2), false, 3857).isEmpty())
+            ++failures;
+        ++exports;
+    }
+    job.join();
+    QCOMPARE(failures.load(), 0);
+
+    int placed = 0;
+    for (const QString& folder : folders) {
+        const QDir dcim(QDir(folder).filePath("DCIM"));
+        QCOMPARE(dcim.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 dcim.entryList(QDir::Files));
+        for (const QString& name : dcim.entryList(QDir::Files)) {
+            const QRegularExpressionMatch photo =
+                QRegularExpression("^nodi_N1_R\\d+_(\\d)\\.jpg$").match(name);
+            QVERIFY2(photo.hasMatch(), qPrintable(name));
+            QFile copy(dcim.filePath(name));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QVERIFY2(copy.readAll() == taken.value(photo.captured(1)), qPrintable(name));
+            ++placed;
+        }
+    }
+    QVERIFY(placed > 0);
+}
+
 void TstExportDispatcher::copyPhotoRefusals()
 {
     QTemporaryDir out;
@@ -436,6 +564,9 @@ void TstExportDispatcher::defaultPermissions()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (killedchild::isChild(argc, argv) && argc == 7 && qstrcmp(argv[2], "staged") == 0)
+        return stagedPhotoChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+                                qstrcmp(argv[5], "sub") == 0, QString::fromLocal8Bit(argv[6]));
     if (killedchild::isChild(argc, argv))
         return argc == 5 && qstrcmp(argv[2], "export") == 0
                    ? exportChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]))
