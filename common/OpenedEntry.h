@@ -101,7 +101,8 @@ public:
     OpenedEntry& operator=(const OpenedEntry&) = delete;
 
     // A folder that the user or the system named (an export destination, the data folder, the pictures
-    // folder): links on the way to it are followed, as the user chose them.
+    // folder): links on the way to it are followed, as the user chose them. `reading` tells whether one
+    // that cannot be read serves.
     static OpenedEntry folder(const QString& path, Reading reading = Reading::Needed);
     // A file to read, named by a path whose last name is not followed when it is a link, opened as
     // `openAt` does and handed to `file` (reads block again from there on). False, with why, when it is
