@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <iterator>
 
 #ifdef Q_OS_WIN
 #include <cerrno>
@@ -50,6 +52,42 @@ bool OpenedEntry::isPlainName(const QString& name)
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
+OpenedEntry::KnownBy OpenedEntry::knownOn(quint64 fileSystemKind)
+{
+    // The system's kinds are 32-bit numbers, which a 32-bit system may hand over sign-extended.
+    const quint64 kind = fileSystemKind & 0xFFFFFFFFu;
+    // The kinds known to keep a file's number for its life: it tells where the file lies on the medium,
+    // or is kept in the file's own record there.
+    static const quint64 byNumber[] = {
+        0xEF53,     // ext2, ext3, ext4
+        0x58465342, // xfs
+        0x9123683E, // btrfs
+        0x01021994, // tmpfs
+        0x858458F6, // ramfs
+        0xF2F52010, // f2fs
+        0x7366746E, // ntfs3
+        0x5346544E, // ntfs
+        0x3153464A, // jfs
+        0x52654973, // reiserfs
+        0x2FC12FC1, // zfs
+        0xCA451A4E, // bcachefs
+        0x3434,     // nilfs2
+        0x482B,     // hfsplus
+    };
+    // The kernel's own FAT and exFAT: a file read in again gets a number free at that moment, and its times
+    // are the ones the kernel wrote, within their granularity.
+    static const quint64 bySizeAndTime[] = {
+        0x4D44,     // vfat, msdos
+        0x2011BAB0, // exfat
+    };
+    if (std::find(std::begin(byNumber), std::end(byNumber), kind) != std::end(byNumber))
+        return KnownBy::Number;
+    if (std::find(std::begin(bySizeAndTime), std::end(bySizeAndTime), kind) != std::end(bySizeAndTime))
+        return KnownBy::SizeAndTime;
+    // FUSE, shares, overlays and kinds not known here.
+    return KnownBy::Size;
+}
+
 OpenedEntry::OpenedEntry(OpenedEntry&& other) noexcept
 {
     *this = std::move(other);
@@ -90,12 +128,14 @@ OpenedEntry& OpenedEntry::operator=(OpenedEntry&& other) noexcept
     keptDevice = other.keptDevice;
     keptNumber = other.keptNumber;
     keptSize = other.keptSize;
-    keptByNumber = other.keptByNumber;
+    keptTime = other.keptTime;
+    keptBy = other.keptBy;
+    readable = other.readable;
     other.opened = false;
     return *this;
 }
 
-OpenedEntry OpenedEntry::folder(const QString& path)
+OpenedEntry OpenedEntry::folder(const QString& path, Reading /*reading*/)
 {
     OpenedEntry out;
     out.path = path;
@@ -138,6 +178,11 @@ OpenedEntry OpenedEntry::openFrom(const OpenedEntry* base, const QString& name, 
 }
 
 bool OpenedEntry::isOpen() const
+{
+    return opened;
+}
+
+bool OpenedEntry::isReadable() const
 {
     return opened;
 }
@@ -235,10 +280,10 @@ bool OpenedEntry::namesEntry(const QString& name, const OpenedEntry& entry) cons
     quint64 volume = 0;
     quint64 index = 0;
     return named.isFile() && !named.isSymLink() && fileIndexOf(named.filePath(), volume, index) &&
-           entry.isKept(volume, index, named.size());
+           entry.isKept(volume, index, named.size(), 0);
 }
 
-bool OpenedEntry::isKept(quint64 device, quint64 number, qint64 size) const
+bool OpenedEntry::isKept(quint64 device, quint64 number, qint64 size, qint64 /*time*/) const
 {
     return kept && device == keptDevice && number == keptNumber && size == keptSize;
 }
@@ -392,6 +437,14 @@ bool sameEntry(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+qint64 nanoseconds(const struct timespec& time)
+{
+    return qint64(time.tv_sec) * 1000000000 + qint64(time.tv_nsec);
+}
+
+// The coarsest time a file system that numbers files anew keeps (FAT's 2 s), in nanoseconds.
+constexpr qint64 kCoarsestTime = 2000000000;
+
 } // namespace
 
 OpenedEntry::~OpenedEntry()
@@ -413,20 +466,36 @@ OpenedEntry& OpenedEntry::operator=(OpenedEntry&& other) noexcept
         keptDevice = other.keptDevice;
         keptNumber = other.keptNumber;
         keptSize = other.keptSize;
-        keptByNumber = other.keptByNumber;
+        keptTime = other.keptTime;
+        keptBy = other.keptBy;
+        readable = other.readable;
         other.fd = -1;
     }
     return *this;
 }
 
-OpenedEntry OpenedEntry::folder(const QString& path)
+OpenedEntry OpenedEntry::folder(const QString& path, Reading reading)
 {
     OpenedEntry out;
     out.path = path;
+    const QByteArray encoded = QFile::encodeName(path);
     int opened;
     do
-        opened = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        opened = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     while (opened < 0 && errno == EINTR);
+    // A folder that may be entered but not read (a drop folder): a handle that only reaches its entries
+    // serves to make, move and remove them.
+    if (opened < 0 && errno == EACCES && reading == Reading::Optional) {
+        const int code = errno;
+        do
+            opened = ::open(encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        while (opened < 0 && errno == EINTR);
+        if (opened >= 0) {
+            out.readable = false;
+            out.error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+        }
+        errno = code;
+    }
     if (opened < 0) {
         out.failed = failureOf(errno);
         out.error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
@@ -504,6 +573,11 @@ OpenedEntry OpenedEntry::openFrom(const OpenedEntry* base, const QString& name, 
 bool OpenedEntry::isOpen() const
 {
     return fd >= 0;
+}
+
+bool OpenedEntry::isReadable() const
+{
+    return fd >= 0 && readable;
 }
 
 bool OpenedEntry::othersMayWrite() const
@@ -605,13 +679,25 @@ bool OpenedEntry::namesEntry(const QString& name, const OpenedEntry& entry) cons
     struct stat held = {};
     if (entry.fd >= 0)
         return ::fstat(entry.fd, &held) == 0 && sameEntry(named, held);
-    return S_ISREG(named.st_mode) &&
-           entry.isKept(quint64(named.st_dev), quint64(named.st_ino), qint64(named.st_size));
+    return S_ISREG(named.st_mode) && entry.isKept(quint64(named.st_dev), quint64(named.st_ino),
+                                                  qint64(named.st_size), nanoseconds(named.st_mtim));
 }
 
-bool OpenedEntry::isKept(quint64 device, quint64 number, qint64 size) const
+bool OpenedEntry::isKept(quint64 device, quint64 number, qint64 size, qint64 time) const
 {
-    return kept && device == keptDevice && size == keptSize && (number == keptNumber || !keptByNumber);
+    if (!kept || device != keptDevice || size != keptSize)
+        return false;
+    switch (keptBy) {
+    case KnownBy::Number:
+        return number == keptNumber;
+    case KnownBy::SizeAndTime:
+        // The number tells nothing: a number freed is given to the next file read in. The time read back
+        // from the medium may be cut to what it keeps (FAT's 2 s, exFAT's 10 ms).
+        return qAbs(time - keptTime) < kCoarsestTime;
+    case KnownBy::Size:
+        break;
+    }
+    return true;
 }
 
 bool OpenedEntry::takeBack(const OpenedEntry& folder, const QString& name)
@@ -623,7 +709,7 @@ bool OpenedEntry::takeBack(const OpenedEntry& folder, const QString& name)
     OpenedEntry again = folder.openAt(name, Kind::File, Access::ReadWrite);
     struct stat st = {};
     if (!again.isOpen() || ::fstat(again.fd, &st) != 0 ||
-        !isKept(quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size))) {
+        !isKept(quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), nanoseconds(st.st_mtim))) {
         error = again.isOpen() ? path + QStringLiteral(": no longer the file written") : again.errorString();
         return false;
     }
@@ -653,20 +739,17 @@ void OpenedEntry::letGo()
     if (fd < 0)
         return;
     struct stat st = {};
-    kept = ::fstat(fd, &st) == 0;
+    const bool known = ::fstat(fd, &st) == 0;
+    // Its file system's kind is looked at once: let go again after a takeBack, the file is where it was.
+    if (known && !kept) {
+        struct statfs system = {};
+        keptBy = ::fstatfs(fd, &system) == 0 ? knownOn(quint64(system.f_type)) : KnownBy::Size;
+    }
+    kept = known;
     keptDevice = quint64(st.st_dev);
     keptNumber = quint64(st.st_ino);
     keptSize = qint64(st.st_size);
-    // A FUSE daemon may number an entry as it looks it up (exFAT's does), and an SMB share without the
-    // server's numbers as the client meets it: once nothing holds the entry, it may come back under
-    // another number.
-    constexpr long kFuse = 0x65735546;
-    constexpr long kCifs = long(0xFF534D42);
-    constexpr long kSmb2 = long(0xFE534D42);
-    struct statfs system = {};
-    keptByNumber =
-        !(::fstatfs(fd, &system) == 0 &&
-          (long(system.f_type) == kFuse || long(system.f_type) == kCifs || long(system.f_type) == kSmb2));
+    keptTime = nanoseconds(st.st_mtim);
     ::close(fd);
     fd = -1;
 }
@@ -786,24 +869,32 @@ bool OpenedEntry::moveNewAt(const QString& name, const OpenedEntry& target, cons
     }
     const QByteArray from = QFile::encodeName(name);
     const QByteArray to = QFile::encodeName(newName);
-    if (::renameat2(fd, from.constData(), target.fd, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    // Refused for what the file system cannot do (EINVAL through FUSE), not for the name.
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOTSUP)
-        return false;
+    // A way of moving the folder refused is not tried again in the series: through a network file system
+    // each try is a round trip.
+    MoveLock own;
+    MoveLock& held = lock ? *lock : own;
+    if (!held.noRenameWithoutReplacing) {
+        if (::renameat2(fd, from.constData(), target.fd, to.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        // Refused for what the file system cannot do (EINVAL through FUSE), not for the name.
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOTSUP)
+            return false;
+        held.noRenameWithoutReplacing = true;
+    }
     // A link is made only under a free name; the old name then goes, and the file is where it was
     // meant to be even when that fails: its work folder goes with it.
-    if (::linkat(fd, from.constData(), target.fd, to.constData(), 0) == 0) {
-        ::unlinkat(fd, from.constData(), 0);
-        return true;
+    if (!held.noLinks) {
+        if (::linkat(fd, from.constData(), target.fd, to.constData(), 0) == 0) {
+            ::unlinkat(fd, from.constData(), 0);
+            return true;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP && errno != ENOSYS && errno != EMLINK)
+            return false;
+        held.noLinks = true;
     }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP && errno != ENOSYS && errno != EMLINK)
-        return false;
     // Neither: the name is looked up and the file renamed while the series of moves holds the folder's
     // lock, which every other such series waits a little for, once. Where no lock is served, or another
     // holds it for longer than any series of moves takes, the moves go on without it.
-    MoveLock own;
-    MoveLock& held = lock ? *lock : own;
     if (!held.tried) {
         held.tried = true;
         constexpr auto kLockWait = std::chrono::seconds(2);

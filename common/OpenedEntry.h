@@ -46,9 +46,10 @@ public:
         Other,
     };
 
-    // The lock of a folder that moveNewAt takes where the file system can neither rename without
-    // replacing nor make links (FAT, exFAT), for a series of moves into that folder, as one commit makes
-    // them: waited for once, at the first move that needs it, and held until this object goes. Where
+    // What the moves of one series into a folder share, as one commit makes them (moveNewAt): the ways
+    // of moving that the folder refused, each tried once in the series and not again, and the lock of the
+    // folder taken where the file system can neither rename without replacing nor make links (FAT,
+    // exFAT): waited for once, at the first move that needs it, and held until this object goes. Where
     // another holds it longer than the wait, or no lock is served, that move and every later one go on
     // without it, and wait no more.
     class MoveLock
@@ -67,6 +68,29 @@ public:
         int fd = -1;
         bool tried = false;
         bool busy = false;
+        bool noRenameWithoutReplacing = false;
+        bool noLinks = false;
+    };
+
+    // How a file that let go of its handle (letGo) is known again.
+    enum class KnownBy
+    {
+        Number,      // by its device and number: the file system keeps a file's number for its life
+        SizeAndTime, // by its device, size and time of change: the number may be new each time the system
+                     // reads the file in again (the kernel's FAT and exFAT)
+        Size, // by its device and size: the number may be new, and the time may be set by another (a FUSE
+              // daemon, a share's server) or by nobody known
+    };
+    // How a file is known again on a file system of the kind `fileSystemKind` (the system's statfs
+    // f_type): by its number only on the kinds known to keep it for the file's life.
+    static KnownBy knownOn(quint64 fileSystemKind);
+
+    // What `folder` needs of a folder.
+    enum class Reading
+    {
+        Needed,   // its entries listed, it locked or flushed: one that cannot be read fails
+        Optional, // its entries made, moved and removed: one that may be entered and written but not read
+                  // (a drop folder) is opened to reach its entries alone (isReadable)
     };
 
     OpenedEntry() = default;
@@ -77,8 +101,9 @@ public:
     OpenedEntry& operator=(const OpenedEntry&) = delete;
 
     // A folder that the user or the system named (an export destination, the data folder, the pictures
-    // folder): links on the way to it are followed, as the user chose them.
-    static OpenedEntry folder(const QString& path);
+    // folder): links on the way to it are followed, as the user chose them. `reading` tells whether one
+    // that cannot be read serves.
+    static OpenedEntry folder(const QString& path, Reading reading = Reading::Needed);
     // A file to read, named by a path whose last name is not followed when it is a link, opened as
     // `openAt` does and handed to `file` (reads block again from there on). False, with why, when it is
     // not a regular file that can be read.
@@ -90,6 +115,10 @@ public:
                        Create create = Create::No) const;
 
     bool isOpen() const;
+    // Of a folder open: whether it can be read, listed, locked and flushed. One opened with
+    // Reading::Optional that cannot be read (a drop folder) reaches its entries alone: it lists none,
+    // takes no lock and cannot be flushed, and errorString says why it cannot be read.
+    bool isReadable() const;
     Failure failure() const { return failed; }
     QString errorString() const { return error; }
     // The name it was opened by, for messages.
@@ -149,8 +178,9 @@ public:
     // cannot rename without replacing, the file gets the new name as a link of its own and loses the old
     // one; where it has no links either (FAT, exFAT), the new name is looked up and the rename made under
     // an exclusive lock of `target` that every such move of the program takes, so two of them never meet.
-    // The moves of one series share `lock` (see MoveLock), which must stand for `target`; without one, the
-    // move waits for the lock on its own.
+    // The moves of one series share `lock` (see MoveLock), which must stand for `target`: a way of moving
+    // that the folder refused is not tried again in the series. Without one, the move tries each way and
+    // waits for the lock on its own.
     bool moveNewAt(const QString& name, const OpenedEntry& target, const QString& newName,
                    MoveLock* lock = nullptr) const;
     // Flushes what was written to this file or folder, through this entry or any other handle, to the
@@ -158,14 +188,15 @@ public:
     // system may tell of a failed write only when a handle is closed (NFS writes back then, a FUSE file
     // system answers every closing), and the entry stays open for what follows. False, with the system's
     // reason in errorString and errno, when either fails. A folder on a file system that offers no flush
-    // of folders (EINVAL, ENOTSUP) answers true: its files' own flushes are all it makes durable.
+    // of folders (EINVAL, ENOTSUP) answers true: its files' own flushes are all it makes durable. A folder
+    // that cannot be read (isReadable) cannot be flushed either: false, with EBADF.
     bool sync();
     // Of a file nothing more is written to: lets its handle go, keeping what tells it from every other
-    // entry (its device, its number there and its size), so that namesEntry still knows it. A file system
-    // that may number an entry anew once nothing holds it (a FUSE daemon numbering entries as it looks them
-    // up, as exFAT's does; an SMB share without the server's numbers) cannot tell it by its number: there a
-    // regular file of the same device and size under the name is taken for it. The entry is no longer
-    // open.
+    // entry (its device, its number there, its size and its time of change), so that namesEntry still
+    // knows it, as its file system's kind allows (knownOn): a file system may give a file a new number
+    // each time it reads it in again once nothing holds it (the kernel's FAT and exFAT, a FUSE daemon
+    // numbering entries as it looks them up, an SMB share without the server's numbers). The entry is no
+    // longer open. Let go again after a takeBack, its file system's kind is not looked at again.
     void letGo();
     // Of a file that let go of its handle: holds it again, opened by `name` in `folder` for reading and
     // writing as `openAt` does, when that is still the file it let go of (as namesEntry tells it). False,
@@ -192,17 +223,21 @@ private:
     QString path;
     Failure failed = Failure::None;
     QString error;
+    // Of a folder opened with Reading::Optional: whether it could be read.
+    bool readable = true;
     // What tells it from other entries once it let go of its handle.
     bool kept = false;
     quint64 keptDevice = 0;
     quint64 keptNumber = 0;
     qint64 keptSize = 0;
-    bool keptByNumber = true; // the file system keeps the number while nothing holds the entry
+    qint64 keptTime = 0; // its time of change, in nanoseconds
+    KnownBy keptBy = KnownBy::Number;
 
     static OpenedEntry openFrom(const OpenedEntry* base, const QString& name, Kind kind, Access access,
                                 Create create);
-    // Whether a regular file of that device, number and size is the file this entry let go of.
-    bool isKept(quint64 device, quint64 number, qint64 size) const;
+    // Whether a regular file of that device, number, size and time of change (in nanoseconds) is the file
+    // this entry let go of.
+    bool isKept(quint64 device, quint64 number, qint64 size, qint64 time) const;
     // Of a file: hands its handle to `file` for blocking reads; this entry is then empty.
     bool handTo(QFile& file);
 };

@@ -129,7 +129,8 @@ QString StagedFiles::prefix()
 bool StagedFiles::open()
 {
     close();
-    place.reset(new OpenedEntry(OpenedEntry::folder(folder)));
+    // Entries are only made, moved and removed in it: a drop folder serves.
+    place.reset(new OpenedEntry(OpenedEntry::folder(folder, OpenedEntry::Reading::Optional)));
     // Without paths through an opened file a library that takes only a path gets a name, which someone
     // who may write the folder could point elsewhere between two of its steps.
     const QString refused = !place->isOpen() ? place->errorString()
@@ -303,33 +304,56 @@ void StagedFiles::drop(const QString& fileName)
         staging->removeAt(fileName);
 }
 
-bool StagedFiles::commit(Taken taken)
+bool StagedFiles::commit(Taken taken, QStringList* leftOut)
+{
+    QStringList failed;
+    const bool committed = commitFiles(taken, failed);
+    if (leftOut)
+        *leftOut = failed;
+    return committed;
+}
+
+bool StagedFiles::commitFiles(Taken taken, QStringList& failed)
 {
     if (!staging)
         return false;
-    // Nothing made, nothing to lose: a set whose every copy failed has nothing to place.
+    // Nothing made, nothing to lose: a set whose every copy failed has nothing to place. The folder is
+    // flushed all the same: a set whose names were all found taken may find there what an earlier commit
+    // placed and could not flush.
     if (files.empty() && lost.isEmpty()) {
         close();
-        return true;
+        return flushPlace();
     }
-    // Every file made is there, under its name in the folder where it was made, or none is moved: a
-    // folder removed or replaced from outside, or a file taken from it or put in its place, is a failed
-    // export.
-    QStringList missing = lost;
     QStringList names;
-    for (const auto& made : files) {
+    for (const auto& made : files)
         names << made.first;
-        if (!staging->namesEntry(made.first, *made.second.entry))
+    // Every file made is there, under its name in the folder where it was made: a folder removed or
+    // replaced from outside, or a file of an export taken from it or put in its place, is a failed
+    // export. A file that let go of its handle is known again as it is taken back for its flush (settle),
+    // which is one look at it.
+    const bool workFolderThere = place->namesEntry(stagingName, *staging);
+    QStringList missing = lost;
+    for (const auto& made : files) {
+        if (!workFolderThere ||
+            (made.second.entry->isOpen() && !staging->namesEntry(made.first, *made.second.entry)))
             missing << made.first;
     }
-    if (!place->namesEntry(stagingName, *staging) || !missing.isEmpty()) {
+    if (!workFolderThere || !lost.isEmpty() || (!missing.isEmpty() && taken == Taken::Numbered)) {
         qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(stagingName)
                             << "missing:" << missing;
+        failed = names;
         close();
         return false;
     }
-    const bool settled = settle(taken);
-    if (!settled && taken == Taken::Numbered) {
+    // Each file of a set of photos stands on its own: one no longer there is left out alone.
+    for (const QString& name : qAsConst(missing)) {
+        qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(name)
+                            << "left out: no longer the file made";
+        drop(name);
+        failed << name;
+    }
+    if (!settle(taken, failed) && taken == Taken::Numbered) {
+        failed = names;
         close();
         return false;
     }
@@ -337,18 +361,29 @@ bool StagedFiles::commit(Taken taken)
     for (const auto& made : files)
         names << made.first;
     std::stable_partition(names.begin(), names.end(), [](const QString& name) { return !movedLast(name); });
-    const bool moved = taken == Taken::Numbered ? moveIntoPlace(names) : placeEach(names);
+    const bool moved = taken == Taken::Numbered ? moveIntoPlace(names, failed) : placeEach(names, failed);
     // What was not moved goes with the folder.
     close();
-    if (!moved)
-        return false;
-    // The new names reach the medium too: the folder's own entries.
+    // The names given reach the medium too, whatever could not be moved.
+    const bool flushed = flushPlace();
+    return moved && flushed && failed.isEmpty();
+}
+
+bool StagedFiles::flushPlace()
+{
+    // A drop folder, which can be entered and written but not opened, cannot be flushed: the files' own
+    // flushes stand.
+    if (!place->isReadable()) {
+        qCWarning(lcExport) << "StagedFiles::commit: the folder" << folder
+                            << "cannot be flushed, as it cannot be opened:" << place->errorString();
+        return true;
+    }
     if (!place->sync()) {
         qCWarning(lcExport).noquote()
             << "StagedFiles::commit: the folder is not flushed:" << place->errorString();
         return false;
     }
-    return settled;
+    return true;
 }
 
 bool StagedFiles::flush(Made& made, const char* operation)
@@ -375,33 +410,35 @@ bool StagedFiles::flush(Made& made, const char* operation)
     return true;
 }
 
-bool StagedFiles::settle(Taken taken)
+bool StagedFiles::settle(Taken taken, QStringList& failed)
 {
-    QStringList failed;
+    QStringList unsettled;
     for (auto& made : files) {
         OpenedEntry& entry = *made.second.entry;
-        // A copy complete already let go of its handle: taken back for its flush, let go again after it.
+        // A copy complete already let go of its handle: taken back for its flush, while it is still the
+        // file copied (not gone, cut short or replaced since), and let go again after it.
         const bool complete = !entry.isOpen();
         if (complete && !entry.takeBack(*staging, made.first)) {
             qCWarning(lcExport).noquote()
                 << "StagedFiles::commit: not written to the medium:" << entry.errorString();
-            failed << made.first;
+            unsettled << made.first;
         } else if (!flush(made.second, "StagedFiles::commit")) {
-            failed << made.first;
+            unsettled << made.first;
         }
         if (complete)
             entry.letGo();
         // The files of one export stand or fall together.
-        if (!failed.isEmpty() && taken == Taken::Numbered)
+        if (!unsettled.isEmpty() && taken == Taken::Numbered)
             return false;
     }
     // Each photo stands on its own: one that did not reach the medium is left out, the others placed.
-    for (const QString& name : qAsConst(failed))
+    for (const QString& name : qAsConst(unsettled))
         drop(name);
-    return failed.isEmpty();
+    failed << unsettled;
+    return unsettled.isEmpty();
 }
 
-bool StagedFiles::moveIntoPlace(const QStringList& names)
+bool StagedFiles::moveIntoPlace(const QStringList& names, QStringList& failed)
 {
     // Each way of moving waits for its folder's lock once, whatever the number of files and tries.
     OpenedEntry::MoveLock intoPlace;
@@ -415,6 +452,7 @@ bool StagedFiles::moveIntoPlace(const QStringList& names)
             if (target.isEmpty()) {
                 qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(name)
                                     << qt_error_string(EEXIST);
+                failed << names;
                 return false;
             }
             targets << target;
@@ -428,6 +466,7 @@ bool StagedFiles::moveIntoPlace(const QStringList& names)
             if (found != Failure::None && found != Failure::Link && found != Failure::WrongKind) {
                 qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(target)
                                     << qt_error_string(errno);
+                failed << names;
                 return false;
             }
             free = false;
@@ -459,9 +498,11 @@ bool StagedFiles::moveIntoPlace(const QStringList& names)
         }
         qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(targets.at(moved))
                             << qt_error_string(code);
+        failed << names.mid(moved);
         return false;
     }
     qCWarning(lcExport) << "StagedFiles::commit" << folder << "every name taken:" << names;
+    failed << names;
     return false;
 }
 
@@ -477,7 +518,7 @@ bool StagedFiles::writeAll(QFile& file, const char* data, qint64 size)
     return true;
 }
 
-bool StagedFiles::placeEach(const QStringList& names)
+bool StagedFiles::placeEach(const QStringList& names, QStringList& failed)
 {
     OpenedEntry::MoveLock lock;
     bool placed = true;
@@ -492,6 +533,7 @@ bool StagedFiles::placeEach(const QStringList& names)
             continue;
         }
         qCWarning(lcExport) << "StagedFiles::commit" << QDir(folder).filePath(name) << qt_error_string(code);
+        failed << name;
         placed = false;
     }
     warnMovedWithoutLock(lock, folder);

@@ -56,8 +56,9 @@ class QFile;
 //
 // An export is on the medium when it answers success: every file reaches it (fsync) before it takes its
 // name, with every handle a writer was given closed and its answer checked, and the folder that receives
-// them after the moves. A write, a flush or a close that fails, whenever the file system tells it, fails
-// the commit with the system's reason, and nothing is moved. A file never replaces anything under its
+// them after the moves (but a drop folder's, which cannot be opened for it). A write, a flush or a close
+// that fails, whenever the file system tells it, fails the commit with the system's reason, and nothing
+// is moved; in a set of photos only that photo is left out. A file never replaces anything under its
 // final name: the files of an export whose names are taken (another export of the same kind in the same
 // second) all take the number after their base name that leaves every one of them free, or, for a set
 // of files each complete on its own (photos), a file whose name is taken is left out and the folder
@@ -80,7 +81,8 @@ public:
     StagedFiles& operator=(const StagedFiles&) = delete;
 
     // Makes the hidden folder; false, with a log line, when it cannot be made or the folder that
-    // receives the files cannot be written safely.
+    // receives the files cannot be written safely. The folder that receives the files may be one that can
+    // be entered and written but not read (a drop folder).
     bool open();
     // The file that is to be called `fileName` in the folder: made new in the hidden folder the first
     // time it is asked for, then `file` gets a handle of its own on it, opened with `mode`.
@@ -106,13 +108,17 @@ public:
     // folder that receives them once and removes the hidden folder. A shapefile's ".shp", by which
     // readers find the layer, comes after the files that belong with it. False, with nothing moved, when
     // the hidden folder is no longer where it was made, a file made in it is gone or no longer the file
-    // made under its name, a handle a writer was given failed at its close, or a file could not be
-    // flushed (with LeftAsFound, that file alone is left out and the others are moved); false when a file
-    // could not be moved or a name found for it, or the folder could not be flushed. The files not moved
-    // are removed. Where the moves must take the folder's lock (FAT, exFAT)
-    // and another holds it, the commit waits for it once and then moves without it, with a warning.
-    // True, with nothing done but the hidden folder's removal, when no file was made.
-    bool commit(Taken taken = Taken::Numbered);
+    // made under its name (cut short, replaced), a handle a writer was given failed at its close, or a
+    // file could not be flushed; with LeftAsFound, such a file alone is left out, with a warning, the
+    // others are moved, and the commit answers false. False too when a file could not be moved or a name
+    // found for it, or the folder could not be flushed. The files not moved are removed; `leftOut`, when
+    // given, gets the names of those left out for a failure (not those whose names were taken). Where
+    // the moves must take the folder's lock (FAT, exFAT) and another holds it, the commit waits for it
+    // once and then moves without it, with a warning; a way of moving the folder refuses is tried once
+    // a commit. A folder that can be entered and written but not opened (a drop folder) cannot be
+    // flushed: that is logged, and the files' own flushes stand. When no file was made, the hidden
+    // folder goes and the folder is flushed all the same, as it may hold what an earlier commit placed.
+    bool commit(Taken taken = Taken::Numbered, QStringList* leftOut = nullptr);
 
     // Writes `size` bytes at `data` to `file`, a file of an export: after a short write the rest is tried
     // again, so that a full disk fails with the system's own reason in the file's error string.
@@ -159,18 +165,24 @@ private:
     // Brings the file `made` to the medium, its writers' handles closed first; false, with a warning
     // under `operation`, when one fails.
     static bool flush(Made& made, const char* operation);
+    // The commit, the names of the files left out for a failure added to `failed`.
+    bool commitFiles(Taken taken, QStringList& failed);
     // Brings every file made to the medium; false, with a warning, when one fails. With `taken`
-    // LeftAsFound each file stands on its own: one that fails is dropped and the others are still brought.
-    bool settle(Taken taken);
+    // LeftAsFound each file stands on its own: one that fails is dropped, its name added to `failed`, and
+    // the others are still brought.
+    bool settle(Taken taken, QStringList& failed);
+    // Flushes the folder that receives the files; false, with a warning, when that fails. A folder that
+    // cannot be opened for it (a drop folder) is not flushed, with a warning.
+    bool flushPlace();
     // Removes the file `fileName` from the set, and from the hidden folder while the name is still the
     // file made; its writers' handles must be closed.
     void drop(const QString& fileName);
     // Moves the files `names` to their final names, numbered when those are taken; false, with a
-    // warning, when they could not all be moved.
-    bool moveIntoPlace(const QStringList& names);
+    // warning and the names not moved added to `failed`, when they could not all be moved.
+    bool moveIntoPlace(const QStringList& names, QStringList& failed);
     // Moves each of the files `names` to its final name, leaving out those whose names are taken; false,
-    // with a warning, when one could not be moved for another reason.
-    bool placeEach(const QStringList& names);
+    // with a warning and its name added to `failed`, when one could not be moved for another reason.
+    bool placeEach(const QStringList& names, QStringList& failed);
 
     QString folder;
     QString baseName;

@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -86,7 +87,31 @@ std::function<void(int, const char*)> afterFileMade;
 bool countingDescriptors = false;
 int mostDescriptors = 0;
 
+// While set, every file system answers this kind (statfs's f_type), as the kernel's FAT, exFAT or ext4
+// would answer.
+quint64 pretendedKind = 0;
+
 } // namespace
+
+extern "C" int fstatfs(int fd, struct statfs* buffer)
+{
+    using Fstatfs = int (*)(int, struct statfs*);
+    static const Fstatfs system = reinterpret_cast<Fstatfs>(::dlsym(RTLD_NEXT, "fstatfs"));
+    const int answered = system(fd, buffer);
+    if (answered == 0 && pretendedKind != 0)
+        buffer->f_type = decltype(buffer->f_type)(pretendedKind);
+    return answered;
+}
+
+extern "C" int fstatfs64(int fd, struct statfs64* buffer)
+{
+    using Fstatfs64 = int (*)(int, struct statfs64*);
+    static const Fstatfs64 system = reinterpret_cast<Fstatfs64>(::dlsym(RTLD_NEXT, "fstatfs64"));
+    const int answered = system(fd, buffer);
+    if (answered == 0 && pretendedKind != 0)
+        buffer->f_type = decltype(buffer->f_type)(pretendedKind);
+    return answered;
+}
 
 extern "C" int mkdirat(int at, const char* name, mode_t mode)
 {
@@ -325,6 +350,7 @@ private slots:
     void takenNamesNumberedAfterTheBaseName();
     void copiesAsOneSet_data();
     void copiesAsOneSet();
+    void dropFolder();
     void cleanupTestCase() { ntfs.reset(); }
 
 private:
@@ -1264,22 +1290,37 @@ void TstStagedFiles::takenNamesNumberedAfterTheBaseName()
 void TstStagedFiles::copiesAsOneSet_data()
 {
     QTest::addColumn<int>("copies");
-    QTest::addColumn<QString>("meanwhile"); // what happens between the last copy and the commit
-    QTest::addColumn<bool>("committed");
-    QTest::newRow("1,100 copies") << 1100 << "" << true;
-    QTest::newRow("a copy replaced in the work folder once complete") << 3 << "replaced" << false;
-    QTest::newRow("a copy's name taken in the folder") << 3 << "taken" << true;
+    QTest::addColumn<quint64>("kind");      // what its file system answers to be (statfs's f_type); 0: itself
+    QTest::addColumn<QString>("meanwhile"); // what happens to the second copy before the commit
+    QTest::addColumn<bool>("leftOut");      // the second copy is left out alone, and the commit says so
+    constexpr quint64 itself = 0;
+    constexpr quint64 ext4 = 0xEF53;
+    constexpr quint64 vfat = 0x4D44;
+    constexpr quint64 exfat = 0x2011BAB0;
+    QTest::newRow("1,100 copies") << 1100 << itself << "" << false;
+    QTest::newRow("a copy's name taken in the folder") << 3 << itself << "taken" << false;
+    QTest::newRow("a copy cut short in the work folder once complete") << 3 << itself << "cut short" << true;
+    QTest::newRow("a copy removed from the work folder once complete") << 3 << itself << "removed" << true;
+    QTest::newRow("ext4, a copy replaced in the work folder once complete")
+        << 3 << ext4 << "replaced" << true;
+    QTest::newRow("ext4, a copy replaced by one of its bytes and times") << 3 << ext4 << "renumbered" << true;
+    QTest::newRow("vfat, a copy read in again under another number") << 3 << vfat << "renumbered" << false;
+    QTest::newRow("exFAT, a copy read in again under another number") << 3 << exfat << "renumbered" << false;
+    QTest::newRow("vfat, a copy replaced by one of its size written at another time")
+        << 3 << vfat << "replaced" << true;
 }
 
 // The copies of a photo job are one set: each complete and on the medium as it is copied, its handles let
 // go, so the set holds a few descriptors whatever the number of its copies. The commit places each under
-// its name, never over anything (a name taken meanwhile keeps what has it), and none when a copy is no
-// longer the file the set made.
+// its name, never over anything (a name taken meanwhile keeps what has it). A copy no longer the file the
+// set made (gone, cut short, replaced) is left out alone, named, and the others placed; on the kernel's
+// FAT and exFAT, which give a file read in again a new number, a copy is known by its size and time.
 void TstStagedFiles::copiesAsOneSet()
 {
     QFETCH(int, copies);
+    QFETCH(quint64, kind);
     QFETCH(QString, meanwhile);
-    QFETCH(bool, committed);
+    QFETCH(bool, leftOut);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString camera = dir.filePath("camera");
@@ -1295,9 +1336,12 @@ void TstStagedFiles::copiesAsOneSet()
     const int before = testutils::openDescriptors();
     int most = before;
     bool placed = false;
+    QStringList named{"not told"};
     {
         StagedFiles staged(out);
         QVERIFY(staged.open());
+        pretendedKind = kind;
+        const auto pretended = qScopeGuard([] { pretendedKind = 0; });
         for (int i = 1; i <= copies; ++i) {
             QVERIFY(staged.copyFile(QString("%1/IMG_%2.jpg").arg(camera).arg(i), name(i)));
             most = std::max(most, testutils::openDescriptors());
@@ -1305,20 +1349,86 @@ void TstStagedFiles::copiesAsOneSet()
         // Copied once: a second copy under its name is refused.
         QVERIFY(!staged.copyFile(QString("%1/IMG_1.jpg").arg(camera), name(1)));
         const QString work = QDir(out).filePath(workFolders(out).value(0));
-        if (meanwhile == "replaced") {
-            QVERIFY(writeFile(work + "/planted", "planted"));
-            QVERIFY(::rename(QFile::encodeName(work + "/planted").constData(),
-                             QFile::encodeName(work + "/" + name(2)).constData()) == 0);
+        const QByteArray second = QFile::encodeName(work + "/" + name(2));
+        struct stat copied = {};
+        QVERIFY(::stat(second.constData(), &copied) == 0);
+        // Another file under its name, of its size: with its bytes and times, or written an hour before.
+        if (meanwhile == "replaced" || meanwhile == "renumbered") {
+            const QByteArray other = QFile::encodeName(work + "/other");
+            QVERIFY(writeFile(work + "/other", meanwhile == "replaced" ? "planted" : "photo 2"));
+            struct timespec times[2] = {copied.st_atim, copied.st_mtim};
+            if (meanwhile == "replaced")
+                times[1].tv_sec -= 3600;
+            QVERIFY(::utimensat(AT_FDCWD, other.constData(), times, 0) == 0);
+            QVERIFY(::rename(other.constData(), second.constData()) == 0);
+        } else if (meanwhile == "cut short") {
+            QVERIFY(::truncate(second.constData(), 3) == 0);
+        } else if (meanwhile == "removed") {
+            QVERIFY(::unlink(second.constData()) == 0);
         } else if (meanwhile == "taken") {
             QVERIFY(writeFile(QDir(out).filePath(name(2)), "the folder's own"));
             expected[1] = name(2) + " = the folder's own";
         }
-        placed = staged.commit(StagedFiles::Taken::LeftAsFound);
+        testutils::LogCapture log;
+        placed = staged.commit(StagedFiles::Taken::LeftAsFound, &named);
+        QVERIFY2(!leftOut || log.all().contains(name(2)), qPrintable(log.all()));
     }
-    QCOMPARE(placed, committed);
+    QCOMPARE(placed, !leftOut);
+    QCOMPARE(named, leftOut ? QStringList{name(2)} : QStringList());
     QVERIFY2(before > 0 && most - before <= 8, qPrintable(QString("%1 descriptors more").arg(most - before)));
+    if (leftOut)
+        expected.removeAt(1);
     expected.sort();
-    QCOMPARE(tree(out), committed ? expected : QStringList());
+    QCOMPARE(tree(out), expected);
+}
+
+// A folder that an ordinary user may enter and write but not read (a drop folder, mode 0333): an export's
+// files are staged in it and placed as anywhere else, and its flush is left out with a warning that says
+// why.
+void TstStagedFiles::dropFolder()
+{
+    // As root every folder can be read: the export runs as an ordinary user, in a user namespace of its
+    // own where root's files are its own.
+    QStringList wrapper;
+    if (::geteuid() == 0) {
+        wrapper = QStringList{"unshare", "--user", "--map-user=1000", "--map-group=1000"};
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::MergedChannels);
+        probe.start(wrapper.first(), wrapper.mid(1) + QStringList{"true"});
+        if (!probe.waitForFinished(testutils::untilTestLimit) || probe.exitStatus() != QProcess::NormalExit ||
+            probe.exitCode() != 0)
+            QSKIP(qPrintable("no user namespace for an ordinary user: " +
+                             QString::fromLocal8Bit(probe.readAll())));
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString drop = dir.filePath("consegne");
+    const QString name = "cv-wo_2020-06-23_14-05-09.kml";
+    QVERIFY(QDir().mkpath(drop));
+    const QByteArray dropName = QFile::encodeName(drop);
+    QVERIFY(::chmod(dropName.constData(), 0333) == 0);
+
+    // The child stages the file, says it holds it, and commits at once.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList own{QCoreApplication::applicationFilePath(), "--child", "hold", drop, name};
+    if (wrapper.isEmpty())
+        child.start(own.first(), own.mid(1));
+    else
+        child.start(wrapper.first(), wrapper.mid(1) + own);
+    QVERIFY(child.waitForStarted(testutils::untilTestLimit));
+    child.write("commit\n");
+    child.closeWriteChannel();
+    const bool ended = child.waitForFinished(testutils::untilTestLimit);
+    const QString log = QString::fromLocal8Bit(child.readAll());
+    QVERIFY(::chmod(dropName.constData(), 0755) == 0);
+
+    QVERIFY2(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(QString("exit %1: %2").arg(child.exitCode()).arg(log)));
+    QVERIFY2(log.contains("cannot be flushed, as it cannot be opened") &&
+                 log.contains(QString::fromLocal8Bit(std::strerror(EACCES))),
+             qPrintable(log));
+    QCOMPARE(tree(drop), QStringList{name + " = " + QString::fromUtf8(holdingchild::content(name))});
 }
 
 HOLDINGCHILD_TEST_MAIN(TstStagedFiles)

@@ -1,8 +1,9 @@
 // A file system of the tests' own, through FUSE: it passes everything on to a folder it is given, as a
 // share or a stick passes it on to its medium, and can fail where real ones fail only late: at the close
 // of a file (a FUSE file system's flush, NFS writing back at close, a quota) or when a file is flushed
-// to the medium (fsync). It logs, in order, every folder made, flush, fsync, rename, link and fsync of a
-// folder it is asked for, so a test can tell what reached the medium before what took its name.
+// to the medium (fsync). It logs, in order, every folder made or opened, flush, fsync, rename, link and
+// fsync of a folder it is asked for, and every rename or link it refuses, so a test can tell what reached
+// the medium before what took its name, and how often a move was tried.
 //
 //   failingfs BACKING MOUNTPOINT LOG [--fail-flush SUFFIX] [--fail-fsync SUFFIX] [--fail-read SUFFIX]
 //             [--fsyncdir-errno N] [--no-rename2] [--no-links] [--made-after-look SUFFIX] [--renumber]
@@ -157,8 +158,10 @@ int doSymlink(const char* target, const char* path)
 
 int doRename(const char* from, const char* to, unsigned int flags)
 {
-    if (flags && noRename2)
+    if (flags && noRename2) {
+        logLine(std::string("refused rename2 ") + from + " " + to);
         return -EINVAL;
+    }
     const int done = ::renameat2(backing, rel(from).c_str(), backing, rel(to).c_str(), flags);
     const int code = errno;
     if (done == 0)
@@ -168,8 +171,10 @@ int doRename(const char* from, const char* to, unsigned int flags)
 
 int doLink(const char* from, const char* to)
 {
-    if (noLinks)
+    if (noLinks) {
+        logLine(std::string("refused link ") + from + " " + to);
         return -EPERM;
+    }
     const int done = ::linkat(backing, rel(from).c_str(), backing, rel(to).c_str(), 0);
     const int code = errno;
     if (done == 0)
@@ -265,6 +270,7 @@ int doFsync(const char* path, int, fuse_file_info* fi)
 
 int doOpendir(const char* path, fuse_file_info* fi)
 {
+    logLine(std::string("opendir ") + path);
     const int fd = ::openat(backing, rel(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!dir) {

@@ -8,10 +8,11 @@
 // folder once they are placed, and a copy that fails half way is left out while the others are placed.
 // A shapefile export that fails at its second layer leaves none of its files. A sub-folder another
 // export makes at the same moment serves this one too, and another's lock of the folder is waited for
-// once per export.
+// once per export; a way of moving the folder refuses is tried once per export.
 //
 // The rows that mount file systems (this test's own through FUSE, exFAT, NTFS, a small tmpfs) are a run
-// of their own, with "fuse" as the first argument: where none can be mounted, the whole of it is skipped.
+// of their own, with "fuse" as the first argument: where this test's own file system cannot be mounted,
+// which nearly all of them need, the whole of it is skipped.
 
 #include "ExportClock.h"
 #include "ExportFixture.h"
@@ -20,6 +21,7 @@
 #include "LogCapture.h"
 #include "PhotoToSend.h"
 #include "SecondRun.h"
+#include "StagedFiles.h"
 #include "TestLimit.h"
 #include "export/ExportReaders.h"
 
@@ -284,17 +286,11 @@ class TstExportDurableOnMounts : public DurableFixture
 private slots:
     void initTestCase()
     {
-        // Nothing of this run can be done where no file system can be mounted: the whole of it is
-        // skipped, with the reasons.
-        if (!FailingMount::unavailable().isEmpty()) {
-            const QString others = fusemounts::noneAvailable(
-                {fusemounts::Kind::ExfatUmask022, fusemounts::Kind::Ntfs, fusemounts::Kind::SmallTmpfs});
-            if (!others.isEmpty()) {
-                QStringList why{FailingMount::unavailable(), others};
-                why.removeDuplicates();
-                QSKIP(qPrintable(why.join("; ")));
-            }
-        }
+        // Nearly every row needs this test's own file system: where it cannot be mounted, the few rows
+        // on a small tmpfs would pass a run that tried nothing else, and the whole of it is skipped.
+        const QString why = FailingMount::unavailable();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
         QVERIFY(setUpProject());
     }
     void cleanupTestCase() { tearDown(); }
@@ -320,6 +316,7 @@ private slots:
     void shapefilesFailAtTheSecondLayer();
     void subFolderMadeMeanwhile_data();
     void subFolderMadeMeanwhile();
+    void folderLockHeldByAnother_data();
     void folderLockHeldByAnother();
 };
 
@@ -435,25 +432,45 @@ void TstExportDurableOnMounts::subFolderFlushed()
 
 void TstExportDurableOnMounts::folderFlush_data()
 {
-    QTest::addColumn<int>("error"); // what the flush of a folder answers
+    QTest::addColumn<int>("error");    // what the flush of a folder answers
+    QTest::addColumn<QString>("what"); // "KML": an export; "copied", "none copied": a set of photos
     QTest::addColumn<bool>("succeeds");
-    QTest::newRow("the file system offers no flush of a folder (EINVAL)") << int(EINVAL) << true;
-    QTest::newRow("the flush of the folder fails (EIO)") << int(EIO) << false;
+    QTest::newRow("the file system offers no flush of a folder (EINVAL)") << int(EINVAL) << "KML" << true;
+    QTest::newRow("the flush of the folder fails (EIO)") << int(EIO) << "KML" << false;
+    QTest::newRow("it fails (EIO) after photos whose names were all taken") << int(EIO) << "copied" << false;
+    QTest::newRow("it fails (EIO) after a set that found every name taken and copied nothing")
+        << int(EIO) << "none copied" << false;
 }
 
 // Some FUSE file systems answer EINVAL to a folder's flush: they offer none, the files' own flush
-// stands, and the export succeeds. Any other error fails it, with the system's reason.
+// stands, and the export succeeds. Any other error fails it, with the system's reason. A set of photos
+// whose names were all taken, as by an earlier job whose flush of the folder failed, still flushes it.
 void TstExportDurableOnMounts::folderFlush()
 {
     QFETCH(int, error);
+    QFETCH(QString, what);
     QFETCH(bool, succeeds);
     Medium medium;
     if (!medium.up({"--fsyncdir-errno", QString::number(error)}))
         QSKIP(qPrintable(medium.why));
     const QString out = medium.out;
+    const QString photo = medium.work.filePath("camera.jpg");
+    QVERIFY(writeFile(photo, "\xFF\xD8\xFF photo"));
+    for (int i = 1; i <= 3 && what != "KML"; ++i)
+        QVERIFY(writeFile(out + "/" + photoName(i), "placed before"));
+    const QStringList before = tree(out);
 
     testutils::LogCapture log;
-    QCOMPARE(f.model->exportData(0, 0, out, false, 3857).isEmpty(), succeeds);
+    if (what == "KML") {
+        QCOMPARE(f.model->exportData(0, 0, out, false, 3857).isEmpty(), succeeds);
+    } else {
+        StagedFiles staged(out);
+        QVERIFY(staged.open());
+        for (int i = 1; i <= 3 && what == "copied"; ++i)
+            QVERIFY(staged.copyFile(photo, photoName(i)));
+        QCOMPARE(staged.commit(StagedFiles::Taken::LeftAsFound), succeeds);
+        QCOMPARE(tree(out), before);
+    }
     QVERIFY2(succeeds || log.all().contains("Input/output error"), qPrintable(log.all()));
     QVERIFY(medium.mount.calls().contains("fsyncdir /out"));
 }
@@ -551,13 +568,15 @@ void TstExportDurableOnMounts::photoJobIsOneSet_data()
     QTest::newRow("a file system that keeps a file's number") << QStringList();
     QTest::newRow("a file system that numbers a file anew once nothing holds it, as exFAT's daemon")
         << QStringList{"--renumber"};
+    QTest::newRow("a file system that cannot rename without replacing, as sshfs")
+        << QStringList{"--no-rename2"};
 }
 
 // A photo download job of many photos copies them as one set: each copy made in one work folder, its
 // handle let go as it is written (the set holds a few descriptors, not one a photo), nothing under a
 // photo's name until the job's last step flushes each and places them all, and then one flush of the
 // folder that received them. The copies are known again when the file system gave them other numbers
-// meanwhile.
+// meanwhile. A way of moving the folder refuses is tried once for the set, not once a photo.
 void TstExportDurableOnMounts::photoJobIsOneSet()
 {
     QFETCH(QStringList, options);
@@ -589,6 +608,9 @@ void TstExportDurableOnMounts::photoJobIsOneSet()
     QCOMPARE(count("^mkdir /out/DCIM/\\.vindo-partial-"), 1);
     QCOMPARE(count("^fsync /out/DCIM/\\.vindo-partial-[^/]+/nodi_N1_P\\d+\\.jpg$"), kPhotos);
     QCOMPARE(count("^fsyncdir /out/DCIM$"), 1);
+    QCOMPARE(count("^refused rename2 /out/DCIM/"), options.contains("--no-rename2") ? 1 : 0);
+    QCOMPARE(count("^(rename|link) /out/DCIM/\\.vindo-partial-[^/]+/nodi_N1_P\\d+\\.jpg /out/DCIM/"),
+             kPhotos);
     // The folder's flush comes after the last photo took its name.
     QVERIFY2(calls.lastIndexOf(QRegularExpression("^(rename|link) /out/DCIM/\\.vindo-partial-")) <
                  calls.indexOf("fsyncdir /out/DCIM"),
@@ -743,28 +765,72 @@ void TstExportDurableOnMounts::subFolderMadeMeanwhile()
         QCOMPARE(f.model->exportPhotoFolder, QDir(medium.out).absoluteFilePath(name));
 }
 
+void TstExportDurableOnMounts::folderLockHeldByAnother_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("shapefiles") << 1;
+    QTest::newRow("the photos of a download job") << 2;
+}
+
 // On a file system that can neither rename without replacing nor make links, the export's moves take
-// the folder's lock. Another holds it all along: the export waits for it once, moves its files without
-// it and says so once, whatever the number of its files.
+// the folder's lock. Another holds it all along: the export tries each of the ways the folder refuses
+// once, waits for the lock once, before its first move (no move waits for it again), moves its files
+// without it and says so once, whatever the number of its files.
 void TstExportDurableOnMounts::folderLockHeldByAnother()
 {
+    QFETCH(int, format);
     Medium medium;
     if (!medium.up({"--no-rename2", "--no-links"}))
         QSKIP(qPrintable(medium.why));
-    const int holder = ::open(QFile::encodeName(medium.out).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QString folder = medium.out;
+    QStringList expected = exportfixture::expectedParts(1);
+    if (format == 2) {
+        QCOMPARE(f.model->exportData(2, 0, medium.out, false, 3857), QString());
+        folder = medium.out + "/DCIM";
+        expected.clear();
+        for (int i = 1; i <= 5; ++i) {
+            QVERIFY(writeFile(medium.work.filePath(QString("IMG_%1.jpg").arg(i)), photoBytes(1024, i)));
+            QVERIFY(
+                f.model->copyPhotoToDest(nodePhoto(i, medium.work.filePath(QString("IMG_%1.jpg").arg(i)))));
+            expected << photoName(i);
+        }
+    }
+    const int holder = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QVERIFY(holder >= 0);
     const auto released = qScopeGuard([holder] { ::close(holder); });
     QVERIFY(::flock(holder, LOCK_EX | LOCK_NB) == 0);
+    const int callsBefore = medium.mount.calls().size();
 
     testutils::LogCapture log;
-    QCOMPARE(f.model->exportData(1, 0, medium.out, false, 3857), QString());
+    if (format == 2)
+        QVERIFY(f.model->placePhotoCopies());
+    else
+        QCOMPARE(f.model->exportData(1, 0, medium.out, false, 3857), QString());
     const QStringList said = log.lines().filter("the folder's lock for moves is held by another");
     QVERIFY2(said.size() == 1, qPrintable(log.all()));
-    QStringList parts;
-    for (const QString& name : QDir(medium.out).entryList(QDir::Files))
-        parts << name.mid(exportfixture::baseName().match(name).capturedLength());
-    parts.sort();
-    QCOMPARE(parts, exportfixture::expectedParts(1));
+    QStringList placed;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        placed << (format == 2 ? name : name.mid(exportfixture::baseName().match(name).capturedLength()));
+    placed.sort();
+    expected.sort();
+    QCOMPARE(placed, expected);
+
+    const QStringList calls = medium.mount.calls().mid(callsBefore);
+    const QString shown = QString(folder).replace(medium.mount.path(), QString());
+    const QString staged = QRegularExpression::escape(shown) + "/\\.vindo-partial-[^/]+/[^/ ]+ ";
+    QCOMPARE(calls.filter(QRegularExpression("^refused rename2 " + staged)).size(), 1);
+    QCOMPARE(calls.filter(QRegularExpression("^refused link " + staged)).size(), 1);
+    // The folder is opened for its lock after the first move was refused, and never between two moves.
+    const QRegularExpression move("^rename " + staged + ".*");
+    const int firstRefused = calls.indexOf(QRegularExpression("^refused link .*"));
+    const int firstMove = calls.indexOf(move);
+    const int lastMove = calls.lastIndexOf(move);
+    QVERIFY2(firstRefused >= 0 && firstMove > firstRefused && lastMove > firstMove,
+             qPrintable(calls.join('\n')));
+    const QString opened = "opendir " + shown;
+    QVERIFY2(calls.mid(firstRefused, firstMove - firstRefused).contains(opened),
+             qPrintable(calls.join('\n')));
+    QVERIFY2(!calls.mid(firstMove, lastMove - firstMove).contains(opened), qPrintable(calls.join('\n')));
 }
 
 // Run "fuse": the rows on file systems mounted for the test alone.
