@@ -128,8 +128,8 @@ bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
         return false;
     }
     const QString destination = QDir(folder).filePath(name);
-    if (QFileInfo::exists(destination))
-        return true;
+    // Opened before a photo already there is passed over: a job whose photos all had their names, as
+    // after one whose flush of the folder failed, still flushes the folder when it places its set.
     if (!photoCopies.staged) {
         auto staged = std::make_shared<StagedFiles>(folder);
         if (!staged->open()) {
@@ -138,6 +138,8 @@ bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
         }
         photoCopies.staged = std::move(staged);
     }
+    if (QFileInfo::exists(destination))
+        return true;
     // The job has a copy under that name already.
     if (photoCopies.staged->holds(name))
         return true;
@@ -159,8 +161,14 @@ bool VivIvodo::placePhotoCopies()
     }
     if (!staged)
         return true;
-    // Each photo whose name was taken meanwhile is left as the folder has it, as a copy would have been.
-    if (!staged->commit(StagedFiles::Taken::LeftAsFound)) {
+    // Each photo whose name was taken meanwhile is left as the folder has it, as a copy would have been;
+    // one that could not be placed is left out alone, and named here with the others the job lacks.
+    QStringList leftOut;
+    if (!staged->commit(StagedFiles::Taken::LeftAsFound, &leftOut)) {
+        for (const QString& name : qAsConst(leftOut))
+            qCWarning(lcStore) << "placePhotoCopies"
+                               << "photo not in the export photo folder, its copy could not be placed:"
+                               << name;
         qCWarning(lcStore) << "placePhotoCopies"
                            << "the photo copies are not all in the export photo folder" << folder;
         return false;

@@ -440,6 +440,8 @@ void TstExportDurableOnMounts::folderFlush_data()
     QTest::newRow("it fails (EIO) after photos whose names were all taken") << int(EIO) << "copied" << false;
     QTest::newRow("it fails (EIO) after a set that found every name taken and copied nothing")
         << int(EIO) << "none copied" << false;
+    QTest::newRow("it fails (EIO) after a photo job that found every photo in the folder")
+        << int(EIO) << "job" << false;
 }
 
 // Some FUSE file systems answer EINVAL to a folder's flush: they offer none, the files' own flush
@@ -453,7 +455,9 @@ void TstExportDurableOnMounts::folderFlush()
     Medium medium;
     if (!medium.up({"--fsyncdir-errno", QString::number(error)}))
         QSKIP(qPrintable(medium.why));
-    const QString out = medium.out;
+    // A photo job places its photos in the folder's DCIM.
+    const QString out = what == "job" ? medium.out + "/DCIM" : medium.out;
+    QVERIFY(QDir().mkpath(out));
     const QString photo = medium.work.filePath("camera.jpg");
     QVERIFY(writeFile(photo, "\xFF\xD8\xFF photo"));
     for (int i = 1; i <= 3 && what != "KML"; ++i)
@@ -463,6 +467,12 @@ void TstExportDurableOnMounts::folderFlush()
     testutils::LogCapture log;
     if (what == "KML") {
         QCOMPARE(f.model->exportData(0, 0, out, false, 3857).isEmpty(), succeeds);
+    } else if (what == "job") {
+        QCOMPARE(f.model->exportData(2, 0, medium.out, false, 3857), QString());
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(f.model->copyPhotoToDest(nodePhoto(i, photo)));
+        QCOMPARE(f.model->placePhotoCopies(), succeeds);
+        QCOMPARE(tree(out), before);
     } else {
         StagedFiles staged(out);
         QVERIFY(staged.open());
@@ -472,7 +482,7 @@ void TstExportDurableOnMounts::folderFlush()
         QCOMPARE(tree(out), before);
     }
     QVERIFY2(succeeds || log.all().contains("Input/output error"), qPrintable(log.all()));
-    QVERIFY(medium.mount.calls().contains("fsyncdir /out"));
+    QVERIFY(medium.mount.calls().contains(what == "job" ? "fsyncdir /out/DCIM" : "fsyncdir /out"));
 }
 
 void DurableFixture::twoExportsInOneSecondRows(const QStringList& systems)
@@ -676,6 +686,8 @@ void TstExportDurableOnMounts::photoCopyFailsHalfWay()
     QCOMPARE(f.model->placePhotoCopies(), !atPlacing);
 
     QVERIFY2(log.all().contains(reason), qPrintable(log.all()));
+    // A copy that could not be placed is named at the job's end.
+    QCOMPARE(log.all().contains("its copy could not be placed: \"" + photoName(3)), atPlacing);
     QCOMPARE(tree(dcim), (QStringList{photoName(1), photoName(2), photoName(4), photoName(5)}));
     for (int i : {1, 2, 4, 5})
         QVERIFY2(readFile(dcim + "/" + photoName(i)) == photoBytes(size(i), i), qPrintable(photoName(i)));
