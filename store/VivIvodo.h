@@ -143,7 +143,8 @@ public:
     Q_INVOKABLE int countNodePhotos(QString nodeCode);
     Q_INVOKABLE int countSegmentPhotos(QString segmentCode);
     Q_INVOKABLE int getPhotoCount(QString segmentCode, QString checkCode, QString nodeCode);
-    // The current record's photos; "photo_path" is empty where the device has no file of it that opens.
+    // The current record's photos, from their rows alone (no file is opened): "photo_path" as recorded,
+    // and "sent", whether the server has the photo's picture to fetch where the device's cannot be read.
     Q_INVOKABLE QVariantList getPhotoList(QString segmentCode, QString checkCode, QString nodeCode);
     // "OK", "KO" (database error) or "NOT_CREATED" (no such photo, or one the server knows).
     Q_INVOKABLE QString deletePhoto(QString tableName, QString photoCode);

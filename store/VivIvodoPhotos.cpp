@@ -317,55 +317,43 @@ int VivIvodo::getPhotoCount(QString segmentCode, QString checkCode, QString node
 QVariantList VivIvodo::getPhotoList(QString segmentCode, QString checkCode, QString nodeCode)
 {
     Q_UNUSED(checkCode)
+    // Built from the rows alone, no photo's file opened: a screen asks for the list on the GUI thread, and
+    // a card's reader may stall. Whether a file can be shown is learnt where it is read, off that thread;
+    // "sent" says whether the server has the photo's picture, which can then be fetched in its place.
+    StoreLocker lock(this, "VivIvodo::getPhotoList");
+    QString table, ownerColumn, owner;
+    if (currentPhotoMode == SurveyCodes::PhotoModeNode) {
+        table = "node_photos";
+        ownerColumn = "code_node";
+        owner = nodeCode;
+    } else if (currentPhotoMode == SurveyCodes::PhotoModeSegment) {
+        table = "segment_photos";
+        ownerColumn = "code_segment";
+        owner = segmentCode;
+    } else {
+        return QVariantList();
+    }
     QVariantList list;
-    {
-        StoreLocker lock(this, "VivIvodo::getPhotoList");
-        const char* sql = nullptr;
-        QString owner;
-        if (currentPhotoMode == SurveyCodes::PhotoModeNode) {
-            sql = "select code,dt_exec,photo_path,pkid from node_photos where code_node=:1 order by dt_exec";
-            owner = nodeCode;
-        } else if (currentPhotoMode == SurveyCodes::PhotoModeSegment) {
-            sql = "select code,dt_exec,photo_path,pkid from segment_photos where code_segment=:1 order by "
-                  "dt_exec";
-            owner = segmentCode;
-        } else {
-            return list;
-        }
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (q.prepare(sql)) {
-            q.bindValue(":1", owner);
-            if (q.exec()) {
-                while (q.next()) {
-                    QVariantMap photo;
-                    photo.insert("code", q.value(0).toString());
-                    photo.insert("dt_exec", timetext::toDate(q.value(1).toString(), timetext::storedDay));
-                    photo.insert("photo_path", q.value(2).isNull() ? QString("") : q.value(2).toString());
-                    photo.insert("pkid", q.value(3).toInt());
-                    list.append(photo);
-                }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.prepare(QString("select code,dt_exec,photo_path,pkid,%1 from %2 where %3=:1 order by dt_exec")
+                      .arg(RecordLifeCycle::photoNotSentCondition(), table, ownerColumn))) {
+        q.bindValue(":1", owner);
+        if (q.exec()) {
+            while (q.next()) {
+                QVariantMap photo;
+                photo.insert("code", q.value(0).toString());
+                photo.insert("dt_exec", timetext::toDate(q.value(1).toString(), timetext::storedDay));
+                photo.insert("photo_path", q.value(2).isNull() ? QString("") : q.value(2).toString());
+                photo.insert("pkid", q.value(3).toInt());
+                photo.insert("sent", !q.value(4).toBool());
+                list.append(photo);
             }
         }
-        if (q.lastError().isValid()) {
-            logDbError(lcStore, "VivIvodo::getPhotoList", q);
-            return QVariantList();
-        }
     }
-    // A path whose file is not at hand (a sent photo's file deleted, a card taken out) is listed empty,
-    // as a photo only the server has: the screen shows it as one to fetch, not as a broken picture.
-    // The files are opened once the store is let go, as a slow disk must not hold it.
-    for (QVariant& item : list) {
-        QVariantMap photo = item.toMap();
-        const QString path = photo.value("photo_path").toString();
-        QString why;
-        if (path.isEmpty() || photoFileOpens(path, &why))
-            continue;
-        qCWarning(lcStore) << "VivIvodo::getPhotoList"
-                           << "photo" << photo.value("code").toString()
-                           << "listed as one to fetch, its file cannot be opened:" << path << why;
-        photo.insert("photo_path", QString(""));
-        item = photo;
+    if (q.lastError().isValid()) {
+        logDbError(lcStore, "VivIvodo::getPhotoList", q);
+        return QVariantList();
     }
     return list;
 }
@@ -486,51 +474,74 @@ bool VivIvodo::markDownloadedPhotosSent()
 bool VivIvodo::getToSendPhotos(bool onlyNotSent)
 {
     static const char* const caller = "VivIvodo::getToSendPhotos";
-    StoreLocker lock(this, caller);
-    photosToSend.clear();
+    // The rows are read under the store's lock and their files opened once it is let go: a file may be
+    // on a card whose reader stalls, and no other operation waits for the store meanwhile.
+    struct Photo
+    {
+        PhotoToSend entry;
+        bool notSent = false;
+    };
+    QVector<Photo> photos;
+    QVector<PhotoToSend> rescued;
     bool ok = true;
+    {
+        StoreLocker lock(this, caller);
 
-    // A read-only project sends and fetches no photo of its own tables.
-    static const char* const tables[] = {"node_photos", "segment_photos"};
-    static const char* const owners[] = {"code_node", "code_segment"};
-    const QString condition = onlyNotSent ? " WHERE " + RecordLifeCycle::photoToUploadCondition() : QString();
-    for (int i = 0; i < 2 && ok && currentEditMode == 0; ++i) {
+        // A read-only project sends and fetches no photo of its own tables.
+        static const char* const tables[] = {"node_photos", "segment_photos"};
+        static const char* const owners[] = {"code_node", "code_segment"};
+        const QString condition =
+            onlyNotSent ? " WHERE " + RecordLifeCycle::photoToUploadCondition() : QString();
+        for (int i = 0; i < 2 && ok && currentEditMode == 0; ++i) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (q.exec(QString("SELECT pkid,photo_path,code,%1,%3 FROM %2")
+                           .arg(owners[i], tables[i], RecordLifeCycle::photoNotSentCondition()) +
+                       condition)) {
+                while (q.next()) {
+                    Photo photo;
+                    photo.entry.tableKind = i;
+                    photo.entry.pkid = q.value(0).toInt();
+                    photo.entry.photoPath = q.value(1).toString();
+                    photo.entry.photoCode = q.value(2).toString();
+                    photo.entry.ownerCode = q.value(3).toString();
+                    photo.notSent = q.value(4).toBool();
+                    photos.append(photo);
+                }
+            }
+            if (q.lastError().isValid()) {
+                logDbError(lcStore, caller, q);
+                ok = false;
+            }
+        }
+
+        // Rescued files, whatever the project's mode: every pair of a missing photo and a local file of
+        // its size that was not sent yet.
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (q.exec(QString("SELECT pkid,photo_path,code,%1,%3 FROM %2")
-                       .arg(owners[i], tables[i], RecordLifeCycle::photoNotSentCondition()) +
-                   condition)) {
+        if (q.exec("select a.project,a.tbl,a.code,a.ntt,a.dt_exec,a.filesize,b.fpath,b.dt1,b.dt2,b.pkid "
+                   "from rescue a, loc_rescue b where a.filesize=b.filesize and (b.done=0)")) {
             while (q.next()) {
+                const QString fpath = q.value(6).toString();
+                if (fpath.isEmpty())
+                    continue;
+                QString dt2 = q.value(8).toString();
+                if (dt2.isEmpty())
+                    dt2 = "19700101";
                 PhotoToSend entry;
-                entry.tableKind = i;
-                entry.pkid = q.value(0).toInt();
-                entry.photoPath = q.value(1).toString();
+                entry.tableKind = q.value(1).toInt();
+                entry.pkid = q.value(9).toInt();
+                entry.photoPath = fpath;
                 entry.photoCode = q.value(2).toString();
                 entry.ownerCode = q.value(3).toString();
-                QString why;
-                if (!entry.photoPath.isEmpty() && !photoFileOpens(entry.photoPath, &why)) {
-                    if (onlyNotSent) {
-                        qCWarning(lcStore)
-                            << caller << "photo" << entry.photoCode
-                            << "left out, its file cannot be opened:" << entry.photoPath << why;
-                        continue;
-                    }
-                    // Listed without a path, as one to fetch, rather than leave a name in the export's
-                    // tables that no file answers. The fetch takes only a photo the server has from this
-                    // record: one not sent yet (its card out, say) stays out, named at the job's end.
-                    if (q.value(4).toBool())
-                        qCWarning(lcStore) << caller << "photo" << entry.photoCode
-                                           << "not sent yet and its file cannot be opened, left out of the "
-                                              "export:"
-                                           << entry.photoPath << why;
-                    else
-                        qCWarning(lcStore)
-                            << caller << "photo" << entry.photoCode
-                            << "to be fetched from the server, its file cannot be opened:" << entry.photoPath
-                            << why;
-                    entry.photoPath.clear();
-                }
-                photosToSend.append(entry);
+                entry.isRescue = true;
+                entry.rescueQuery = "pkid=" + QString::number(q.value(0).toLongLong()) +
+                                    "&tbl=" + queryValue(q.value(1)) + "&code=" + queryValue(q.value(2)) +
+                                    "&ntt=" + queryValue(q.value(3)) + "&dt_exec=" + queryValue(q.value(4)) +
+                                    "&fsize=" + QString::number(q.value(5).toLongLong()) +
+                                    "&path=" + queryValue(fpath) + "&dt1=" + queryValue(q.value(7)) +
+                                    "&dt2=" + queryValue(dt2) + "&rescue=1";
+                rescued.append(entry);
             }
         }
         if (q.lastError().isValid()) {
@@ -539,47 +550,46 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
         }
     }
 
-    // Rescued files, whatever the project's mode: every pair of a missing photo and a local file of
-    // its size that was not sent yet. A row that names no picture of the searched folders, or one that
-    // does not open, is named once, however many missing photos share its size.
-    QSet<QString> unopened;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (q.exec("select a.project,a.tbl,a.code,a.ntt,a.dt_exec,a.filesize,b.fpath,b.dt1,b.dt2,b.pkid "
-               "from rescue a, loc_rescue b where a.filesize=b.filesize and (b.done=0)")) {
-        while (q.next()) {
-            const QString fpath = q.value(6).toString();
-            if (fpath.isEmpty() || unopened.contains(fpath))
-                continue;
-            QFile file;
-            QString why;
-            if (!RescueInventory::open(fpath, file, &why)) {
-                qCWarning(lcStore) << caller << "rescued file left out:" << fpath << why;
-                unopened.insert(fpath);
+    QVector<PhotoToSend> list;
+    for (Photo& photo : photos) {
+        PhotoToSend& entry = photo.entry;
+        QString why;
+        if (!entry.photoPath.isEmpty() && !photoFileOpens(entry.photoPath, &why)) {
+            if (onlyNotSent) {
+                qCWarning(lcStore) << caller << "photo" << entry.photoCode
+                                   << "left out, its file cannot be opened:" << entry.photoPath << why;
                 continue;
             }
-            QString dt2 = q.value(8).toString();
-            if (dt2.isEmpty())
-                dt2 = "19700101";
-            PhotoToSend entry;
-            entry.tableKind = q.value(1).toInt();
-            entry.pkid = q.value(9).toInt();
-            entry.photoPath = fpath;
-            entry.photoCode = q.value(2).toString();
-            entry.ownerCode = q.value(3).toString();
-            entry.isRescue = true;
-            entry.rescueQuery = "pkid=" + QString::number(q.value(0).toLongLong()) +
-                                "&tbl=" + queryValue(q.value(1)) + "&code=" + queryValue(q.value(2)) +
-                                "&ntt=" + queryValue(q.value(3)) + "&dt_exec=" + queryValue(q.value(4)) +
-                                "&fsize=" + QString::number(q.value(5).toLongLong()) +
-                                "&path=" + queryValue(fpath) + "&dt1=" + queryValue(q.value(7)) +
-                                "&dt2=" + queryValue(dt2) + "&rescue=1";
-            photosToSend.append(entry);
+            // Listed without a path, as one to fetch, rather than leave a name in the export's tables that
+            // no file answers. The fetch takes only a photo the server has from this record: one not sent
+            // yet (its card out, say) stays out, named at the job's end.
+            if (photo.notSent)
+                qCWarning(lcStore) << caller << "photo" << entry.photoCode
+                                   << "not sent yet and its file cannot be opened, left out of the export:"
+                                   << entry.photoPath << why;
+            else
+                qCWarning(lcStore) << caller << "photo" << entry.photoCode
+                                   << "to be fetched from the server, its file cannot be opened:"
+                                   << entry.photoPath << why;
+            entry.photoPath.clear();
         }
+        list.append(entry);
     }
-    if (q.lastError().isValid()) {
-        logDbError(lcStore, caller, q);
-        ok = false;
+    // A row that names no picture of the searched folders, or one that does not open, is named once,
+    // however many missing photos share its size.
+    QSet<QString> unopened;
+    for (const PhotoToSend& entry : qAsConst(rescued)) {
+        if (unopened.contains(entry.photoPath))
+            continue;
+        QFile file;
+        QString why;
+        if (!RescueInventory::open(entry.photoPath, file, &why)) {
+            qCWarning(lcStore) << caller << "rescued file left out:" << entry.photoPath << why;
+            unopened.insert(entry.photoPath);
+            continue;
+        }
+        list.append(entry);
     }
+    photosToSend = list;
     return ok;
 }

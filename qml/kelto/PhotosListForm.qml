@@ -9,7 +9,8 @@ import "../SurveyForm.js" as Survey
 
 // The photos of the current node or segment (the data model's photo mode and current record): shown as
 // thumbnails by the day they were taken, opened in the preview, fetched from the server when the device
-// has no file of them that opens, deleted while unsent, and added from a file or the camera, up to ten.
+// has no picture of them that can be shown and the server has theirs, deleted while unsent, and added
+// from a file or the camera, up to ten.
 Page {
     id: photosForm
     objectName: "photosListForm"
@@ -59,17 +60,31 @@ Page {
         var photos = dizDb.getPhotoList(segmentCode(), "", nodeCode())
         for (var i = 0; i < photos.length; ++i) {
             var photo = photos[i]
-            // No path where the device has no file of the photo that opens (a sent photo's file deleted,
-            // say): shown as one to fetch, never as a broken picture.
+            // Whether the file can be shown is learnt by its thumbnail, read off the GUI thread (see
+            // pictureUnreadable). Without a file, a photo the server has shows as one to fetch; one not
+            // sent has no picture anywhere to show.
             var hasFile = photo.photo_path !== ""
             photoModel.append({
-                fileUrl: hasFile ? LocalFileUrl.fromLocalFile(photo.photo_path) : notSyncImage,
+                fileUrl: hasFile ? LocalFileUrl.fromLocalFile(photo.photo_path)
+                                 : photo.sent ? notSyncImage : "",
                 dt_exec: dateText(photo.dt_exec),
                 existsFile: hasFile,
+                sent: photo.sent,
                 code: photo.code,
                 is_sel: selectedPkid > 0 && photo.pkid === selectedPkid
             })
         }
+    }
+
+    // The thumbnail of a row could not read its file (gone, a card taken out, no picture): a photo the
+    // server has shows as one to fetch; one not sent stays a picture that cannot be shown, as nothing
+    // can be fetched in its place.
+    function pictureUnreadable(index) {
+        if (index < 0 || index >= photoModel.count || !photoModel.get(index).existsFile)
+            return
+        photoModel.setProperty(index, "existsFile", false)
+        if (photoModel.get(index).sent)
+            photoModel.setProperty(index, "fileUrl", notSyncImage)
     }
 
     // ---------------------------------------------------------------- helpers
@@ -112,7 +127,8 @@ Page {
         loadData()
     }
 
-    // A photo pressed: its file in the preview, or first fetched from the server.
+    // A photo pressed: its file in the preview, or first fetched from the server, which has the picture
+    // of a photo sent only.
     function openPhoto(index) {
         if (index < 0 || index >= photoModel.count)
             return
@@ -122,7 +138,7 @@ Page {
             dizEvents.fireOpenPreview(photo.fileUrl)
             return
         }
-        if (fetchTimer.running)
+        if (!photo.sent || fetchTimer.running)
             return
         photoModel.setProperty(index, "fileUrl", loadingImage)
         fetchCode = photo.code
@@ -257,6 +273,10 @@ Page {
                     fillMode: Image.PreserveAspectFit
                     // Turned as the camera recorded it.
                     autoTransform: true
+                    onStatusChanged: {
+                        if (status === Image.Error)
+                            pictureUnreadable(index)
+                    }
 
                     MouseArea {
                         objectName: "thumbnailArea"

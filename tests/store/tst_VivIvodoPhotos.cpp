@@ -1,12 +1,13 @@
 // Photo records on a real survey database: codes, saves that replace a row and keep its sent mark while
 // they keep its file, the file a photo chosen through a link keeps, positions, dates, counts and lists by
-// photo mode with a file listed only where it opens, deletion answers, refused table names, one reading
-// of "not sent" by every reader of the mark, the marks an older version left on its downloads, a download
-// recorded only over a photo the server has from its record, the photo transfer list with its rescue
-// entries and the files it names and leaves out or lists to be fetched, and the photo change set.
+// photo mode built without asking a stalled card for anything, deletion answers, refused table names, one
+// reading of "not sent" by every reader of the mark, the marks an older version left on its downloads, a
+// download recorded only over a photo the server has from its record, the photo transfer list with its
+// rescue entries and the files it names and leaves out or lists to be fetched, opened with the store free,
+// and the photo change set.
 #include "LogCapture.h"
 #include "ModelFixture.h"
-#include "NamedPipe.h"
+#include "TestLimit.h"
 
 #include <QJsonDocument>
 #include <QQmlContext>
@@ -15,8 +16,18 @@
 #include <QtTest>
 #include <geos/geom/Envelope.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <linux/fuse.h>
+#include <memory>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <vector>
 
 using geos::geom::Envelope;
 
@@ -51,6 +62,152 @@ private:
 };
 
 const char* const kPoint = "{\"type\":\"Point\",\"coordinates\":[1000.5,2000.25]}";
+
+// A card whose reader stalls: a FUSE file system that nobody serves past its start. Every look-up,
+// opening or reading of an entry on it waits, in the kernel, until the card is let go, and then fails.
+// `asked` tells whether a thread of this process asked it for anything; another program that looks at
+// the mounts meanwhile is answered with an error at once. Mounting needs root and /dev/fuse.
+class StalledCard
+{
+public:
+    // Mounts it on the folder `where`, made when missing; why() says why not.
+    explicit StalledCard(const QString& where) : where(where), buffer(1 << 20)
+    {
+        if (::geteuid() != 0) {
+            reason = "mounting a file system needs root";
+            return;
+        }
+        made = !QFileInfo::exists(where) && QDir().mkpath(where);
+        device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (device < 0) {
+            reason = QString("no /dev/fuse: ") + std::strerror(errno);
+            return;
+        }
+        const QByteArray options = QString("fd=%1,rootmode=40000,user_id=%2,group_id=%3")
+                                       .arg(device)
+                                       .arg(::getuid())
+                                       .arg(::getgid())
+                                       .toLatin1();
+        if (::mount("stalledcard", QFile::encodeName(where).constData(), "fuse", MS_NOSUID | MS_NODEV,
+                    options.constData()) != 0) {
+            reason = QString("the card cannot be mounted: ") + std::strerror(errno);
+            return;
+        }
+        mounted = true;
+        // The kernel's first request, made at the mounting, is answered: from then on every call on the
+        // card comes to its device, and waits there.
+        if (!answerStart() || ::fcntl(device, F_SETFL, O_NONBLOCK) != 0)
+            reason = "the card does not start";
+    }
+    ~StalledCard() { letGo(); }
+    StalledCard(const StalledCard&) = delete;
+    StalledCard& operator=(const StalledCard&) = delete;
+
+    QString why() const { return reason; }
+    QString path() const { return where; }
+
+    // Whether a thread of this process asked the card for anything since it was mounted. Its calls are
+    // left waiting.
+    bool asked()
+    {
+        while (device >= 0) {
+            const ssize_t size = ::read(device, buffer.data(), buffer.size());
+            if (size < 0 && errno == EINTR)
+                continue;
+            if (size < ssize_t(sizeof(fuse_in_header)))
+                break;
+            fuse_in_header in;
+            std::memcpy(&in, buffer.data(), sizeof in);
+            if (in.opcode == FUSE_FORGET || in.opcode == FUSE_BATCH_FORGET || in.opcode == FUSE_INTERRUPT)
+                continue;
+            if (QFileInfo::exists(QString("/proc/self/task/%1").arg(in.pid)))
+                ++requests;
+            else
+                answer(in.unique, -EIO, nullptr, 0);
+        }
+        return requests > 0;
+    }
+
+    // Ends every call waiting on the card (it fails) and unmounts it.
+    void letGo()
+    {
+        if (device >= 0)
+            ::close(device);
+        device = -1;
+        if (mounted)
+            ::umount2(QFile::encodeName(where).constData(), MNT_DETACH);
+        mounted = false;
+        if (made)
+            QDir().rmdir(where);
+        made = false;
+    }
+
+private:
+    bool answerStart()
+    {
+        const ssize_t size = ::read(device, buffer.data(), buffer.size());
+        fuse_in_header in;
+        if (size < ssize_t(sizeof in + sizeof(fuse_init_in)))
+            return false;
+        std::memcpy(&in, buffer.data(), sizeof in);
+        fuse_init_in start;
+        std::memcpy(&start, buffer.data() + sizeof in, sizeof start);
+        if (in.opcode != FUSE_INIT)
+            return false;
+        fuse_init_out out = {};
+        out.major = FUSE_KERNEL_VERSION;
+        out.minor = FUSE_KERNEL_MINOR_VERSION;
+        out.max_readahead = start.max_readahead;
+        out.max_write = 4096;
+        out.time_gran = 1;
+        return answer(in.unique, 0, &out, sizeof out);
+    }
+
+    bool answer(uint64_t unique, int error, const void* body, size_t size)
+    {
+        std::vector<char> reply(sizeof(fuse_out_header) + size);
+        const fuse_out_header out = {uint32_t(reply.size()), error, unique};
+        std::memcpy(reply.data(), &out, sizeof out);
+        if (size)
+            std::memcpy(reply.data() + sizeof out, body, size);
+        return ::write(device, reply.data(), reply.size()) == ssize_t(reply.size());
+    }
+
+    const QString where;
+    std::vector<char> buffer;
+    QString reason;
+    int device = -1;
+    bool made = false;
+    bool mounted = false;
+    int requests = 0;
+};
+
+// Runs some work on a thread of its own, which may wait on a stalled card. When it goes, it lets the
+// card go, so that the work ends, and waits for it.
+class OnItsOwnThread
+{
+public:
+    OnItsOwnThread(StalledCard& card, std::function<void()> work)
+        : card(card), thread(QThread::create([this, work] {
+              work();
+              finished = true;
+          }))
+    {
+        thread->start();
+    }
+    ~OnItsOwnThread()
+    {
+        card.letGo();
+        thread->wait();
+    }
+
+    bool done() const { return finished; }
+
+private:
+    StalledCard& card;
+    std::atomic_bool finished{false};
+    const std::unique_ptr<QThread> thread;
+};
 
 } // namespace
 
@@ -92,6 +249,8 @@ private:
         return ids;
     }
 
+    // The camera's folder beside the pictures, where a card is mounted and rescued files are searched for.
+    static QString cardFolder() { return QDir::cleanPath(QFileInfo(pictures()).absolutePath() + "/DCIM"); }
     // The files' folder with its links resolved, as a save keeps the paths in it.
     QString filesRoot() const { return QFileInfo(files.path()).canonicalFilePath(); }
     // Where rescued files are searched for, and so where they must be.
@@ -558,49 +717,38 @@ private slots:
         QCOMPARE(segmentList.at(0).toMap().value("photo_path").toString(), d);
     }
 
-    // The list names a photo's file only where it opens as the upload would open it: a file gone (a sent
-    // photo's card cleared), a link or a pipe put in its place, or a folder, lists the photo without a
-    // path, as one to fetch, and nothing waits on a pipe. The row keeps its path and its mark.
-    void listedPathIsAFileAtHand_data()
+    // The list is built from the rows alone, so a screen that asks for it on the GUI thread never waits
+    // on a card whose reader stalls: it gives each photo's path as recorded, and whether the server has
+    // its picture (to be fetched where the device's cannot be shown). The card is asked for nothing.
+    void listBuiltWithTheCardStalled()
     {
-        QTest::addColumn<QString>("file"); // what stands under the row's path
-        QTest::addColumn<bool>("listed");
-        QTest::newRow("the file") << "file" << true;
-        QTest::newRow("nothing: the file deleted") << "none" << false;
-        QTest::newRow("a link to a picture") << "link" << false;
-        QTest::newRow("a pipe") << "pipe" << false;
-        QTest::newRow("a folder") << "folder" << false;
-    }
-    void listedPathIsAFileAtHand()
-    {
-        QFETCH(QString, file);
-        QFETCH(bool, listed);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString root = QFileInfo(dir.path()).canonicalFilePath();
-        const QString path = root + "/IMG_1.jpg";
-        std::unique_ptr<testutils::NamedPipe> pipe;
-        if (file == "file")
-            QVERIFY(!makeFile("IMG_1.jpg", 5, root).isEmpty());
-        else if (file == "link")
-            QVERIFY(QFile::link(makeFile("elsewhere.jpg", 5, root), path));
-        else if (file == "pipe")
-            QVERIFY((pipe = std::make_unique<testutils::NamedPipe>(path))->isMade());
-        else if (file == "folder")
-            QVERIFY(QDir().mkpath(path));
-        // A photo sent, and one of the device's only: neither shows a file the device does not have.
-        QVERIFY(f.exec("insert into node_photos(code,code_node,geom,dt_exec,id_master,photo_path,bin_sent) "
-                       "values('ab_P1','ab_N1',?,'2024-01-10',5,?,1),('ab_P2','ab_N1',?,'2024-01-11',0,?,0)",
-                       {kPoint, path, kPoint, path}));
+        StalledCard card(cardFolder());
+        if (!card.why().isEmpty())
+            QSKIP(qPrintable(card.why()));
+        const QString path = card.path() + "/IMG_%1.jpg";
+        // ab_P1 sent; ab_P2 taken on the device; ab_P3 a record the server knows, its file not sent;
+        // ab_P4 on the server only; ab_P5 no record on the server, no file.
+        QVERIFY(f.exec(
+            "insert into node_photos(code,code_node,geom,dt_exec,id_master,photo_path,bin_sent) "
+            "values('ab_P1','ab_N1','{}','2024-01-11',5,?,1),('ab_P2','ab_N1','{}','2024-01-12',0,?,0),"
+            "('ab_P3','ab_N1','{}','2024-01-13',6,?,0),('ab_P4','ab_N1','{}','2024-01-14',7,NULL,0),"
+            "('ab_P5','ab_N1','{}','2024-01-15',NULL,NULL,0)",
+            {path.arg(1), path.arg(2), path.arg(3)}));
         f.model->setCurrentPhotoMode(1);
-        const QVariantList list = f.model->getPhotoList(QString(), QString(), "ab_N1");
-        QCOMPARE(list.size(), 2);
-        for (const QVariant& photo : list)
-            QCOMPARE(photo.toMap().value("photo_path").toString(), listed ? path : QString(""));
-        if (pipe)
-            QVERIFY2(!pipe->wasWaitedOn(), "the list waited on the pipe");
-        QCOMPARE(f.scalar("select group_concat(photo_path||' '||bin_sent, ',') from node_photos").toString(),
-                 path + " 1," + path + " 0");
+        QVariantList list;
+        OnItsOwnThread listing(card, [&] { list = f.model->getPhotoList(QString(), QString(), "ab_N1"); });
+        QVERIFY(QTest::qWaitFor([&] { return listing.done() || card.asked(); }, testutils::untilTestLimit));
+        QVERIFY2(!card.asked(), "the list asked the stalled card for a photo's file");
+        QStringList rows;
+        for (const QVariant& photo : qAsConst(list)) {
+            const QVariantMap row = photo.toMap();
+            rows << QString("%1 %2 %3")
+                        .arg(row.value("code").toString(),
+                             QString(row.value("photo_path").toString()).replace(card.path(), "<card>"),
+                             row.value("sent").toBool() ? "sent" : "not sent");
+        }
+        QCOMPARE(rows, QStringList({"ab_P1 <card>/IMG_1.jpg sent", "ab_P2 <card>/IMG_2.jpg not sent",
+                                    "ab_P3 <card>/IMG_3.jpg not sent", "ab_P4  sent", "ab_P5  not sent"}));
     }
 
     void deleteAnswers_data()
@@ -839,6 +987,54 @@ private slots:
         QVERIFY2(named.at(0).contains('"' + lost + '"') && named.at(0).contains(reason) &&
                      (rescued || named.at(0).contains("\"ab_P5\"")),
                  qPrintable(named.at(0)));
+    }
+
+    // The transfer list opens the files once it let the store go: while a file on a card whose reader
+    // stalls is being opened, another operation takes the store. A file the card then fails is left out,
+    // or listed without a path for the export, as one that does not open.
+    void transferListOpensFilesWithTheStoreFree_data()
+    {
+        QTest::addColumn<bool>("onlyNotSent");
+        QTest::addColumn<bool>("rescued");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("upload list, a photo's file") << true << false << QStringList();
+        QTest::newRow("export list, a photo's file") << false << false << QStringList{"0|ab_P1|ab_N1|"};
+        QTest::newRow("a rescued file") << true << true << QStringList();
+    }
+    void transferListOpensFilesWithTheStoreFree()
+    {
+        QFETCH(bool, onlyNotSent);
+        QFETCH(bool, rescued);
+        QFETCH(QStringList, entries);
+        StalledCard card(cardFolder());
+        if (!card.why().isEmpty())
+            QSKIP(qPrintable(card.why()));
+        const QString path = card.path() + "/IMG_1.jpg";
+        if (rescued) {
+            QVERIFY(f.exec("insert into rescue(project,tbl,code,ntt,dt_exec,filesize) "
+                           "values(57,0,'ab_P7','ab_N1','20240101',10)"));
+            QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,10,'20240101','',0)",
+                           {path}));
+        } else {
+            QVERIFY(
+                f.exec("insert into node_photos(code,code_node,geom,dt_exec,id_master,photo_path,bin_sent) "
+                       "values('ab_P1','ab_N1',?,'2024-01-10',5,?,0)",
+                       {kPoint, path}));
+        }
+        bool built = false;
+        OnItsOwnThread building(card, [&] { built = f.model->getToSendPhotos(onlyNotSent); });
+        QVERIFY(QTest::qWaitFor([&] { return building.done() || card.asked(); }, testutils::untilTestLimit));
+        QVERIFY2(card.asked(), "the list did not open the file");
+        int counted = -1;
+        OnItsOwnThread counting(card, [&] { counted = f.model->countNodePhotos("ab_N1"); });
+        QVERIFY(QTest::qWaitFor([&] { return counting.done() || f.model->gate().waitingCount() > 0; },
+                                testutils::untilTestLimit));
+        QVERIFY2(counting.done(), "the store was held while a file on the card was being opened");
+        QCOMPARE(counted, rescued ? 0 : 1);
+        card.letGo();
+        QVERIFY(QTest::qWaitFor([&] { return building.done(); }, testutils::untilTestLimit));
+        QVERIFY(built);
+        QCOMPARE(listed(card.path()), entries);
     }
 
     // Every pair of a missing photo and a local file of its size is one entry, until it is marked.

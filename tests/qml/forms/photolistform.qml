@@ -164,7 +164,7 @@ Item {
         function loads(address) {
             probe.source = ""
             probe.source = address
-            tryVerify(function() { return probe.status !== Image.Loading })
+            tryVerify(function() { return probe.status !== Image.Loading }, root.untilTestLimit)
             return probe.status === Image.Ready
         }
 
@@ -195,21 +195,21 @@ Item {
             verify(control("btnFile").visible)
             verify(control("btnCamera").visible)
             verify(findChild(rowItem(0), "photoDelete").visible)
-            tryCompare(awesome, "loaded", true)
+            tryCompare(awesome, "loaded", true, root.untilTestLimit)
             compare(control("btnFile").text, "\uf07c")
             compare(control("btnCamera").text, "\uf067")
             compare(findChild(rowItem(0), "photoDelete").text, "\uf1f8")
         }
 
         // A photo's thumbnail is read off the GUI thread through the photo provider, decoded within the
-        // 240 pixels it asks for; a picture larger than a camera makes shows as failed. A pipe in place of
-        // the photo's file is no file of it: the photo shows as one to fetch, at once.
+        // 240 pixels it asks for; a picture larger than a camera makes shows as failed, and so does a pipe
+        // in place of the photo's file, at once.
         function test_thumbnailReadAtItsSize_data() {
             return [
                 { tag: "camera photo", width: 4032, height: 3024, status: Image.Ready, decoded: [240, 180] },
                 { tag: "upright camera photo", width: 3024, height: 4032, status: Image.Ready, decoded: [180, 240] },
                 { tag: "larger than a camera makes", width: 20001, height: 2, status: Image.Error },
-                { tag: "a pipe in place of the file", pipe: true, status: Image.Ready }
+                { tag: "a pipe in place of the file", pipe: true, status: Image.Error }
             ]
         }
 
@@ -221,15 +221,11 @@ Item {
             open(1, "N_PRJ")
             var image = thumbnail(0)
             verify(image.asynchronous)
-            if (data.pipe) {
-                compare(String(image.source), notSync)
-            } else {
-                verify(String(image.source).indexOf("image://photo/") === 0, String(image.source))
-                compare(photoHelper.providedPath(image.source), picture)
-            }
+            verify(String(image.source).indexOf("image://photo/") === 0, String(image.source))
+            compare(photoHelper.providedPath(image.source), picture)
             tryCompare(image, "status", data.status, root.untilTestLimit)
             if (data.pipe) {
-                verify(!photoHelper.removePipes(), "the list waited on the pipe")
+                verify(!photoHelper.removePipes(), "the thumbnail waited on the pipe")
             } else if (data.status === Image.Ready) {
                 compare(image.implicitWidth, data.decoded[0])
                 compare(image.implicitHeight, data.decoded[1])
@@ -345,7 +341,7 @@ Item {
             compare(photoHelper.localPath(dialog.folder), form.chooserFolder)
             // The chooser lists the folder through a model it makes in the background; closed before
             // that model exists, the chooser would leave it behind.
-            tryVerify(function() { return chooserListing(dialog) }, 10000)
+            tryVerify(function() { return chooserListing(dialog) }, root.untilTestLimit)
             dialog.close()
         }
 
@@ -382,7 +378,8 @@ Item {
             // The placeholder first, then the photo itself.
             compare(String(thumbnail(0).source), loading)
             compare(previewSpy.count, 0)
-            tryVerify(function() { return photoHelper.providedPath(thumbnail(0).source) !== "" }, 10000)
+            tryVerify(function() { return photoHelper.providedPath(thumbnail(0).source) !== "" },
+                      root.untilTestLimit)
             var path = fixture.value("select photo_path from node_photos where code='ab_P1'")
             verify(/\/Pictures\/corvan\/31\/n_ab_P1\.jpg$/.test(path), path)
             verify(photoHelper.exists(path))
@@ -394,29 +391,40 @@ Item {
             compare(photoHelper.photoRequests(), 1)
         }
 
-        // A photo sent whose file is gone from the device (its card cleared) shows as one to fetch, not as
-        // a broken picture, and pressed, it is fetched from the server as one that never had a file here.
+        // A photo sent whose file is gone from the device (its card cleared), or whose file is no picture,
+        // shows as one to fetch once its thumbnail could not read it, not as a broken picture, and pressed,
+        // it is fetched from the server as one that never had a file here.
         function test_sentPhotoWithoutItsFileFetchedWhenPressed_data() {
             return [
                 { tag: "node photo", mode: 1, record: "N_PRJ", name: "n_ab_P1.jpg" },
-                { tag: "segment photo", mode: 2, record: "S_PRJ", name: "t_ab_P1.jpg" }
+                { tag: "segment photo", mode: 2, record: "S_PRJ", name: "t_ab_P1.jpg" },
+                { tag: "node photo, a pipe in place of its file", mode: 1, record: "N_PRJ", name: "n_ab_P1.jpg",
+                  pipe: true }
             ]
         }
 
         function test_sentPhotoWithoutItsFileFetchedWhenPressed(data) {
-            var kept = photoHelper.picture("IMG_1.jpg", 64, 48)
-            var gone = kept.substring(0, kept.lastIndexOf("/")) + "/IMG_2.jpg"
-            verify(!photoHelper.exists(gone))
+            var gone = ""
+            if (data.pipe) {
+                gone = photoHelper.pipe("IMG_2.jpg")
+                verify(gone !== "")
+            } else {
+                var kept = photoHelper.picture("IMG_1.jpg", 64, 48)
+                gone = kept.substring(0, kept.lastIndexOf("/")) + "/IMG_2.jpg"
+                verify(!photoHelper.exists(gone))
+            }
             addPhoto(data.mode, data.record, "ab_P1", "2024-02-01", gone, 5)
             verify(fixture.exec("update " + table(data.mode) + " set bin_sent=1"))
             photoHelper.servePhoto("ab_P1", 80, 60)
             open(data.mode, data.record)
-            compare(String(thumbnail(0).source), notSync)
+            // The list opens no file: its thumbnail, reading it off the GUI thread, learns it cannot.
+            tryCompare(thumbnail(0), "source", notSync, root.untilTestLimit)
             tryCompare(thumbnail(0), "status", Image.Ready, root.untilTestLimit)
             mouseClick(thumbnail(0))
             compare(String(thumbnail(0).source), loading)
             compare(previewSpy.count, 0)
-            tryVerify(function() { return photoHelper.providedPath(thumbnail(0).source) !== "" }, 10000)
+            tryVerify(function() { return photoHelper.providedPath(thumbnail(0).source) !== "" },
+                      root.untilTestLimit)
             var path = fixture.value("select photo_path from " + table(data.mode) + " where code='ab_P1'")
             compare(path.substring(path.lastIndexOf("/Pictures/")), "/Pictures/corvan/31/" + data.name)
             verify(photoHelper.exists(path))
@@ -424,6 +432,40 @@ Item {
             tryCompare(thumbnail(0), "status", Image.Ready, root.untilTestLimit)
             compare(fixture.value("select bin_sent from " + table(data.mode) + " where code='ab_P1'"), 1)
             compare(photoHelper.photoRequests(), 1)
+            verify(!photoHelper.removePipes(), "the thumbnail waited on the pipe")
+        }
+
+        // A photo not sent has its picture on the device only: where its file is gone, or its row names
+        // none, whatever the server holds under its code is another picture. It shows no cloud but a
+        // picture that cannot be shown, and a press asks the server for nothing.
+        function test_unsentPhotoWithoutItsFileShowsNoCloud_data() {
+            return [
+                { tag: "taken on the device, its file gone", gone: true, idMaster: 0, status: Image.Error },
+                { tag: "record on the server, its file not sent and gone", gone: true, idMaster: 5,
+                  status: Image.Error },
+                { tag: "taken on the device, no file recorded", gone: false, idMaster: 0, status: Image.Null }
+            ]
+        }
+
+        function test_unsentPhotoWithoutItsFileShowsNoCloud(data) {
+            var path = null
+            if (data.gone) {
+                var kept = photoHelper.picture("IMG_1.jpg", 64, 48)
+                path = kept.substring(0, kept.lastIndexOf("/")) + "/IMG_2.jpg"
+                verify(!photoHelper.exists(path))
+            }
+            addPhoto(1, "N_PRJ", "ab_P1", "2024-02-01", path, data.idMaster)
+            photoHelper.servePhoto("ab_P1", 80, 60)
+            open(1, "N_PRJ")
+            verify(String(thumbnail(0).source) !== notSync, String(thumbnail(0).source))
+            tryCompare(thumbnail(0), "status", data.status, root.untilTestLimit)
+            verify(String(thumbnail(0).source) !== notSync, String(thumbnail(0).source))
+            mouseClick(thumbnail(0))
+            verify(String(thumbnail(0).source) !== loading)
+            compare(form.fetchCode, "")
+            compare(previewSpy.count, 0)
+            compare(photoHelper.photoRequests(), 0)
+            compare(fixture.value("select photo_path from node_photos where code='ab_P1'"), path)
         }
 
         function test_failedFetchShowsTheServerPhotoAgain_data() {
@@ -440,14 +482,15 @@ Item {
             for (var press = 1; press <= 2; ++press) {
                 mouseClick(thumbnail(0))
                 compare(String(thumbnail(0).source), loading)
-                tryVerify(function() { return photoHelper.photoRequests() === press }, 10000)
+                tryVerify(function() { return photoHelper.photoRequests() === press }, root.untilTestLimit)
                 tryCompare(thumbnail(0), "source", notSync, root.untilTestLimit)
                 compare(fixture.value("select photo_path from node_photos where code='ab_P1'"), null)
             }
             // Once the server has the photo, the next press fetches it.
             photoHelper.servePhoto("ab_P1", 80, 60)
             mouseClick(thumbnail(0))
-            tryVerify(function() { return photoHelper.providedPath(thumbnail(0).source) !== "" }, 10000)
+            tryVerify(function() { return photoHelper.providedPath(thumbnail(0).source) !== "" },
+                      root.untilTestLimit)
             compare(photoHelper.photoRequests(), 3)
             verify(photoHelper.exists(fixture.value("select photo_path from node_photos where code='ab_P1'")))
         }
