@@ -13,6 +13,7 @@
 #include "HoldingChild.h"
 #include "KmlWriter.h"
 #include "LogCapture.h"
+#include "OrdinaryUser.h"
 #include "ShapefileLayer.h"
 #include "StagedFiles.h"
 #include "TestLimit.h"
@@ -1387,19 +1388,10 @@ void TstStagedFiles::copiesAsOneSet()
 // why.
 void TstStagedFiles::dropFolder()
 {
-    // As root every folder can be read: the export runs as an ordinary user, in a user namespace of its
-    // own where root's files are its own.
-    QStringList wrapper;
-    if (::geteuid() == 0) {
-        wrapper = QStringList{"unshare", "--user", "--map-user=1000", "--map-group=1000"};
-        QProcess probe;
-        probe.setProcessChannelMode(QProcess::MergedChannels);
-        probe.start(wrapper.first(), wrapper.mid(1) + QStringList{"true"});
-        if (!probe.waitForFinished(testutils::untilTestLimit) || probe.exitStatus() != QProcess::NormalExit ||
-            probe.exitCode() != 0)
-            QSKIP(qPrintable("no user namespace for an ordinary user: " +
-                             QString::fromLocal8Bit(probe.readAll())));
-    }
+    // As root every folder can be read: the export runs as an ordinary user.
+    const QString why = testutils::noOrdinaryUser();
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString drop = dir.filePath("consegne");
@@ -1411,11 +1403,8 @@ void TstStagedFiles::dropFolder()
     // The child stages the file, says it holds it, and commits at once.
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList own{QCoreApplication::applicationFilePath(), "--child", "hold", drop, name};
-    if (wrapper.isEmpty())
-        child.start(own.first(), own.mid(1));
-    else
-        child.start(wrapper.first(), wrapper.mid(1) + own);
+    testutils::startAsOrdinaryUser(child, QCoreApplication::applicationFilePath(),
+                                   {"--child", "hold", drop, name});
     QVERIFY(child.waitForStarted(testutils::untilTestLimit));
     child.write("commit\n");
     child.closeWriteChannel();

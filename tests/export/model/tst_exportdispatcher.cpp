@@ -5,6 +5,7 @@
 
 #include "ExportFixture.h"
 #include "KilledChild.h"
+#include "OrdinaryUser.h"
 #include "PhotoToSend.h"
 #include "StagedFiles.h"
 #include "TestLimit.h"
@@ -65,32 +66,14 @@ int stagedPhotoChild(const QString& home, const QString& folder, bool subfolder,
     return 0;
 }
 
-// Why no ordinary user can be had here; empty when one can: this test's own user where it is not root,
-// else one of a user namespace that maps it onto root's files and leaves it no right over anyone else's.
-QString noOrdinaryUser()
-{
-    if (::geteuid() != 0)
-        return QString();
-    QProcess probe;
-    probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start("unshare", {"--user", "--map-user=1000", "--map-group=1000", "true"});
-    const bool ran = probe.waitForFinished(testutils::untilTestLimit) &&
-                     probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-    return ran ? QString()
-               : "no user namespace for an ordinary user: " + QString::fromLocal8Bit(probe.readAll());
-}
-
-// Runs the child with `args` as that ordinary user: its exit code, -1 when it did not end; `log` gets what
+// Runs the child with `args` as an ordinary user: its exit code, -1 when it did not end; `log` gets what
 // it wrote.
 int runAsOrdinaryUser(const QStringList& args, QString& log)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList own{QCoreApplication::applicationFilePath(), "--child"};
-    if (::geteuid() == 0)
-        child.start("unshare", QStringList{"--user", "--map-user=1000", "--map-group=1000"} + own + args);
-    else
-        child.start(own.first(), own.mid(1) + args);
+    testutils::startAsOrdinaryUser(child, QCoreApplication::applicationFilePath(),
+                                   QStringList("--child") + args);
     const bool ended = child.waitForFinished(testutils::untilTestLimit);
     log = QString::fromLocal8Bit(child.readAll());
     return ended && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
@@ -238,7 +221,7 @@ void TstExportDispatcher::subfolderReused()
 // failure: the export succeeds, with a warning that says why, and the next one finds the sub-folder.
 void TstExportDispatcher::subfolderInADropFolder()
 {
-    const QString why = noOrdinaryUser();
+    const QString why = testutils::noOrdinaryUser();
     if (!why.isEmpty())
         QSKIP(qPrintable(why));
     QVERIFY(f.exec("update net_reference set descr='Rilievo'"));

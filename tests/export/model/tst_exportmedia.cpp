@@ -8,6 +8,7 @@
 
 #include "ExportFixture.h"
 #include "FuseMounts.h"
+#include "OrdinaryUser.h"
 #include "TestLimit.h"
 #include "export/ExportReaders.h"
 #include "export/HoldingChild.h"
@@ -41,26 +42,12 @@ int exportChild(const QString& home, int format, const QString& folder, bool sub
     return 0;
 }
 
-// This test program run as user 1000 of a user namespace of its own, which maps it onto root: root's
-// files and mounts are its own, and it has no rights over anyone else's.
+// This test program's child run as an ordinary user.
 void startAsOrdinaryUser(QProcess& process, const QStringList& args)
 {
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start("unshare", QStringList{"--user", "--map-user=1000", "--map-group=1000",
-                                         QCoreApplication::applicationFilePath(), "--child"} +
-                                 args);
-}
-
-// Why no ordinary user can be had here; empty when one can.
-QString noOrdinaryUser()
-{
-    QProcess probe;
-    probe.start("unshare", {"--user", "--map-user=1000", "--map-group=1000", "true"});
-    const bool ran = probe.waitForFinished(testutils::untilTestLimit) &&
-                     probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-    return ran ? QString()
-               : "no user namespace for an ordinary user: " +
-                     QString::fromLocal8Bit(probe.readAllStandardError());
+    testutils::startAsOrdinaryUser(process, QCoreApplication::applicationFilePath(),
+                                   QStringList("--child") + args);
 }
 
 QStringList entries(const QString& folder, QDir::Filters filters)
@@ -148,7 +135,7 @@ private slots:
         QString why =
             fusemounts::noneAvailable({Kind::ExfatUmask022, Kind::ExfatUmask000, Kind::Ntfs, Kind::Fat32});
         if (why.isEmpty())
-            why = noOrdinaryUser();
+            why = testutils::noOrdinaryUser();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
         QVERIFY(f.setUp());
