@@ -29,11 +29,19 @@ tree_of() {
     done
     echo "${tree[@]}"
 }
+# Whether the process $1 still runs (an ended one whose parent has not yet collected it does not).
+runs() {
+    local line
+    read -r line 2>/dev/null </proc/"$1"/stat || return 1
+    line=${line##*) }
+    [ "${line%% *}" != Z ]
+}
 # Ends what run.sh waits for, and all under it, with SIGTERM: the application quits as from its menu.
-# They are stopped first, until no new one appears, so that none starts another unseen meanwhile.
+# They are stopped first, until no new one appears, so that none starts another unseen meanwhile; run.sh
+# goes on once every one has ended (a compiler may end after its parents).
 end_current() {
     [ -n "$current" ] || return 0
-    local seen= now
+    local seen= now pid
     while now=$(tree_of "$current") && [ "$now" != "$seen" ]; do
         kill -STOP $now 2>/dev/null || true
         seen=$now
@@ -41,6 +49,11 @@ end_current() {
     kill -TERM $seen 2>/dev/null || true
     kill -CONT $seen 2>/dev/null || true
     wait "$current" 2>/dev/null || true
+    for pid in $seen; do
+        while runs "$pid"; do
+            sleep 0.1
+        done
+    done
     current=
 }
 server_pid=

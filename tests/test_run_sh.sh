@@ -92,24 +92,18 @@ os.execvp("bash", ["bash"] + sys.argv[1:])' "$top/scripts/run.sh" > "$work/outpu
     fi
     # Without the shell's line on a job ended by a signal.
     { wait "$pid"; } 2>/dev/null
-    local got=$? cmdline
-    local said=
-    local left
-    while left=$(left_running) && [ -n "$left" ]; do
-        if [ -z "$said" ]; then
-            echo "$name: still running after run.sh ended:"
-            for cmdline in $left; do
-                tr '\0' ' ' 2>/dev/null <"$cmdline" && echo
-            done
-            said=yes
-        fi
-        sleep 0.05
-    done
-    if [ "$got" -ne "$want" ]; then
-        echo "FAIL: $name: exit status $got, expected $want: $(cat "$work/output")"
+    local got=$? cmdline left
+    left=$(left_running)
+    if [ -n "$left" ]; then
+        echo "FAIL: $name: still running after run.sh ended:"
+        for cmdline in $left; do
+            tr '\0' ' ' 2>/dev/null <"$cmdline" && echo
+            cmdline=${cmdline#/proc/}
+            kill -KILL "${cmdline%/cmdline}" 2>/dev/null
+        done
         failed=1
-    elif [ -n "$said" ]; then
-        echo "FAIL: $name: what run.sh started ended only after it"
+    elif [ "$got" -ne "$want" ]; then
+        echo "FAIL: $name: exit status $got, expected $want: $(cat "$work/output")"
         failed=1
     elif [ "$hold" = - ] && ! grep -qx 'TERM\|INT\|HUP' "$work/app.ended" 2>/dev/null; then
         echo "FAIL: $name: the application was not ended by a signal it handles"
