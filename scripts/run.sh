@@ -1,12 +1,94 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and starts the application. A build without a production
 # server host also starts the sample server (a sample project on 127.0.0.1) and points the application
-# at it; both stop together.
+# at it. However run.sh ends (the application quits, Ctrl-C, a closed terminal, a signal to its process
+# id), what it started ends with it: the build, the application and the sample server.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/scripts/common.sh"
+
+# What run.sh waits for: the build, then the application. Each runs in the background while run.sh
+# waits, so that a signal reaches run.sh at once rather than when the build or the application ends.
+current=
+# The process $1 and those under it (a build's compilers are grandchildren of run.sh's child), parents
+# first, read from /proc.
+tree_of() {
+    local -A children=()
+    local stat line pid fields
+    for stat in /proc/[0-9]*/stat; do
+        read -r line 2>/dev/null <"$stat" || continue
+        pid=${line%% *}
+        # The fields after the program's name, which may hold blanks and parentheses: state, parent.
+        read -ra fields <<<"${line##*) }"
+        children[${fields[1]}]+=" $pid"
+    done
+    local tree=("$1") i=0
+    while [ "$i" -lt "${#tree[@]}" ]; do
+        tree+=(${children[${tree[$i]}]:-})
+        i=$((i + 1))
+    done
+    echo "${tree[@]}"
+}
+# Whether the process $1 still runs (an ended one whose parent has not yet collected it does not).
+runs() {
+    local line
+    read -r line 2>/dev/null </proc/"$1"/stat || return 1
+    line=${line##*) }
+    [ "${line%% *}" != Z ]
+}
+# Ends what run.sh waits for, and all under it, with SIGTERM: the application quits as from its menu.
+# They are stopped first, until no new one appears, so that none starts another unseen meanwhile; run.sh
+# goes on once every one has ended (a compiler may end after its parents).
+end_current() {
+    [ -n "$current" ] || return 0
+    local seen= now pid
+    while now=$(tree_of "$current") && [ "$now" != "$seen" ]; do
+        kill -STOP $now 2>/dev/null || true
+        seen=$now
+    done
+    kill -TERM $seen 2>/dev/null || true
+    kill -CONT $seen 2>/dev/null || true
+    wait "$current" 2>/dev/null || true
+    for pid in $seen; do
+        while runs "$pid"; do
+            sleep 0.1
+        done
+    done
+    current=
+}
+server_pid=
+stop_server() {
+    [ -n "$server_pid" ] || return 0
+    # The server stops when its standard input closes.
+    exec {server_in}>&-
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=
+}
+# Ended by a signal: what runs ends first, then run.sh, by the same signal, as its caller expects.
+ended_by() {
+    trap '' INT TERM HUP
+    end_current
+    stop_server
+    trap - EXIT "$1"
+    kill -s "$1" $$
+    exit $((128 + $(kill -l "$1")))
+}
+for signal in INT TERM HUP; do
+    trap "ended_by $signal" "$signal"
+done
+trap stop_server EXIT
+# Runs a command in the background and waits for it; its status.
+run() {
+    "$@" &
+    current=$!
+    local status=0
+    wait "$current" || status=$?
+    current=
+    return "$status"
+}
+
 # The application alone: no tests, no benchmarks.
-KPX_BUILD_TARGET=vindo kpx_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKPX_SANITIZE=OFF \
+KPX_BUILD_TARGET=vindo run kpx_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKPX_SANITIZE=OFF \
     -DKPX_BUILD_TESTS=OFF -DKPX_BUILD_BENCH=OFF
 app="$top/build/app/vindo"
 # A running application holds the lock of its lock folder in the data folder (only its user may open it
@@ -48,16 +130,10 @@ coproc SERVER { exec /usr/bin/python3 "$top/tests/server/sample_project.py" serv
     --ca "$sample/authority" --workdir "$sample/run"; }
 server_pid=$SERVER_PID
 server_in=${SERVER[1]}
-stop_server() {
-    # The server stops when its standard input closes.
-    exec {server_in}>&-
-    wait "$server_pid" 2>/dev/null || true
-}
-trap stop_server EXIT
 read -r ready port <&"${SERVER[0]}" || true
 if [ "${ready:-}" != READY ]; then
     echo "run.sh: the sample server did not start" >&2
     exit 1
 fi
 echo "Sample server on https://127.0.0.1:$port: log in with the user and password above."
-VINDO_SAMPLE_SERVER="https://127.0.0.1:$port" "$app" "$@"
+VINDO_SAMPLE_SERVER="https://127.0.0.1:$port" run "$app" "$@"

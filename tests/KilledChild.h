@@ -28,7 +28,7 @@ public:
     {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished(10000);
+            process.waitForFinished(10000); // the killed child's end: the test is over
         }
     }
 
@@ -64,6 +64,7 @@ public:
     // still running and has been killed.
     bool killAt(qint64 ms)
     {
+        // The moment of the kill is what the test chooses, not a wait for something.
         const qint64 left = ms - sinceMark.elapsed();
         if (left > 0)
             process.waitForFinished(int(left));
@@ -82,7 +83,7 @@ public:
         for (;;) {
             if (seen())
                 return killAt(0);
-            if (process.waitForFinished(2))
+            if (process.waitForFinished(2)) // a look every 2 ms, for as long as it takes
                 return false;
         }
     }

@@ -4,6 +4,7 @@
 // needs: closed, open on an empty file, with the schema, or with the schema and the installation
 // prefix "ab". The schema is made once per test program and copied for the tests after.
 
+#include "TestLimit.h"
 #include "TestUtils.h"
 #include "VivIvodo.h"
 
@@ -40,7 +41,7 @@ public:
             *taken = true;
         });
         probe->start();
-        if (!probe->wait(5000))
+        if (!probe->wait(testutils::untilTestLimit))
             return false; // the probe stays blocked: leak it rather than destroy a running thread
         delete probe;
         return *taken;

@@ -5,8 +5,9 @@
 
 namespace testutils {
 
-// A day, for QSignalSpy::wait, QTest::qWaitFor, QTRY_*_WITH_TIMEOUT and QProcess's waits: far past any
-// test's limit, and twice it still fits an int, as QTRY_* takes it.
+// A day, for QSignalSpy::wait, QTest::qWaitFor, QTRY_*_WITH_TIMEOUT and QProcess's waits, and for the
+// QML tests' tryCompare and tryVerify (tests/qml/QuickSetup.h gives it to them by the same name): far
+// past any test's limit, and twice it still fits an int, as QTRY_* takes it.
 constexpr int untilTestLimit = 24 * 3600 * 1000;
 
 } // namespace testutils

@@ -60,6 +60,8 @@ public:
     {
         if (proc.state() == QProcess::NotRunning)
             return;
+        // A grace before the kill, and a wait for the killed server: what the test asked of it is done,
+        // and a server that ends slowly changes nothing of the outcome.
         proc.closeWriteChannel();
         if (!proc.waitForFinished(5000)) {
             proc.kill();

@@ -37,7 +37,8 @@ public:
     {
         if (proc.state() == QProcess::NotRunning)
             return;
-        // The server stops when its standard input closes, as at the end of run.sh.
+        // The server stops when its standard input closes, as at the end of run.sh. A grace before the
+        // kill, and a wait for the killed server: the test is done with it.
         proc.closeWriteChannel();
         if (!proc.waitForFinished(5000)) {
             proc.kill();

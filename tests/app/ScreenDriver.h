@@ -151,12 +151,12 @@ public:
         auto* item = qobject_cast<QQuickItem*>(findNamed(message(), button));
         QVERIFY(item);
         shell.click(item);
-        QTRY_VERIFY(!message()->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!message()->property("visible").toBool(), untilTestLimit);
     }
     void closeMessage() const
     {
         Shell::invoke(message(), "close");
-        QTRY_VERIFY(!message()->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!message()->property("visible").toBool(), untilTestLimit);
     }
 
 private:

@@ -155,7 +155,7 @@ public:
             return target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         };
         const QRectF inside(0, 0, window->width(), window->height());
-        QTRY_VERIFY(inside.contains(centre()));
+        QTRY_VERIFY_WITH_TIMEOUT(inside.contains(centre()), untilTestLimit);
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     }
 

@@ -99,12 +99,12 @@ class TstAccountScreens : public QObject
         shell->click(shell->item("optionsButton"));
         QQuickItem* item = ui->control(entry);
         QVERIFY(item);
-        QTRY_VERIFY(item->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item->isVisible(), testutils::untilTestLimit);
         ui->click(entry);
         // The menu hands the focus back to the window when it has slid out: a field clicked
         // before then would lose it.
         const QPointer<QQuickItem> entryItem(item);
-        QTRY_VERIFY(!entryItem || !entryItem->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!entryItem || !entryItem->isVisible(), testutils::untilTestLimit);
     }
 
     // The last request of an endpoint with this verb that the server answered (the first try of
@@ -349,7 +349,7 @@ void TstAccountScreens::rememberedPassword()
     QCOMPARE(setting("last_user"), QString("mario"));
     QCOMPARE(setting("remebers_pass"), QString(remember ? "Y" : "N"));
     QCOMPARE(setting("last_pass"), remember ? password : QString());
-    QTRY_COMPARE(shown.last, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(shown.last, QString(), testutils::untilTestLimit);
 
     // The next visit: the user, and the password only when remembered.
     shell->call("popStackView");
@@ -377,13 +377,13 @@ void TstAccountScreens::passwordClearedWhenLeft()
     if (way == "drawerMainMenu") {
         QObject* drawer = shell->find("drawer");
         Shell::invoke(drawer, "open");
-        QTRY_VERIFY(drawer->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(drawer->property("opened").toBool(), testutils::untilTestLimit);
         shell->click(shell->item(way));
     } else {
         ui->click(way);
     }
     QVERIFY(ui->waitForScreen("homeForm"));
-    QTRY_COMPARE(shown.last, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(shown.last, QString(), testutils::untilTestLimit);
     QVERIFY(server.requests("initLogin").isEmpty());
 }
 
@@ -462,7 +462,7 @@ void TstAccountScreens::userTilesByRole()
     QVERIFY(!tile("user_luca"));
 
     ui->click("checkHideInactive");
-    QTRY_VERIFY(tile("user_luca"));
+    QTRY_VERIFY_WITH_TIMEOUT(tile("user_luca"), testutils::untilTestLimit);
     QCOMPARE(tileIcon("luca"), QString("user-slash-solid.svg"));
     QCOMPARE(tileIcon("anna"), QString("user-shield-solid.svg"));
 }
@@ -474,7 +474,8 @@ void TstAccountScreens::editUser()
     openTile("mario");
     QVERIFY(ui->waitForScreen("userEdit"));
     QCOMPARE(shell->current()->property("title").toString(), QString("Edit Utente"));
-    QTRY_COMPARE(shell->current()->property("phase").toString(), QString("ready"));
+    QTRY_COMPARE_WITH_TIMEOUT(shell->current()->property("phase").toString(), QString("ready"),
+                              testutils::untilTestLimit);
     QCOMPARE(paramsOf(lastRequest("users", "GET")).value("user"), QString("mario"));
     QCOMPARE(ui->text("fieldUserId"), QString("mario"));
     QVERIFY(ui->property("fieldUserId", "readOnly").toBool());
@@ -501,7 +502,7 @@ void TstAccountScreens::editUser()
     // An empty password field sends no password.
     QVERIFY(!sent.contains("pass"));
     // The list read the users again.
-    QTRY_COMPARE(tileIcon("mario"), QString("user-shield-solid.svg"));
+    QTRY_COMPARE_WITH_TIMEOUT(tileIcon("mario"), QString("user-shield-solid.svg"), testutils::untilTestLimit);
     QVERIFY(tile("user_anna"));
 
     const QVariantMap stored = serverUser("mario");
@@ -530,7 +531,8 @@ void TstAccountScreens::newUser()
     QVERIFY(openUsers());
     chooseOption("optionAddUser");
     QVERIFY(ui->waitForScreen("userEdit"));
-    QTRY_COMPARE(shell->current()->property("phase").toString(), QString("ready"));
+    QTRY_COMPARE_WITH_TIMEOUT(shell->current()->property("phase").toString(), QString("ready"),
+                              testutils::untilTestLimit);
     QVERIFY(!ui->property("fieldUserId", "readOnly").toBool());
     QVERIFY(ui->checked("radioView"));
     QVERIFY(ui->checked("checkActive"));
@@ -554,7 +556,7 @@ void TstAccountScreens::newUser()
     QCOMPARE(sent.value("pass"), QString("primo accesso"));
     // No group ticked.
     QCOMPARE(sent.value("groups"), QString("CLEAR"));
-    QTRY_VERIFY(tile("user_" + id));
+    QTRY_VERIFY_WITH_TIMEOUT(tile("user_" + id), testutils::untilTestLimit);
 
     // The new user can log in with the password given.
     QVERIFY(openLogin(Shell::screen("PlainScreen.qml"), QString()));
@@ -569,7 +571,8 @@ void TstAccountScreens::failedSaveKeepsTheEditor()
     QVERIFY(openUsers());
     openTile("vera");
     QVERIFY(ui->waitForScreen("userEdit"));
-    QTRY_COMPARE(shell->current()->property("phase").toString(), QString("ready"));
+    QTRY_COMPARE_WITH_TIMEOUT(shell->current()->property("phase").toString(), QString("ready"),
+                              testutils::untilTestLimit);
     // Answered late enough that the editor is seen waiting.
     server.setReply("users", QJsonObject{{"status", 500}, {"body", "down"}, {"delay", 1.0}});
     ui->click("checkActive");
@@ -592,20 +595,20 @@ void TstAccountScreens::editGroup()
     chooseOption("optionGroups");
     QVERIFY(ui->waitForScreen("groupList"));
     QCOMPARE(shell->current()->property("title").toString(), QString("Gruppi"));
-    QTRY_VERIFY(tile("group_g1"));
+    QTRY_VERIFY_WITH_TIMEOUT(tile("group_g1"), testutils::untilTestLimit);
     QCOMPARE(tileIcon("g1"), QString("users-solid.svg"));
     QVERIFY(!tile("group_g3"));
     // The box asks the server again and then draws the tiles anew.
     QSignalSpy reread(shell->model.get(), &DBase::groupsReady);
     ui->click("checkHideInactive");
     QTRY_VERIFY_WITH_TIMEOUT(!reread.isEmpty(), testutils::untilTestLimit);
-    QTRY_VERIFY(tile("group_g3"));
+    QTRY_VERIFY_WITH_TIMEOUT(tile("group_g3"), testutils::untilTestLimit);
     QCOMPARE(tileIcon("g3"), QString("user-slash-solid.svg"));
 
     openTile("g2");
     QVERIFY(ui->waitForScreen("groupEdit"));
     QCOMPARE(shell->current()->property("title").toString(), QString("Edit Gruppo"));
-    QTRY_COMPARE(ui->text("fieldDescr"), QString("Squadra sud"));
+    QTRY_COMPARE_WITH_TIMEOUT(ui->text("fieldDescr"), QString("Squadra sud"), testutils::untilTestLimit);
     QCOMPARE(paramsOf(lastRequest("groups", "GET")).value("group"), QString("g2"));
     QCOMPARE(ui->text("fieldGroupId"), QString("g2"));
     QVERIFY(ui->property("fieldGroupId", "readOnly").toBool());
@@ -619,7 +622,7 @@ void TstAccountScreens::editGroup()
     QCOMPARE(sent,
              (QMap<QString, QString>{{"group", "g2"}, {"desc", "Squadra centro"}, {"is_enabled", "0"}}));
     // Read again: g2 is now inactive (the inactive groups are shown).
-    QTRY_COMPARE(tileIcon("g2"), QString("user-slash-solid.svg"));
+    QTRY_COMPARE_WITH_TIMEOUT(tileIcon("g2"), QString("user-slash-solid.svg"), testutils::untilTestLimit);
     QCOMPARE(tileIcon("g1"), QString("users-solid.svg"));
 }
 
@@ -647,7 +650,7 @@ void TstAccountScreens::newGroup()
     QVERIFY(start());
     shell->call("pushStackView", {"/kelto/usermgm/GroupList.qml"});
     QVERIFY(ui->waitForScreen("groupList"));
-    QTRY_VERIFY(tile("group_g1"));
+    QTRY_VERIFY_WITH_TIMEOUT(tile("group_g1"), testutils::untilTestLimit);
     chooseOption("optionAddGroup");
     QVERIFY(ui->waitForScreen("groupEdit"));
     QVERIFY(!ui->property("fieldGroupId", "readOnly").toBool());
@@ -669,7 +672,7 @@ void TstAccountScreens::newGroup()
     QVERIFY(ui->waitForScreen("groupList"));
     QCOMPARE(paramsOf(lastRequest("groups", "POST")),
              (QMap<QString, QString>{{"group", id}, {"desc", descr}, {"is_enabled", "1"}}));
-    QTRY_VERIFY(tile("group_" + id));
+    QTRY_VERIFY_WITH_TIMEOUT(tile("group_" + id), testutils::untilTestLimit);
 }
 
 QTEST_MAIN(TstAccountScreens)

@@ -296,9 +296,14 @@ private slots:
         QVERIFY(!bing->isVisible());
         QCOMPARE(osm->source()->isDownloadEnabled(), downloads);
         QCOMPARE(bing->source()->isDownloadEnabled(), downloads);
-        // Nothing left the machine for a base map while the project works offline.
-        if (!downloads)
-            QVERIFY(QTest::qWaitFor([&] { return map->downloadManager()->runningCount() == 0; }, 100));
+        // Nothing leaves the machine for a base map while the project works offline: once the base map
+        // has loaded the view and its tiles have been handed on, no request runs or waits.
+        if (!downloads) {
+            setView(map.get(), 17);
+            QVERIFY(waitLoaded(osm->source()));
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(map->downloadManager()->runningCount() + map->downloadManager()->queuedCount(), 0);
+        }
     }
 
     void viewRestoredOrCentred()
@@ -495,11 +500,11 @@ private slots:
         map->setCurrentPickSource("nodes");
         const int picked = MapFixture::nodeId(8, 5);
         QVERIFY(map->sourceBag().selectAt(MapFixture::nodeX(8), MapFixture::nodeY(5), 2.0, false, true) > 0);
-        QTRY_COMPARE(model->getSelectedNode(), picked);
+        QTRY_COMPARE_WITH_TIMEOUT(model->getSelectedNode(), picked, testutils::untilTestLimit);
         QVERIFY(!map->scaleBar()->text().isEmpty());
 
         map->clearSelection();
-        QTRY_COMPARE(model->getSelectedNode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(model->getSelectedNode(), 0, testutils::untilTestLimit);
         QCOMPARE(map->scaleBar()->text(), QString());
         QCOMPARE(map->scaleBar()->textAlt(), QString());
     }
@@ -513,7 +518,8 @@ private slots:
         QVERIFY(waitLoaded(map->nodesSource()));
         map->setCurrentPickSource("nodes");
         QVERIFY(map->sourceBag().selectAt(MapFixture::nodeX(3), MapFixture::nodeY(3), 2.0, false, true) > 0);
-        QTRY_COMPARE(model->getSelectedNode(), MapFixture::nodeId(3, 3));
+        QTRY_COMPARE_WITH_TIMEOUT(model->getSelectedNode(), MapFixture::nodeId(3, 3),
+                                  testutils::untilTestLimit);
         QThread* updatedOn = nullptr;
         QMetaObject::Connection seen = connect(model.get(), &VivIvodo::selNodeChanged, this,
                                                [&] { updatedOn = QThread::currentThread(); });
@@ -525,7 +531,7 @@ private slots:
         });
         worker.join();
         QCOMPARE(model->getSelectedNode(), MapFixture::nodeId(3, 3));
-        QTRY_COMPARE(model->getSelectedNode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(model->getSelectedNode(), 0, testutils::untilTestLimit);
         QCOMPARE(updatedOn, QThread::currentThread());
         QCOMPARE(map->scaleBar()->text(), QString());
         disconnect(seen);
@@ -539,7 +545,8 @@ private slots:
         map->setCurrentPickSource("nodes");
         map->setLinkStart(MapFixture::nodeId(7, 4));
         QVERIFY(map->sourceBag().selectAt(MapFixture::nodeX(9), MapFixture::nodeY(6), 2.0, false, true) > 0);
-        QTRY_COMPARE(model->getSelectedNode(), MapFixture::nodeId(9, 6));
+        QTRY_COMPARE_WITH_TIMEOUT(model->getSelectedNode(), MapFixture::nodeId(9, 6),
+                                  testutils::untilTestLimit);
         QCOMPARE(map->editLinePoints(),
                  QVector<QPointF>({QPointF(MapFixture::nodeX(7), MapFixture::nodeY(4)),
                                    QPointF(MapFixture::nodeX(9), MapFixture::nodeY(6))}));
@@ -548,7 +555,8 @@ private slots:
         map->setLinkStart(0);
         map->editClear(GeneralMap::EditLineString);
         QVERIFY(map->sourceBag().selectAt(MapFixture::nodeX(10), MapFixture::nodeY(6), 2.0, false, true) > 0);
-        QTRY_COMPARE(model->getSelectedNode(), MapFixture::nodeId(10, 6));
+        QTRY_COMPARE_WITH_TIMEOUT(model->getSelectedNode(), MapFixture::nodeId(10, 6),
+                                  testutils::untilTestLimit);
         QVERIFY(map->editLinePoints().isEmpty());
     }
 
@@ -588,13 +596,13 @@ private slots:
         map->setCurrentPickSource("nodes");
         map->setLinkStart(a);
         QVERIFY(map->sourceBag().selectAt(MapFixture::nodeX(4), MapFixture::nodeY(8), 2.0, false, true) > 0);
-        QTRY_COMPARE(model->getSelectedNode(), b);
+        QTRY_COMPARE_WITH_TIMEOUT(model->getSelectedNode(), b, testutils::untilTestLimit);
         const QString code = map->routeSaveLinked(a, b);
         QVERIFY(!code.isEmpty());
         QCOMPARE(scalar(QString("select node_a || '>' || node_b from segments where code = '%1'").arg(code))
                      .toString(),
                  MapFixture::nodeCode(4, 7) + ">" + MapFixture::nodeCode(4, 8));
-        QTRY_COMPARE(model->getSelectedNode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(model->getSelectedNode(), 0, testutils::untilTestLimit);
         QCOMPARE(map->nodesSource()->selectionCount(), 0);
         map->setLinkStart(0);
     }
@@ -902,14 +910,14 @@ private slots:
         map->setCenter(100, 200);
         QSignalSpy handled(map->downloadManager(), &kpx::DownloadManager::downloadQueueIsEmpty);
         map->gotoFormattedCoords("///indice.tavolo mela&x", GeneralMap::FormatW3W);
-        QTRY_COMPARE(server.requests("/v2/forward").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests("/v2/forward").size(), 1, testutils::untilTestLimit);
         const QJsonObject request = server.requests("/v2/forward").first().toObject();
         QCOMPARE(request.value("query").toString(),
                  QString("addr=indice.tavolo%20mela%26x&key=M7KQ3WXB&lang=it&format=json"));
         if (moves) {
             QPointF expected;
             QVERIFY(kpx::GeneralMapCoords(map->proj()).fromLatLon(45.5, 9.2, expected));
-            QTRY_VERIFY(map->getCenter() != QPointF(100, 200));
+            QTRY_VERIFY_WITH_TIMEOUT(map->getCenter() != QPointF(100, 200), testutils::untilTestLimit);
             KPX_COMPARE_FUZZY(map->getCenter().x(), expected.x(), 0.01);
         } else {
             QVERIFY(handled.count() > 0 || handled.wait(testutils::untilTestLimit));

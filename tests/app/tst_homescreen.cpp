@@ -58,7 +58,7 @@ class TstHomeScreen : public QObject
     void closeMessage()
     {
         Shell::invoke(message(), "close");
-        QTRY_VERIFY(!message()->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!message()->property("visible").toBool(), testutils::untilTestLimit);
     }
 
     void setVersions(int current, int minimum, bool withRelease)
@@ -367,7 +367,7 @@ void TstHomeScreen::mapWithoutProjectRefuses()
     QCOMPARE(text("projectDescr"), QString("Non definito"));
     QCOMPARE(text("projectKind"), QString("Non definito"));
     press("btnMap");
-    QTRY_VERIFY(message()->property("opened").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(message()->property("opened").toBool(), testutils::untilTestLimit);
     QCOMPARE(message()->property("title").toString(), QString("Lavorazione"));
     QCOMPARE(messageText(), QString("Impossibile continuare\nNon hai scaricato alcun progetto"));
     QCOMPARE(shell->depth(), 1);
@@ -410,14 +410,14 @@ void TstHomeScreen::testServerMessageAtEveryReturn()
     QVERIFY(prepare());
     QVERIFY(shell->model->getTestMode());
     QVERIFY(shell->load());
-    QTRY_VERIFY(message()->property("opened").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(message()->property("opened").toBool(), testutils::untilTestLimit);
     QCOMPARE(message()->property("title").toString(), QString("Server"));
     QCOMPARE(messageText(), QString("Stai usando un server di test\nTutte le modifiche verranno perse"));
     closeMessage();
     shell->call("pushStackView", {Shell::screen("PlainScreen.qml")});
     QVERIFY(!message()->property("visible").toBool());
     shell->call("popStackView");
-    QTRY_VERIFY(message()->property("opened").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(message()->property("opened").toBool(), testutils::untilTestLimit);
     QCOMPARE(message()->property("title").toString(), QString("Server"));
 }
 
@@ -463,7 +463,7 @@ void TstHomeScreen::updateDownload()
     QVERIFY(shell->load());
     // Asking again only repeats the news; the download is a button of its own.
     press("btnVersion");
-    QTRY_VERIFY(message()->property("opened").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(message()->property("opened").toBool(), testutils::untilTestLimit);
     QCOMPARE(message()->property("title").toString(), QString("Aggiornamento"));
     QCOMPARE(messageText(),
              QString("Aggiornamento ver. 2 disponibile\nContatta il tuo tecnico di riferimento"));
@@ -473,13 +473,13 @@ void TstHomeScreen::updateDownload()
     QCOMPARE(this->label("btnDownload"), QString("Downloading..."));
     QVERIFY(!shell->item("homeButtons")->isVisible());
     QVERIFY(shell->item("downloadBusy")->isVisible());
-    QTRY_COMPARE(this->label("btnDownload"), label);
+    QTRY_COMPARE_WITH_TIMEOUT(this->label("btnDownload"), label, testutils::untilTestLimit);
     QVERIFY(!shell->item("downloadBusy")->isVisible());
     if (serverHasFile) {
         const QString file = home.path() + "/Downloads/VINDO_update.zip";
         QCOMPARE(opened, QStringList{file});
         QVERIFY(QFileInfo(file).size() > 0);
-        QTRY_COMPARE(shell->quitSpy->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shell->quitSpy->count(), 1, testutils::untilTestLimit);
     } else {
         QVERIFY(opened.isEmpty());
         QVERIFY(shell->item("homeButtons")->isVisible());
@@ -495,8 +495,10 @@ void TstHomeScreen::screenshot()
     QVERIFY(shell->addProject(0, 4, 0, "Torino - Via Po, rilievo cavidotti"));
     QVERIFY(shell->load());
     shell->window->resize(1280, 800);
-    QTRY_COMPARE(shell->item("projectPanel")->width(), 1240.0);
-    QTRY_VERIFY(shell->find("homeForm")->findChild<QObject*>("btnAdmin")->property("visible").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(shell->item("projectPanel")->width(), 1240.0, testutils::untilTestLimit);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        shell->find("homeForm")->findChild<QObject*>("btnAdmin")->property("visible").toBool(),
+        testutils::untilTestLimit);
     // The software renderer draws through the scene: grab the window's whole content.
     QSharedPointer<QQuickItemGrabResult> grab = shell->window->contentItem()->grabToImage();
     QVERIFY(grab);

@@ -199,7 +199,8 @@ class TstJobScreens : public QObject
         if (QTest::currentTestFailed())
             return;
         QVERIFY(QMetaObject::invokeMethod(shell->find("drawer"), "open"));
-        QTRY_VERIFY(shell->find("drawer")->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(shell->find("drawer")->property("opened").toBool(),
+                                 testutils::untilTestLimit);
         shell->click(shell->item("drawerMainMenu"));
         leavingRefused(screen, depth);
         if (!QTest::currentTestFailed())
@@ -211,7 +212,7 @@ class TstJobScreens : public QObject
     {
         const int depth = shell->depth();
         shell->click(shell->item("backButton"));
-        QTRY_COMPARE(shell->depth(), depth - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shell->depth(), depth - 1, testutils::untilTestLimit);
     }
 
 private slots:

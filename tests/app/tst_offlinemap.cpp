@@ -388,8 +388,8 @@ private slots:
         const kpx::TileStep first = map.plan().at(1);
         QVERIFY(map.prepareProcess(kpx::OfflineMap::DownloadOfflineTiles, "osm") > 2);
         QCOMPARE(map.pendingStep(), -1);
-        QTRY_COMPARE(tiles->paths().size(), 1);
-        QTRY_COMPARE(map.downloadManager()->runningCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles->paths().size(), 1, testutils::untilTestLimit);
+        QTRY_COMPARE_WITH_TIMEOUT(map.downloadManager()->runningCount(), 0, testutils::untilTestLimit);
         QCOMPARE(done.size(), 1); // the start-up step only
         QVERIFY(finished.isEmpty());
         QVERIFY(!isStored(cache, 1, first));

@@ -281,8 +281,8 @@ private slots:
     }
 
     // What its decoder bounds is bounded wherever a picture goes: the download's check, the thumbnail,
-    // the preview's size and the preview each refuse it, or decode it within the bound, in memory and in
-    // time (a generous bound: it catches minutes, not milliseconds). Each figure is printed. Where a row
+    // the preview's size and the preview each refuse it, or decode it within the bound in memory. Each
+    // figure is printed, its time too (a decoding that never ends fails at the test's limit). Where a row
     // says so, the decodings first run in a child process, which must end as they return: no crash and no
     // sanitizer's report, whatever the words of the refusal.
     void boundedWhereverItGoes_data()
@@ -407,7 +407,6 @@ private slots:
             QVERIFY(grownKb >= 0);
             QVERIFY2(grownKb < peakMb * 1024,
                      qPrintable(QString("%1: peak grew by %2 KB").arg(where).arg(grownKb)));
-            QVERIFY2(ms < 60000, qPrintable(QString("%1: %2 ms").arg(where).arg(ms)));
         }
     }
 

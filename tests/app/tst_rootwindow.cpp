@@ -3,6 +3,7 @@
 
 #include "HttpClient.h"
 #include "ShellFixture.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 
 #include <QCoreApplication>
@@ -48,14 +49,15 @@ class TstRootWindow : public QObject
     {
         QObject* drawer = shell->find("drawer");
         Shell::invoke(drawer, "open");
-        QTRY_VERIFY(drawer->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(drawer->property("opened").toBool(), testutils::untilTestLimit);
     }
 
     void clickDrawerEntry(const QString& name)
     {
         openDrawer();
         shell->click(shell->item(name));
-        QTRY_VERIFY(!shell->find("drawer")->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!shell->find("drawer")->property("visible").toBool(),
+                                 testutils::untilTestLimit);
     }
 
     // Lets the deferred calls of the window run; a quit asked for is then recorded.
@@ -135,7 +137,7 @@ void TstRootWindow::backOnHomeOpensTheDrawer()
     QVERIFY(start());
     QCOMPARE(shell->item("backButton")->property("text").toString(), QString(QChar(0xf0c9)));
     back();
-    QTRY_VERIFY(shell->find("drawer")->property("opened").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(shell->find("drawer")->property("opened").toBool(), testutils::untilTestLimit);
     QCOMPARE(shell->depth(), 1);
 }
 
@@ -159,7 +161,7 @@ void TstRootWindow::popConsultsSaveData()
     QVERIFY(screen);
     screen->setProperty("leave", leave);
     back();
-    QTRY_COMPARE(shell->depth(), depth);
+    QTRY_COMPARE_WITH_TIMEOUT(shell->depth(), depth, testutils::untilTestLimit);
     if (file == "ProbeScreen.qml" && !leave) {
         QCOMPARE(screen->property("saves").toInt(), 1);
         QCOMPARE(shell->current(), screen);
@@ -175,7 +177,7 @@ void TstRootWindow::exposedScreenLoadsAfterPop()
     QCOMPARE(below->property("loads").toInt(), 1);
     QVERIFY(push("PlainScreen.qml"));
     back();
-    QTRY_COMPARE(shell->depth(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(shell->depth(), 2, testutils::untilTestLimit);
     QCOMPARE(shell->current(), below);
     QCOMPARE(below->property("loads").toInt(), 2);
 }
@@ -288,7 +290,7 @@ void TstRootWindow::mainMenuReturnsHomeWithoutSaving()
     QVERIFY(shell->addProject(1));
     clickDrawerEntry("drawerMainMenu");
     QCOMPARE(shell->depth(), 1);
-    QTRY_COMPARE(firstGone.count() + secondGone.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(firstGone.count() + secondGone.count(), 2, testutils::untilTestLimit);
     QCOMPARE(firstSaves.count() + secondSaves.count(), 0);
     QCOMPARE(shell->item("projectEdit")->property("text").toString(), QString("Modificabile"));
 }
@@ -373,21 +375,21 @@ void TstRootWindow::serverSwitch()
     if (dialog->property("opened").toBool()) {
         // Test mode greets with a message first.
         Shell::invoke(dialog, "close");
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), testutils::untilTestLimit);
     }
 
     clickDrawerEntry(entry);
     QObject* question = shell->find("questionDlg");
-    QTRY_VERIFY(question->property("opened").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(question->property("opened").toBool(), testutils::untilTestLimit);
     QCOMPARE(question->property("title").toString(), QString("Cambio server"));
     QCOMPARE(question->findChild<QObject*>("dlgMessage")->property("text").toString(),
              QString::fromUtf8("Corvan verrà chiusa\ndevi riaprirla\nOk?"));
     QCOMPARE(question->property("operation").toString(),
              QString(entry == "drawerTest" ? "switchSrvTest" : "switchSrvProd"));
     shell->click(question->findChild<QQuickItem*>(yes ? "dlgYes" : "dlgNo"));
-    QTRY_VERIFY(!question->property("visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!question->property("visible").toBool(), testutils::untilTestLimit);
     if (quits) {
-        QTRY_COMPARE(shell->quitSpy->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shell->quitSpy->count(), 1, testutils::untilTestLimit);
     } else {
         settle();
         QCOMPARE(shell->quitSpy->count(), 0);
@@ -401,7 +403,7 @@ void TstRootWindow::quitEntry()
 {
     QVERIFY(start());
     clickDrawerEntry("drawerQuit");
-    QTRY_COMPARE(shell->quitSpy->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shell->quitSpy->count(), 1, testutils::untilTestLimit);
 }
 
 void TstRootWindow::eventReactions()
@@ -420,7 +422,7 @@ void TstRootWindow::eventReactions()
     QCOMPARE(screen->property("saves").toInt(), 1);
     screen->setProperty("leave", true);
     shell->events->fireCloseCurrentForm();
-    QTRY_COMPARE(shell->depth(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shell->depth(), 1, testutils::untilTestLimit);
 }
 
 void TstRootWindow::eventScreensArePushed_data()

@@ -58,7 +58,7 @@ class TstSampleRun : public QObject
         QVERIFY(!busy->property("running").toBool());
         auto* content = busy->property("contentItem").value<QQuickItem*>();
         QVERIFY(content);
-        QTRY_COMPARE(content->opacity(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(content->opacity(), 0.0, testutils::untilTestLimit);
     }
 
     static QVariant value(Shell& shell, const QString& sql)
@@ -149,9 +149,9 @@ void TstSampleRun::downloadEditAndSynchronise()
     // The sample project downloads, to be edited.
     ui.click("rowDownloadButton");
     QVERIFY(ui.waitForScreen("projectDownloadForm"));
-    QTRY_COMPARE(ui.property("boxProject", "count").toInt(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ui.property("boxProject", "count").toInt(), 1, testutils::untilTestLimit);
     ui.click("btnDownload");
-    QTRY_VERIFY(shell.current()->property("jobRunning").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(shell.current()->property("jobRunning").toBool(), testutils::untilTestLimit);
     QTRY_VERIFY_WITH_TIMEOUT(!shell.current()->property("jobRunning").toBool(), testutils::untilTestLimit);
     QCOMPARE(ui.text("statusLabel"), QString("Completato con successo"));
     waitStill(ui, "busy");
@@ -168,7 +168,8 @@ void TstSampleRun::downloadEditAndSynchronise()
     QCOMPARE(shell.depth(), 1);
     // No base map from the network here: the map draws over the tiles kept on the machine (none).
     ui.click("offlineCheck");
-    QTRY_COMPARE(shell.model->getMetadata("mapsOffline"), QString("Y"));
+    QTRY_COMPARE_WITH_TIMEOUT(shell.model->getMetadata("mapsOffline"), QString("Y"),
+                              testutils::untilTestLimit);
     ui.click("btnMap");
     QVERIFY(ui.waitForScreen("formMap"));
     QQuickItem* map = shell.current();
@@ -190,7 +191,7 @@ void TstSampleRun::downloadEditAndSynchronise()
     QQuickItem* notes = ui.control("fieldNotes")->findChild<QQuickItem*>("cpField");
     QVERIFY(notes);
     shell.click(notes);
-    QTRY_VERIFY(notes->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(notes->hasActiveFocus(), testutils::untilTestLimit);
     for (const QChar c : QString("chiusino sostituito"))
         QTest::keyClick(shell.window, c.toLatin1());
     shell.click(shell.item("backButton"));
@@ -198,7 +199,7 @@ void TstSampleRun::downloadEditAndSynchronise()
     QCOMPARE(value(shell, "select notes from nodes where code='al_N45'").toString(),
              QString("chiusino sostituito"));
     QVERIFY(shell.model->hasUpdates());
-    QTRY_VERIFY(!shell.model->nodesNeedReload);
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.model->nodesNeedReload, testutils::untilTestLimit);
     QVERIFY(ui.settled());
     // The survey network is drawn once its sources have loaded the view.
     auto* general = qobject_cast<kpx::GeneralMap*>(theMap);
@@ -228,7 +229,7 @@ void TstSampleRun::downloadEditAndSynchronise()
     ui.click("rowInProgressButton");
     QVERIFY(ui.waitForScreen("syncForm"));
     ui.click("rowSyncButton");
-    QTRY_VERIFY(shell.current()->property("jobRunning").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(shell.current()->property("jobRunning").toBool(), testutils::untilTestLimit);
     QTRY_VERIFY_WITH_TIMEOUT(!shell.current()->property("jobRunning").toBool(), testutils::untilTestLimit);
     QCOMPARE(ui.text("statusLabel"), QString("Completato con successo"));
     waitStill(ui, "busy");
@@ -338,7 +339,8 @@ void TstSampleRun::certificateAndProjectsReport()
     ui.choose("formatBox",
               QString::fromUtf8("Certificato di pervietà illuminazione pubblica (progetto scaricato)"));
     ui.click("startButton");
-    QTRY_COMPARE(ui.text("outcomeLabel"), QString("Export eseguito con successo"));
+    QTRY_COMPARE_WITH_TIMEOUT(ui.text("outcomeLabel"), QString("Export eseguito con successo"),
+                              testutils::untilTestLimit);
     const QString certificate = fileEndingIn(folder.path(), "_certperv.xlsx");
     QVERIFY(!certificate.isEmpty());
     QString errors;
@@ -357,7 +359,8 @@ void TstSampleRun::certificateAndProjectsReport()
     // The projects report: the server's figures of the sample project.
     ui.choose("formatBox", "Report totale progetti");
     ui.click("startButton");
-    QTRY_COMPARE(ui.text("outcomeLabel"), QString("Export eseguito con successo"));
+    QTRY_COMPARE_WITH_TIMEOUT(ui.text("outcomeLabel"), QString("Export eseguito con successo"),
+                              testutils::untilTestLimit);
     const QString report = fileEndingIn(folder.path(), "_projects.xlsx");
     QVERIFY(!report.isEmpty());
     cells = exporttest::readXlsx(report, &errors).value("cells").toObject();

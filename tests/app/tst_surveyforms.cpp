@@ -80,7 +80,10 @@ class TstSurveyForms : public QObject
     }
 
     // The stack takes no input while a page slides in or out.
-    void settled() { QTRY_VERIFY(!shell->stack()->property("busy").toBool()); }
+    void settled()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!shell->stack()->property("busy").toBool(), testutils::untilTestLimit);
+    }
 
     QQuickItem* control(const QString& name) const
     {
@@ -97,7 +100,7 @@ class TstSurveyForms : public QObject
         QQuickItem* field = outer ? outer->findChild<QQuickItem*>("cpField") : nullptr;
         QVERIFY(field);
         shell->click(field);
-        QTRY_VERIFY(field->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), testutils::untilTestLimit);
         keys(text);
     }
 
@@ -218,14 +221,14 @@ void TstSurveyForms::nodeFormSavedOnBack()
 
     type("fieldNotes", "chiusino rotto");
     back();
-    QTRY_COMPARE(shell->depth(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(shell->depth(), 2, testutils::untilTestLimit);
     settled();
     QCOMPARE(shell->current(), map);
     QCOMPARE(value("select notes from nodes where code='N_3_0'").toString(), QString("chiusino rotto"));
     QCOMPARE(value("select source from nodes where code='N_3_0'").toInt(), 2);
     QVERIFY(value("select id_master from nodes where code='N_3_0'").isNull());
     // The map screen reloads its nodes.
-    QTRY_VERIFY(!shell->model->nodesNeedReload);
+    QTRY_VERIFY_WITH_TIMEOUT(!shell->model->nodesNeedReload, testutils::untilTestLimit);
 }
 
 void TstSurveyForms::segmentFormSavedOnBack()
@@ -243,12 +246,12 @@ void TstSurveyForms::segmentFormSavedOnBack()
 
     type("fieldNotes", "pozzetto pieno");
     back();
-    QTRY_COMPARE(shell->depth(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(shell->depth(), 2, testutils::untilTestLimit);
     QCOMPARE(value("select notes from segment_details where code='S_4_0'").toString(),
              QString("pozzetto pieno"));
     QCOMPARE(value("select source from segment_details where code='S_4_0'").toInt(), 2);
     QVERIFY(value("select id_master from segment_details where code='S_4_0'").isNull());
-    QTRY_VERIFY(!shell->model->routesNeedReload);
+    QTRY_VERIFY_WITH_TIMEOUT(!shell->model->routesNeedReload, testutils::untilTestLimit);
 }
 
 void TstSurveyForms::cameraButtonSavesAndOpensThePhotos()
@@ -286,10 +289,10 @@ void TstSurveyForms::pointsOfInterestFromTheMap()
     QQuickItem* field = control("newPoiField");
     QVERIFY(field);
     shell->click(field);
-    QTRY_VERIFY(field->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), testutils::untilTestLimit);
     keys("Armadio");
     shell->click(control("newPoiButton"));
-    QTRY_COMPARE(shell->depth(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(shell->depth(), 2, testutils::untilTestLimit);
     settled();
     const QString code = value("select code from poi where descr='Armadio'").toString();
     QVERIFY(code.endsWith("_P1"));
@@ -307,7 +310,7 @@ void TstSurveyForms::pointsOfInterestFromTheMap()
     QQuickItem* arrow = entry->findChild<QQuickItem*>("poiZoom");
     QVERIFY(arrow);
     shell->click(arrow);
-    QTRY_COMPARE(shell->depth(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(shell->depth(), 2, testutils::untilTestLimit);
     const QPointF after = centreOf(theMap);
     KPX_COMPARE_FUZZY(after.x(), centre.x(), 0.01);
     KPX_COMPARE_FUZZY(after.y(), centre.y(), 0.01);
@@ -349,7 +352,8 @@ void TstSurveyForms::photosFromTheMapToTheCamera()
         QCOMPARE(shell->find("headerTitle")->property("text").toString(), QString("Preview"));
         QQuickItem* image = shell->current()->findChild<QQuickItem*>("previewImage");
         QVERIFY(image);
-        QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1,
+                                  testutils::untilTestLimit); // Image.Ready
         // Through the photo provider: "image://photo/" and the path percent-encoded.
         const QUrl shown = image->property("source").toUrl();
         QCOMPARE(shown.scheme() + "://" + shown.host(), QString("image://photo"));
@@ -359,7 +363,7 @@ void TstSurveyForms::photosFromTheMapToTheCamera()
         QCOMPARE(shell->window->property("photoDialogNum").toInt(), shot);
     }
     // Back on the list, which shows the ten photos and takes no more.
-    QTRY_COMPARE(shell->depth(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(shell->depth(), 3, testutils::untilTestLimit);
     settled();
     QCOMPARE(shell->current()->objectName(), QString("photosListForm"));
     QCOMPARE(listedPhotos(), 10);
@@ -413,20 +417,21 @@ void TstSurveyForms::screenshots()
     shell->model->setSelNode(MapFixture::nodeId(3, 0));
     command(map, 1, 0);
     QCOMPARE(shell->current()->objectName(), QString("nodeForm"));
-    QTRY_VERIFY(control("schemaRow")->isVisible());
-    QTRY_VERIFY(shell->find("msgDlg") && !shell->find("msgDlg")->property("visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(control("schemaRow")->isVisible(), testutils::untilTestLimit);
+    QTRY_VERIFY_WITH_TIMEOUT(shell->find("msgDlg") && !shell->find("msgDlg")->property("visible").toBool(),
+                             testutils::untilTestLimit);
     QVERIFY(grab("node-form.png"));
     shell->call("popStackView");
-    QTRY_COMPARE(shell->depth(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(shell->depth(), 2, testutils::untilTestLimit);
     settled();
 
     shell->model->setSelRoute(MapFixture::segmentId(4, 0));
     command(map, 2, 0);
     QCOMPARE(shell->current()->objectName(), QString("routeDetailForm"));
-    QTRY_COMPARE(shell->current()->property("shownPipes").toInt(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(shell->current()->property("shownPipes").toInt(), 3, testutils::untilTestLimit);
     QVERIFY(grab("segment-form.png"));
     shell->call("popStackView");
-    QTRY_COMPARE(shell->depth(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(shell->depth(), 2, testutils::untilTestLimit);
     settled();
 
     // The node's photos behind the form's camera button: three taken here, one still on the server.

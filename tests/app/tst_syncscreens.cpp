@@ -439,16 +439,16 @@ void TstSyncScreens::downloadAsksWhileChangesWait()
     if (pending) {
         QObject* question = shell->find("syncQuestionDlg");
         QVERIFY(question);
-        QTRY_VERIFY(question->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(question->property("opened").toBool(), testutils::untilTestLimit);
         QCOMPARE(question->property("title").toString(), QString("Reset"));
         QCOMPARE(question->findChild<QObject*>("dlgMessage")->property("text").toString(),
                  QString("Continuando perderai tutti i dati locali non salvati\nVuoi procedere?"));
         // "NO" stays; "SI" goes on to the download.
         shell->click(qobject_cast<QQuickItem*>(ScreenDriver::findNamed(question, "dlgNo")));
-        QTRY_VERIFY(!question->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!question->property("visible").toBool(), testutils::untilTestLimit);
         QCOMPARE(ui->currentName(), QString("syncForm"));
         ui->click("rowDownloadButton");
-        QTRY_VERIFY(question->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(question->property("opened").toBool(), testutils::untilTestLimit);
         shell->click(qobject_cast<QQuickItem*>(ScreenDriver::findNamed(question, "dlgYes")));
     }
     QVERIFY(ui->waitForScreen("projectDownloadForm"));

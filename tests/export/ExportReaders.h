@@ -36,7 +36,7 @@ inline Output run(const QString& program, const QStringList& args)
     p.closeWriteChannel();
     if (!p.waitForFinished(testutils::untilTestLimit)) {
         p.kill();
-        p.waitForFinished(5000);
+        p.waitForFinished(5000); // the killed reader's end: the run has failed already
         return o;
     }
     o.ran = p.exitStatus() == QProcess::NormalExit;

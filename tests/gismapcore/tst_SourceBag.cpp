@@ -147,8 +147,8 @@ private:
             workers.append(w);
             w->start();
         }
-        QTRY_COMPARE(owner->created.load(), before + n);
-        QTRY_COMPARE(bag->waitingWorkers(), n);
+        QTRY_COMPARE_WITH_TIMEOUT(owner->created.load(), before + n, testutils::untilTestLimit);
+        QTRY_COMPARE_WITH_TIMEOUT(bag->waitingWorkers(), n, testutils::untilTestLimit);
     }
     void stopWorkers(kpx::SourceBag* bag)
     {
@@ -388,8 +388,10 @@ private slots:
         ResultCounter results(workers);
         const geos::geom::Envelope view(0, 100, 0, 100);
         bag.requestLoad(view, 15);
-        QTRY_VERIFY(a->isLoaded() && b->isLoaded() && a->lockHolder() == 0 && b->lockHolder() == 0);
-        QTRY_COMPARE(results.count, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(a->isLoaded() && b->isLoaded() && a->lockHolder() == 0 &&
+                                     b->lockHolder() == 0,
+                                 testutils::untilTestLimit);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count, 2, testutils::untilTestLimit);
         QCOMPARE(a->countFeatures(), 1);
         QCOMPARE(a->loadedEnvelope(), geos::geom::Envelope(-30, 130, -30, 130));
         QCOMPARE(bag.queuedCount(), 0);
@@ -424,17 +426,17 @@ private slots:
         const geos::geom::Envelope view(0, 10, 0, 10);
 
         bag.requestLoad(view, 15);
-        QTRY_VERIFY(calls == 1 && flaky->lockHolder() == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(calls == 1 && flaky->lockHolder() == 0, testutils::untilTestLimit);
         QVERIFY(!flaky->isLoaded());
         bag.requestLoad(view, 15); // mode 1, but the failed load is retried
-        QTRY_VERIFY(calls == 2 && flaky->lockHolder() == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(calls == 2 && flaky->lockHolder() == 0, testutils::untilTestLimit);
         QVERIFY(!flaky->isLoaded());
-        QTRY_COMPARE(logged("disk on fire"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(logged("disk on fire"), 1, testutils::untilTestLimit);
         QVERIFY(workers.first()->isRunning()); // the exception did not end the worker
         bag.requestLoad(view, 15);
-        QTRY_VERIFY(flaky->isLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(flaky->isLoaded(), testutils::untilTestLimit);
         QCOMPARE(calls.load(), 3);
-        QTRY_COMPARE(results.count, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count, 1, testutils::untilTestLimit);
         stopWorkers(&bag);
     }
 
@@ -457,13 +459,13 @@ private slots:
         QVERIFY(gate.entered.tryAcquire(1, testutils::untilTestLimit));
         s->setLoaded(false); // the data changed while the loader was reading
         gate.open.release();
-        QTRY_COMPARE(results.count, 1);
-        QTRY_COMPARE(s->lockHolder(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count, 1, testutils::untilTestLimit);
+        QTRY_COMPARE_WITH_TIMEOUT(s->lockHolder(), 0, testutils::untilTestLimit);
         QVERIFY(!s->isLoaded());
 
         gate.open.release(); // let the next load through at once
         bag.requestLoad(view, 15);
-        QTRY_VERIFY(s->isLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(s->isLoaded(), testutils::untilTestLimit);
         QCOMPARE(calls.load(), 2);
         stopWorkers(&bag);
     }
@@ -500,13 +502,13 @@ private slots:
             layers.setLayerVisible(layer, false);
         });
         // The hiding thread waits for the lock word before the load goes on.
-        QTRY_COMPARE(osm->lockWaiters(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(osm->lockWaiters(), 1, testutils::untilTestLimit);
         QVERIFY(hiding);
         gate.open.release();
         gui.join();
         QVERIFY(loaderDone.tryAcquire(1, testutils::untilTestLimit));
-        QTRY_COMPARE(osm->lockHolder(), 0);
-        QTRY_COMPARE(bag.queuedCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(osm->lockHolder(), 0, testutils::untilTestLimit);
+        QTRY_COMPARE_WITH_TIMEOUT(bag.queuedCount(), 0, testutils::untilTestLimit);
 
         QCOMPARE(osm->countFeatures(), 0);
         QVERIFY(!osm->isLoaded());
@@ -545,7 +547,7 @@ private slots:
         };
         startWorkers(&owner, &bag, 1);
         bag.requestLoad(geos::geom::Envelope(0, 10, 0, 10), 15);
-        QTRY_COMPARE(calls.load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 1, testutils::untilTestLimit);
         QCOMPARE(seenThread, QThread::currentThread());
         QCOMPARE(seenHolder, 0);
         QCOMPARE(s->selectionCount(), 0);
@@ -557,7 +559,7 @@ private slots:
         Owner owner;
         kpx::SourceBag bag(&owner, factory.get());
         startWorkers(&owner, &bag, 3);
-        QTRY_COMPARE(owner.created.load(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(owner.created.load(), 3, testutils::untilTestLimit);
         stopWorkers(&bag);
         QCOMPARE(logged("WorkerLoadThread exit"), 3);
         QCOMPARE(g_contextsAlive.load(), 0);
@@ -577,8 +579,10 @@ private slots:
         startWorkers(&owner, &bag, 2);
         bag.requestLoad(geos::geom::Envelope(0, 10, 0, 10), 15);
         QVERIFY(gate.entered.tryAcquire(1, testutils::untilTestLimit));
-        QTRY_COMPARE(bag.waitingWorkers(), 1);
-        // Only the stop requests: no separate wake. The idle worker ends well before its wait would.
+        QTRY_COMPARE_WITH_TIMEOUT(bag.waitingWorkers(), 1, testutils::untilTestLimit);
+        // Only the stop requests: no separate wake. The idle worker ends well before its wait would: the
+        // bounds are half the wait's own time-out, which a worker left asleep would take whole, and a
+        // woken one needs a small part of even on a loaded machine.
         for (kpx::WorkerLoadThread* w : qAsConst(workers))
             w->requestStop();
         QVERIFY(workers.first()->isStopRequested());
@@ -588,7 +592,7 @@ private slots:
         QVERIFY(busy->isRunning());
         gate.open.release();
         QVERIFY(busy->wait(kpx::SourceBag::kWaitMs / 2));
-        QTRY_COMPARE(s->lockHolder(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(s->lockHolder(), 0, testutils::untilTestLimit);
         qDeleteAll(workers);
         workers.clear();
         QCOMPARE(g_contextsAlive.load(), 0);

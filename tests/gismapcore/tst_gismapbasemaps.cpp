@@ -11,6 +11,7 @@
 #include "RasterModel.h"
 #include "Source.h"
 #include "SourceBag.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 #include "TileHttpServer.h"
 #include "TileMath.h"
@@ -365,9 +366,10 @@ private slots:
             setSetting(map.sourceBag().getSource(QStringLiteral("osm")), QStringLiteral("baseurl"), base);
             map.setLoadWorkers(1);
             map.componentComplete();
-            QTRY_VERIFY(tileCount(map, QStringLiteral("osm")) > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(tileCount(map, QStringLiteral("osm")) > 0, testutils::untilTestLimit);
             const int tiles = tileCount(map, QStringLiteral("osm"));
-            QTRY_COMPARE(loadedTiles(map, QStringLiteral("osm")), tiles);
+            QTRY_COMPARE_WITH_TIMEOUT(loadedTiles(map, QStringLiteral("osm")), tiles,
+                                      testutils::untilTestLimit);
 
             // One request per tile; the first three new tiles of the load use b, c and a.
             const QVector<Request> requests = tileRequests(server.paths());
@@ -380,7 +382,8 @@ private slots:
                 QVERIFY(map.rasterModel().getTileId(1, requests.at(i).x, requests.at(i).y, 15, tileId));
                 QVERIFY(tileId > 0);
             }
-            QTRY_VERIFY(renderMap(map).pixelColor(30, 30) == QColor(Qt::red));
+            QTRY_VERIFY_WITH_TIMEOUT(renderMap(map).pixelColor(30, 30) == QColor(Qt::red),
+                                     testutils::untilTestLimit);
         }
 
         // A new map over the same area shows the cached tiles without asking the server.
@@ -393,9 +396,11 @@ private slots:
             setSetting(map.sourceBag().getSource(QStringLiteral("osm")), QStringLiteral("baseurl"), base);
             map.setLoadWorkers(1);
             map.componentComplete();
-            QTRY_VERIFY(tileCount(map, QStringLiteral("osm")) > 0);
-            QTRY_COMPARE(loadedTiles(map, QStringLiteral("osm")), tileCount(map, QStringLiteral("osm")));
-            QTRY_VERIFY(renderMap(map).pixelColor(30, 30) == QColor(Qt::red));
+            QTRY_VERIFY_WITH_TIMEOUT(tileCount(map, QStringLiteral("osm")) > 0, testutils::untilTestLimit);
+            QTRY_COMPARE_WITH_TIMEOUT(loadedTiles(map, QStringLiteral("osm")),
+                                      tileCount(map, QStringLiteral("osm")), testutils::untilTestLimit);
+            QTRY_VERIFY_WITH_TIMEOUT(renderMap(map).pixelColor(30, 30) == QColor(Qt::red),
+                                     testutils::untilTestLimit);
             QCOMPARE(server.paths(), QStringList());
         }
 
@@ -408,7 +413,7 @@ private slots:
             map.setLoadWorkers(1);
             map.countLoadReports();
             map.componentComplete();
-            QTRY_VERIFY(map.loadReports > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(map.loadReports > 0, testutils::untilTestLimit);
             QVERIFY(loadedTiles(map, QStringLiteral("osm")) > 0);
             QVERIFY(loadedTiles(map, QStringLiteral("osm")) < tileCount(map, QStringLiteral("osm")));
             QCOMPARE(server.paths(), QStringList());
@@ -426,10 +431,11 @@ private slots:
         QSignalSpy idle(map.downloadManager(), &kpx::DownloadManager::downloadQueueIsEmpty);
         map.setLoadWorkers(1);
         map.componentComplete();
-        QTRY_VERIFY(tileCount(map, QStringLiteral("osm")) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(tileCount(map, QStringLiteral("osm")) > 0, testutils::untilTestLimit);
         const int tiles = tileCount(map, QStringLiteral("osm"));
-        QTRY_COMPARE(tileRequests(server.paths()).size(), tiles);
-        QTRY_VERIFY(idle.count() > 0 && map.downloadManager()->runningCount() == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(tileRequests(server.paths()).size(), tiles, testutils::untilTestLimit);
+        QTRY_VERIFY_WITH_TIMEOUT(idle.count() > 0 && map.downloadManager()->runningCount() == 0,
+                                 testutils::untilTestLimit);
         for (const Request& r : tileRequests(server.paths())) {
             int tileId = -1;
             QVERIFY(map.rasterModel().getTileId(1, r.x, r.y, r.zoom, tileId));
@@ -456,9 +462,9 @@ private slots:
         map.setLayerVisible(QStringLiteral("bing"), true);
         map.setLoadWorkers(1);
         map.componentComplete();
-        QTRY_VERIFY(tileCount(map, QStringLiteral("bing")) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(tileCount(map, QStringLiteral("bing")) > 0, testutils::untilTestLimit);
         const int tiles = tileCount(map, QStringLiteral("bing"));
-        QTRY_COMPARE(loadedTiles(map, QStringLiteral("bing")), tiles);
+        QTRY_COMPARE_WITH_TIMEOUT(loadedTiles(map, QStringLiteral("bing")), tiles, testutils::untilTestLimit);
         QVERIFY(server.paths().first().endsWith(QStringLiteral("output=json&key=secret-key")));
         // Tile addresses carry a subdomain and the tile's quadkey.
         const QRegularExpression re(QStringLiteral("^/tiles/(t[01])/([0-3]+)\\.png$"));
@@ -471,7 +477,8 @@ private slots:
             QCOMPARE(m.captured(2).size(), 15);
         }
         QCOMPARE(tileRequestsSeen, tiles);
-        QTRY_VERIFY(renderMap(map).pixelColor(30, 30) == QColor(Qt::green));
+        QTRY_VERIFY_WITH_TIMEOUT(renderMap(map).pixelColor(30, 30) == QColor(Qt::green),
+                                 testutils::untilTestLimit);
     }
 };
 

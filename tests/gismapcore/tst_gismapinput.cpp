@@ -162,7 +162,7 @@ private slots:
             w.wheel(cursor, angle);
         QVERIFY(w.map->gestureInProgress());
         QCOMPARE(w.map->view().zoom(), startZoom); // applied once, when the wheel stops
-        QTRY_VERIFY(!w.map->gestureInProgress());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.map->gestureInProgress(), testutils::untilTestLimit);
         QCOMPARE(w.map->view().zoom(), expectedZoom);
         QCOMPARE(w.map->pendingZoomSteps(), 0);
         compareFuzzy(w.map->screenToWorld(cursor.x(), cursor.y()), under, 1e-3);
@@ -194,7 +194,7 @@ private slots:
             .move(0, QPoint(200 - moved, 150))
             .move(1, QPoint(200 + moved, 150));
         // Qt Quick hands finger moves over with the next frame.
-        QTRY_COMPARE(w.map->pendingZoomSteps(), steps);
+        QTRY_COMPARE_WITH_TIMEOUT(w.map->pendingZoomSteps(), steps, testutils::untilTestLimit);
         QTest::touchEvent(&w.window, device)
             .release(0, QPoint(200 - moved, 150))
             .release(1, QPoint(200 + moved, 150));
@@ -210,7 +210,7 @@ private slots:
         QTouchDevice* device = QTest::createTouchDevice();
         QTest::touchEvent(&w.window, device).press(0, QPoint(160, 150)).press(1, QPoint(240, 150));
         QTest::touchEvent(&w.window, device).move(0, QPoint(120, 150)).move(1, QPoint(280, 150));
-        QTRY_COMPARE(w.map->pendingZoomSteps(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.map->pendingZoomSteps(), 1, testutils::untilTestLimit);
         QTest::touchEvent(&w.window, device).release(0, QPoint(120, 150)).stationary(1);
         QCOMPARE(w.map->view().zoom(), 16);
         QTest::touchEvent(&w.window, device).release(1, QPoint(280, 150));

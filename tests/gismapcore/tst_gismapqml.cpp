@@ -329,7 +329,7 @@ private slots:
         QVERIFY(map->isComplete());
         QCOMPARE(map->getLoadWorkers(), 2);
         // The completion queues the first loads; a worker runs the loader on its own thread.
-        QTRY_VERIFY(map->loads.load() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(map->loads.load() >= 1, testutils::untilTestLimit);
         QVERIFY(map->loadedOnWorker.load());
         // Deleted directly, never in a window: its workers end first. A destructor of this class
         // would come too late, as QML made the item as a subclass of it whose destructor runs first.

@@ -452,14 +452,14 @@ private slots:
         QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, testutils::untilTestLimit));
-        QTRY_VERIFY(map->paints > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(map->paints > 0, testutils::untilTestLimit);
         // The frame of the first paint is out: no paint of the start is pending any more.
-        QTRY_VERIFY(!swapped.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!swapped.isEmpty(), testutils::untilTestLimit);
         const int before = map->paints;
         // Two tile arrivals in a row: the first paints, the second is not dropped but deferred.
         map->updateThrottled();
         map->updateThrottled();
-        QTRY_COMPARE(map->paints, before + 2);
+        QTRY_COMPARE_WITH_TIMEOUT(map->paints, before + 2, testutils::untilTestLimit);
         delete map;
     }
 
@@ -478,17 +478,17 @@ private slots:
                                          map->getCenter().x(), map->getCenter().y()))));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, testutils::untilTestLimit));
-        QTRY_COMPARE(layer->drawnRevision(), source->revision());
+        QTRY_COMPARE_WITH_TIMEOUT(layer->drawnRevision(), source->revision(), testutils::untilTestLimit);
 
         // A paint finds the source held by a worker and leaves its layer out.
         QVERIFY(map->sourceBag().tryLockSource(source));
         const int before = map->paints;
         map->layersChanged();
-        QTRY_VERIFY(map->paints > before);
+        QTRY_VERIFY_WITH_TIMEOUT(map->paints > before, testutils::untilTestLimit);
         QVERIFY(layer->drawnRevision() != source->revision());
         // Nothing else asks for a paint (a failed load reports nothing), yet the layer is drawn once free.
         map->sourceBag().unlockSource(source);
-        QTRY_COMPARE(layer->drawnRevision(), source->revision());
+        QTRY_COMPARE_WITH_TIMEOUT(layer->drawnRevision(), source->revision(), testutils::untilTestLimit);
         delete map;
     }
 

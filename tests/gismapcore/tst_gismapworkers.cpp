@@ -6,6 +6,7 @@
 #include "GisMap.h"
 #include "KpxGisRegistration.h"
 #include "SourceBag.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 #include "WorkerThreadContextBase.h"
 
@@ -235,7 +236,7 @@ private slots:
         const QPointer<WatchedMap> map = WatchedMap::latest;
         QVERIFY(map);
         QVERIFY(map->window());
-        QTRY_COMPARE(g_probe.workersRunning.load(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(g_probe.workersRunning.load(), 2, testutils::untilTestLimit);
 
         switch (going) {
         case DestroyCalled:
@@ -256,7 +257,7 @@ private slots:
             view.reset();
             break;
         }
-        QTRY_VERIFY(map.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(map.isNull(), testutils::untilTestLimit);
 
         QCOMPARE(g_probe.runningWhenGoing, 0);
         QCOMPARE(g_probe.callsWhileGoing.load(), 0);
@@ -274,14 +275,14 @@ private slots:
         QVERIFY(map);
         QQuickWindow window;
         map->setParentItem(window.contentItem());
-        QTRY_COMPARE(g_probe.workersRunning.load(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(g_probe.workersRunning.load(), 2, testutils::untilTestLimit);
 
         // Out of the window: the workers have ended when the item is out, the count is kept.
         map->setParentItem(nullptr);
         QCOMPARE(g_probe.workersRunning.load(), 0);
         QCOMPARE(map->getLoadWorkers(), 2);
         map->setParentItem(window.contentItem());
-        QTRY_COMPARE(g_probe.workersRunning.load(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(g_probe.workersRunning.load(), 2, testutils::untilTestLimit);
 
         // A count set while out of any window starts its workers there, and joining a window then
         // starts no more.

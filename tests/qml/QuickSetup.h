@@ -2,8 +2,8 @@
 // The start of every Qt Quick Test executable: test locations, the application's resources and
 // identity (for screens also a scratch home folder and the application's style), then what the
 // executable prepares: its fixtures, the application's context objects the screens read (objects) and
-// the test objects it hands to QML by name (testObjects). KPX_QUICK_TEST_MAIN runs the QML tests of one
-// file or folder with such a set-up.
+// the test objects it hands to QML by name (testObjects), beside the bound of the tests' waits
+// (untilTestLimit). KPX_QUICK_TEST_MAIN runs the QML tests of one file or folder with such a set-up.
 
 #include "AppQml.h"
 #include "ApplicationModel.h"
@@ -12,6 +12,7 @@
 #include "GeneralMapCoords.h"
 #include "HttpClient.h"
 #include "ScreenProcess.h"
+#include "TestLimit.h"
 #include "TestUtils.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,9 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         appqml::registerQml(engine, objects);
+        // The bound of the QML tests' waits, as of the others (tryCompare and tryVerify wait 5 s when
+        // given none).
+        engine->rootContext()->setContextProperty("untilTestLimit", untilTestLimit);
         for (auto it = testObjects.cbegin(); it != testObjects.cend(); ++it)
             engine->rootContext()->setContextProperty(it.key(), it.value());
     }

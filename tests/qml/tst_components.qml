@@ -36,7 +36,7 @@ Item {
             var awesome = make(fontCase, "qrc:/kelto/font-awesome-qml/FontAwesome.qml",
                                { resource: "qrc:/kelto/font-awesome-qml/fontawesome-webfont.ttf" })
             verify(awesome)
-            tryCompare(awesome, "loaded", true)
+            tryCompare(awesome, "loaded", true, untilTestLimit)
             compare(awesome.family, "FontAwesome")
             compare(awesome.icons.fa_bars, "\uf0c9")
             compare(awesome.icons.fa_chevron_left, "\uf053")
@@ -53,7 +53,7 @@ Item {
                     loader = awesome.resources[i]
             }
             verify(loader)
-            tryCompare(loader, "status", FontLoader.Error)
+            tryCompare(loader, "status", FontLoader.Error, untilTestLimit)
             compare(awesome.loaded, false)
         }
     }
@@ -71,7 +71,7 @@ Item {
         function test_emptyTitleAndText() {
             var dlg = make(dialogCase, "qrc:/kelto/kpxcomponents/CompGenericDialog.qml")
             dlg.displayDlg("", "", false, "")
-            tryCompare(dlg, "opened", true)
+            tryCompare(dlg, "opened", true, untilTestLimit)
             compare(dlg.title, "About dialog")
             var text = findChild(dlg.contentItem, "dlgMessage").text
             compare(text.split("\n").length, 3)
@@ -91,7 +91,7 @@ Item {
             yesSpy.target = dlg
             noSpy.target = dlg
             dlg.displayDlg("Cambio server", "Ok?", true, "switchSrvTest")
-            tryCompare(dlg, "opened", true)
+            tryCompare(dlg, "opened", true, untilTestLimit)
             compare(dlg.myFontSize, 12)
             compare(dlg.operation, "switchSrvTest")
             compare(findChild(dlg.contentItem, "dlgMessage").text, "Ok?")
@@ -101,13 +101,13 @@ Item {
             mouseClick(button)
             compare(yesSpy.count, data.yes)
             compare(noSpy.count, data.no)
-            tryCompare(dlg, "visible", false)
+            tryCompare(dlg, "visible", false, untilTestLimit)
         }
 
         function test_refillWhileOpen() {
             var dlg = make(dialogCase, "qrc:/kelto/kpxcomponents/CompGenericDialog.qml")
             dlg.displayDlg("Uno", "primo", true, "a")
-            tryCompare(dlg, "opened", true)
+            tryCompare(dlg, "opened", true, untilTestLimit)
             dlg.displayDlg("Due", "secondo", false, "b")
             compare(dlg.title, "Due")
             compare(dlg.operation, "b")
@@ -126,7 +126,7 @@ Item {
             var button = findChild(field, "cpMenuButton")
             mouseClick(button)
             var menu = findChild(field, "cpMenu")
-            tryCompare(menu, "opened", true)
+            tryCompare(menu, "opened", true, untilTestLimit)
             for (var i = 0; i < menu.count; ++i) {
                 if (menu.itemAt(i).objectName === name)
                     return menu.itemAt(i)

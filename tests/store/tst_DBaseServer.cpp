@@ -237,10 +237,11 @@ private slots:
         const QtMessageHandler previous = qInstallMessageHandler(captureLog);
         QVERIFY(db->doLogin("mario rossi", password, role));
         const bool finished = done.wait(testutils::untilTestLimit);
-        QTest::qWait(50); // nothing further may follow
         qInstallMessageHandler(previous);
         QVERIFY(finished);
         QCOMPARE(done.count(), 1);
+        // Nothing further may follow: no request is left whose answer could end the login again.
+        QCOMPARE(db->manager().runningCount() + db->manager().queuedCount(), 0);
         QCOMPARE(done.at(0).at(0).toBool(), ok);
         QCOMPARE(done.at(0).at(1).toString(), message);
         // Once the login has ended, the store keeps no copy of the password.

@@ -127,6 +127,8 @@ private slots:
             workers.back()->start();
         }
 
+        // Edits beside the loads for three seconds at least, and until 30 loads have run, however long
+        // they take on a loaded machine.
         QElapsedTimer clock;
         clock.start();
         int step = 0;
@@ -156,8 +158,6 @@ private slots:
             const double y = coord(rng);
             bag.requestLoad(geos::geom::Envelope(x, x + 600, y, y + 600), 15);
             QCoreApplication::processEvents();
-            if (clock.elapsed() > 60000)
-                break;
         }
 
         for (auto& w : workers)
@@ -168,7 +168,6 @@ private slots:
         workers.clear();
 
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
-        QVERIFY(loads.loadAcquire() >= 30);
         QCOMPARE(int(owner.contexts), 3);
     }
 

@@ -155,7 +155,8 @@ private slots:
             done = 1;
         }));
         t->start();
-        QTRY_COMPARE(f.model->gate().waitingCount(), 1); // waits for the store
+        QTRY_COMPARE_WITH_TIMEOUT(f.model->gate().waitingCount(), 1,
+                                  testutils::untilTestLimit); // waits for the store
         QCOMPARE(int(done), 0);
         f.model->unlockDb();
         QVERIFY(t->wait(testutils::untilTestLimit));

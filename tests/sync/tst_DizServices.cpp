@@ -44,6 +44,8 @@ public:
     // A request made by every step, and the status it got.
     QString stepRequest;
     int stepStatus = -1;
+    // Whether a step's discovery and request have had their answers.
+    std::atomic<bool> stepAnswered{false};
     // Every step first discovers the server's addresses.
     bool stepDiscovers = false;
 
@@ -64,6 +66,7 @@ protected:
             QString reply;
             stepStatus = apiGet(stepRequest, reply);
         }
+        stepAnswered = true;
         const bool result = results.value(step, true);
         if (step == holdStep) {
             // The service may be destroyed while this waits: touch nothing of it afterwards.
@@ -635,9 +638,10 @@ private slots:
         QCOMPARE(services.stepStatus, 200);
     }
 
-    // A screen's call made while a job step's long transfer runs answers within the screens' short
-    // limit instead of after the transfer: with its result when it needs nothing of the step, as a
-    // failure when it would have to wait for the step's discovery.
+    // A screen's call made while a job step's long transfer runs answers before the transfer ends: with
+    // its result when it needs nothing of the step, as a failure when it would have to wait for the
+    // step's discovery. The step's reply comes 6 s after its request; the short limit cuts each of the
+    // call's few requests, and its wait for the discovery, at 3 s.
     void screenCallDuringAJobTransfer_data()
     {
         QTest::addColumn<bool>("stepDiscovers");
@@ -667,13 +671,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(server.requests(stepDiscovers ? "ver" : "/plain/long").size(), 1,
                                   testutils::untilTestLimit);
 
-        QElapsedTimer waited;
-        waited.start();
         QCOMPARE(services.syncDecodes(), callOk);
-        const qint64 ms = waited.elapsed();
-        QVERIFY2(ms < services.httpClient().timeouts(HttpClient::Timing::Short).totalMs + 1000,
-                 qPrintable(QString::number(ms)));
-        QVERIFY2(services.isBusy(), "the step's transfer is still under way");
+        QVERIFY2(!services.stepAnswered, "the call waited for the step's transfer");
         QVERIFY(next.wait(testutils::untilTestLimit));
         if (!stepDiscovers)
             QCOMPARE(services.stepStatus, 200);
@@ -724,7 +723,7 @@ private slots:
         });
         QVERIFY(services.startSync(0));
         QVERIFY(services.isStepRunning());
-        QTRY_COMPARE(inHandler.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(inHandler.size(), 3, testutils::untilTestLimit);
         QCOMPARE(steps, (QVector<int>{0, 1, 2}));
         QCOMPARE(inHandler, (QVector<bool>{true, true, true}));
         QCOMPARE(changes, (QVector<bool>{true, false}));
@@ -744,7 +743,8 @@ private slots:
         services->leftRunner = &left;
         QVERIFY(services->startSync(0));
         QVERIFY(entered.tryAcquire(1, testutils::untilTestLimit));
-        // Let the step go only a little after the destructor has started waiting.
+        // Let the step go only a little after the destructor has started waiting (when it goes before,
+        // the test shows less, and still passes on a sound service).
         QThread* releaser = QThread::create([&] {
             QThread::msleep(200);
             release.release();

@@ -128,7 +128,7 @@ private slots:
         auto stop = qScopeGuard([&child] {
             if (child.state() != QProcess::NotRunning) {
                 child.kill();
-                child.waitForFinished(10000);
+                child.waitForFinished(10000); // the killed child's end: the test has failed already
             }
         });
         QVERIFY(child.waitForStarted(testutils::untilTestLimit));

@@ -209,12 +209,12 @@ Item {
             verify(theme.length > 0)
             var list = findChild(view.currentItem, "legendList")
             compare(list.count, theme.length)
-            tryVerify(function() { return list.itemAtIndex(0) !== null })
+            tryVerify(function() { return list.itemAtIndex(0) !== null }, untilTestLimit)
             var line = list.itemAtIndex(0)
             compare(line.height, 30)
             compare(line.children[1].text, theme[0].descr)
             // The symbol is found among the resources.
-            tryCompare(line.children[0], "status", Image.Ready)
+            tryCompare(line.children[0], "status", Image.Ready, untilTestLimit)
         }
 
         function test_titleFollowsSwiping() {
@@ -262,7 +262,7 @@ Item {
             var form = make(findCase, "qrc:/GisFindNttForm.qml")
             compare(form.title, "Cerca entità")
             compare(findChild(form, "codeField").placeholderText, "<Scrivere codice da cercare>")
-            tryCompare(findChild(form, "btnSearch"), "text", "\uf002")
+            tryCompare(findChild(form, "btnSearch"), "text", "\uf002", untilTestLimit)
             findChild(form, "kindBox").currentIndex = data.kind
             findChild(form, "codeField").text = data.code
             mouseClick(findChild(form, "btnSearch"))
@@ -323,7 +323,8 @@ Item {
             // Asked for and not yet stored: the button waits for the end.
             compare(button.enabled, false)
             compare(findChild(form, "busy").running, true)
-            tryCompare(findChild(form, "statusLabel"), "text", "Processo completato con successo", 30000)
+            tryCompare(findChild(form, "statusLabel"), "text", "Processo completato con successo",
+                       untilTestLimit)
             compare(button.enabled, true)
             var steps = form.steps
             verify(steps > 19)
@@ -429,7 +430,7 @@ Item {
             compare(findChild(form, "busy").visible, true)
             compare(findChild(form, "ownersFrame").visible, false)
             mouseClick(button)
-            tryCompare(findChild(form, "statusLabel"), "text", data.last, 15000)
+            tryCompare(findChild(form, "statusLabel"), "text", data.last, untilTestLimit)
             compare(fixture.serverRequests("askOwners"), 1)
             compare(fixture.serverRequests("fetchPropBatch"), data.fetches)
             // Refilled: every parcel asked, so the query is off, and the owners of all three listed.
@@ -458,8 +459,8 @@ Item {
             fixture.setServerReply(data.endpoint, data.reply, -1)
             var form = openForm()
             mouseClick(findChild(form, "btnAsk"))
-            tryCompare(findChild(form, "statusLabel"), "text", data.message, 15000)
-            tryCompare(findChild(form, "ownersFrame"), "visible", true)
+            tryCompare(findChild(form, "statusLabel"), "text", data.message, untilTestLimit)
+            tryCompare(findChild(form, "ownersFrame"), "visible", true, untilTestLimit)
             compare(findChild(form, "toAskLabel").text, "Da interrogare (2 part)")
             compare(findChild(form, "btnAsk").enabled, true)
             compare(findChild(form, "countLabel").text, "1 proprietari")
@@ -495,7 +496,7 @@ Item {
                     ["50.00", "proprietario", "VRDGPP70C03D205Z", "Verdi Giuseppe"])
             compare(findChild(form, "countLabel").text, "1 proprietari")
             var button = findChild(form, "btnClipboard")
-            tryCompare(button, "text", "\uf0ea")
+            tryCompare(button, "text", "\uf0ea", untilTestLimit)
             mouseClick(button)
             compare(fixture.clipboardText(), "Boves-3-17\tVRDGPP70C03D205Z\tVerdi Giuseppe\t50\tproprietario\t\n")
             compare(form.saveRecord(), true)
@@ -541,7 +542,9 @@ Item {
             else
                 form.loadDataId(5003)
             var list = findChild(form, "ownersList")
-            tryVerify(function() { return list.itemAtIndex(1) !== null })
+            tryVerify(function() { return list.itemAtIndex(1) !== null }, untilTestLimit)
+            // The next frame, which places the rows' layouts, if one comes within 5 s: a frame need not
+            // come when nothing is left to place, and waiting for one then would wait for ever.
             waitForRendering(form)
             compare(Overlaps.overlaps(form), [])
         }

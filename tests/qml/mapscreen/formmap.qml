@@ -70,7 +70,7 @@ Item {
                 console.warn(component.errorString())
             form = createTemporaryObject(component, root, { shell: testShell, width: root.width, height: root.height })
             verify(form !== null)
-            tryCompare(form, "mapStarted", true)
+            tryCompare(form, "mapStarted", true, untilTestLimit)
         }
 
         function button(mode, sub) {
@@ -127,11 +127,11 @@ Item {
         function test_drawerModeShowsItsToolbarOnly(data) {
             form.openOptions()
             var drawer = findChild(form, "modeDrawer")
-            tryCompare(drawer, "opened", true)
+            tryCompare(drawer, "opened", true, untilTestLimit)
             var entry = findChild(drawer.contentItem, "mode_" + data.mode)
             verify(entry !== null)
             mouseClick(entry)
-            tryCompare(drawer, "visible", false)
+            tryCompare(drawer, "visible", false, untilTestLimit)
             compare(form.title, data.label)
             for (var m = 0; m <= 8; ++m)
                 compare(findChild(form, "toolbar_" + m).visible, m === data.mode, "toolbar " + m)
@@ -226,7 +226,7 @@ Item {
             for (i = 0; i < icons.length; ++i) {
                 var image = createTemporaryQmlObject(
                             "import QtQuick 2.12; Image { source: \"qrc:/" + icons[i] + "\" }", root)
-                tryCompare(image, "status", Image.Ready, 5000, icons[i])
+                tryCompare(image, "status", Image.Ready, untilTestLimit, icons[i])
             }
         }
 
@@ -310,16 +310,13 @@ Item {
         function showFixture() {
             var component = Qt.createComponent("qrc:/FormMap.qml")
             var form = createTemporaryObject(component, root, { shell: testShell, width: root.width, height: root.height })
-            tryCompare(form, "mapStarted", true)
+            tryCompare(form, "mapStarted", true, untilTestLimit)
             var map = findChild(form, "theMap")
             map.setCenter(1262380, 5544240)
             map.zoomIn()
             map.zoomIn()
-            // Wait for the survey layers and the cached tiles.
-            tryVerify(function() { return map.countFeatures("nodes", false) > 0 }, 15000)
-            tryVerify(function() { return map.countFeatures("routes", false) > 0 }, 15000)
-            tryVerify(function() { return map.countFeatures("osm", false) > 0 }, 15000)
-            wait(1500)
+            // Wait for the survey layers and the cached tiles, drawn.
+            tryVerify(function() { return mapShown.shown(map) }, untilTestLimit)
             return form
         }
 
@@ -330,7 +327,7 @@ Item {
                 size = result.image ? Qt.size(item.width, item.height) : null
                 saved = result.saveToFile(screenshotDir + "/" + name)
             }, Qt.size(1280, 800)))
-            tryVerify(function() { return saved }, 10000)
+            tryVerify(function() { return saved }, untilTestLimit)
         }
 
         function test_map() {
@@ -349,7 +346,7 @@ Item {
             map.clickedOnPoint(1262330, 5544330)
             map.clickedOnPoint(1262420, 5544380)
             compare(map.editCountVertexes(GisMap.EditLineString), 4)
-            waitForRendering(map)
+            verify(waitForRendering(map, untilTestLimit))
             save(root, "map-drawing.png")
         }
     }

@@ -104,7 +104,7 @@ Item {
             var entry = findChild(page, data.entry)
             verify(entry.visible)
             compare(entry.caption, data.caption)
-            tryCompare(awesome, "loaded", true)
+            tryCompare(awesome, "loaded", true, untilTestLimit)
             var button = findChild(page, data.entry + "Button")
             compare(button.text, data.entry === "exportEntry" ? awesome.icons.fa_download : awesome.icons.fa_line_chart)
             eventSpy.signalName = data.signal
@@ -255,7 +255,7 @@ Item {
             if (data.format === 2) {
                 // The photo folder is made; the service's photo download job then fills it.
                 compare(outcome, "Contatto il server")
-                tryCompare(control("outcomeLabel"), "text", "Completato con successo", 20000)
+                tryCompare(control("outcomeLabel"), "text", "Completato con successo", untilTestLimit)
             } else {
                 compare(outcome, "Export eseguito con successo")
             }
@@ -320,7 +320,7 @@ Item {
             compare(startExport(2), "Contatto il server")
             compare(control("busyIndicator").running, true)
             compare(control("startButton").enabled, false)
-            tryCompare(control("outcomeLabel"), "text", "Completato con successo", 20000)
+            tryCompare(control("outcomeLabel"), "text", "Completato con successo", untilTestLimit)
             compare(control("progressBar").value, control("progressBar").to)
             verify(control("progressBar").to >= 3)
             compare(control("busyIndicator").running, false)
