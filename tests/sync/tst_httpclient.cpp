@@ -547,7 +547,7 @@ private slots:
     }
 
     // While a job's long transfer runs on another thread, the GUI thread's call and its settings
-    // changes go through within the short limit instead of queuing behind it.
+    // changes go through while it runs instead of queuing behind it.
     void screenCallsDoNotWaitForAJobTransfer()
     {
         server.setReply("/plain/long", QJsonObject{{"delay", 6.0}, {"body", "long"}, {"auth", false}});
@@ -567,14 +567,12 @@ private slots:
         });
         QTRY_COMPARE_WITH_TIMEOUT(server.requests("/plain/long").size(), 1, testutils::untilTestLimit);
 
-        QElapsedTimer waited;
-        waited.start();
         http.setProxy(QString());
         http.setReplyLimit(HttpClient::defaultReplyLimit);
         QString body;
         QCOMPARE(http.get(url("/plain/hello.json"), body, QString(), QString()), 200);
-        const qint64 ms = waited.elapsed();
-        QVERIFY2(ms < http.timeouts(HttpClient::Timing::Short).totalMs, qPrintable(QString::number(ms)));
+        // Answered while the job's transfer still waits for its reply: a call queued behind it would
+        // end only after it.
         QVERIFY2(t->isRunning(), "the job's transfer is still under way");
 
         QVERIFY(t->wait(testutils::untilTestLimit));

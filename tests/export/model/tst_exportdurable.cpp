@@ -169,6 +169,8 @@ public:
         if (mounted && QProcess::execute("umount", {where}) != 0)
             QProcess::execute("umount", {"--lazy", where});
         mounted = false;
+        // A daemon unmounted ends at once; one that does not within a bound is killed, so that a hang of
+        // its own ends the clean-up rather than the test.
         if (daemon.state() != QProcess::NotRunning && !daemon.waitForFinished(30000))
             daemon.kill();
         daemon.waitForFinished(30000);

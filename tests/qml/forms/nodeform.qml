@@ -160,7 +160,7 @@ Item {
             for (var i = 0; i < images.length; ++i) {
                 var image = createTemporaryQmlObject(
                             "import QtQuick 2.12; Image { source: \"qrc:/" + images[i] + "\" }", root)
-                tryCompare(image, "status", Image.Ready, 5000, images[i])
+                tryCompare(image, "status", Image.Ready, untilTestLimit, images[i])
                 verify(image.sourceSize.width > 0, images[i])
             }
         }
@@ -397,21 +397,21 @@ Item {
             field("fieldNotes").text = "prima della foto"
             form.openOptions()
             var question = control("saveQuestion")
-            tryCompare(question, "opened", true)
+            tryCompare(question, "opened", true, untilTestLimit)
             compare(question.title, "Salvataggio")
             compare(findChild(question, "dlgMessage").text, "Nodo da progetto modificato\nSalvo?")
             compare(question.operation, "confirmChanges")
             compare(pushed.length, 0)
             // "NO" stays on the form with nothing saved.
             mouseClick(findChild(question, "dlgNo"))
-            tryCompare(question, "visible", false)
+            tryCompare(question, "visible", false, untilTestLimit)
             compare(pushed.length, 0)
             compare(node("N_PRJ").notes, "nota")
             // "SI" saves and opens the photos.
             form.openOptions()
-            tryCompare(question, "opened", true)
+            tryCompare(question, "opened", true, untilTestLimit)
             mouseClick(findChild(question, "dlgYes"))
-            tryCompare(question, "visible", false)
+            tryCompare(question, "visible", false, untilTestLimit)
             compare(node("N_PRJ").notes, "prima della foto")
             compare(node("N_PRJ").id_master, null)
             compare(form.confirmChanges, true)

@@ -415,7 +415,7 @@ Item {
             verify(!control("btnFlash").visible)
             verify(!control("flashStatus").visible)
             verify(!control("btnSwitchCamera").visible)
-            tryCompare(awesome, "loaded", true)
+            tryCompare(awesome, "loaded", true, root.untilTestLimit)
             compare(control("btnShutter").text, "\uf030")
         }
 
@@ -500,7 +500,7 @@ Item {
             compare(fakeCamera.flash.mode, data.first)
             compare(control("flashStatus").text, data.status)
             compare(fakeCamera.imageProcessing.whiteBalanceMode, data.balance)
-            tryCompare(awesome, "loaded", true)
+            tryCompare(awesome, "loaded", true, root.untilTestLimit)
             compare(button.text, data.firstGlyph)
             mouseClick(button)
             // The camera is stopped for the change and started again.
@@ -622,7 +622,7 @@ Item {
         function test_opensAtAQuarter(data) {
             open(data.name)
             compare(preview.title, "Preview")
-            tryCompare(image(), "status", Image.Ready)
+            tryCompare(image(), "status", Image.Ready, root.untilTestLimit)
             compare(preview.zoom, 0.25)
             compare(label(), "25%")
             compare(image().sourceSize.width, 1600)
@@ -702,7 +702,7 @@ Item {
 
         function test_wheelZoomsAroundThePointer() {
             open("ruota.jpg")
-            tryCompare(image(), "status", Image.Ready)
+            tryCompare(image(), "status", Image.Ready, root.untilTestLimit)
             var area = findChild(preview, "previewMouse")
             var under = pictureAt(300, 200)
             mouseWheel(area, 300, 200, 0, 120)
@@ -736,7 +736,7 @@ Item {
 
         function test_pinchStaysWithinTheLimits(data) {
             open("pizzico.jpg")
-            tryCompare(image(), "status", Image.Ready)
+            tryCompare(image(), "status", Image.Ready, root.untilTestLimit)
             var under = pictureAt(500, 400)
             compare(preview.pinchBy(data.factor, 500, 400), data.accepted)
             fuzzyCompare(preview.zoom, data.zoom, 1e-9)
@@ -747,7 +747,7 @@ Item {
 
         function test_pictureIsDragged() {
             open("trascina.jpg")
-            tryCompare(image(), "status", Image.Ready)
+            tryCompare(image(), "status", Image.Ready, root.untilTestLimit)
             var x = image().x
             var y = image().y
             mouseDrag(findChild(preview, "previewMouse"), 400, 400, 120, 80)

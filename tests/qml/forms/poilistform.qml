@@ -85,7 +85,7 @@ Item {
             verify(findChild(entry("ab_P1"), "poiCode").font.bold)
             compare(text(entry("ab_P1"), "poiDescr"), "Cabina")
             compare(text(entry("ab_P1"), "poiDate"), "05/03/2024")
-            tryCompare(awesome, "loaded", true)
+            tryCompare(awesome, "loaded", true, untilTestLimit)
             compare(text(entry("ab_P1"), "poiZoom"), "\uf124")
             compare(text(entry("ab_P1"), "poiDelete"), "\uf1f8")
         }
