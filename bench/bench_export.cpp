@@ -8,7 +8,12 @@
 // - the two statistics, against a plain SELECT of the rows they read (target: within 2 times);
 // - the photo folder's export of 500 photos of 300 KB (a copy of each into the export folder, as the photo
 //   download job's steps make them, then their placing by its last step), against `cp` of the same files
-//   followed by `sync -f` of the folder (target: within 1.3 times).
+//   followed by `sync -f` of the folder (target: within 1.3 times), the placing's and the sync's shares
+//   counted apart (placing_ms, sync_ms). The folder is on the file system of TMPDIR;
+// - the same export into a folder mounted through sshfs from an SSH server of the run's own on loopback,
+//   against a copy that reads, writes, flushes (fsync) and closes each file (target: within 1.3 times),
+//   and reported against `cp` and `sync -f`. Skipped, with the reason, where sshfs, ssh or sshd is missing
+//   or the mount cannot be made.
 // Prints each measurement and the ratios.
 #include "GPoint3d.h"
 #include "GeometryText.h"
@@ -19,20 +24,33 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <netinet/in.h>
+#include <pwd.h>
 #include <random>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -287,12 +305,18 @@ Project& project()
     return *g_project;
 }
 
+// Removes the runs' files.
+void removeOut()
+{
+    QDir(project().out).removeRecursively();
+    QDir().mkpath(project().out);
+}
+
 // Removes a run's files outside the measured time.
 void clearOut(benchmark::State& state)
 {
     state.PauseTiming();
-    QDir(project().out).removeRecursively();
-    QDir().mkpath(project().out);
+    removeOut();
     state.ResumeTiming();
 }
 
@@ -388,44 +412,405 @@ void BM_Ogr2ogr_Kml_Flushed(benchmark::State& state)
     }
 }
 
-// The photo folder's export: the folder made outside the measured time, as the export screen makes it
-// before the job; then a copy of each photo and their placing, as the job's steps make them.
-void BM_Export_Photos(benchmark::State& state)
+// Milliseconds since `start`.
+double msSince(std::chrono::steady_clock::time_point start)
 {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Where the photo rows write: a fresh folder for each run, removed outside the measured time.
+struct PhotoPlace
+{
+    std::function<QString()> nextFolder;
+    std::function<void()> clear;
+};
+
+// The photo folder's export: the folder made outside the measured time, as the export screen makes it
+// before the job; then a copy of each photo and their placing, as the job's steps make them. The
+// placing's share is counted apart.
+void photoJob(benchmark::State& state, const PhotoPlace& place)
+{
+    double placingMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const bool prepared =
-            project().model->exportData(2, 0, project().nextFolder(), false, 3857).isEmpty();
+        const bool prepared = project().model->exportData(2, 0, place.nextFolder(), false, 3857).isEmpty();
         state.ResumeTiming();
         bool copied = prepared;
         for (const PhotoToSend& photo : qAsConst(project().photos))
             copied = project().model->copyPhotoToDest(photo) && copied;
-        if (!project().model->placePhotoCopies() || !copied) {
+        const auto placing = std::chrono::steady_clock::now();
+        const bool placed = project().model->placePhotoCopies();
+        placingMs += msSince(placing);
+        if (!placed || !copied) {
             state.SkipWithError("a photo was not copied");
             break;
         }
-        clearOut(state);
+        state.PauseTiming();
+        place.clear();
+        state.ResumeTiming();
     }
+    state.counters["placing_ms"] = benchmark::Counter(placingMs, benchmark::Counter::kAvgIterations);
 }
 
-// `cp` of the same files into a folder made outside the measured time, then `sync -f` of it.
-void BM_Cp_Photos_Synced(benchmark::State& state)
+// `cp` of the same files into a folder made outside the measured time, then `sync -f` of it; the sync's
+// share counted apart.
+void cpSynced(benchmark::State& state, const PhotoPlace& place)
 {
     QStringList files;
     for (const PhotoToSend& photo : qAsConst(project().photos))
         files << photo.photoPath;
+    double syncMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString folder = project().nextFolder() + "/DCIM";
+        const QString folder = place.nextFolder() + "/DCIM";
         QDir().mkpath(folder);
         state.ResumeTiming();
-        if (QProcess::execute("cp", QStringList(files) << folder) != 0 ||
-            QProcess::execute("sync", {"-f", folder}) != 0) {
+        const bool copied = QProcess::execute("cp", QStringList(files) << folder) == 0;
+        const auto syncing = std::chrono::steady_clock::now();
+        const bool synced = copied && QProcess::execute("sync", {"-f", folder}) == 0;
+        syncMs += msSince(syncing);
+        if (!synced) {
             state.SkipWithError("cp or sync failed");
             break;
         }
-        clearOut(state);
+        state.PauseTiming();
+        place.clear();
+        state.ResumeTiming();
     }
+    state.counters["sync_ms"] = benchmark::Counter(syncMs, benchmark::Counter::kAvgIterations);
+}
+
+// Copies `source` to the new file `target` as a careful copy does: read, write, flush (fsync) and a
+// close whose answer is looked at.
+bool copyFlushed(const QByteArray& source, const QByteArray& target, QByteArray& block)
+{
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool copied = in >= 0 && out >= 0;
+    while (copied) {
+        const ssize_t got = ::read(in, block.data(), size_t(block.size()));
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        for (ssize_t at = 0; copied && at < got;) {
+            const ssize_t put = ::write(out, block.constData() + at, size_t(got - at));
+            copied = put > 0;
+            at += put;
+        }
+    }
+    copied = copied && ::fsync(out) == 0;
+    if (out >= 0)
+        copied = ::close(out) == 0 && copied;
+    if (in >= 0)
+        ::close(in);
+    return copied;
+}
+
+// Each photo copied so (copyFlushed) into a folder made outside the measured time, then a flush of the
+// folder where the file system offers one.
+void copyEachFlushed(benchmark::State& state, const PhotoPlace& place)
+{
+    QByteArray block(1 << 16, Qt::Uninitialized);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = place.nextFolder() + "/DCIM";
+        QDir().mkpath(folder);
+        state.ResumeTiming();
+        bool copied = true;
+        for (const PhotoToSend& photo : qAsConst(project().photos))
+            copied =
+                copied &&
+                copyFlushed(QFile::encodeName(photo.photoPath),
+                            QFile::encodeName(QDir(folder).filePath(QFileInfo(photo.photoPath).fileName())),
+                            block);
+        const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        copied = copied && dir >= 0 &&
+                 (::fsync(dir) == 0 || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP);
+        if (dir >= 0)
+            ::close(dir);
+        if (!copied) {
+            state.SkipWithError("a photo was not copied");
+            break;
+        }
+        state.PauseTiming();
+        place.clear();
+        state.ResumeTiming();
+    }
+}
+
+// The benchmark's own output folder.
+PhotoPlace localPlace()
+{
+    return {[] { return project().nextFolder(); }, removeOut};
+}
+
+void BM_Export_Photos(benchmark::State& state)
+{
+    photoJob(state, localPlace());
+}
+
+void BM_Cp_Photos_Synced(benchmark::State& state)
+{
+    cpSynced(state, localPlace());
+}
+
+// A folder of the machine's own mounted through sshfs from an SSH server of the run's own on loopback:
+// an sshd with its own host key, configuration and authorised key (made for the run, in a temporary
+// folder), run in the foreground on a free port of 127.0.0.1, and an sshfs mount of a folder beside them.
+// Made the first time a row needs it; unmounted, the server stopped and its files removed when it goes.
+// Where sshfs, ssh or sshd is missing, or the mount cannot be made, `why` says so and the rows are skipped.
+class SshfsMount
+{
+public:
+    SshfsMount() { ready = start(); }
+
+    ~SshfsMount()
+    {
+        if (mounted) {
+            // Lazily where something still holds it: the mount must never outlive the run.
+            if (QProcess::execute(fusermount, {"-u", mountPoint}) != 0 &&
+                QProcess::execute(fusermount, {"-u", "-z", mountPoint}) != 0) {
+                std::fprintf(stderr, "sshfs: %s could not be unmounted; it is left with its folder\n",
+                             qPrintable(mountPoint));
+                dir.setAutoRemove(false);
+            }
+        }
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            if (!server.waitForFinished(10000)) {
+                server.kill();
+                server.waitForFinished(10000);
+            }
+        }
+        if (madeSeparationFolder)
+            ::rmdir(kSeparationFolder);
+    }
+
+    SshfsMount(const SshfsMount&) = delete;
+    SshfsMount& operator=(const SshfsMount&) = delete;
+
+    bool ready = false;
+    QString why;
+    QString mountPoint; // the mount
+    QString served;     // the same folder as the server has it
+
+private:
+    // Where the system's sshd, run as root, wants its empty folder for the part of it that drops its
+    // rights; what installs the server makes it, at each boot.
+    static constexpr const char* kSeparationFolder = "/run/sshd";
+
+    bool start()
+    {
+        const QStringList sbin{"/usr/sbin", "/usr/local/sbin", "/sbin"};
+        const QString sshfs = QStandardPaths::findExecutable("sshfs");
+        const QString keygen = QStandardPaths::findExecutable("ssh-keygen");
+        QString sshd = QStandardPaths::findExecutable("sshd");
+        if (sshd.isEmpty())
+            sshd = QStandardPaths::findExecutable("sshd", sbin);
+        fusermount = QStandardPaths::findExecutable("fusermount3");
+        if (fusermount.isEmpty())
+            fusermount = QStandardPaths::findExecutable("fusermount");
+        const QStringList missing =
+            QStringList{sshfs.isEmpty() ? "sshfs" : "",
+                        QStandardPaths::findExecutable("ssh").isEmpty() ? "ssh" : "",
+                        sshd.isEmpty() ? "sshd" : "", keygen.isEmpty() ? "ssh-keygen" : "",
+                        fusermount.isEmpty() ? "fusermount" : ""}
+                .filter(QRegularExpression("."));
+        if (!missing.isEmpty())
+            return fail("not installed: " + missing.join(", "));
+        if (::access("/dev/fuse", R_OK | W_OK) != 0)
+            return fail("/dev/fuse cannot be opened: " + qt_error_string(errno));
+        if (!dir.isValid())
+            return fail("no temporary folder: " + dir.errorString());
+        const QDir at(dir.path());
+        mountPoint = at.filePath("mount");
+        served = at.filePath("served");
+        if (!at.mkdir("mount") || !at.mkdir("served"))
+            return fail("no folders in " + dir.path());
+        // Its own host key, and the key the mount logs in with as the only one the server takes.
+        for (const char* key : {"host_key", "client_key"}) {
+            if (QProcess::execute(keygen, {"-q", "-t", "ed25519", "-N", "", "-f", at.filePath(key)}) != 0)
+                return fail("ssh-keygen could not make a key");
+        }
+        if (!QFile::copy(at.filePath("client_key.pub"), at.filePath("authorized_keys")))
+            return fail("no authorised keys file");
+        const passwd* user = ::getpwuid(::geteuid());
+        if (!user)
+            return fail("no name for this user");
+        const QString config = at.filePath("sshd_config");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(QStringLiteral("ListenAddress 127.0.0.1\n"
+                                      "HostKey \"%1\"\n"
+                                      "AuthorizedKeysFile \"%2\"\n"
+                                      "StrictModes no\n"
+                                      "UsePAM no\n"
+                                      "PasswordAuthentication no\n"
+                                      "KbdInteractiveAuthentication no\n"
+                                      "PubkeyAuthentication yes\n"
+                                      "PermitRootLogin prohibit-password\n"
+                                      "AllowUsers %3\n"
+                                      "PidFile none\n"
+                                      "UseDNS no\n"
+                                      "LogLevel ERROR\n"
+                                      "Subsystem sftp internal-sftp\n")
+                           .arg(at.filePath("host_key"), at.filePath("authorized_keys"),
+                                QString::fromLocal8Bit(user->pw_name))
+                           .toLocal8Bit()) <= 0)
+            return fail("no sshd configuration");
+        file.close();
+        struct stat st = {};
+        if (::geteuid() == 0 && ::stat(kSeparationFolder, &st) != 0) {
+            if (::mkdir(kSeparationFolder, 0755) != 0)
+                return fail(QString("%1 cannot be made: %2").arg(kSeparationFolder, qt_error_string(errno)));
+            madeSeparationFolder = true;
+        }
+        int port = 0;
+        for (int attempt = 0; attempt < 5 && port == 0; ++attempt)
+            port = startServer(sshd, config);
+        if (port == 0)
+            return false;
+        QProcess mount;
+        mount.start(sshfs, {"-o",
+                            QString("IdentityFile=%1,IdentitiesOnly=yes,StrictHostKeyChecking=no,"
+                                    "UserKnownHostsFile=/dev/null,BatchMode=yes,LogLevel=ERROR,port=%2")
+                                .arg(at.filePath("client_key"))
+                                .arg(port),
+                            QString("%1@127.0.0.1:%2").arg(QString::fromLocal8Bit(user->pw_name), served),
+                            mountPoint});
+        if (!mount.waitForFinished(60000) || mount.exitStatus() != QProcess::NormalExit ||
+            mount.exitCode() != 0) {
+            mount.kill();
+            mount.waitForFinished();
+            return fail("sshfs could not mount: " +
+                        QString::fromLocal8Bit(mount.readAllStandardError()).trimmed());
+        }
+        mounted = true;
+        struct statfs system = {};
+        if (::statfs(QFile::encodeName(mountPoint).constData(), &system) != 0 || system.f_type != 0x65735546)
+            return fail("sshfs answered, but no FUSE file system is mounted at " + mountPoint);
+        return true;
+    }
+
+    // Starts the server on a free port of loopback and waits until it takes connections: the port, or 0
+    // with `why` said.
+    int startServer(const QString& sshd, const QString& config)
+    {
+        const int port = freePort();
+        if (port == 0) {
+            fail("no free port on 127.0.0.1");
+            return 0;
+        }
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(sshd, {"-f", config, "-D", "-e", "-p", QString::number(port)});
+        if (!server.waitForStarted(10000)) {
+            fail("sshd did not start: " + server.errorString());
+            return 0;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (server.state() == QProcess::NotRunning || server.waitForFinished(50))
+                break;
+            if (accepts(port))
+                return port;
+        }
+        server.kill();
+        server.waitForFinished();
+        fail("sshd did not take connections: " + QString::fromLocal8Bit(server.readAll()).trimmed());
+        return 0;
+    }
+
+    // A port of 127.0.0.1 that nothing listens on a moment ago.
+    static int freePort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = 0;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        if (fd >= 0)
+            ::close(fd);
+        return port;
+    }
+
+    // Whether something takes connections on `port` of 127.0.0.1.
+    static bool accepts(int port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(quint16(port));
+        const bool connected =
+            fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return connected;
+    }
+
+    bool fail(const QString& reason)
+    {
+        why = reason;
+        return false;
+    }
+
+    QTemporaryDir dir{bench::home().filePath("sshfs-XXXXXX")};
+    QProcess server;
+    QString fusermount;
+    bool mounted = false;
+    bool madeSeparationFolder = false;
+};
+
+// Made at the first sshfs row, released before the scratch home goes.
+std::unique_ptr<SshfsMount> g_sshfs;
+
+// The folder on the sshfs mount, or null with the row skipped and why said.
+SshfsMount* sshfs(benchmark::State& state)
+{
+    if (!g_sshfs)
+        g_sshfs = std::make_unique<SshfsMount>();
+    if (g_sshfs->ready)
+        return g_sshfs.get();
+    state.SkipWithError(qPrintable("sshfs rows skipped: " + g_sshfs->why));
+    return nullptr;
+}
+
+// A fresh folder on the sshfs mount for each run; its files removed where the server keeps them, rather
+// than one round trip a file.
+PhotoPlace sshfsPlace()
+{
+    return {[] {
+                const QString name = QString("sshfs-%1").arg(++project().runs);
+                QDir(g_sshfs->served).mkdir(name);
+                return QDir(g_sshfs->mountPoint).filePath(name);
+            },
+            [] {
+                for (const QString& name : QDir(g_sshfs->served).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                    QDir(QDir(g_sshfs->served).filePath(name)).removeRecursively();
+            }};
+}
+
+void BM_Export_Photos_Sshfs(benchmark::State& state)
+{
+    if (sshfs(state))
+        photoJob(state, sshfsPlace());
+}
+
+void BM_CopyFlushed_Photos_Sshfs(benchmark::State& state)
+{
+    if (sshfs(state))
+        copyEachFlushed(state, sshfsPlace());
+}
+
+void BM_Cp_Photos_Synced_Sshfs(benchmark::State& state)
+{
+    if (sshfs(state))
+        cpSynced(state, sshfsPlace());
 }
 
 void BM_Statistics_Pubblica(benchmark::State& state)
@@ -487,6 +872,9 @@ BENCHMARK(BM_Ogr2ogr_Kml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ogr2ogr_Kml_Flushed)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export_Photos)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Cp_Photos_Synced)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Export_Photos_Sshfs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyFlushed_Photos_Sshfs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Cp_Photos_Synced_Sshfs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Statistics_Pubblica)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plain_SelectPubblica)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Statistics_Ziv)->Unit(benchmark::kMillisecond);
@@ -519,11 +907,23 @@ bench::Hooks bench::hooks()
             "their folder (target: at most 1.3):\n",
             kPhotos, kPhotoBytes / 1024);
         reporter.printRatio("photos", "BM_Export_Photos/iterations:3", "BM_Cp_Photos_Synced/iterations:3");
+        std::printf(
+            "The same photos on sshfs to an SSH server on loopback: the job / a copy that reads, writes, "
+            "flushes (fsync) and closes each file (target: at most 1.3); / cp and sync -f (reported: "
+            "neither flushes a file to the server's medium):\n");
+        if (g_sshfs && !g_sshfs->ready)
+            std::printf("%-46s skipped: %s\n", "photos on sshfs", qPrintable(g_sshfs->why));
+        reporter.printRatio("photos on sshfs / flushing copy", "BM_Export_Photos_Sshfs/iterations:3",
+                            "BM_CopyFlushed_Photos_Sshfs/iterations:3");
+        reporter.printRatio("photos on sshfs / cp and sync -f", "BM_Export_Photos_Sshfs/iterations:3",
+                            "BM_Cp_Photos_Synced_Sshfs/iterations:3");
         std::printf("Statistics / plain SELECT of the rows they read (target: at most 2):\n");
         reporter.printRatio("public network by state", "BM_Statistics_Pubblica", "BM_Plain_SelectPubblica");
         reporter.printRatio("operator's ducts and manholes", "BM_Statistics_Ziv", "BM_Plain_SelectZiv");
     };
     hooks.release = [] {
+        // Unmounted before the scratch home, which holds its folders, goes.
+        g_sshfs.reset();
         g_project.reset();
         QSqlDatabase::removeDatabase("bench_plain");
     };

@@ -88,6 +88,24 @@ OpenedEntry::KnownBy OpenedEntry::knownOn(quint64 fileSystemKind)
     return KnownBy::Size;
 }
 
+bool OpenedEntry::flushedWholeOn(quint64 fileSystemKind)
+{
+    const quint64 kind = fileSystemKind & 0xFFFFFFFFu;
+    // The file systems of the kernel's own on a medium of this system's (and memory): their flush of
+    // everything writes each file and its entry and flushes the medium.
+    static const quint64 whole[] = {
+        0xEF53,     // ext2, ext3, ext4
+        0x58465342, // xfs
+        0x9123683E, // btrfs
+        0xF2F52010, // f2fs
+        0x4D44,     // vfat, msdos
+        0x2011BAB0, // exfat
+        0x7366746E, // ntfs3
+        0x01021994, // tmpfs
+    };
+    return std::find(std::begin(whole), std::end(whole), kind) != std::end(whole);
+}
+
 OpenedEntry::OpenedEntry(OpenedEntry&& other) noexcept
 {
     *this = std::move(other);
@@ -371,7 +389,7 @@ bool OpenedEntry::moveNewAt(const QString& name, const OpenedEntry& target, cons
     return false;
 }
 
-bool OpenedEntry::sync()
+bool OpenedEntry::sync(WholeFlush /*whole*/)
 {
     // A folder keeps no handle here, and the system offers no flush of one.
     if (!opened || QFileInfo(path).isDir())
@@ -389,6 +407,12 @@ bool OpenedEntry::sync()
                                               : QStringLiteral("not flushed, error %1").arg(GetLastError()));
     errno = EIO;
     return false;
+}
+
+OpenedEntry::WholeFlush OpenedEntry::syncFileSystem()
+{
+    // The system offers its user no flush of a whole volume: each file's sync makes it durable.
+    return WholeFlush::PerFile;
 }
 
 bool OpenedEntry::reachesThroughHandles()
@@ -932,7 +956,7 @@ bool OpenedEntry::moveNewAt(const QString& name, const OpenedEntry& target, cons
     return moved;
 }
 
-bool OpenedEntry::sync()
+bool OpenedEntry::sync(WholeFlush whole)
 {
     const auto fail = [this](int code) {
         error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
@@ -944,9 +968,15 @@ bool OpenedEntry::sync()
     struct stat st = {};
     if (::fstat(fd, &st) != 0)
         return fail(errno);
+    // On a file system flushed whole, a wait for the file's writes tells of those that failed since it
+    // was made, as a flush would, without flushing the medium once more.
+    const bool flushedWhole = whole == WholeFlush::Done && S_ISREG(st.st_mode);
     int synced;
     do
-        synced = ::fsync(fd);
+        synced = flushedWhole ? ::sync_file_range(fd, 0, 0,
+                                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                      SYNC_FILE_RANGE_WAIT_AFTER)
+                              : ::fsync(fd);
     while (synced != 0 && errno == EINTR);
     // Some file systems (FUSE ones among them) offer no flush of a folder: the flushes of its files are
     // then all there is to make durable.
@@ -962,6 +992,19 @@ bool OpenedEntry::sync()
     if (closing < 0 || ::close(closing) != 0)
         return fail(errno);
     return true;
+}
+
+OpenedEntry::WholeFlush OpenedEntry::syncFileSystem()
+{
+    struct statfs system = {};
+    if (fd < 0 || ::fstatfs(fd, &system) != 0 || !flushedWholeOn(quint64(system.f_type)))
+        return WholeFlush::PerFile;
+    if (::syncfs(fd) == 0)
+        return WholeFlush::Done;
+    const int code = errno;
+    error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+    errno = code;
+    return WholeFlush::Failed;
 }
 
 bool OpenedEntry::shareWith(QFile& file, QIODevice::OpenMode mode) const

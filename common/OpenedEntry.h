@@ -85,6 +85,19 @@ public:
     // f_type): by its number only on the kinds known to keep it for the file's life.
     static KnownBy knownOn(quint64 fileSystemKind);
 
+    // What one flush of a whole file system (syncFileSystem) did for the files on it.
+    enum class WholeFlush
+    {
+        PerFile, // nothing: its kind is flushed file by file (FUSE, shares, kinds not known here)
+        Done,    // everything written on it is on the medium, and the system told of no failure
+        Failed,  // the system told of a failure somewhere on it, in a file of anyone's
+    };
+    // Whether one flush of a file system of the kind `fileSystemKind` (the system's statfs f_type) brings
+    // every file on it to the medium and tells of any write that failed: only the kinds on a medium of the
+    // system's own. A FUSE daemon or a share's server hears of no such flush, and tells of its own failures
+    // only when a file is flushed.
+    static bool flushedWholeOn(quint64 fileSystemKind);
+
     // What `folder` needs of a folder.
     enum class Reading
     {
@@ -190,7 +203,16 @@ public:
     // reason in errorString and errno, when either fails. A folder on a file system that offers no flush
     // of folders (EINVAL, ENOTSUP) answers true: its files' own flushes are all it makes durable. A folder
     // that cannot be read (isReadable) cannot be flushed either: false, with EBADF.
-    bool sync();
+    // With `whole` Done (its file system flushed whole by syncFileSystem since the file was last written
+    // to), a file is not flushed again: what may still be on its way is waited for, and a write of it that
+    // failed is told all the same (the system keeps it for the next handle on the file that asks), which
+    // spares the medium a flush a file.
+    bool sync(WholeFlush whole = WholeFlush::PerFile);
+    // Flushes everything written on the file system this entry is on to the medium in one go (syncfs), so
+    // that the syncs of many files on it that follow flush nothing again (sync, with Done). It may write
+    // others' files too. Failed, with the system's reason in errorString and errno, tells of no file in
+    // particular: each file's own flush tells which failed.
+    WholeFlush syncFileSystem();
     // Of a file nothing more is written to: lets its handle go, keeping what tells it from every other
     // entry (its device, its number there, its size and its time of change), so that namesEntry still
     // knows it, as its file system's kind allows (knownOn): a file system may give a file a new number

@@ -17,6 +17,7 @@ namespace {
 using Kind = OpenedEntry::Kind;
 using Failure = OpenedEntry::Failure;
 using Verdict = OwnFolder::Verdict;
+using WholeFlush = OpenedEntry::WholeFlush;
 
 // The order of the moves: a shapefile's main file last.
 bool movedLast(const QString& name)
@@ -386,7 +387,7 @@ bool StagedFiles::flushPlace()
     return true;
 }
 
-bool StagedFiles::flush(Made& made, const char* operation)
+bool StagedFiles::flush(Made& made, const char* operation, bool flushedWhole)
 {
     // A writer's handle still open is closed here, and one it closed answers how that went: a file
     // system may tell of a failed write only then.
@@ -402,7 +403,7 @@ bool StagedFiles::flush(Made& made, const char* operation)
         }
     }
     made.handles.clear();
-    if (!made.entry->sync()) {
+    if (!made.entry->sync(flushedWhole ? OpenedEntry::WholeFlush::Done : OpenedEntry::WholeFlush::PerFile)) {
         qCWarning(lcExport).noquote() << QString::fromLatin1(operation) + QLatin1Char(':')
                                       << "not written to the medium:" << made.entry->errorString();
         return false;
@@ -412,6 +413,16 @@ bool StagedFiles::flush(Made& made, const char* operation)
 
 bool StagedFiles::settle(Taken taken, QStringList& failed)
 {
+    // Copies sent on their way one by one (copyFile) reach the medium with one flush of their file system,
+    // as a flush of each would make the file system write its records and flush the medium once a file:
+    // each copy then only tells whether its writes failed. Where that flush fails, it does not say whose
+    // file failed: each copy is flushed on its own, and tells.
+    const bool copies = std::any_of(files.begin(), files.end(),
+                                    [](const auto& made) { return !made.second.entry->isOpen(); });
+    const WholeFlush whole = copies ? staging->syncFileSystem() : WholeFlush::PerFile;
+    if (whole == WholeFlush::Failed)
+        qCWarning(lcExport).noquote() << "StagedFiles::commit: the file system is not flushed whole:"
+                                      << staging->errorString() + "; each file is flushed on its own";
     QStringList unsettled;
     for (auto& made : files) {
         OpenedEntry& entry = *made.second.entry;
@@ -422,7 +433,7 @@ bool StagedFiles::settle(Taken taken, QStringList& failed)
             qCWarning(lcExport).noquote()
                 << "StagedFiles::commit: not written to the medium:" << entry.errorString();
             unsettled << made.first;
-        } else if (!flush(made.second, "StagedFiles::commit")) {
+        } else if (!flush(made.second, "StagedFiles::commit", complete && whole == WholeFlush::Done)) {
             unsettled << made.first;
         }
         if (complete)

@@ -25,7 +25,9 @@ class QFile;
 // of photos (copyFile): each file is sent on its way to the medium and its handles let go as soon as it
 // is complete, so a set holds a few descriptors whatever the number of its files; the commit knows each
 // file again by what tells it from every other (OpenedEntry::letGo) and waits for it to reach the medium
-// before it takes its name, so the file system commits its journal for the set, not once a file.
+// before it takes its name, with one flush of the file system for the whole set where that flush brings
+// every file to the medium (OpenedEntry::syncFileSystem), so the medium is flushed for the set, not once
+// a file, and each file still tells whether its writes failed.
 //
 // This object holds the hidden folder's lock as long as the folder is its own, and the folder holds a
 // marker file; the system lets the lock go when the process ends, however it ends. The clean-up removes
@@ -163,11 +165,13 @@ private:
     // when it cannot be, or it is complete already.
     Made* made(const QString& fileName);
     // Brings the file `made` to the medium, its writers' handles closed first; false, with a warning
-    // under `operation`, when one fails.
-    static bool flush(Made& made, const char* operation);
+    // under `operation`, when one fails. With `flushedWhole`, its file system was flushed whole since it
+    // was last written to, and the file's own flush only tells whether its writes failed.
+    static bool flush(Made& made, const char* operation, bool flushedWhole);
     // The commit, the names of the files left out for a failure added to `failed`.
     bool commitFiles(Taken taken, QStringList& failed);
-    // Brings every file made to the medium; false, with a warning, when one fails. With `taken`
+    // Brings every file made to the medium, the copies of a set (copyFile) with one flush of their file
+    // system where it flushes them all; false, with a warning, when one fails. With `taken`
     // LeftAsFound each file stands on its own: one that fails is dropped, its name added to `failed`, and
     // the others are still brought.
     bool settle(Taken taken, QStringList& failed);
