@@ -418,6 +418,14 @@ double msSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Before a measured run of a photo row, outside the measured time: what earlier runs (and anything else
+// on the machine) left to write goes to the medium first, so that no row's flush writes what another left
+// (the removal of the last run's files, say).
+void flushedBefore()
+{
+    ::sync();
+}
+
 // Where the photo rows write: a fresh folder for each run, removed outside the measured time.
 struct PhotoPlace
 {
@@ -434,6 +442,7 @@ void photoJob(benchmark::State& state, const PhotoPlace& place)
     for (auto _ : state) {
         state.PauseTiming();
         const bool prepared = project().model->exportData(2, 0, place.nextFolder(), false, 3857).isEmpty();
+        flushedBefore();
         state.ResumeTiming();
         bool copied = prepared;
         for (const PhotoToSend& photo : qAsConst(project().photos))
@@ -464,6 +473,7 @@ void cpSynced(benchmark::State& state, const PhotoPlace& place)
         state.PauseTiming();
         const QString folder = place.nextFolder() + "/DCIM";
         QDir().mkpath(folder);
+        flushedBefore();
         state.ResumeTiming();
         const bool copied = QProcess::execute("cp", QStringList(files) << folder) == 0;
         const auto syncing = std::chrono::steady_clock::now();
@@ -516,6 +526,7 @@ void copyEachFlushed(benchmark::State& state, const PhotoPlace& place)
         state.PauseTiming();
         const QString folder = place.nextFolder() + "/DCIM";
         QDir().mkpath(folder);
+        flushedBefore();
         state.ResumeTiming();
         bool copied = true;
         for (const PhotoToSend& photo : qAsConst(project().photos))

@@ -322,7 +322,17 @@ bool OpenedEntry::startFlush()
     return opened;
 }
 
+quint64 OpenedEntry::fileSystemKind() const
+{
+    return 0;
+}
+
 void OpenedEntry::letGo()
+{
+    letGo(0);
+}
+
+void OpenedEntry::letGo(quint64 /*fileSystemKind*/)
 {
     if (!opened)
         return;
@@ -544,18 +554,26 @@ OpenedEntry OpenedEntry::openFrom(const OpenedEntry* base, const QString& name, 
     const int at = base ? base->fd : AT_FDCWD;
     const QByteArray encoded = QFile::encodeName(name);
 
+    // Why what has the name is refused, when it is no `kind`: Failure::None when it is one.
+    const auto refusal = [kind](const struct stat& st, QString& why) {
+        const Failure kindFailure = judge(st, kind);
+        why = kindFailure == Failure::Link ? QStringLiteral("a link, not followed") : kindText(kind);
+        return kindFailure;
+    };
     // Judged before it is opened, so that a pipe or a device is never opened at all, and checked again
-    // on what was opened, in case something else took the name in between.
+    // on what was opened, in case something else took the name in between. A file made new is not looked
+    // for first (through a network file system, a round trip): it is made only where nothing has the
+    // name, and what has it is looked at only to say what it is.
+    const bool making = create != Create::No && kind == Kind::File;
     struct stat before = {};
-    if (::fstatat(at, encoded.constData(), &before, AT_SYMLINK_NOFOLLOW) == 0) {
-        const Failure kindFailure = judge(before, kind);
-        if (kindFailure == Failure::Link)
-            return fail(kindFailure, QStringLiteral("a link, not followed"));
+    QString why;
+    if (!making && ::fstatat(at, encoded.constData(), &before, AT_SYMLINK_NOFOLLOW) == 0) {
+        const Failure kindFailure = refusal(before, why);
         if (kindFailure != Failure::None)
-            return fail(kindFailure, kindText(kind));
+            return fail(kindFailure, why);
         if (create != Create::No)
             return fail(Failure::Other, QString::fromLocal8Bit(std::strerror(EEXIST)));
-    } else if (errno != ENOENT || create == Create::No || kind == Kind::Folder) {
+    } else if (!making && (errno != ENOENT || create == Create::No || kind == Kind::Folder)) {
         return fail(failureOf(errno), QString::fromLocal8Bit(std::strerror(errno)));
     }
 
@@ -574,8 +592,16 @@ OpenedEntry OpenedEntry::openFrom(const OpenedEntry* base, const QString& name, 
     do
         opened = ::openat(at, encoded.constData(), flags, permissions);
     while (opened < 0 && errno == EINTR);
-    if (opened < 0)
-        return fail(failureOf(errno), QString::fromLocal8Bit(std::strerror(errno)));
+    if (opened < 0) {
+        const int code = errno;
+        if (making && code == EEXIST &&
+            ::fstatat(at, encoded.constData(), &before, AT_SYMLINK_NOFOLLOW) == 0) {
+            const Failure kindFailure = refusal(before, why);
+            if (kindFailure != Failure::None)
+                return fail(kindFailure, why);
+        }
+        return fail(failureOf(code), QString::fromLocal8Bit(std::strerror(code)));
+    }
     struct stat st = {};
     if (::fstat(opened, &st) != 0 || !isKind(st, kind)) {
         ::close(opened);
@@ -758,17 +784,26 @@ bool OpenedEntry::startFlush()
     return false;
 }
 
+quint64 OpenedEntry::fileSystemKind() const
+{
+    struct statfs system = {};
+    return fd >= 0 && ::fstatfs(fd, &system) == 0 ? quint64(system.f_type) : 0;
+}
+
 void OpenedEntry::letGo()
+{
+    // Its file system's kind is looked at once: let go again after a takeBack, the file is where it was.
+    letGo(fd >= 0 && !kept ? fileSystemKind() : 0);
+}
+
+void OpenedEntry::letGo(quint64 fileSystemKind)
 {
     if (fd < 0)
         return;
     struct stat st = {};
     const bool known = ::fstat(fd, &st) == 0;
-    // Its file system's kind is looked at once: let go again after a takeBack, the file is where it was.
-    if (known && !kept) {
-        struct statfs system = {};
-        keptBy = ::fstatfs(fd, &system) == 0 ? knownOn(quint64(system.f_type)) : KnownBy::Size;
-    }
+    if (known && !kept)
+        keptBy = knownOn(fileSystemKind);
     kept = known;
     keptDevice = quint64(st.st_dev);
     keptNumber = quint64(st.st_ino);
@@ -996,8 +1031,7 @@ bool OpenedEntry::sync(WholeFlush whole)
 
 OpenedEntry::WholeFlush OpenedEntry::syncFileSystem()
 {
-    struct statfs system = {};
-    if (fd < 0 || ::fstatfs(fd, &system) != 0 || !flushedWholeOn(quint64(system.f_type)))
+    if (fd < 0 || !flushedWholeOn(fileSystemKind()))
         return WholeFlush::PerFile;
     if (::syncfs(fd) == 0)
         return WholeFlush::Done;

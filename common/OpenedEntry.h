@@ -220,6 +220,12 @@ public:
     // numbering entries as it looks them up, an SMB share without the server's numbers). The entry is no
     // longer open. Let go again after a takeBack, its file system's kind is not looked at again.
     void letGo();
+    // As letGo, on a file system of the kind `fileSystemKind` (as fileSystemKind tells of its folder):
+    // nothing is asked of the file system for it, which through a network file system is a round trip.
+    void letGo(quint64 fileSystemKind);
+    // The kind of the file system it is on (the system's statfs f_type); 0 when it cannot be told, which
+    // knownOn and flushedWholeOn take for a kind not known.
+    quint64 fileSystemKind() const;
     // Of a file that let go of its handle: holds it again, opened by `name` in `folder` for reading and
     // writing as `openAt` does, when that is still the file it let go of (as namesEntry tells it). False,
     // with why in errorString, otherwise; the entry then stays let go.

@@ -220,6 +220,7 @@ StagedFiles::Outcome StagedFiles::makeWorkFolder()
     }
     staging.reset(new OpenedEntry(std::move(made)));
     stagingName = name;
+    stagingKind = staging->fileSystemKind();
     return Outcome::Made;
 }
 
@@ -436,8 +437,8 @@ bool StagedFiles::settle(Taken taken, QStringList& failed)
         } else if (!flush(made.second, "StagedFiles::commit", complete && whole == WholeFlush::Done)) {
             unsettled << made.first;
         }
-        if (complete)
-            entry.letGo();
+        if (complete && entry.isOpen())
+            entry.letGo(stagingKind);
         // The files of one export stand or fall together.
         if (!unsettled.isEmpty() && taken == Taken::Numbered)
             return false;
@@ -594,8 +595,10 @@ bool StagedFiles::copyFile(const QString& source, const QString& name)
     if (out.error() != QFileDevice::NoError)
         return failed(QDir(folder).filePath(name), out.errorString());
     // On its way to the medium: the commit waits for it (a flush of each file as it is written would make
-    // the file system commit its journal once a photo, several times the copy's own cost). Its handle
-    // goes, and the commit knows the file again by what tells it from others.
+    // the file system flush the medium once a photo, several times the copy's own cost, and a network file
+    // system's server write each file as it comes rather than as it can). Its handle goes, and the commit
+    // knows the file again by what tells it from others; its file system's kind is the set's, not asked
+    // again for each file (a round trip through a network file system).
     Made& made = files.at(name);
     if (!made.entry->startFlush()) {
         qCWarning(lcExport).noquote()
@@ -603,7 +606,7 @@ bool StagedFiles::copyFile(const QString& source, const QString& name)
         drop(name);
         return false;
     }
-    made.entry->letGo();
+    made.entry->letGo(stagingKind);
     return true;
 }
 

@@ -193,6 +193,7 @@ private:
     std::unique_ptr<OpenedEntry> place;   // the folder that receives the files
     std::unique_ptr<OpenedEntry> staging; // the hidden folder, as made
     QString stagingName;
+    quint64 stagingKind = 0; // the kind of its file system (OpenedEntry::fileSystemKind)
     std::unique_ptr<HeldFolderLock> lock;
     std::map<QString, Made> files; // made in the hidden folder, by name
     QStringList lost;              // layers kept without a file

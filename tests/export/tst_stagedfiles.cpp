@@ -1339,10 +1339,10 @@ void TstStagedFiles::copiesAsOneSet()
     bool placed = false;
     QStringList named{"not told"};
     {
-        StagedFiles staged(out);
-        QVERIFY(staged.open());
         pretendedKind = kind;
         const auto pretended = qScopeGuard([] { pretendedKind = 0; });
+        StagedFiles staged(out);
+        QVERIFY(staged.open());
         for (int i = 1; i <= copies; ++i) {
             QVERIFY(staged.copyFile(QString("%1/IMG_%2.jpg").arg(camera).arg(i), name(i)));
             most = std::max(most, testutils::openDescriptors());
