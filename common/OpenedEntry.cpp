@@ -1033,8 +1033,17 @@ OpenedEntry::WholeFlush OpenedEntry::syncFileSystem()
 {
     if (fd < 0 || !flushedWholeOn(fileSystemKind()))
         return WholeFlush::PerFile;
-    if (::syncfs(fd) == 0)
-        return WholeFlush::Done;
+    // The kernel's FAT and exFAT write everything out at a syncfs, yet leave it in the medium's own cache
+    // (a power cut could keep a name moved in later and lose the bytes): the flush of this entry empties
+    // that cache, and costs the others one flush of the medium at most.
+    int synced = ::syncfs(fd);
+    if (synced == 0) {
+        do
+            synced = ::fsync(fd);
+        while (synced != 0 && errno == EINTR);
+        if (synced == 0 || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOTSUP || errno == ENOSYS)
+            return WholeFlush::Done;
+    }
     const int code = errno;
     error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
     errno = code;

@@ -209,9 +209,10 @@ public:
     // spares the medium a flush a file.
     bool sync(WholeFlush whole = WholeFlush::PerFile);
     // Flushes everything written on the file system this entry is on to the medium in one go (syncfs), so
-    // that the syncs of many files on it that follow flush nothing again (sync, with Done). It may write
-    // others' files too. Failed, with the system's reason in errorString and errno, tells of no file in
-    // particular: each file's own flush tells which failed.
+    // that the syncs of many files on it that follow flush nothing again (sync, with Done), and then this
+    // entry, so that the medium's own cache is emptied too. It may write others' files too. Failed, with the
+    // system's reason in errorString and errno, tells of no file in particular: each file's own flush tells
+    // which failed.
     WholeFlush syncFileSystem();
     // Of a file nothing more is written to: lets its handle go, keeping what tells it from every other
     // entry (its device, its number there, its size and its time of change), so that namesEntry still

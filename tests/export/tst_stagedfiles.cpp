@@ -170,6 +170,37 @@ extern "C" int renameat2(int from, const char* name, int to, const char* newName
     return system(from, name, to, newName, flags);
 }
 
+namespace {
+// While set, what brought files to the medium, in order: "syncfs", "file fsync", "folder fsync", and
+// "move" for each file moved to its name.
+QStringList* flushJournal = nullptr;
+// While not 0, a flush of a whole file system fails with this error.
+int syncfsFailure = 0;
+} // namespace
+
+extern "C" int syncfs(int fd)
+{
+    using Syncfs = int (*)(int);
+    static const Syncfs system = reinterpret_cast<Syncfs>(::dlsym(RTLD_NEXT, "syncfs"));
+    if (flushJournal)
+        *flushJournal << "syncfs";
+    if (syncfsFailure != 0) {
+        errno = syncfsFailure;
+        return -1;
+    }
+    return system(fd);
+}
+
+extern "C" int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const Fsync system = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    struct stat st = {};
+    if (flushJournal && ::fstat(fd, &st) == 0)
+        *flushJournal << (S_ISDIR(st.st_mode) ? "folder fsync" : "file fsync");
+    return system(fd);
+}
+
 extern "C" int openat(int at, const char* name, int flags, ...)
 {
     using Openat = int (*)(int, const char*, int, ...);
@@ -351,6 +382,8 @@ private slots:
     void takenNamesNumberedAfterTheBaseName();
     void copiesAsOneSet_data();
     void copiesAsOneSet();
+    void photoSetFlushedWhole_data();
+    void photoSetFlushedWhole();
     void dropFolder();
     void cleanupTestCase() { ntfs.reset(); }
 
@@ -1380,6 +1413,70 @@ void TstStagedFiles::copiesAsOneSet()
     if (leftOut)
         expected.removeAt(1);
     expected.sort();
+    QCOMPARE(tree(out), expected);
+}
+
+void TstStagedFiles::photoSetFlushedWhole_data()
+{
+    QTest::addColumn<quint64>("kind");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QStringList>("journal");
+    const QStringList moves{"move", "move", "move"};
+    const QStringList whole = QStringList{"syncfs", "folder fsync"} + moves + QStringList{"folder fsync"};
+    const QStringList perFile =
+        QStringList{"file fsync", "file fsync", "file fsync"} + moves + QStringList{"folder fsync"};
+    QTest::newRow("ext4") << quint64(0xEF53) << 0 << whole;
+    QTest::newRow("vfat") << quint64(0x4D44) << 0 << whole;
+    QTest::newRow("exFAT") << quint64(0x2011BAB0) << 0 << whole;
+    QTest::newRow("ext4, its flush failing") << quint64(0xEF53) << EIO << QStringList{"syncfs"} + perFile;
+    QTest::newRow("FUSE") << quint64(0x65735546) << 0 << perFile;
+}
+
+// A photo set on a file system of the system's own is flushed in one go, and the medium's own cache
+// emptied, before any copy takes its name: the kernel's FAT and exFAT leave what a syncfs wrote in that
+// cache, where a power cut could lose it under a name already moved in. Where the whole flush fails, or
+// the file system's daemon or server hears of none, each copy is flushed on its own.
+void TstStagedFiles::photoSetFlushedWhole()
+{
+    QFETCH(quint64, kind);
+    QFETCH(int, failure);
+    QFETCH(QStringList, journal);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath("DCIM");
+    QVERIFY(QDir().mkpath(out));
+    QStringList expected;
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY(writeFile(dir.filePath(QString("IMG_%1.jpg").arg(i)), QString("photo %1").arg(i).toUtf8()));
+        expected << QString("nodi_N1_P%1.jpg = photo %1").arg(i);
+    }
+    QStringList flushes;
+    bool placed = false;
+    {
+        pretendedKind = kind;
+        syncfsFailure = failure;
+        beforeNewName = [&flushes](int, const char*) { flushes << "move"; };
+        const auto pretended = qScopeGuard([] {
+            pretendedKind = 0;
+            syncfsFailure = 0;
+            flushJournal = nullptr;
+            beforeNewName = nullptr;
+        });
+        StagedFiles staged(out);
+        QVERIFY(staged.open());
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(staged.copyFile(dir.filePath(QString("IMG_%1.jpg").arg(i)),
+                                    QString("nodi_N1_P%1.jpg").arg(i)));
+        testutils::LogCapture log;
+        flushJournal = &flushes;
+        QStringList leftOut;
+        placed = staged.commit(StagedFiles::Taken::LeftAsFound, &leftOut);
+        flushJournal = nullptr;
+        QVERIFY(leftOut.isEmpty());
+        QCOMPARE(log.all().contains("not flushed whole"), failure != 0);
+    }
+    QVERIFY(placed);
+    QCOMPARE(flushes, journal);
     QCOMPARE(tree(out), expected);
 }
 
