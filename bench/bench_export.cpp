@@ -433,6 +433,18 @@ struct PhotoPlace
     std::function<void()> clear;
 };
 
+// The photo folder of a reference run, made outside the measured time after what earlier runs left is
+// on the medium.
+QString newPhotoFolder(benchmark::State& state, const PhotoPlace& place)
+{
+    state.PauseTiming();
+    const QString folder = place.nextFolder() + "/DCIM";
+    QDir().mkpath(folder);
+    flushedBefore();
+    state.ResumeTiming();
+    return folder;
+}
+
 // The photo folder's export: the folder made outside the measured time, as the export screen makes it
 // before the job; then a copy of each photo and their placing, as the job's steps make them. The
 // placing's share is counted apart.
@@ -470,11 +482,7 @@ void cpSynced(benchmark::State& state, const PhotoPlace& place)
         files << photo.photoPath;
     double syncMs = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const QString folder = place.nextFolder() + "/DCIM";
-        QDir().mkpath(folder);
-        flushedBefore();
-        state.ResumeTiming();
+        const QString folder = newPhotoFolder(state, place);
         const bool copied = QProcess::execute("cp", QStringList(files) << folder) == 0;
         const auto syncing = std::chrono::steady_clock::now();
         const bool synced = copied && QProcess::execute("sync", {"-f", folder}) == 0;
@@ -523,11 +531,7 @@ void copyEachFlushed(benchmark::State& state, const PhotoPlace& place)
 {
     QByteArray block(1 << 16, Qt::Uninitialized);
     for (auto _ : state) {
-        state.PauseTiming();
-        const QString folder = place.nextFolder() + "/DCIM";
-        QDir().mkpath(folder);
-        flushedBefore();
-        state.ResumeTiming();
+        const QString folder = newPhotoFolder(state, place);
         bool copied = true;
         for (const PhotoToSend& photo : qAsConst(project().photos))
             copied =

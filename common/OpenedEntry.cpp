@@ -52,20 +52,37 @@ bool OpenedEntry::isPlainName(const QString& name)
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
+namespace {
+
+// File systems by their kind (the system's statfs f_type).
+enum FileSystemKind : quint64
+{
+    Ext = 0xEF53, // ext2, ext3, ext4
+    Xfs = 0x58465342,
+    Btrfs = 0x9123683E,
+    Tmpfs = 0x01021994,
+    F2fs = 0xF2F52010,
+    Ntfs3 = 0x7366746E,
+    Vfat = 0x4D44, // vfat, msdos
+    Exfat = 0x2011BAB0,
+};
+
+// Whether `fileSystemKind` is one of `kinds`. The system's kinds are 32-bit numbers, which a 32-bit
+// system may hand over sign-extended.
+template <std::size_t N> bool isAmong(quint64 fileSystemKind, const quint64 (&kinds)[N])
+{
+    return std::find(std::begin(kinds), std::end(kinds), fileSystemKind & 0xFFFFFFFFu) != std::end(kinds);
+}
+
+} // namespace
+
 OpenedEntry::KnownBy OpenedEntry::knownOn(quint64 fileSystemKind)
 {
-    // The system's kinds are 32-bit numbers, which a 32-bit system may hand over sign-extended.
-    const quint64 kind = fileSystemKind & 0xFFFFFFFFu;
     // The kinds known to keep a file's number for its life: it tells where the file lies on the medium,
     // or is kept in the file's own record there.
     static const quint64 byNumber[] = {
-        0xEF53,     // ext2, ext3, ext4
-        0x58465342, // xfs
-        0x9123683E, // btrfs
-        0x01021994, // tmpfs
+        Ext,        Xfs, Btrfs, Tmpfs, F2fs, Ntfs3,
         0x858458F6, // ramfs
-        0xF2F52010, // f2fs
-        0x7366746E, // ntfs3
         0x5346544E, // ntfs
         0x3153464A, // jfs
         0x52654973, // reiserfs
@@ -76,13 +93,10 @@ OpenedEntry::KnownBy OpenedEntry::knownOn(quint64 fileSystemKind)
     };
     // The kernel's own FAT and exFAT: a file read in again gets a number free at that moment, and its times
     // are the ones the kernel wrote, within their granularity.
-    static const quint64 bySizeAndTime[] = {
-        0x4D44,     // vfat, msdos
-        0x2011BAB0, // exfat
-    };
-    if (std::find(std::begin(byNumber), std::end(byNumber), kind) != std::end(byNumber))
+    static const quint64 bySizeAndTime[] = {Vfat, Exfat};
+    if (isAmong(fileSystemKind, byNumber))
         return KnownBy::Number;
-    if (std::find(std::begin(bySizeAndTime), std::end(bySizeAndTime), kind) != std::end(bySizeAndTime))
+    if (isAmong(fileSystemKind, bySizeAndTime))
         return KnownBy::SizeAndTime;
     // FUSE, shares, overlays and kinds not known here.
     return KnownBy::Size;
@@ -90,20 +104,11 @@ OpenedEntry::KnownBy OpenedEntry::knownOn(quint64 fileSystemKind)
 
 bool OpenedEntry::flushedWholeOn(quint64 fileSystemKind)
 {
-    const quint64 kind = fileSystemKind & 0xFFFFFFFFu;
     // The file systems of the kernel's own on a medium of this system's (and memory): their flush of
-    // everything writes each file and its entry and flushes the medium.
-    static const quint64 whole[] = {
-        0xEF53,     // ext2, ext3, ext4
-        0x58465342, // xfs
-        0x9123683E, // btrfs
-        0xF2F52010, // f2fs
-        0x4D44,     // vfat, msdos
-        0x2011BAB0, // exfat
-        0x7366746E, // ntfs3
-        0x01021994, // tmpfs
-    };
-    return std::find(std::begin(whole), std::end(whole), kind) != std::end(whole);
+    // everything writes each file and its entry (FAT and exFAT leave it in the medium's own cache, which
+    // syncFileSystem empties next).
+    static const quint64 whole[] = {Ext, Xfs, Btrfs, F2fs, Vfat, Exfat, Ntfs3, Tmpfs};
+    return isAmong(fileSystemKind, whole);
 }
 
 OpenedEntry::OpenedEntry(OpenedEntry&& other) noexcept
