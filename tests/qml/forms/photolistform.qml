@@ -144,20 +144,24 @@ Item {
                                  + record + "'")
         }
 
-        // Whether the chooser's file table has its folder listing yet.
+        // The chooser's file table, once it has its folder listing; null before.
         function chooserListing(item) {
             if (item === null || item === undefined)
-                return false
+                return null
             if (item.sortIndicatorColumn !== undefined && item.model !== undefined)
-                return item.model !== null
-            if (item.contentItem !== undefined && item.contentItem !== item && chooserListing(item.contentItem))
-                return true
+                return item.model !== null ? item : null
+            if (item.contentItem !== undefined && item.contentItem !== item) {
+                var inContent = chooserListing(item.contentItem)
+                if (inContent !== null)
+                    return inContent
+            }
             var children = item.children !== undefined ? item.children : []
             for (var i = 0; i < children.length; ++i) {
-                if (chooserListing(children[i]))
-                    return true
+                var found = chooserListing(children[i])
+                if (found !== null)
+                    return found
             }
-            return false
+            return null
         }
 
         // The address loads as a picture.
@@ -339,10 +343,25 @@ Item {
             compare(dialog.title, "Please choose a file")
             compare(dialog.nameFilters, ["Image files (*.jpg *.jpeg)"])
             compare(photoHelper.localPath(dialog.folder), form.chooserFolder)
-            // The chooser lists the folder through a model it makes in the background; closed before
-            // that model exists, the chooser would leave it behind.
-            tryVerify(function() { return chooserListing(dialog) }, root.untilTestLimit)
+            // The chooser lists the folder through a model it makes in the background, which belongs to
+            // no item and watches the folder from a thread of its own: closed before that model exists,
+            // the chooser would leave it behind, and left to the collector, the model may outlive the
+            // engine. It goes with the test.
+            var table = null
+            tryVerify(function() { table = chooserListing(dialog); return table !== null }, root.untilTestLimit)
             dialog.close()
+            var listing = table.model
+            table.model = null
+            listing.destroy()
+            // A wrapper whose object is gone cannot even be named.
+            tryVerify(function() {
+                try {
+                    String(listing)
+                    return false
+                } catch (error) {
+                    return true
+                }
+            }, root.untilTestLimit)
         }
 
         function test_failedSaveIsReportedAndNotListed() {
