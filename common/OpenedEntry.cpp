@@ -332,11 +332,6 @@ quint64 OpenedEntry::fileSystemKind() const
     return 0;
 }
 
-void OpenedEntry::letGo()
-{
-    letGo(0);
-}
-
 void OpenedEntry::letGo(quint64 /*fileSystemKind*/)
 {
     if (!opened)
@@ -793,12 +788,6 @@ quint64 OpenedEntry::fileSystemKind() const
 {
     struct statfs system = {};
     return fd >= 0 && ::fstatfs(fd, &system) == 0 ? quint64(system.f_type) : 0;
-}
-
-void OpenedEntry::letGo()
-{
-    // Its file system's kind is looked at once: let go again after a takeBack, the file is where it was.
-    letGo(fd >= 0 && !kept ? fileSystemKind() : 0);
 }
 
 void OpenedEntry::letGo(quint64 fileSystemKind)

@@ -214,15 +214,14 @@ public:
     // system's reason in errorString and errno, tells of no file in particular: each file's own flush tells
     // which failed.
     WholeFlush syncFileSystem();
-    // Of a file nothing more is written to: lets its handle go, keeping what tells it from every other
-    // entry (its device, its number there, its size and its time of change), so that namesEntry still
-    // knows it, as its file system's kind allows (knownOn): a file system may give a file a new number
-    // each time it reads it in again once nothing holds it (the kernel's FAT and exFAT, a FUSE daemon
-    // numbering entries as it looks them up, an SMB share without the server's numbers). The entry is no
-    // longer open. Let go again after a takeBack, its file system's kind is not looked at again.
-    void letGo();
-    // As letGo, on a file system of the kind `fileSystemKind` (as fileSystemKind tells of its folder):
-    // nothing is asked of the file system for it, which through a network file system is a round trip.
+    // Of a file nothing more is written to, on a file system of the kind `fileSystemKind` (as
+    // fileSystemKind tells of its folder, asked once for many files: through a network file system each
+    // ask is a round trip): lets its handle go, keeping what tells it from every other entry (its device,
+    // its number there, its size and its time of change), so that namesEntry still knows it, as that kind
+    // allows (knownOn): a file system may give a file a new number each time it reads it in again once
+    // nothing holds it (the kernel's FAT and exFAT, a FUSE daemon numbering entries as it looks them up, an
+    // SMB share without the server's numbers). The entry is no longer open. Let go again after a takeBack,
+    // it keeps how it was first known.
     void letGo(quint64 fileSystemKind);
     // The kind of the file system it is on (the system's statfs f_type); 0 when it cannot be told, which
     // knownOn and flushedWholeOn take for a kind not known.
