@@ -10,6 +10,9 @@
 //   download job's steps make them, then their placing by its last step), against `cp` of the same files
 //   followed by `sync -f` of the folder (target: within 1.3 times), the placing's and the sync's shares
 //   counted apart (placing_ms, sync_ms). The folder is on the file system of TMPDIR;
+// - the same export right after another program wrote 2 GB on the same file system and left them
+//   unwritten (a download, a backup beside the program): how much longer the job takes than alone, against
+//   a `sync -f` right after the same write (target: less than a quarter of it);
 // - the same export into a folder mounted through sshfs from an SSH server of the run's own on loopback,
 //   against a copy that reads, writes, flushes (fsync) and closes each file (target: within 1.3 times),
 //   and reported against `cp` and `sync -f`. Skipped, with the reason, where sshfs, ssh or sshd is missing
@@ -448,13 +451,17 @@ QString newPhotoFolder(benchmark::State& state, const PhotoPlace& place)
 // The photo folder's export: the folder made outside the measured time, as the export screen makes it
 // before the job; then a copy of each photo and their placing, as the job's steps make them. The
 // placing's share is counted apart.
-void photoJob(benchmark::State& state, const PhotoPlace& place)
+void photoJob(benchmark::State& state, const PhotoPlace& place, const std::function<bool()>& beside = {})
 {
     double placingMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const bool prepared = project().model->exportData(2, 0, place.nextFolder(), false, 3857).isEmpty();
         flushedBefore();
+        if (beside && !beside()) {
+            state.SkipWithError("the other program's data could not be written");
+            break;
+        }
         state.ResumeTiming();
         bool copied = prepared;
         for (const PhotoToSend& photo : qAsConst(project().photos))
@@ -568,6 +575,40 @@ void BM_Export_Photos(benchmark::State& state)
 void BM_Cp_Photos_Synced(benchmark::State& state)
 {
     cpSynced(state, localPlace());
+}
+
+// Another program's 2 GB on the file system of the photo rows, written and left unwritten to the medium
+// (as a download or a backup beside the program leaves them), in a file of its own that goes, unwritten,
+// with removeOut.
+constexpr int kNeighbourMb = 2048;
+bool neighbourWrote()
+{
+    return QProcess::execute("dd", {"if=/dev/zero", "of=" + project().nextFolder() + "/neighbour.bin",
+                                    "bs=1M", QString("count=%1").arg(kNeighbourMb), "status=none"}) == 0;
+}
+
+void BM_Export_Photos_BesideUnwritten(benchmark::State& state)
+{
+    photoJob(state, localPlace(), neighbourWrote);
+}
+
+// A flush of that file system right after the same write: what the write leaves the medium to do.
+void BM_SyncF_AfterUnwritten(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        flushedBefore();
+        const QString folder = project().nextFolder();
+        const bool wrote = neighbourWrote();
+        state.ResumeTiming();
+        if (!wrote || QProcess::execute("sync", {"-f", folder}) != 0) {
+            state.SkipWithError("the write or its sync failed");
+            break;
+        }
+        state.PauseTiming();
+        removeOut();
+        state.ResumeTiming();
+    }
 }
 
 // A folder of the machine's own mounted through sshfs from an SSH server of the run's own on loopback:
@@ -887,6 +928,8 @@ BENCHMARK(BM_Ogr2ogr_Kml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ogr2ogr_Kml_Flushed)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export_Photos)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Cp_Photos_Synced)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Export_Photos_BesideUnwritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SyncF_AfterUnwritten)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Export_Photos_Sshfs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CopyFlushed_Photos_Sshfs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Cp_Photos_Synced_Sshfs)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -922,6 +965,17 @@ bench::Hooks bench::hooks()
             "their folder (target: at most 1.3):\n",
             kPhotos, kPhotoBytes / 1024);
         reporter.printRatio("photos", "BM_Export_Photos/iterations:3", "BM_Cp_Photos_Synced/iterations:3");
+        std::printf("The same job right after another program left %d MB unwritten on its file system: its "
+                    "growth / a sync -f right after that write (target: below 0.25):\n",
+                    kNeighbourMb);
+        const auto alone = reporter.times.find("BM_Export_Photos/iterations:3");
+        const auto beside = reporter.times.find("BM_Export_Photos_BesideUnwritten/iterations:3");
+        const auto synced = reporter.times.find("BM_SyncF_AfterUnwritten/iterations:3");
+        if (alone != reporter.times.end() && beside != reporter.times.end() &&
+            synced != reporter.times.end() && synced->second > 0)
+            std::printf("%-46s %10.3f ms / %10.3f ms = %.2f\n", "photos beside unwritten data",
+                        beside->second - alone->second, synced->second,
+                        (beside->second - alone->second) / synced->second);
         std::printf(
             "The same photos on sshfs to an SSH server on loopback: the job / a copy that reads, writes, "
             "flushes (fsync) and closes each file (target: at most 1.3); / cp and sync -f (reported: "

@@ -102,15 +102,6 @@ OpenedEntry::KnownBy OpenedEntry::knownOn(quint64 fileSystemKind)
     return KnownBy::Size;
 }
 
-bool OpenedEntry::flushedWholeOn(quint64 fileSystemKind)
-{
-    // The file systems of the kernel's own on a medium of this system's (and memory): their flush of
-    // everything writes each file and its entry (FAT and exFAT leave it in the medium's own cache, which
-    // syncFileSystem empties next).
-    static const quint64 whole[] = {Ext, Xfs, Btrfs, F2fs, Vfat, Exfat, Ntfs3, Tmpfs};
-    return isAmong(fileSystemKind, whole);
-}
-
 OpenedEntry::OpenedEntry(OpenedEntry&& other) noexcept
 {
     *this = std::move(other);
@@ -399,7 +390,7 @@ bool OpenedEntry::moveNewAt(const QString& name, const OpenedEntry& target, cons
     return false;
 }
 
-bool OpenedEntry::sync(WholeFlush /*whole*/)
+bool OpenedEntry::sync()
 {
     // A folder keeps no handle here, and the system offers no flush of one.
     if (!opened || QFileInfo(path).isDir())
@@ -417,12 +408,6 @@ bool OpenedEntry::sync(WholeFlush /*whole*/)
                                               : QStringLiteral("not flushed, error %1").arg(GetLastError()));
     errno = EIO;
     return false;
-}
-
-OpenedEntry::WholeFlush OpenedEntry::syncFileSystem()
-{
-    // The system offers its user no flush of a whole volume: each file's sync makes it durable.
-    return WholeFlush::PerFile;
 }
 
 bool OpenedEntry::reachesThroughHandles()
@@ -985,7 +970,7 @@ bool OpenedEntry::moveNewAt(const QString& name, const OpenedEntry& target, cons
     return moved;
 }
 
-bool OpenedEntry::sync(WholeFlush whole)
+bool OpenedEntry::sync()
 {
     const auto fail = [this](int code) {
         error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
@@ -997,20 +982,17 @@ bool OpenedEntry::sync(WholeFlush whole)
     struct stat st = {};
     if (::fstat(fd, &st) != 0)
         return fail(errno);
-    // On a file system flushed whole, a wait for the file's writes tells of those that failed since it
-    // was made, as a flush would, without flushing the medium once more.
-    const bool flushedWhole = whole == WholeFlush::Done && S_ISREG(st.st_mode);
+    // A file's data and what reading it back needs (its size, where its blocks lie), not its times: its
+    // name reaches the medium with its folder's flush. Only this file's writes are waited for, never what
+    // others left unwritten on the same file system.
     int synced;
     do
-        synced = flushedWhole ? ::sync_file_range(fd, 0, 0,
-                                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                                      SYNC_FILE_RANGE_WAIT_AFTER)
-                              : ::fsync(fd);
+        synced = S_ISREG(st.st_mode) ? ::fdatasync(fd) : ::fsync(fd);
     while (synced != 0 && errno == EINTR);
     // Some file systems (FUSE ones among them) offer no flush of a folder: the flushes of its files are
-    // then all there is to make durable.
+    // then all there is to make durable. One mounted read-only holds nothing unwritten.
     if (synced != 0 && S_ISDIR(st.st_mode) &&
-        (errno == EINVAL || errno == EOPNOTSUPP || errno == ENOTSUP || errno == ENOSYS))
+        (errno == EINVAL || errno == EOPNOTSUPP || errno == ENOTSUP || errno == ENOSYS || errno == EROFS))
         return true;
     if (synced != 0)
         return fail(errno);
@@ -1021,27 +1003,6 @@ bool OpenedEntry::sync(WholeFlush whole)
     if (closing < 0 || ::close(closing) != 0)
         return fail(errno);
     return true;
-}
-
-OpenedEntry::WholeFlush OpenedEntry::syncFileSystem()
-{
-    if (fd < 0 || !flushedWholeOn(fileSystemKind()))
-        return WholeFlush::PerFile;
-    // The kernel's FAT and exFAT write everything out at a syncfs, yet leave it in the medium's own cache
-    // (a power cut could keep a name moved in later and lose the bytes): the flush of this entry empties
-    // that cache, and costs the others one flush of the medium at most.
-    int synced = ::syncfs(fd);
-    if (synced == 0) {
-        do
-            synced = ::fsync(fd);
-        while (synced != 0 && errno == EINTR);
-        if (synced == 0 || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOTSUP || errno == ENOSYS)
-            return WholeFlush::Done;
-    }
-    const int code = errno;
-    error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
-    errno = code;
-    return WholeFlush::Failed;
 }
 
 bool OpenedEntry::shareWith(QFile& file, QIODevice::OpenMode mode) const

@@ -85,19 +85,6 @@ public:
     // f_type): by its number only on the kinds known to keep it for the file's life.
     static KnownBy knownOn(quint64 fileSystemKind);
 
-    // What one flush of a whole file system (syncFileSystem) did for the files on it.
-    enum class WholeFlush
-    {
-        PerFile, // nothing: its kind is flushed file by file (FUSE, shares, kinds not known here)
-        Done,    // everything written on it is on the medium, and the system told of no failure
-        Failed,  // the system told of a failure somewhere on it, in a file of anyone's
-    };
-    // Whether one flush of a file system of the kind `fileSystemKind` (the system's statfs f_type) brings
-    // every file on it to the medium and tells of any write that failed: only the kinds on a medium of the
-    // system's own. A FUSE daemon or a share's server hears of no such flush, and tells of its own failures
-    // only when a file is flushed.
-    static bool flushedWholeOn(quint64 fileSystemKind);
-
     // What `folder` needs of a folder.
     enum class Reading
     {
@@ -197,23 +184,16 @@ public:
     bool moveNewAt(const QString& name, const OpenedEntry& target, const QString& newName,
                    MoveLock* lock = nullptr) const;
     // Flushes what was written to this file or folder, through this entry or any other handle, to the
-    // medium (fsync). Of a file, a handle of its own on it is then closed and the answer checked: a file
-    // system may tell of a failed write only when a handle is closed (NFS writes back then, a FUSE file
-    // system answers every closing), and the entry stays open for what follows. False, with the system's
-    // reason in errorString and errno, when either fails. A folder on a file system that offers no flush
-    // of folders (EINVAL, ENOTSUP) answers true: its files' own flushes are all it makes durable. A folder
-    // that cannot be read (isReadable) cannot be flushed either: false, with EBADF.
-    // With `whole` Done (its file system flushed whole by syncFileSystem since the file was last written
-    // to), a file is not flushed again: what may still be on its way is waited for, and a write of it that
-    // failed is told all the same (the system keeps it for the next handle on the file that asks), which
-    // spares the medium a flush a file.
-    bool sync(WholeFlush whole = WholeFlush::PerFile);
-    // Flushes everything written on the file system this entry is on to the medium in one go (syncfs), so
-    // that the syncs of many files on it that follow flush nothing again (sync, with Done), and then this
-    // entry, so that the medium's own cache is emptied too. It may write others' files too. Failed, with the
-    // system's reason in errorString and errno, tells of no file in particular: each file's own flush tells
-    // which failed.
-    WholeFlush syncFileSystem();
+    // medium: of a file, its data and what reading it back needs (fdatasync), waiting for its own writes
+    // alone, never for what others left unwritten on the same file system; of a folder, its entries
+    // (fsync). Of a file, a handle of its own on it is then closed and the answer checked: a file system
+    // may tell of a failed write only when a handle is closed (NFS writes back then, a FUSE file system
+    // answers every closing), and the entry stays open for what follows. False, with the system's reason
+    // in errorString and errno, when either fails. A folder on a file system that offers no flush of
+    // folders (EINVAL, ENOTSUP) answers true: its files' own flushes are all it makes durable; so does one
+    // on a file system mounted read-only, which holds nothing unwritten. A folder that cannot be read
+    // (isReadable) cannot be flushed either: false, with EBADF.
+    bool sync();
     // Of a file nothing more is written to, on a file system of the kind `fileSystemKind` (as
     // fileSystemKind tells of its folder, asked once for many files: through a network file system each
     // ask is a round trip): lets its handle go, keeping what tells it from every other entry (its device,
@@ -224,7 +204,7 @@ public:
     // it keeps how it was first known.
     void letGo(quint64 fileSystemKind);
     // The kind of the file system it is on (the system's statfs f_type); 0 when it cannot be told, which
-    // knownOn and flushedWholeOn take for a kind not known.
+    // knownOn takes for a kind not known.
     quint64 fileSystemKind() const;
     // Of a file that let go of its handle: holds it again, opened by `name` in `folder` for reading and
     // writing as `openAt` does, when that is still the file it let go of (as namesEntry tells it). False,

@@ -17,7 +17,6 @@ namespace {
 using Kind = OpenedEntry::Kind;
 using Failure = OpenedEntry::Failure;
 using Verdict = OwnFolder::Verdict;
-using WholeFlush = OpenedEntry::WholeFlush;
 
 // The order of the moves: a shapefile's main file last.
 bool movedLast(const QString& name)
@@ -96,6 +95,24 @@ bool removeWork(const OpenedEntry& place, const QString& name, const OpenedEntry
         return false;
     held.release();
     return place.removeEntryAt(name, work);
+}
+
+// Flushes `place`, the folder `folder` that receives an export's files, so that the names given there
+// reach the medium. A drop folder, which can be entered and written but not opened, cannot be flushed:
+// the files' own flushes stand.
+bool flushReceiving(OpenedEntry& place, const QString& folder)
+{
+    if (!place.isReadable()) {
+        qCWarning(lcExport) << "StagedFiles::commit: the folder" << folder
+                            << "cannot be flushed, as it cannot be opened:" << place.errorString();
+        return true;
+    }
+    if (!place.sync()) {
+        qCWarning(lcExport).noquote()
+            << "StagedFiles::commit: the folder is not flushed:" << place.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -324,7 +341,7 @@ bool StagedFiles::commitFiles(Taken taken, QStringList& failed)
     // placed and could not flush.
     if (files.empty() && lost.isEmpty()) {
         close();
-        return flushPlace();
+        return flushReceiving(*place, folder);
     }
     QStringList names;
     for (const auto& made : files)
@@ -367,28 +384,22 @@ bool StagedFiles::commitFiles(Taken taken, QStringList& failed)
     // What was not moved goes with the folder.
     close();
     // The names given reach the medium too, whatever could not be moved.
-    const bool flushed = flushPlace();
+    const bool flushed = flushReceiving(*place, folder);
     return moved && flushed && failed.isEmpty();
 }
 
-bool StagedFiles::flushPlace()
+bool StagedFiles::flushFolder(const QString& folder)
 {
-    // A drop folder, which can be entered and written but not opened, cannot be flushed: the files' own
-    // flushes stand.
-    if (!place->isReadable()) {
-        qCWarning(lcExport) << "StagedFiles::commit: the folder" << folder
-                            << "cannot be flushed, as it cannot be opened:" << place->errorString();
-        return true;
-    }
-    if (!place->sync()) {
+    OpenedEntry place = OpenedEntry::folder(folder, OpenedEntry::Reading::Optional);
+    if (!place.isOpen()) {
         qCWarning(lcExport).noquote()
-            << "StagedFiles::commit: the folder is not flushed:" << place->errorString();
+            << "StagedFiles::commit: the folder is not flushed:" << place.errorString();
         return false;
     }
-    return true;
+    return flushReceiving(place, folder);
 }
 
-bool StagedFiles::flush(Made& made, const char* operation, bool flushedWhole)
+bool StagedFiles::flush(Made& made, const char* operation)
 {
     // A writer's handle still open is closed here, and one it closed answers how that went: a file
     // system may tell of a failed write only then.
@@ -404,7 +415,7 @@ bool StagedFiles::flush(Made& made, const char* operation, bool flushedWhole)
         }
     }
     made.handles.clear();
-    if (!made.entry->sync(flushedWhole ? OpenedEntry::WholeFlush::Done : OpenedEntry::WholeFlush::PerFile)) {
+    if (!made.entry->sync()) {
         qCWarning(lcExport).noquote() << QString::fromLatin1(operation) + QLatin1Char(':')
                                       << "not written to the medium:" << made.entry->errorString();
         return false;
@@ -414,16 +425,6 @@ bool StagedFiles::flush(Made& made, const char* operation, bool flushedWhole)
 
 bool StagedFiles::settle(Taken taken, QStringList& failed)
 {
-    // Copies sent on their way one by one (copyFile) reach the medium with one flush of their file system,
-    // as a flush of each would make the file system write its records and flush the medium once a file:
-    // each copy then only tells whether its writes failed. Where that flush fails, it does not say whose
-    // file failed: each copy is flushed on its own, and tells.
-    const bool copies = std::any_of(files.begin(), files.end(),
-                                    [](const auto& made) { return !made.second.entry->isOpen(); });
-    const WholeFlush whole = copies ? staging->syncFileSystem() : WholeFlush::PerFile;
-    if (whole == WholeFlush::Failed)
-        qCWarning(lcExport).noquote() << "StagedFiles::commit: the file system is not flushed whole:"
-                                      << staging->errorString() + "; each file is flushed on its own";
     QStringList unsettled;
     for (auto& made : files) {
         OpenedEntry& entry = *made.second.entry;
@@ -434,7 +435,7 @@ bool StagedFiles::settle(Taken taken, QStringList& failed)
             qCWarning(lcExport).noquote()
                 << "StagedFiles::commit: not written to the medium:" << entry.errorString();
             unsettled << made.first;
-        } else if (!flush(made.second, "StagedFiles::commit", complete && whole == WholeFlush::Done)) {
+        } else if (!flush(made.second, "StagedFiles::commit")) {
             unsettled << made.first;
         }
         if (complete && entry.isOpen())

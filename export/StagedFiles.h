@@ -25,9 +25,9 @@ class QFile;
 // of photos (copyFile): each file is sent on its way to the medium and its handles let go as soon as it
 // is complete, so a set holds a few descriptors whatever the number of its files; the commit knows each
 // file again by what tells it from every other (OpenedEntry::letGo) and waits for it to reach the medium
-// before it takes its name, with one flush of the file system for the whole set where that flush brings
-// every file to the medium (OpenedEntry::syncFileSystem), so the medium is flushed for the set, not once
-// a file, and each file still tells whether its writes failed.
+// before it takes its name. Each file's flush waits for that file's writes alone, whose writing began
+// when it was complete, never for what others wrote on the same file system, and tells whether they
+// failed.
 //
 // This object holds the hidden folder's lock as long as the folder is its own, and the folder holds a
 // marker file; the system lets the lock go when the process ends, however it ends. The clean-up removes
@@ -126,6 +126,11 @@ public:
     // again, so that a full disk fails with the system's own reason in the file's error string.
     static bool writeAll(QFile& file, const char* data, qint64 size);
 
+    // Flushes `folder`, as a commit flushes the folder that receives its files, so that the names an
+    // earlier commit gave there reach the medium; false, with a warning, when that fails. A folder that
+    // can be entered and written but not opened (a drop folder) is not flushed, with a warning.
+    static bool flushFolder(const QString& folder);
+
     // Copies `source`, a regular file (never read through a link, nor waited on as a pipe), into the
     // hidden folder as the file that is to be called `name`, whole and on its way to the medium, its
     // handles let go, or not at all: false, with a warning that gives the system's reason, when it could
@@ -165,19 +170,14 @@ private:
     // when it cannot be, or it is complete already.
     Made* made(const QString& fileName);
     // Brings the file `made` to the medium, its writers' handles closed first; false, with a warning
-    // under `operation`, when one fails. With `flushedWhole`, its file system was flushed whole since it
-    // was last written to, and the file's own flush only tells whether its writes failed.
-    static bool flush(Made& made, const char* operation, bool flushedWhole);
+    // under `operation`, when one fails.
+    static bool flush(Made& made, const char* operation);
     // The commit, the names of the files left out for a failure added to `failed`.
     bool commitFiles(Taken taken, QStringList& failed);
-    // Brings every file made to the medium, the copies of a set (copyFile) with one flush of their file
-    // system where it flushes them all; false, with a warning, when one fails. With `taken`
-    // LeftAsFound each file stands on its own: one that fails is dropped, its name added to `failed`, and
-    // the others are still brought.
+    // Brings every file made to the medium, each with its own flush, which waits for its writes alone;
+    // false, with a warning, when one fails. With `taken` LeftAsFound each file stands on its own: one that
+    // fails is dropped, its name added to `failed`, and the others are still brought.
     bool settle(Taken taken, QStringList& failed);
-    // Flushes the folder that receives the files; false, with a warning, when that fails. A folder that
-    // cannot be opened for it (a drop folder) is not flushed, with a warning.
-    bool flushPlace();
     // Removes the file `fileName` from the set, and from the hidden folder while the name is still the
     // file made; its writers' handles must be closed.
     void drop(const QString& fileName);

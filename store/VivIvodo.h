@@ -157,11 +157,15 @@ public:
     bool updatePhotoPath(QString photoCode, QString tableName, QString path);
     bool markPhotoAsUploaded(QString tableName, int pkid);
     bool markPhotoAsUploadedRescue(int pkid);
-    // Rebuilds photosToSend; false when a statement failed (the entries found so far stay). A photo or
-    // rescued file that does not open is left out of the upload list with a warning naming it; the
-    // export's list keeps such a photo without a path, as one to fetch (the fetch refuses a photo not
-    // sent). A rescued file is listed only as a picture of the searched folders.
+    // Rebuilds photosToSend from the rows alone, opening no file (it runs on the GUI thread, and a card's
+    // reader may stall); false when a statement failed (the entries found so far stay).
     bool getToSendPhotos(bool onlyNotSent);
+    // A photo job's look at the file of its entry `index` of photosToSend, on the step's thread: false when
+    // the step has nothing to send or copy for it. A photo whose file does not open is left out of the
+    // upload with a warning naming it; the export keeps it without a path, as one to fetch (the fetch
+    // refuses a photo not sent). A rescued file is sent only as a picture of the searched folders, and
+    // one that is not is named once, whatever the number of its entries.
+    bool checkPhotoToSend(int index, bool onlyNotSent);
     // The photo change set (sync/model/VivIvodoChangeSets.cpp): the table's rows the server does not
     // know yet as the upload body; false when the table is unknown or a statement failed.
     bool getModifiedPhotos(QString table, int& count, QString& json);

@@ -474,74 +474,28 @@ bool VivIvodo::markDownloadedPhotosSent()
 bool VivIvodo::getToSendPhotos(bool onlyNotSent)
 {
     static const char* const caller = "VivIvodo::getToSendPhotos";
-    // The rows are read under the store's lock and their files opened once it is let go: a file may be
-    // on a card whose reader stalls, and no other operation waits for the store meanwhile.
-    struct Photo
-    {
-        PhotoToSend entry;
-        bool notSent = false;
-    };
-    QVector<Photo> photos;
-    QVector<PhotoToSend> rescued;
+    // Built from the rows alone: the list is asked for on the GUI thread, and a file may be on a card
+    // whose reader stalls. Each job step looks at its own entry's file (checkPhotoToSend).
+    QVector<PhotoToSend> list;
     bool ok = true;
-    {
-        StoreLocker lock(this, caller);
+    StoreLocker lock(this, caller);
 
-        // A read-only project sends and fetches no photo of its own tables.
-        static const char* const tables[] = {"node_photos", "segment_photos"};
-        static const char* const owners[] = {"code_node", "code_segment"};
-        const QString condition =
-            onlyNotSent ? " WHERE " + RecordLifeCycle::photoToUploadCondition() : QString();
-        for (int i = 0; i < 2 && ok && currentEditMode == 0; ++i) {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (q.exec(QString("SELECT pkid,photo_path,code,%1,%3 FROM %2")
-                           .arg(owners[i], tables[i], RecordLifeCycle::photoNotSentCondition()) +
-                       condition)) {
-                while (q.next()) {
-                    Photo photo;
-                    photo.entry.tableKind = i;
-                    photo.entry.pkid = q.value(0).toInt();
-                    photo.entry.photoPath = q.value(1).toString();
-                    photo.entry.photoCode = q.value(2).toString();
-                    photo.entry.ownerCode = q.value(3).toString();
-                    photo.notSent = q.value(4).toBool();
-                    photos.append(photo);
-                }
-            }
-            if (q.lastError().isValid()) {
-                logDbError(lcStore, caller, q);
-                ok = false;
-            }
-        }
-
-        // Rescued files, whatever the project's mode: every pair of a missing photo and a local file of
-        // its size that was not sent yet.
+    // A read-only project sends and fetches no photo of its own tables.
+    static const char* const tables[] = {"node_photos", "segment_photos"};
+    static const char* const owners[] = {"code_node", "code_segment"};
+    const QString condition = onlyNotSent ? " WHERE " + RecordLifeCycle::photoToUploadCondition() : QString();
+    for (int i = 0; i < 2 && ok && currentEditMode == 0; ++i) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (q.exec("select a.project,a.tbl,a.code,a.ntt,a.dt_exec,a.filesize,b.fpath,b.dt1,b.dt2,b.pkid "
-                   "from rescue a, loc_rescue b where a.filesize=b.filesize and (b.done=0)")) {
+        if (q.exec(QString("SELECT pkid,photo_path,code,%1 FROM %2").arg(owners[i], tables[i]) + condition)) {
             while (q.next()) {
-                const QString fpath = q.value(6).toString();
-                if (fpath.isEmpty())
-                    continue;
-                QString dt2 = q.value(8).toString();
-                if (dt2.isEmpty())
-                    dt2 = "19700101";
                 PhotoToSend entry;
-                entry.tableKind = q.value(1).toInt();
-                entry.pkid = q.value(9).toInt();
-                entry.photoPath = fpath;
+                entry.tableKind = i;
+                entry.pkid = q.value(0).toInt();
+                entry.photoPath = q.value(1).toString();
                 entry.photoCode = q.value(2).toString();
                 entry.ownerCode = q.value(3).toString();
-                entry.isRescue = true;
-                entry.rescueQuery = "pkid=" + QString::number(q.value(0).toLongLong()) +
-                                    "&tbl=" + queryValue(q.value(1)) + "&code=" + queryValue(q.value(2)) +
-                                    "&ntt=" + queryValue(q.value(3)) + "&dt_exec=" + queryValue(q.value(4)) +
-                                    "&fsize=" + QString::number(q.value(5).toLongLong()) +
-                                    "&path=" + queryValue(fpath) + "&dt1=" + queryValue(q.value(7)) +
-                                    "&dt2=" + queryValue(dt2) + "&rescue=1";
-                rescued.append(entry);
+                list.append(entry);
             }
         }
         if (q.lastError().isValid()) {
@@ -550,46 +504,86 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
         }
     }
 
-    QVector<PhotoToSend> list;
-    for (Photo& photo : photos) {
-        PhotoToSend& entry = photo.entry;
-        QString why;
-        if (!entry.photoPath.isEmpty() && !photoFileOpens(entry.photoPath, &why)) {
-            if (onlyNotSent) {
-                qCWarning(lcStore) << caller << "photo" << entry.photoCode
-                                   << "left out, its file cannot be opened:" << entry.photoPath << why;
+    // Rescued files, whatever the project's mode: every pair of a missing photo and a local file of its
+    // size that was not sent yet.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec("select a.project,a.tbl,a.code,a.ntt,a.dt_exec,a.filesize,b.fpath,b.dt1,b.dt2,b.pkid "
+               "from rescue a, loc_rescue b where a.filesize=b.filesize and (b.done=0)")) {
+        while (q.next()) {
+            const QString fpath = q.value(6).toString();
+            if (fpath.isEmpty())
                 continue;
-            }
-            // Listed without a path, as one to fetch, rather than leave a name in the export's tables that
-            // no file answers. The fetch takes only a photo the server has from this record: one not sent
-            // yet (its card out, say) stays out, named at the job's end.
-            if (photo.notSent)
-                qCWarning(lcStore) << caller << "photo" << entry.photoCode
-                                   << "not sent yet and its file cannot be opened, left out of the export:"
-                                   << entry.photoPath << why;
-            else
-                qCWarning(lcStore) << caller << "photo" << entry.photoCode
-                                   << "to be fetched from the server, its file cannot be opened:"
-                                   << entry.photoPath << why;
-            entry.photoPath.clear();
+            QString dt2 = q.value(8).toString();
+            if (dt2.isEmpty())
+                dt2 = "19700101";
+            PhotoToSend entry;
+            entry.tableKind = q.value(1).toInt();
+            entry.pkid = q.value(9).toInt();
+            entry.photoPath = fpath;
+            entry.photoCode = q.value(2).toString();
+            entry.ownerCode = q.value(3).toString();
+            entry.isRescue = true;
+            entry.rescueQuery = "pkid=" + QString::number(q.value(0).toLongLong()) +
+                                "&tbl=" + queryValue(q.value(1)) + "&code=" + queryValue(q.value(2)) +
+                                "&ntt=" + queryValue(q.value(3)) + "&dt_exec=" + queryValue(q.value(4)) +
+                                "&fsize=" + QString::number(q.value(5).toLongLong()) +
+                                "&path=" + queryValue(fpath) + "&dt1=" + queryValue(q.value(7)) +
+                                "&dt2=" + queryValue(dt2) + "&rescue=1";
+            list.append(entry);
         }
-        list.append(entry);
     }
-    // A row that names no picture of the searched folders, or one that does not open, is named once,
-    // however many missing photos share its size.
-    QSet<QString> unopened;
-    for (const PhotoToSend& entry : qAsConst(rescued)) {
-        if (unopened.contains(entry.photoPath))
-            continue;
-        QFile file;
-        QString why;
-        if (!RescueInventory::open(entry.photoPath, file, &why)) {
-            qCWarning(lcStore) << caller << "rescued file left out:" << entry.photoPath << why;
-            unopened.insert(entry.photoPath);
-            continue;
-        }
-        list.append(entry);
+    if (q.lastError().isValid()) {
+        logDbError(lcStore, caller, q);
+        ok = false;
     }
     photosToSend = list;
     return ok;
+}
+
+bool VivIvodo::checkPhotoToSend(int index, bool onlyNotSent)
+{
+    static const char* const caller = "VivIvodo::getToSendPhotos";
+    if (index < 0 || index >= photosToSend.size())
+        return false;
+    PhotoToSend& entry = photosToSend[index];
+    QString why;
+    if (entry.isRescue) {
+        // Named once, however many missing photos share its size: the later entries of the same file
+        // lose their path, and are passed over.
+        if (entry.photoPath.isEmpty())
+            return false;
+        QFile file;
+        if (RescueInventory::open(entry.photoPath, file, &why))
+            return true;
+        qCWarning(lcStore) << caller << "rescued file left out:" << entry.photoPath << why;
+        const QString unopened = entry.photoPath;
+        for (int i = index; i < photosToSend.size(); ++i) {
+            if (photosToSend.at(i).isRescue && photosToSend.at(i).photoPath == unopened)
+                photosToSend[i].photoPath.clear();
+        }
+        return false;
+    }
+    if (entry.photoPath.isEmpty() || photoFileOpens(entry.photoPath, &why))
+        return true;
+    if (onlyNotSent) {
+        qCWarning(lcStore) << caller << "photo" << entry.photoCode
+                           << "left out, its file cannot be opened:" << entry.photoPath << why;
+        return false;
+    }
+    // Kept without a path, as one to fetch, rather than leave a name in the export's tables that no file
+    // answers. The fetch takes only a photo the server has from this record: one not sent yet (its card
+    // out, say) stays out, named at the job's end.
+    const QString table =
+        entry.tableKind == 0 ? QStringLiteral("node_photos") : QStringLiteral("segment_photos");
+    if (isPhotoNotSent(entry.photoCode, table))
+        qCWarning(lcStore) << caller << "photo" << entry.photoCode
+                           << "not sent yet and its file cannot be opened, left out of the export:"
+                           << entry.photoPath << why;
+    else
+        qCWarning(lcStore) << caller << "photo" << entry.photoCode
+                           << "to be fetched from the server, its file cannot be opened:" << entry.photoPath
+                           << why;
+    entry.photoPath.clear();
+    return true;
 }

@@ -7,7 +7,12 @@
 #include "SyncLog.h"
 #include "VivIvodo.h"
 
+#include <QThread>
+
 namespace {
+
+// How long the photo download waits before it tries again a photo whose fetch met trouble that may pass.
+constexpr unsigned long kPassingPauseMs = 2000;
 
 // The photo table of a list entry's kind; empty for any other kind.
 QString photoTable(int kind)
@@ -63,6 +68,10 @@ void DizServices::syncPhotoRun(int step)
     }
     if (step > model->photosToSend.size())
         return;
+    // Its file is looked at here, off the GUI thread: one that does not open is left out with a warning,
+    // and the job goes on.
+    if (!model->checkPhotoToSend(step - 1, true))
+        return;
     const PhotoToSend photo = model->photosToSend.at(step - 1);
     // The photos before a failed one stay marked: a broken run resumes where it stopped.
     if (photo.isRescue) {
@@ -115,22 +124,32 @@ void DizServices::downloadPhotosRun(int step)
     const int count = model->photosToSend.size();
     if (step > count)
         return;
+    // Its file is looked at here, off the GUI thread: a photo whose file does not open is left without a
+    // path, as one to fetch, and a rescued file that does not open without one, as one left out.
+    model->checkPhotoToSend(step - 1, false);
     PhotoToSend photo = model->photosToSend.at(step - 1);
     const QString table = photo.isRescue ? QString() : photoTable(photo.tableKind);
-    // Only a photo whose file the device lacks is fetched (the list holds a path only where the file
+    // Only a photo whose file the device lacks is fetched (the entry keeps a path only where the file
     // opened): a photo's picture never changes once its code exists, so the server has no other
     // picture of a photo the device holds. A photo not sent yet is never fetched (fetchSinglePhoto
     // refuses it); a rescued file is no photo row.
     if (photo.photoPath.isEmpty() && !table.isEmpty() && photoServerReachable) {
         QString path;
-        switch (fetchSinglePhoto(table, photo.photoCode, path)) {
+        PhotoFileDownload::Outcome fetched = fetchSinglePhoto(table, photo.photoCode, path);
+        // A gateway's error or a stalled answer may pass (a restart, a load balancer's check): the photo
+        // is tried once more after a pause, and a second such answer in a row means the server is gone.
+        if (fetched == PhotoFileDownload::Outcome::Passing) {
+            QThread::msleep(kPassingPauseMs);
+            fetched = fetchSinglePhoto(table, photo.photoCode, path);
+        }
+        switch (fetched) {
         case PhotoFileDownload::Outcome::Fetched:
             photo.photoPath = path;
             model->photosToSend[step - 1].photoPath = path;
             break;
+        case PhotoFileDownload::Outcome::Passing:
         case PhotoFileDownload::Outcome::Unreachable:
-            // The network or the server is gone (nothing answered, or a gateway said so): no later
-            // photo waits for it again.
+            // The network or the server is gone: no later photo waits for it again.
             photoServerReachable = false;
             qCWarning(lcSync) << where << "the server cannot be reached: no later photo is fetched";
             break;
@@ -156,7 +175,7 @@ void DizServices::downloadPhotosRun(int step)
     // be reached) are named here, so the user knows which of them the folder lacks. A missing photo
     // does not fail the job; a failed copy does.
     for (const PhotoToSend& entry : qAsConst(model->photosToSend)) {
-        if (entry.photoPath.isEmpty())
+        if (entry.photoPath.isEmpty() && !entry.isRescue)
             qCWarning(lcSync) << where << "photo not in the export folder, its file could not be fetched:"
                               << entry.photoCode;
     }

@@ -20,9 +20,13 @@ public:
     // nor a byte of a body: no address for its name, no connection, a time-out (connecting, the whole
     // request, a server that stopped moving), nothing received, the connection broken, a TLS
     // handshake not completed (a certificate not trusted included). A later request to the same
-    // server would most likely wait or fail alike. A transfer that fails once the answer began (the
-    // connection broken or stalled half-way through a reply) gives 0: the server is there.
+    // server would most likely wait or fail alike. A request is judged on its last hop: a redirect
+    // to an address that does not answer is Unreachable too.
     static constexpr int Unreachable = -1;
+    // The status of a request whose answer began and then stopped moving until the transfer's
+    // time-out, whatever bytes came before: the server is there, and in trouble that may pass. A
+    // transfer broken off once the answer began (a reset, a close) gives 0: it failed on its own.
+    static constexpr int Stalled = -2;
 
     HttpClient();
     ~HttpClient();
@@ -33,10 +37,10 @@ public:
     void setProxy(const QString& proxy);
 
     // Each call blocks until the transfer is over and returns the HTTP status of the last reply;
-    // Unreachable when the server could not be reached; 0 when the transfer failed otherwise (a
-    // reply broken off or stalled after it began, a redirect away from HTTPS, a reply over the reply
-    // limit, a sink that refused a block, transfers abandoned). An error status, a gateway's 502, 503
-    // or 504 included, is returned as it is. The body is collected whatever the status.
+    // Unreachable when the server could not be reached; Stalled when its answer stopped moving; 0 when
+    // the transfer failed otherwise (a reply broken off after it began, a redirect away from HTTPS, a
+    // reply over the reply limit, a sink that refused a block, transfers abandoned). An error status, a
+    // gateway's 502, 503 or 504 included, is returned as it is. The body is collected whatever the status.
     int get(const QString& url, QString& reply, const QString& user, const QString& password);
     int getBytes(const QString& url, QByteArray& reply, const QString& user, const QString& password);
     int post(const QString& url, const QString& contentType, const QByteArray& body, QString& reply,

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
+#include <cstring>
 #include <new>
 
 static void initCaBundleResource()
@@ -31,6 +32,8 @@ struct Transfer
     ReplySink* sink;
     qint64 maxBytes;
     qint64 received = 0;
+    // The final status lines received, one per hop of the request (an informational 1xx is none).
+    long answers = 0;
     bool overLimit = false;
     bool refused = false;
 };
@@ -58,6 +61,21 @@ size_t writeBlock(char* data, size_t size, size_t count, void* target) noexcept
         return 0;
     }
     t->received += qint64(bytes);
+    return bytes;
+}
+
+// Called by libcurl with each line of each answer's head, those of the redirects it follows included.
+size_t readHeader(char* data, size_t size, size_t count, void* target) noexcept
+{
+    Transfer* t = static_cast<Transfer*>(target);
+    const size_t bytes = size * count;
+    // "HTTP/1.1 302 Found", "HTTP/2 200": the status line begins each answer.
+    static const char status[] = "HTTP/";
+    if (bytes > sizeof status && std::memcmp(data, status, sizeof status - 1) == 0) {
+        const char* space = static_cast<const char*>(std::memchr(data, ' ', bytes));
+        if (space && space + 1 < data + bytes && space[1] != '1')
+            ++t->answers;
+    }
     return bytes;
 }
 
@@ -213,6 +231,8 @@ int HttpConnection::perform(const QString& url, ReplySink& sink, qint64 maxBytes
     Transfer transfer{&sink, maxBytes};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBlock);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, readHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     // A reply that announces more than the limit is refused before its body arrives.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
 
@@ -243,6 +263,7 @@ int HttpConnection::perform(const QString& url, ReplySink& sink, qint64 maxBytes
     // Nothing of this request may outlive it on the handle: not the credentials, not the sink.
     curl_easy_setopt(curl, CURLOPT_USERPWD, static_cast<const char*>(nullptr));
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
     credentials.fill('\0');
     if (rc != CURLE_OK) {
         if (transfer.overLimit || rc == CURLE_FILESIZE_EXCEEDED)
@@ -261,13 +282,16 @@ int HttpConnection::perform(const QString& url, ReplySink& sink, qint64 maxBytes
                 << QString("HttpClient: request to %1 failed: %2")
                        .arg(HttpClientPrivate::loggable(url),
                             QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)));
-        // A server that began its answer (its status line, or bytes of its body, came) is there: the
-        // transfer failed, and the next request may well succeed.
-        long code = 0;
-        const bool answered =
-            (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0) ||
-            transfer.received > 0;
-        return serverUnreachable(rc) && !answered ? HttpClient::Unreachable : 0;
+        // A request is judged on its last hop: a redirect answered says nothing of the address it led to.
+        // That hop began its answer when its status line came (one more than the redirects followed).
+        long redirects = 0;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+        const bool answered = transfer.answers > redirects;
+        if (serverUnreachable(rc) && !answered)
+            return HttpClient::Unreachable;
+        // An answer begun, then stopped until the time-out: the server is there, and in trouble that
+        // may pass. One broken off (a reset, a close) failed on its own.
+        return rc == CURLE_OPERATION_TIMEDOUT ? HttpClient::Stalled : 0;
     }
     long code = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK)

@@ -54,8 +54,8 @@ public:
     // Runs one request on the handle, with the verb and body options the caller has set: address,
     // reply sink, size limit, the time-outs of the calling thread's timing, credentials and proxy
     // are set here for every kind of call. Returns the HTTP status, HttpClient::Unreachable when the
-    // server could not be reached, or 0 when the transfer failed otherwise (both logged). The caller
-    // holds `mutex`.
+    // server could not be reached, HttpClient::Stalled when its answer stopped moving, or 0 when the
+    // transfer failed otherwise (each logged). The caller holds `mutex`.
     int perform(const QString& url, ReplySink& sink, qint64 maxBytes, const QString& user,
                 const QString& password, const RequestSettings& settings);
 

@@ -14,7 +14,7 @@ namespace {
 const char* const kWhere = "DizServices::downloadSinglePhoto";
 
 // A gateway in front of the server (a reverse proxy, a load balancer) answers so when the server
-// behind it is stopped, overloaded or silent, often only after a time-out of its own.
+// behind it is restarting, overloaded or silent, often only after a time-out of its own.
 bool gatewayWithoutServer(int status)
 {
     return status == 502 || status == 503 || status == 504;
@@ -83,15 +83,19 @@ PhotoFileDownload::Outcome PhotoFileDownload::fetch(HttpClient& http, const QStr
             qCWarning(lcSync) << kWhere << "cannot write" << target << file.errorText();
         else if (status == HttpClient::Unreachable)
             qCWarning(lcSync) << kWhere << "the server cannot be reached";
+        else if (status == HttpClient::Stalled)
+            qCWarning(lcSync) << kWhere << "the server's answer stopped";
         else if (gatewayWithoutServer(status))
-            qCWarning(lcSync) << kWhere << "the server cannot be reached, its gateway answered" << status;
+            qCWarning(lcSync) << kWhere << "the server's gateway answered" << status;
         else if (status == 0)
             qCWarning(lcSync) << kWhere << "the transfer failed";
         else
             qCWarning(lcSync) << kWhere << "the server answered" << status;
         file.discard();
-        return status == HttpClient::Unreachable || gatewayWithoutServer(status) ? Outcome::Unreachable
-                                                                                 : Outcome::Failed;
+        if (status == HttpClient::Unreachable)
+            return Outcome::Unreachable;
+        return status == HttpClient::Stalled || gatewayWithoutServer(status) ? Outcome::Passing
+                                                                             : Outcome::Failed;
     }
     if (!file.commit()) {
         qCWarning(lcSync) << kWhere << "photo refused:" << file.errorText();

@@ -27,8 +27,9 @@ public:
     {
         Fetched,     // one whole JPEG or PNG picture is in place
         Failed,      // the server answered, or the file failed, without a picture in place
-        Unreachable, // no answer came from the server (HttpClient::Unreachable), or a gateway in front
-                     // of it answered that it is not there (502, 503, 504)
+        Passing,     // the server, or a gateway in front of it, is in trouble that may pass: a gateway's
+                     // 502, 503 or 504, or an answer that stopped moving (HttpClient::Stalled)
+        Unreachable, // no answer came from the server (HttpClient::Unreachable)
     };
     // GETs the address into a checked file at target. A failed transfer, another status than 200 or
     // a body that is not a whole picture leaves the target as it was, and the reason is logged. A

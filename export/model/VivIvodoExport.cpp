@@ -128,8 +128,11 @@ bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
         return false;
     }
     const QString destination = QDir(folder).filePath(name);
-    // Opened before a photo already there is passed over: a job whose photos all had their names, as
-    // after one whose flush of the folder failed, still flushes the folder when it places its set.
+    // A photo already there, or already in the set, is passed over: a work folder is made only for a photo
+    // to copy, so a job onto a folder that holds every photo succeeds where none could be made (a card
+    // whose lock switch is on, a full stick).
+    if (QFileInfo::exists(destination) || (photoCopies.staged && photoCopies.staged->holds(name)))
+        return true;
     if (!photoCopies.staged) {
         auto staged = std::make_shared<StagedFiles>(folder);
         if (!staged->open()) {
@@ -138,11 +141,6 @@ bool VivIvodo::copyPhotoToDest(const PhotoToSend& item)
         }
         photoCopies.staged = std::move(staged);
     }
-    if (QFileInfo::exists(destination))
-        return true;
-    // The job has a copy under that name already.
-    if (photoCopies.staged->holds(name))
-        return true;
     if (!photoCopies.staged->copyFile(item.photoPath, name)) {
         qCDebug(lcStore) << operation << "!fileDest.exists()" << destination;
         return false;
@@ -159,8 +157,10 @@ bool VivIvodo::placePhotoCopies()
         staged = std::move(photoCopies.staged);
         folder = photoCopies.folder;
     }
+    // Every photo had its name: the folder is flushed all the same, where it can be, as it may hold what
+    // an earlier job placed and could not flush.
     if (!staged)
-        return true;
+        return folder.isEmpty() || StagedFiles::flushFolder(folder);
     // Each photo whose name was taken meanwhile is left as the folder has it, as a copy would have been;
     // one that could not be placed is left out alone, and named here with the others the job lacks.
     QStringList leftOut;

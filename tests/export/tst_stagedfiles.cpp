@@ -38,6 +38,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -171,11 +172,13 @@ extern "C" int renameat2(int from, const char* name, int to, const char* newName
 }
 
 namespace {
-// While set, what brought files to the medium, in order: "syncfs", "file fsync", "folder fsync", and
-// "move" for each file moved to its name.
+// While set, what brought files to the medium, in order: "syncfs" (a flush of a whole file system),
+// "file flush" and "folder flush" for a file's or a folder's own, and "move" for each file moved to its
+// name.
 QStringList* flushJournal = nullptr;
-// While not 0, a flush of a whole file system fails with this error.
-int syncfsFailure = 0;
+// While not empty, the flushes of files fail with this error, one entry a file flushed in turn (0: it
+// succeeds).
+QList<int> fileFlushFailures;
 } // namespace
 
 extern "C" int syncfs(int fd)
@@ -184,21 +187,37 @@ extern "C" int syncfs(int fd)
     static const Syncfs system = reinterpret_cast<Syncfs>(::dlsym(RTLD_NEXT, "syncfs"));
     if (flushJournal)
         *flushJournal << "syncfs";
-    if (syncfsFailure != 0) {
-        errno = syncfsFailure;
+    return system(fd);
+}
+
+namespace {
+// A file's or folder's own flush, logged and failed as the test asks.
+int ownFlush(int fd, int (*system)(int))
+{
+    struct stat st = {};
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (flushJournal)
+        *flushJournal << (folder ? "folder flush" : "file flush");
+    if (!folder && !fileFlushFailures.isEmpty() && fileFlushFailures.takeFirst() != 0) {
+        errno = EIO;
         return -1;
     }
     return system(fd);
 }
+} // namespace
 
 extern "C" int fsync(int fd)
 {
     using Fsync = int (*)(int);
     static const Fsync system = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
-    struct stat st = {};
-    if (flushJournal && ::fstat(fd, &st) == 0)
-        *flushJournal << (S_ISDIR(st.st_mode) ? "folder fsync" : "file fsync");
-    return system(fd);
+    return ownFlush(fd, system);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    using Fdatasync = int (*)(int);
+    static const Fdatasync system = reinterpret_cast<Fdatasync>(::dlsym(RTLD_NEXT, "fdatasync"));
+    return ownFlush(fd, system);
 }
 
 extern "C" int openat(int at, const char* name, int flags, ...)
@@ -233,6 +252,32 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The pages of the file at `path` that the page cache holds unwritten (cachestat, Linux 6.5); -1 where the
+// system does not tell.
+qint64 unwrittenPages(const QString& path)
+{
+#ifndef __NR_cachestat
+    constexpr long cachestatCall = 451; // the same number on every architecture
+#else
+    constexpr long cachestatCall = __NR_cachestat;
+#endif
+    struct Range
+    {
+        quint64 offset;
+        quint64 length; // 0: to the end
+    } range = {0, 0};
+    struct Counts
+    {
+        quint64 cached, dirty, writeback, evicted, recentlyEvicted;
+    } counts = {};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const long told = ::syscall(cachestatCall, fd, &range, &counts, 0);
+    ::close(fd);
+    return told == 0 ? qint64(counts.dirty) : -1;
 }
 
 // Every entry under `folder` with the contents of its files, links named and not followed.
@@ -382,8 +427,9 @@ private slots:
     void takenNamesNumberedAfterTheBaseName();
     void copiesAsOneSet_data();
     void copiesAsOneSet();
-    void photoSetFlushedWhole_data();
-    void photoSetFlushedWhole();
+    void photoSetFlushedCopyByCopy_data();
+    void photoSetFlushedCopyByCopy();
+    void photoSetLeavesOthersUnwritten();
     void dropFolder();
     void cleanupTestCase() { ntfs.reset(); }
 
@@ -1416,30 +1462,29 @@ void TstStagedFiles::copiesAsOneSet()
     QCOMPARE(tree(out), expected);
 }
 
-void TstStagedFiles::photoSetFlushedWhole_data()
+void TstStagedFiles::photoSetFlushedCopyByCopy_data()
 {
     QTest::addColumn<quint64>("kind");
-    QTest::addColumn<int>("failure");
+    QTest::addColumn<QList<int>>("failures"); // of each copy's flush, in turn
     QTest::addColumn<QStringList>("journal");
-    const QStringList moves{"move", "move", "move"};
-    const QStringList whole = QStringList{"syncfs", "folder fsync"} + moves + QStringList{"folder fsync"};
-    const QStringList perFile =
-        QStringList{"file fsync", "file fsync", "file fsync"} + moves + QStringList{"folder fsync"};
-    QTest::newRow("ext4") << quint64(0xEF53) << 0 << whole;
-    QTest::newRow("vfat") << quint64(0x4D44) << 0 << whole;
-    QTest::newRow("exFAT") << quint64(0x2011BAB0) << 0 << whole;
-    QTest::newRow("ext4, its flush failing") << quint64(0xEF53) << EIO << QStringList{"syncfs"} + perFile;
-    QTest::newRow("FUSE") << quint64(0x65735546) << 0 << perFile;
+    const QStringList flushes{"file flush", "file flush", "file flush"};
+    const QStringList placed = flushes + QStringList{"move", "move", "move", "folder flush"};
+    QTest::newRow("ext4") << quint64(0xEF53) << QList<int>() << placed;
+    QTest::newRow("vfat") << quint64(0x4D44) << QList<int>() << placed;
+    QTest::newRow("exFAT") << quint64(0x2011BAB0) << QList<int>() << placed;
+    QTest::newRow("FUSE") << quint64(0x65735546) << QList<int>() << placed;
+    QTest::newRow("ext4, the second copy's flush failing")
+        << quint64(0xEF53) << QList<int>{0, EIO, 0} << flushes + QStringList{"move", "move", "folder flush"};
 }
 
-// A photo set on a file system of the system's own is flushed in one go, and the medium's own cache
-// emptied, before any copy takes its name: the kernel's FAT and exFAT leave what a syncfs wrote in that
-// cache, where a power cut could lose it under a name already moved in. Where the whole flush fails, or
-// the file system's daemon or server hears of none, each copy is flushed on its own.
-void TstStagedFiles::photoSetFlushedWhole()
+// Each copy of a photo set reaches the medium by its own flush, which waits for its writes alone and
+// tells whether one failed, before any copy takes its name, and the folder is flushed after the moves:
+// never a flush of the whole file system, which would wait for everything anyone left unwritten there.
+// A copy whose flush fails is left out alone and named.
+void TstStagedFiles::photoSetFlushedCopyByCopy()
 {
     QFETCH(quint64, kind);
-    QFETCH(int, failure);
+    QFETCH(QList<int>, failures);
     QFETCH(QStringList, journal);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -1448,17 +1493,18 @@ void TstStagedFiles::photoSetFlushedWhole()
     QStringList expected;
     for (int i = 1; i <= 3; ++i) {
         QVERIFY(writeFile(dir.filePath(QString("IMG_%1.jpg").arg(i)), QString("photo %1").arg(i).toUtf8()));
-        expected << QString("nodi_N1_P%1.jpg = photo %1").arg(i);
+        if (failures.value(i - 1) == 0)
+            expected << QString("nodi_N1_P%1.jpg = photo %1").arg(i);
     }
     QStringList flushes;
+    QStringList leftOut;
     bool placed = false;
     {
         pretendedKind = kind;
-        syncfsFailure = failure;
         beforeNewName = [&flushes](int, const char*) { flushes << "move"; };
         const auto pretended = qScopeGuard([] {
             pretendedKind = 0;
-            syncfsFailure = 0;
+            fileFlushFailures.clear();
             flushJournal = nullptr;
             beforeNewName = nullptr;
         });
@@ -1468,16 +1514,50 @@ void TstStagedFiles::photoSetFlushedWhole()
             QVERIFY(staged.copyFile(dir.filePath(QString("IMG_%1.jpg").arg(i)),
                                     QString("nodi_N1_P%1.jpg").arg(i)));
         testutils::LogCapture log;
+        fileFlushFailures = failures;
         flushJournal = &flushes;
-        QStringList leftOut;
         placed = staged.commit(StagedFiles::Taken::LeftAsFound, &leftOut);
         flushJournal = nullptr;
-        QVERIFY(leftOut.isEmpty());
-        QCOMPARE(log.all().contains("not flushed whole"), failure != 0);
+        QCOMPARE(log.all().contains(QString::fromLocal8Bit(std::strerror(EIO))), !failures.isEmpty());
     }
-    QVERIFY(placed);
+    QCOMPARE(placed, failures.isEmpty());
+    QCOMPARE(leftOut, failures.isEmpty() ? QStringList() : QStringList{"nodi_N1_P2.jpg"});
     QCOMPARE(flushes, journal);
     QCOMPARE(tree(out), expected);
+}
+
+// What another program wrote on the same file system and left unwritten stays so while a photo set is
+// placed: the set waits for its own copies only. The page cache's count of a file's unwritten pages
+// (cachestat) tells it.
+void TstStagedFiles::photoSetLeavesOthersUnwritten()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString other = dir.filePath("download.part");
+    {
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'd');
+        for (int i = 0; i < 128; ++i)
+            QVERIFY(file.write(block) == block.size());
+    }
+    const qint64 before = unwrittenPages(other);
+    if (before < 0)
+        QSKIP("the system does not tell a file's unwritten pages (cachestat)");
+    QVERIFY2(before > 0, "the other program's data was written before the set began");
+    const QString out = dir.filePath("DCIM");
+    QVERIFY(QDir().mkpath(out));
+    StagedFiles staged(out);
+    QVERIFY(staged.open());
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY(writeFile(dir.filePath(QString("IMG_%1.jpg").arg(i)), QByteArray(300 * 1024, char('0' + i))));
+        QVERIFY(
+            staged.copyFile(dir.filePath(QString("IMG_%1.jpg").arg(i)), QString("nodi_N1_P%1.jpg").arg(i)));
+    }
+    QVERIFY(staged.commit(StagedFiles::Taken::LeftAsFound));
+    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);
+    // The system may write some of it meanwhile of its own accord, never all of it at once.
+    QVERIFY2(unwrittenPages(other) > 0, "the set's flush wrote the other program's data");
 }
 
 // A folder that an ordinary user may enter and write but not read (a drop folder, mode 0333): an export's

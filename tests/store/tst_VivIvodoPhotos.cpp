@@ -3,10 +3,11 @@
 // photo mode built without asking a stalled card for anything, deletion answers, refused table names, one
 // reading of "not sent" by every reader of the mark, the marks an older version left on its downloads, a
 // download recorded only over a photo the server has from its record, the photo transfer list with its
-// rescue entries and the files it names and leaves out or lists to be fetched, opened with the store free,
-// and the photo change set.
+// rescue entries, built from the rows alone, and the files a job's step names and leaves out or keeps to be
+// fetched, opened with the store free, and the photo change set.
 #include "LogCapture.h"
 #include "ModelFixture.h"
+#include "StalledCard.h"
 #include "TestLimit.h"
 
 #include <QJsonDocument>
@@ -16,20 +17,15 @@
 #include <QtTest>
 #include <geos/geom/Envelope.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <functional>
-#include <linux/fuse.h>
-#include <memory>
-#include <sys/mount.h>
 #include <unistd.h>
-#include <vector>
 
 using geos::geom::Envelope;
+using testutils::OnItsOwnThread;
+using testutils::StalledCard;
 
 namespace {
 
@@ -62,152 +58,6 @@ private:
 };
 
 const char* const kPoint = "{\"type\":\"Point\",\"coordinates\":[1000.5,2000.25]}";
-
-// A card whose reader stalls: a FUSE file system that nobody serves past its start. Every look-up,
-// opening or reading of an entry on it waits, in the kernel, until the card is let go, and then fails.
-// `asked` tells whether a thread of this process asked it for anything; another program that looks at
-// the mounts meanwhile is answered with an error at once. Mounting needs root and /dev/fuse.
-class StalledCard
-{
-public:
-    // Mounts it on the folder `where`, made when missing; why() says why not.
-    explicit StalledCard(const QString& where) : where(where), buffer(1 << 20)
-    {
-        if (::geteuid() != 0) {
-            reason = "mounting a file system needs root";
-            return;
-        }
-        made = !QFileInfo::exists(where) && QDir().mkpath(where);
-        device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        if (device < 0) {
-            reason = QString("no /dev/fuse: ") + std::strerror(errno);
-            return;
-        }
-        const QByteArray options = QString("fd=%1,rootmode=40000,user_id=%2,group_id=%3")
-                                       .arg(device)
-                                       .arg(::getuid())
-                                       .arg(::getgid())
-                                       .toLatin1();
-        if (::mount("stalledcard", QFile::encodeName(where).constData(), "fuse", MS_NOSUID | MS_NODEV,
-                    options.constData()) != 0) {
-            reason = QString("the card cannot be mounted: ") + std::strerror(errno);
-            return;
-        }
-        mounted = true;
-        // The kernel's first request, made at the mounting, is answered: from then on every call on the
-        // card comes to its device, and waits there.
-        if (!answerStart() || ::fcntl(device, F_SETFL, O_NONBLOCK) != 0)
-            reason = "the card does not start";
-    }
-    ~StalledCard() { letGo(); }
-    StalledCard(const StalledCard&) = delete;
-    StalledCard& operator=(const StalledCard&) = delete;
-
-    QString why() const { return reason; }
-    QString path() const { return where; }
-
-    // Whether a thread of this process asked the card for anything since it was mounted. Its calls are
-    // left waiting.
-    bool asked()
-    {
-        while (device >= 0) {
-            const ssize_t size = ::read(device, buffer.data(), buffer.size());
-            if (size < 0 && errno == EINTR)
-                continue;
-            if (size < ssize_t(sizeof(fuse_in_header)))
-                break;
-            fuse_in_header in;
-            std::memcpy(&in, buffer.data(), sizeof in);
-            if (in.opcode == FUSE_FORGET || in.opcode == FUSE_BATCH_FORGET || in.opcode == FUSE_INTERRUPT)
-                continue;
-            if (QFileInfo::exists(QString("/proc/self/task/%1").arg(in.pid)))
-                ++requests;
-            else
-                answer(in.unique, -EIO, nullptr, 0);
-        }
-        return requests > 0;
-    }
-
-    // Ends every call waiting on the card (it fails) and unmounts it.
-    void letGo()
-    {
-        if (device >= 0)
-            ::close(device);
-        device = -1;
-        if (mounted)
-            ::umount2(QFile::encodeName(where).constData(), MNT_DETACH);
-        mounted = false;
-        if (made)
-            QDir().rmdir(where);
-        made = false;
-    }
-
-private:
-    bool answerStart()
-    {
-        const ssize_t size = ::read(device, buffer.data(), buffer.size());
-        fuse_in_header in;
-        if (size < ssize_t(sizeof in + sizeof(fuse_init_in)))
-            return false;
-        std::memcpy(&in, buffer.data(), sizeof in);
-        fuse_init_in start;
-        std::memcpy(&start, buffer.data() + sizeof in, sizeof start);
-        if (in.opcode != FUSE_INIT)
-            return false;
-        fuse_init_out out = {};
-        out.major = FUSE_KERNEL_VERSION;
-        out.minor = FUSE_KERNEL_MINOR_VERSION;
-        out.max_readahead = start.max_readahead;
-        out.max_write = 4096;
-        out.time_gran = 1;
-        return answer(in.unique, 0, &out, sizeof out);
-    }
-
-    bool answer(uint64_t unique, int error, const void* body, size_t size)
-    {
-        std::vector<char> reply(sizeof(fuse_out_header) + size);
-        const fuse_out_header out = {uint32_t(reply.size()), error, unique};
-        std::memcpy(reply.data(), &out, sizeof out);
-        if (size)
-            std::memcpy(reply.data() + sizeof out, body, size);
-        return ::write(device, reply.data(), reply.size()) == ssize_t(reply.size());
-    }
-
-    const QString where;
-    std::vector<char> buffer;
-    QString reason;
-    int device = -1;
-    bool made = false;
-    bool mounted = false;
-    int requests = 0;
-};
-
-// Runs some work on a thread of its own, which may wait on a stalled card. When it goes, it lets the
-// card go, so that the work ends, and waits for it.
-class OnItsOwnThread
-{
-public:
-    OnItsOwnThread(StalledCard& card, std::function<void()> work)
-        : card(card), thread(QThread::create([this, work] {
-              work();
-              finished = true;
-          }))
-    {
-        thread->start();
-    }
-    ~OnItsOwnThread()
-    {
-        card.letGo();
-        thread->wait();
-    }
-
-    bool done() const { return finished; }
-
-private:
-    StalledCard& card;
-    std::atomic_bool finished{false};
-    const std::unique_ptr<QThread> thread;
-};
 
 } // namespace
 
@@ -264,6 +114,21 @@ private:
             file.write(QByteArray(size, 'x')) != size)
             return QString();
         return path;
+    }
+
+    // The transfer list as a photo job's steps see it: built, then each entry's file looked at in turn
+    // (checkPhotoToSend), the entries a step leaves out dropped.
+    bool listAsTheJob(bool onlyNotSent)
+    {
+        if (!f.model->getToSendPhotos(onlyNotSent))
+            return false;
+        QVector<PhotoToSend> kept;
+        for (int i = 0; i < f.model->photosToSend.size(); ++i) {
+            if (f.model->checkPhotoToSend(i, onlyNotSent))
+                kept << f.model->photosToSend.at(i);
+        }
+        f.model->photosToSend = kept;
+        return true;
     }
 
     // "kind|code|owner|path" of each transfer list entry, rescue entries as "R kind|code|owner|path",
@@ -402,7 +267,7 @@ private slots:
         QVERIFY(f.exec("insert into node_photos(code,code_node,geom,dt_exec,id_master,photo_path,bin_sent) "
                        "values('ab_P1','ab_N1',?,'2024-01-10',5,?,?)",
                        {kPoint, stored, sent}));
-        QVERIFY(f.model->getToSendPhotos(true));
+        QVERIFY(listAsTheJob(true));
         QCOMPARE(listed(), notSent ? QStringList{"0|ab_P1|ab_N1|<files>/a.jpg"} : QStringList());
         QCOMPARE(f.model->hasUpdates(), notSent);
         QCOMPARE(f.model->isPhotoNotSent("ab_P1", "node_photos"), notSent);
@@ -493,7 +358,7 @@ private slots:
         QCOMPARE(f.scalar("select photo_path from " + table).toString(), file);
         // The upload takes the file of a record the server knows; the record of one it does not know goes
         // first, in the change set.
-        QVERIFY(f.model->getToSendPhotos(true));
+        QVERIFY(listAsTheJob(true));
         QCOMPARE(f.model->photosToSend.size(), !sent && idMaster.toInt() != 0 ? 1 : 0);
         QCOMPARE(f.model->hasUpdates(), !sent);
         QCOMPARE(f.model->isPhotoNotSent("ab_P1", table), !sent);
@@ -920,7 +785,7 @@ private slots:
                        {makeFile("rescued.jpg", 1234, pictures())}));
         f.model->currentEditMode = editMode;
         f.model->photosToSend.append(PhotoToSend()); // a list left over from the last job
-        QVERIFY(f.model->getToSendPhotos(onlyNotSent));
+        QVERIFY(listAsTheJob(onlyNotSent));
         QCOMPARE(listed(), entries);
     }
 
@@ -980,7 +845,7 @@ private slots:
             QVERIFY(QFile::link(makeFile("elsewhere.jpg", 10, root), lost));
 
         testutils::LogCapture log;
-        QVERIFY(f.model->getToSendPhotos(!forExport));
+        QVERIFY(listAsTheJob(!forExport));
         QCOMPARE(listed(root), entries);
         const QStringList named = log.lines().filter("VivIvodo::getToSendPhotos");
         QCOMPARE(named.size(), 1);
@@ -989,22 +854,27 @@ private slots:
                  qPrintable(named.at(0)));
     }
 
-    // The transfer list opens the files once it let the store go: while a file on a card whose reader
-    // stalls is being opened, another operation takes the store. A file the card then fails is left out,
-    // or listed without a path for the export, as one that does not open.
-    void transferListOpensFilesWithTheStoreFree_data()
+    // The transfer list is built from the rows alone, with a card whose reader stalls: it is asked for on
+    // the GUI thread, by a job's count. A job's step then looks at its entry's file, with the store free
+    // meanwhile; a file the card then fails is left out, or kept without a path for the export, as one
+    // that does not open.
+    void transferListOpensNoFile_data()
     {
         QTest::addColumn<bool>("onlyNotSent");
         QTest::addColumn<bool>("rescued");
-        QTest::addColumn<QStringList>("entries");
-        QTest::newRow("upload list, a photo's file") << true << false << QStringList();
-        QTest::newRow("export list, a photo's file") << false << false << QStringList{"0|ab_P1|ab_N1|"};
-        QTest::newRow("a rescued file") << true << true << QStringList();
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QStringList>("entries"); // once the step looked at it
+        QTest::newRow("upload list, a photo's file")
+            << true << false << false << QStringList{"0|ab_P1|ab_N1|<files>/IMG_1.jpg"};
+        QTest::newRow("export list, a photo's file")
+            << false << false << true << QStringList{"0|ab_P1|ab_N1|"};
+        QTest::newRow("a rescued file") << true << true << false << QStringList{"R 0|ab_P7|ab_N1|"};
     }
-    void transferListOpensFilesWithTheStoreFree()
+    void transferListOpensNoFile()
     {
         QFETCH(bool, onlyNotSent);
         QFETCH(bool, rescued);
+        QFETCH(bool, kept);
         QFETCH(QStringList, entries);
         StalledCard card(cardFolder());
         if (!card.why().isEmpty())
@@ -1024,7 +894,14 @@ private slots:
         bool built = false;
         OnItsOwnThread building(card, [&] { built = f.model->getToSendPhotos(onlyNotSent); });
         QVERIFY(QTest::qWaitFor([&] { return building.done() || card.asked(); }, testutils::untilTestLimit));
-        QVERIFY2(card.asked(), "the list did not open the file");
+        QVERIFY2(!card.asked(), "the list opened a file");
+        QVERIFY(built);
+        QCOMPARE(f.model->photosToSend.size(), 1);
+
+        bool stays = true;
+        OnItsOwnThread checking(card, [&] { stays = f.model->checkPhotoToSend(0, onlyNotSent); });
+        QVERIFY(QTest::qWaitFor([&] { return checking.done() || card.asked(); }, testutils::untilTestLimit));
+        QVERIFY2(card.asked(), "the step did not open the file");
         int counted = -1;
         OnItsOwnThread counting(card, [&] { counted = f.model->countNodePhotos("ab_N1"); });
         QVERIFY(QTest::qWaitFor([&] { return counting.done() || f.model->gate().waitingCount() > 0; },
@@ -1032,8 +909,8 @@ private slots:
         QVERIFY2(counting.done(), "the store was held while a file on the card was being opened");
         QCOMPARE(counted, rescued ? 0 : 1);
         card.letGo();
-        QVERIFY(QTest::qWaitFor([&] { return building.done(); }, testutils::untilTestLimit));
-        QVERIFY(built);
+        QVERIFY(QTest::qWaitFor([&] { return checking.done(); }, testutils::untilTestLimit));
+        QCOMPARE(stays, kept);
         QCOMPARE(listed(card.path()), entries);
     }
 
@@ -1051,7 +928,7 @@ private slots:
             {second}));
         QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,999,'20200114','',0)",
                        {makeFile("other.jpg", 999, pictures())}));
-        QVERIFY(f.model->getToSendPhotos(true));
+        QVERIFY(listAsTheJob(true));
         QCOMPARE(f.model->photosToSend.size(), 2);
         const PhotoToSend entry = f.model->photosToSend.at(0);
         QVERIFY(entry.isRescue);
@@ -1063,7 +940,7 @@ private slots:
         QVERIFY(f.model->photosToSend.at(1).rescueQuery.contains("&dt2=20200113&rescue=1"));
 
         QVERIFY(f.model->markPhotoAsUploadedRescue(entry.pkid));
-        QVERIFY(f.model->getToSendPhotos(true));
+        QVERIFY(listAsTheJob(true));
         QCOMPARE(f.model->photosToSend.size(), 1);
         QCOMPARE(f.model->photosToSend.at(0).photoPath, second);
     }
@@ -1075,7 +952,7 @@ private slots:
                        "values(12,0,'ab P&1+x','N=4%','2020 01',10)"));
         QVERIFY(f.exec("insert into loc_rescue(fpath,filesize,dt1,dt2,done) values(?,10,'a&b','c d',0)",
                        {makeFile("r.jpg", 10, pictures())}));
-        QVERIFY(f.model->getToSendPhotos(true));
+        QVERIFY(listAsTheJob(true));
         QCOMPARE(f.model->photosToSend.size(), 1);
         const QString query = f.model->photosToSend.at(0).rescueQuery;
         QVERIFY2(query.startsWith(

@@ -179,15 +179,18 @@ private slots:
                        {path, QFileInfo(path).fileName()}));
 
         testutils::LogCapture log;
+        // Listed from the rows; the upload's step looks at the file.
         QVERIFY(f.model->getToSendPhotos(true));
+        QCOMPARE(f.model->photosToSend.size(), 1);
+        const bool sent = f.model->checkPhotoToSend(0, true);
         const QStringList named = log.lines().filter("VivIvodo::getToSendPhotos");
         if (reason.isEmpty()) {
-            QCOMPARE(f.model->photosToSend.size(), 1);
+            QVERIFY(sent);
             QCOMPARE(f.model->photosToSend.at(0).photoPath, path);
             QCOMPARE(named, QStringList());
             return;
         }
-        QCOMPARE(f.model->photosToSend.size(), 0);
+        QVERIFY(!sent);
         QCOMPARE(named.size(), 1);
         QVERIFY2(named.at(0).contains("rescued file left out") && named.at(0).contains('"' + path + '"') &&
                      named.at(0).contains(reason),

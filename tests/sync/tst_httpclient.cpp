@@ -187,20 +187,35 @@ private slots:
             << "{server}/plain/x" << QJsonObject{{"body", body}, {"reset", 0}, {"auth", false}} << 0;
         QTest::newRow("connection reset after part of the body: the server answered")
             << "{server}/plain/x" << QJsonObject{{"body", body}, {"reset", 100000}, {"auth", false}} << 0;
+        // A request is judged on its last hop: the redirect's answer says nothing of where it leads.
+        QTest::newRow("redirect to a port nobody listens on")
+            << "{server}/plain/x"
+            << QJsonObject{{"location", "https://127.0.0.1:{closed}/plain/y"}, {"auth", false}}
+            << HttpClient::Unreachable;
+        QTest::newRow("redirect to a server that accepts and never answers")
+            << "{server}/plain/x"
+            << QJsonObject{{"location", "https://127.0.0.1:{mute}/plain/y"}, {"auth", false}}
+            << HttpClient::Unreachable;
     }
     void unreachableServer()
     {
         QFETCH(QString, address);
         QFETCH(QJsonObject, reply);
         QFETCH(int, status);
-        if (!reply.isEmpty())
-            server.setReply("/plain/x", reply);
-        if (address.contains("{closed}")) {
+        QString location = reply.value("location").toString();
+        if ((address + location).contains("{closed}")) {
             // A port nobody listens on any more.
             QTcpServer listener;
             QVERIFY(listener.listen(QHostAddress::LocalHost));
             address.replace("{closed}", QString::number(listener.serverPort()));
+            location.replace("{closed}", QString::number(listener.serverPort()));
         }
+        if (location.contains("{mute}"))
+            location.replace("{mute}", QString::number(server.listenerPort("mute")));
+        if (!location.isEmpty())
+            reply.insert("location", location);
+        if (!reply.isEmpty())
+            server.setReply("/plain/x", reply);
         address.replace("{server}", server.address());
         HttpClient http;
         // Nothing of an earlier answer on the handle counts for this request.
@@ -294,8 +309,8 @@ private slots:
         QVERIFY(other.requests().isEmpty());
     }
 
-    // A reply that stops moving ends at the stall time-out. Its server had answered: the transfer
-    // failed, the server is there.
+    // A reply that stops moving ends at the stall time-out. Its server had answered: it is there, and
+    // stalled.
     void stalledReplyEnds()
     {
         server.setReply("/plain/stall",
@@ -303,7 +318,7 @@ private slots:
         HttpClient http;
         http.setStallTimeout(1);
         QString body;
-        QCOMPARE(http.get(url("/plain/stall"), body, QString(), QString()), 0);
+        QCOMPARE(http.get(url("/plain/stall"), body, QString(), QString()), HttpClient::Stalled);
         // The handle is still good for the next request.
         http.setStallTimeout(60);
         QCOMPARE(http.get(url("/plain/hello.json"), body, QString(), QString()), 200);
@@ -363,7 +378,7 @@ private slots:
     }
 
     // A server that answers slowly or not at all ends the request at its time-out: unreachable when
-    // nothing of its answer came, a failed transfer when the answer had begun.
+    // nothing of its answer came, stalled when the answer had begun.
     void timeouts_data()
     {
         QTest::addColumn<QJsonObject>("reply");
@@ -375,7 +390,10 @@ private slots:
         const QString body(100, 'x');
         QTest::newRow("dripping reply ends at the total time-out")
             << QJsonObject{{"drip", 0.2}, {"body", body}, {"auth", false}} << false
-            << HttpClient::Timeouts{30000, 1000} << "Operation timed out" << 0;
+            << HttpClient::Timeouts{30000, 1000} << "Operation timed out" << HttpClient::Stalled;
+        QTest::newRow("reply that stops after its headers ends at the stall time-out")
+            << QJsonObject{{"stall", true}, {"body", body}, {"auth", false}} << false
+            << HttpClient::Timeouts{30000, 30000} << "Operation too slow" << HttpClient::Stalled;
         QTest::newRow("silent reply ends at the total time-out")
             << QJsonObject{{"silent", true}, {"auth", false}} << false << HttpClient::Timeouts{30000, 1000}
             << "Operation timed out" << HttpClient::Unreachable;
@@ -397,6 +415,8 @@ private slots:
                  : url("/plain/slow");
         HttpClient http;
         http.setTimeouts(HttpClient::Timing::Short, limits);
+        // The stall's own limit, shorter than the others only where the row is about it.
+        http.setStallTimeout(reply.contains("stall") ? 1 : 60);
         QString body;
         {
             LogCapture log;

@@ -7,20 +7,29 @@
 // the end, every other photo copied into the export folder even when one copy fails, which the job then
 // reports, as it reports copies it could not place; a photo whose file the device holds copied without a
 // request; the photos held copied with no server, and at most one wait for a server lost; a fetch broken
-// off half-way failing its photo alone, a gateway's answer that the server is not there ending the
-// fetching), and the photo list's download of a single photo, which never replaces one not sent yet.
+// off half-way failing its photo alone, a gateway's error or a stalled answer tried once more and, twice
+// in a row, ending the fetching; a redirect judged on where it leads; counts that open no photo file,
+// each step looking at its own; a folder that holds every photo taking the job read-only), and the photo
+// list's download of a single photo, which never replaces one not sent yet.
 #include "DownloadFixture.h"
 #include "JobRunner.h"
+#include "StalledCard.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using downloads::Fixture;
 using downloads::LogCapture;
 
 using testutils::jpeg;
+using testutils::OnItsOwnThread;
+using testutils::StalledCard;
 
 namespace {
 
@@ -216,7 +225,8 @@ private slots:
         LogCapture log;
         const int count = f.services->syncPhotoCount();
         const bool sent = change.isEmpty();
-        QCOMPARE(count, sent ? 3 : 2);
+        // Counted from the rows: the file is looked at by the job's step.
+        QCOMPARE(count, 3);
         const jobs::Run run = jobs::run(*f.services, jobs::photoUpload(), count);
         QVERIFY(run.finished);
         QVERIFY(f.services->getSyncCanGo());
@@ -335,7 +345,8 @@ private slots:
         QVERIFY(requests.at(0).toObject().value("query").toString().contains("&code=ab_P8&"));
         QCOMPARE(testutils::TestServer::bodyOf(requests.at(0).toObject()), fileBytes(picture));
         QVERIFY(f.services->getSyncCanGo());
-        QCOMPARE(count, 2);
+        // Counted from the rows: a recorded file is looked at by the job's step.
+        QCOMPARE(count, recorded.isEmpty() ? 2 : 3);
         if (recorded.isEmpty()) {
             QCOMPARE(f.scalar("select group_concat(fpath) from loc_rescue").toString(), picture);
             return;
@@ -579,34 +590,59 @@ private slots:
     }
 
     // A fetch that breaks off after the server began its answer fails that photo alone: the server is
-    // there, and the next photo is fetched. A gateway's 502, 503 or 504 says that the server behind it
-    // is not: no later photo waits for it again. Either way the photos the device holds are placed, and
-    // the job succeeds and names those it lacks.
+    // there, and the next photo is fetched. A gateway's 502, 503 or 504, or an answer that stalls, may
+    // pass: the photo is tried once more after a pause, and a second such answer in a row means the
+    // server is gone, so no later photo waits for it. A redirect is judged on where it leads: one to an
+    // address that never answers is a server gone at once. Either way the photos the device holds are
+    // placed, and the job succeeds and names those it lacks.
     void exportAfterAFailedFetch_data()
     {
         QTest::addColumn<QJsonObject>("reply"); // the server's answer to the first photo's fetch
-        QTest::addColumn<bool>("serverLost");
+        QTest::addColumn<int>("times");         // how many times it answers so; -1: always
+        QTest::addColumn<QStringList>("asked"); // the photos asked for, in order
+        QTest::addColumn<QStringList>("fetched");
         const QString picture = QString::fromLatin1(jpeg(200000, 'r').toBase64());
+        const QStringList next{"ab_P1", "ab_P2"};
         QTest::newRow("connection reset after part of the reply")
-            << QJsonObject{{"body_b64", picture}, {"reset", 100000}} << false;
+            << QJsonObject{{"body_b64", picture}, {"reset", 100000}} << -1 << next << QStringList{"ab_P2"};
         QTest::newRow("reply cut short by a close")
-            << QJsonObject{{"body_b64", picture}, {"truncate", true}} << false;
+            << QJsonObject{{"body_b64", picture}, {"truncate", true}} << -1 << next << QStringList{"ab_P2"};
         const QString page = "<html><body>Gateway</body></html>";
+        const QStringList twice{"ab_P1", "ab_P1"};
         for (const int status : {502, 503, 504})
-            QTest::newRow(qPrintable(QString("gateway answers %1").arg(status)))
-                << QJsonObject{{"status", status}, {"body", page}, {"content_type", "text/html"}} << true;
+            QTest::newRow(qPrintable(QString("gateway answers %1 every time").arg(status)))
+                << QJsonObject{{"status", status}, {"body", page}, {"content_type", "text/html"}} << -1
+                << twice << QStringList();
+        QTest::newRow("gateway answers 503 once, then the server is back")
+            << QJsonObject{{"status", 503}, {"body", page}, {"content_type", "text/html"}} << 1
+            << QStringList{"ab_P1", "ab_P1", "ab_P2"} << next;
+        QTest::newRow("headers, then a stall, every time")
+            << QJsonObject{{"stall", true}, {"body", page}} << -1 << twice << QStringList();
+        QTest::newRow("redirect to an address that never answers")
+            << QJsonObject{{"location", "https://127.0.0.1:{mute}/tessa/API/getPhoto"}} << -1
+            << QStringList{"ab_P1"} << QStringList();
     }
     void exportAfterAFailedFetch()
     {
         QFETCH(QJsonObject, reply);
-        QFETCH(bool, serverLost);
+        QFETCH(int, times);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, fetched);
         photo("node_photos", "ab_P1", "ab_N1", 401, 0);
         const QString held = photo("node_photos", "ab_P6", "ab_N1", 406, 's', 1);
         photo("segment_photos", "ab_P2", "ab_S1", 402, 0);
-        f.server.setReply("getPhoto", reply, QJsonObject{{"code", "ab_P1"}});
+        const QString location = reply.value("location").toString();
+        if (!location.isEmpty())
+            reply.insert("location",
+                         QString(location).replace("{mute}", QString::number(f.server.listenerPort("mute"))));
+        f.server.setReply("getPhoto", reply, QJsonObject{{"code", "ab_P1"}}, times);
         const QString dcim = exportFolder();
         QVERIFY(!dcim.isEmpty());
         f.server.clear();
+        // A server that stalls, or an address that never answers, is given up quickly: the test counts
+        // the waits, not their length.
+        f.services->httpClient().setTimeouts(HttpClient::Timing::Long, {5000, 60000});
+        f.services->httpClient().setStallTimeout(2);
 
         LogCapture log;
         const int count = f.services->downloadPhotosCount();
@@ -615,32 +651,41 @@ private slots:
         QVERIFY(run.finished);
         QVERIFY(f.services->getSyncCanGo());
 
-        QStringList asked;
-        for (const QJsonValue r : f.server.requests("getPhoto"))
-            asked << r.toObject().value("query").toString();
-        QStringList expected{"pkid=57&what=node&code=ab_P1"};
-        if (!serverLost)
-            expected << "pkid=57&what=segment&code=ab_P2";
-        QCOMPARE(asked, expected);
+        QStringList codes;
+        for (const QJsonValue r : f.server.requests("getPhoto")) {
+            const QString query = r.toObject().value("query").toString();
+            QVERIFY2(query.startsWith("pkid=57&what="), qPrintable(query));
+            codes << query.section("&code=", 1);
+        }
+        QCOMPARE(codes, asked);
 
+        const QMap<QString, QString> exported{{"ab_P1", "nodi_ab_N1_ab_P1.jpg"},
+                                              {"ab_P2", "tratte_ab_S1_ab_P2.jpg"}};
+        const QMap<QString, QString> downloaded{{"ab_P1", "n_ab_P1.jpg"}, {"ab_P2", "t_ab_P2.jpg"}};
         QStringList placed{"nodi_ab_N1_ab_P6.jpg"};
-        QStringList named{"ab_P1"};
-        if (serverLost)
-            named << "ab_P2";
-        else
-            placed << "tratte_ab_S1_ab_P2.jpg";
+        QStringList kept;
+        QStringList said;
+        for (const QString& code : {QString("ab_P1"), QString("ab_P2")}) {
+            if (fetched.contains(code)) {
+                placed << exported.value(code);
+                kept << downloaded.value(code);
+            } else {
+                said
+                    << "DizServices::downloadPhotosRun photo not in the export folder, its file could not be "
+                       "fetched: \"" +
+                           code + '"';
+            }
+        }
+        placed.sort();
+        kept.sort();
         QCOMPARE(entries(dcim), placed);
         QCOMPARE(fileBytes(dcim + "/nodi_ab_N1_ab_P6.jpg"), fileBytes(held));
-        if (!serverLost)
-            QCOMPARE(fileBytes(dcim + "/tratte_ab_S1_ab_P2.jpg"), serverPhoto);
-        // Nothing of the broken fetch is kept, nor recorded.
-        QCOMPARE(entries(pictures() + "/corvan/57"), serverLost ? QStringList() : QStringList{"t_ab_P2.jpg"});
-        QVERIFY(f.scalar("select photo_path from node_photos where code='ab_P1'").isNull());
-        QStringList said;
-        for (const QString& code : named)
-            said << "DizServices::downloadPhotosRun photo not in the export folder, its file could not be "
-                    "fetched: \"" +
-                        code + '"';
+        for (const QString& code : fetched)
+            QCOMPARE(fileBytes(dcim + "/" + exported.value(code)), serverPhoto);
+        // Nothing of a broken fetch is kept, nor recorded.
+        QCOMPARE(entries(pictures() + "/corvan/57"), kept);
+        QCOMPARE(f.scalar("select photo_path from node_photos where code='ab_P1'").isNull(),
+                 !fetched.contains("ab_P1"));
         QCOMPARE(log.lines().filter("DizServices::downloadPhotosRun photo not in the export folder"), said);
     }
 
@@ -765,12 +810,11 @@ private slots:
     void failedCopyIsReported()
     {
         photo("node_photos", "ab_P5", "ab_N2", 0, 'e');
-        const QString lost = photo("node_photos", "ab_P6", "ab_N2", 0, 'f');
+        // A file that opens and fails at its first read, as one on a card with a bad block does.
+        QVERIFY(photoRow("node_photos", "ab_P6", "ab_N2", 0, "/proc/self/mem"));
         photo("node_photos", "ab_P7", "ab_N2", 0, 'g');
         const QString dcim = exportFolder();
         QCOMPARE(f.services->downloadPhotosCount(), 4);
-        // Gone between the count and its step.
-        QVERIFY(QFile::remove(lost));
 
         LogCapture log;
         const jobs::Run run = jobs::run(*f.services, jobs::photoDownload(), 4);
@@ -826,6 +870,110 @@ private slots:
         QCOMPARE(f.model->photosToSend.size(), 1);
         QVERIFY(next.wait(testutils::untilTestLimit));
         QVERIFY(f.services->getSyncCanGo());
+    }
+    // A job's count is asked on the GUI thread: it opens no photo file, so a card whose reader stalls
+    // holds nothing. Each step then looks at its own photo's file, off the GUI thread: a file the card
+    // fails is fetched for the export, as one the device lacks, and left out of the upload, whose job
+    // goes on.
+    void countWithTheCardStalled_data()
+    {
+        QTest::addColumn<bool>("forExport");
+        QTest::newRow("photo download for the export") << true;
+        QTest::newRow("photo upload") << false;
+    }
+    void countWithTheCardStalled()
+    {
+        QFETCH(bool, forExport);
+        StalledCard card(files.filePath("card"));
+        if (!card.why().isEmpty())
+            QSKIP(qPrintable(card.why()));
+        // Sent already for the export, whose fetch takes only what the server has from the record.
+        QVERIFY(
+            photoRow("node_photos", "ab_P1", "ab_N1", 401, card.path() + "/IMG_1.jpg", forExport ? 1 : 0));
+        const QString dcim = forExport ? exportFolder() : QString();
+        QVERIFY(!forExport || !dcim.isEmpty());
+        f.server.clear();
+
+        int count = 0;
+        {
+            OnItsOwnThread counting(card, [&] {
+                count = forExport ? f.services->downloadPhotosCount() : f.services->syncPhotoCount();
+            });
+            QVERIFY(
+                QTest::qWaitFor([&] { return counting.done() || card.asked(); }, testutils::untilTestLimit));
+            QVERIFY2(!card.asked(), "the count opened a photo's file");
+            QVERIFY(counting.done());
+        }
+        QCOMPARE(count, 2);
+        card.letGo();
+
+        LogCapture log;
+        const jobs::Run run =
+            jobs::run(*f.services, forExport ? jobs::photoDownload() : jobs::photoUpload(), count);
+        QVERIFY(run.finished);
+        QVERIFY(f.services->getSyncCanGo());
+        QCOMPARE(log.lines().filter("VivIvodo::getToSendPhotos").size(), 1);
+        if (forExport) {
+            QCOMPARE(f.server.requests("getPhoto").size(), 1);
+            QCOMPARE(entries(dcim), QStringList{"nodi_ab_N1_ab_P1.jpg"});
+            QCOMPARE(fileBytes(dcim + "/nodi_ab_N1_ab_P1.jpg"), serverPhoto);
+        } else {
+            QVERIFY(f.server.requests("uploadPhoto").isEmpty());
+            QCOMPARE(f.scalar("select bin_sent from node_photos where code='ab_P1'").toInt(), 0);
+        }
+    }
+    // A photo export again into a folder that holds its photos, now read-only (a card whose lock switch
+    // is on): with every photo in place there is nothing to copy, no work folder is made, and the job
+    // succeeds. A photo the folder lacks cannot be copied there: the job fails.
+    void exportAgainOntoAReadOnlyFolder_data()
+    {
+        QTest::addColumn<bool>("oneMissing");
+        QTest::newRow("every photo in place") << false;
+        QTest::newRow("one photo missing") << true;
+    }
+    void exportAgainOntoAReadOnlyFolder()
+    {
+        QFETCH(bool, oneMissing);
+        photo("node_photos", "ab_P6", "ab_N1", 406, 's', 1);
+        photo("node_photos", "ab_P5", "ab_N2", 0, 'e');
+        const QString dcim = exportFolder();
+        QVERIFY(!dcim.isEmpty());
+        int count = f.services->downloadPhotosCount();
+        QVERIFY(jobs::run(*f.services, jobs::photoDownload(), count).finished);
+        QVERIFY(f.services->getSyncCanGo());
+        const QStringList placed{"nodi_ab_N1_ab_P6.jpg", "nodi_ab_N2_ab_P5.jpg"};
+        QCOMPARE(entries(dcim), placed);
+        if (oneMissing)
+            QVERIFY(QFile::remove(dcim + "/nodi_ab_N2_ab_P5.jpg"));
+
+        // Read-only as its mount says, whoever writes: as root, a read-only mount of the folder on itself.
+        const QByteArray where = QFile::encodeName(dcim);
+        const bool mounted = ::geteuid() == 0;
+        if (mounted) {
+            QVERIFY2(::mount(where.constData(), where.constData(), nullptr, MS_BIND, nullptr) == 0,
+                     std::strerror(errno));
+        }
+        const auto writable = qScopeGuard([&] {
+            if (mounted)
+                ::umount2(where.constData(), MNT_DETACH);
+            else
+                QFile::setPermissions(dcim, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        if (mounted)
+            QVERIFY2(
+                ::mount(nullptr, where.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0,
+                std::strerror(errno));
+        else
+            QVERIFY(QFile::setPermissions(dcim, QFile::ReadOwner | QFile::ExeOwner));
+
+        LogCapture log;
+        QCOMPARE(f.model->exportData(2, 0, QFileInfo(dcim).absolutePath(), false, 3857), QString());
+        count = f.services->downloadPhotosCount();
+        const jobs::Run run = jobs::run(*f.services, jobs::photoDownload(), count);
+        QVERIFY(run.finished);
+        QCOMPARE(f.services->getSyncCanGo(), !oneMissing);
+        QCOMPARE(log.lines().filter("no work folder can be made").isEmpty(), !oneMissing);
+        QCOMPARE(entries(dcim), oneMissing ? QStringList{"nodi_ab_N1_ab_P6.jpg"} : placed);
     }
 };
 

@@ -719,7 +719,7 @@ private slots:
         QVERIFY(server.requests().isEmpty());
     }
 
-    // A photo whose file was replaced by a named pipe is left out of the photos to send, and its upload
+    // A photo whose file was replaced by a named pipe is left out by the upload's step, and its upload
     // fails at once: no request, and no job step held waiting on the pipe.
     void pipeInPlaceOfAPhotoFailsAtOnce()
     {
@@ -732,9 +732,12 @@ private slots:
         QVERIFY(model->saveNodePhoto("ab_P2", "ab_N1", pipe.path(), "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, "", "",
                                      "", 0, 0, 0, 0));
         QVERIFY(model->getToSendPhotos(true));
-        QVERIFY2(!pipe.wasWaitedOn(), "the list of photos to send waited on the pipe");
-        QCOMPARE(model->photosToSend.size(), 1);
+        QCOMPARE(model->photosToSend.size(), 2);
         QCOMPARE(model->photosToSend.at(0).photoPath, photoFile);
+        // The step's look at its file.
+        QVERIFY(model->checkPhotoToSend(0, true));
+        QVERIFY(!model->checkPhotoToSend(1, true));
+        QVERIFY2(!pipe.wasWaitedOn(), "the look at the files to send waited on the pipe");
 
         server.clear();
         PhotoToSend photo;
