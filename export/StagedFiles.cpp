@@ -98,16 +98,16 @@ bool removeWork(const OpenedEntry& place, const QString& name, const OpenedEntry
 }
 
 // Flushes `place`, the folder `folder` that receives an export's files, so that the names given there
-// reach the medium. A drop folder, which can be entered and written but not opened, cannot be flushed:
-// the files' own flushes stand.
+// reach the medium; one that did not open fails with its reason. A drop folder, which can be entered and
+// written but not opened, cannot be flushed: the files' own flushes stand.
 bool flushReceiving(OpenedEntry& place, const QString& folder)
 {
-    if (!place.isReadable()) {
+    if (place.isOpen() && !place.isReadable()) {
         qCWarning(lcExport) << "StagedFiles::commit: the folder" << folder
                             << "cannot be flushed, as it cannot be opened:" << place.errorString();
         return true;
     }
-    if (!place.sync()) {
+    if (!place.isOpen() || !place.sync()) {
         qCWarning(lcExport).noquote()
             << "StagedFiles::commit: the folder is not flushed:" << place.errorString();
         return false;
@@ -391,11 +391,6 @@ bool StagedFiles::commitFiles(Taken taken, QStringList& failed)
 bool StagedFiles::flushFolder(const QString& folder)
 {
     OpenedEntry place = OpenedEntry::folder(folder, OpenedEntry::Reading::Optional);
-    if (!place.isOpen()) {
-        qCWarning(lcExport).noquote()
-            << "StagedFiles::commit: the folder is not flushed:" << place.errorString();
-        return false;
-    }
     return flushReceiving(place, folder);
 }
 
