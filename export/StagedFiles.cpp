@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
 
@@ -46,6 +47,9 @@ constexpr int kAttempts = 16;
 
 // How many numbers an export's base name is tried with when its files' names are taken.
 constexpr int kNumbers = 1000;
+
+// How many copies of a set are flushed at once: each holds a descriptor or two meanwhile.
+constexpr int kFlushesAtOnce = 4;
 
 // Once per commit that found the folder's lock for its moves held by another.
 void warnMovedWithoutLock(const OpenedEntry::MoveLock& lock, const QString& folder)
@@ -137,11 +141,6 @@ void StagedFiles::close()
     staging.reset();
     stagingName.clear();
     lost.clear();
-}
-
-QString StagedFiles::prefix()
-{
-    return QStringLiteral(".vindo-partial-");
 }
 
 bool StagedFiles::open()
@@ -286,11 +285,6 @@ QString StagedFiles::path(const QString& fileName)
     return entry ? entry->entry->reach() : QString();
 }
 
-bool StagedFiles::holds(const QString& fileName) const
-{
-    return files.count(fileName) != 0;
-}
-
 void StagedFiles::keep(const QString& stem)
 {
     const QString layer = stem + QLatin1Char('.');
@@ -302,13 +296,11 @@ void StagedFiles::keep(const QString& stem)
 void StagedFiles::discard(const QString& namePrefix)
 {
     const QString layer = namePrefix + QLatin1Char('.');
-    QStringList names;
-    for (const auto& made : files) {
-        if (made.first.startsWith(layer))
-            names << made.first;
+    for (auto next = files.begin(); next != files.end();) {
+        const QString name = (next++)->first;
+        if (name.startsWith(layer))
+            drop(name);
     }
-    for (const QString& name : qAsConst(names))
-        drop(name);
 }
 
 void StagedFiles::drop(const QString& fileName)
@@ -326,14 +318,10 @@ void StagedFiles::drop(const QString& fileName)
 bool StagedFiles::commit(Taken taken, QStringList* leftOut)
 {
     QStringList failed;
-    const bool committed = commitFiles(taken, failed);
-    if (leftOut)
-        *leftOut = failed;
-    return committed;
-}
-
-bool StagedFiles::commitFiles(Taken taken, QStringList& failed)
-{
+    const auto named = qScopeGuard([&] {
+        if (leftOut)
+            *leftOut = failed;
+    });
     if (!staging)
         return false;
     // Nothing made, nothing to lose: a set whose every copy failed has nothing to place. The folder is
@@ -420,26 +408,47 @@ bool StagedFiles::flush(Made& made, const char* operation)
 
 bool StagedFiles::settle(Taken taken, QStringList& failed)
 {
+    // A file a writer was handed is flushed here, on the writer's thread. The copies complete already are
+    // flushed a few at a time side by side, each taken back while it is still the file copied (not gone,
+    // cut short or replaced since) and let go again: each flush waits for its own file alone, and flushes
+    // of the medium that meet are made once, so a set of many copies does not wait once a copy.
+    std::vector<std::pair<Made*, QString>> copies;
     QStringList unsettled;
     for (auto& made : files) {
-        OpenedEntry& entry = *made.second.entry;
-        // A copy complete already let go of its handle: taken back for its flush, while it is still the
-        // file copied (not gone, cut short or replaced since), and let go again after it.
-        const bool complete = !entry.isOpen();
-        if (complete && !entry.takeBack(*staging, made.first)) {
-            qCWarning(lcExport).noquote()
-                << "StagedFiles::commit: not written to the medium:" << entry.errorString();
+        if (!made.second.entry->isOpen())
+            copies.emplace_back(&made.second, made.first);
+        else if (!flush(made.second, "StagedFiles::commit"))
             unsettled << made.first;
-        } else if (!flush(made.second, "StagedFiles::commit")) {
-            unsettled << made.first;
-        }
-        if (complete && entry.isOpen())
-            entry.letGo(stagingKind);
-        // The files of one export stand or fall together.
-        if (!unsettled.isEmpty() && taken == Taken::Numbered)
-            return false;
     }
-    // Each photo stands on its own: one that did not reach the medium is left out, the others placed.
+    std::vector<char> settled(copies.size(), 0);
+    QThreadPool flushing;
+    flushing.setMaxThreadCount(kFlushesAtOnce);
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        flushing.start([this, &copy = copies[i], &done = settled[i]] {
+            // Nothing thrown leaves a thread of the commit's.
+            try {
+                OpenedEntry& entry = *copy.first->entry;
+                const bool back = entry.takeBack(*staging, copy.second);
+                if (!back)
+                    qCWarning(lcExport).noquote()
+                        << "StagedFiles::commit: not written to the medium:" << entry.errorString();
+                done = back && flush(*copy.first, "StagedFiles::commit");
+                if (back)
+                    entry.letGo(stagingKind);
+            } catch (...) {
+                done = false;
+            }
+        });
+    }
+    flushing.waitForDone();
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (!settled[i])
+            unsettled << copies[i].second;
+    }
+    // The files of one export stand or fall together; each photo stands on its own: one that did not reach
+    // the medium is left out, the others placed.
+    if (!unsettled.isEmpty() && taken == Taken::Numbered)
+        return false;
     for (const QString& name : qAsConst(unsettled))
         drop(name);
     failed << unsettled;
@@ -590,19 +599,13 @@ bool StagedFiles::copyFile(const QString& source, const QString& name)
     out.close();
     if (out.error() != QFileDevice::NoError)
         return failed(QDir(folder).filePath(name), out.errorString());
-    // On its way to the medium: the commit waits for it (a flush of each file as it is written would make
-    // the file system flush the medium once a photo, several times the copy's own cost, and a network file
-    // system's server write each file as it comes rather than as it can). Its handle goes, and the commit
-    // knows the file again by what tells it from others; its file system's kind is the set's, not asked
-    // again for each file (a round trip through a network file system).
-    Made& made = files.at(name);
-    if (!made.entry->startFlush()) {
-        qCWarning(lcExport).noquote()
-            << "StagedFiles::copyFile: not written to the medium:" << made.entry->errorString();
-        drop(name);
-        return false;
-    }
-    made.entry->letGo(stagingKind);
+    // On its way to the medium, its flush waited for at the commit, not here where it would hold the job
+    // once a photo. Its handle goes, and the commit knows the file again by what tells it from others; its
+    // file system's kind is the set's, not asked again for each file (a round trip through a share).
+    OpenedEntry& made = *files.at(name).entry;
+    if (!made.startFlush())
+        return failed(QDir(folder).filePath(name), made.errorString());
+    made.letGo(stagingKind);
     return true;
 }
 
@@ -623,11 +626,10 @@ void StagedFiles::removeLeftovers(const QString& folder)
         HeldFolderLock held;
         if (held.take(work) != HeldFolderLock::Result::Held)
             continue;
-        // The marker is closed at once: a file still open when it is removed would keep the folder
-        // from going on a FUSE file system. A folder without it is what an export killed while it made
-        // its folder, judged it or removed it leaves (the marker comes after the lock, and goes before
-        // the folder): there is nothing of the user's in it, and an export that made it a moment ago
-        // finds it gone once it holds the lock, and takes another name.
+        // The marker is closed at once: a FUSE file system keeps a folder whose file is open. A folder
+        // without it is what an export killed while it made, judged or removed its folder leaves (the
+        // marker comes after the lock, and goes before the folder): nothing of the user's is in it, and
+        // an export that made it a moment ago finds it gone once it holds the lock, and takes another name.
         if (!madeByTheProgram(work))
             continue;
         // Never one of another user's or one others may enter where the file system keeps such modes:

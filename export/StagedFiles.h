@@ -96,7 +96,7 @@ public:
     // name. Empty, with a warning, where `file` fails.
     QString path(const QString& fileName);
     // Whether `fileName` was made by `file` or `path`.
-    bool holds(const QString& fileName) const;
+    bool holds(const QString& fileName) const { return files.count(fileName) != 0; }
     // The files of the layer `stem`, whose names begin with `stem` followed by a point, are complete:
     // `commit` fails when none was made.
     void keep(const QString& stem);
@@ -146,7 +146,7 @@ public:
     static void removeLeftovers(const QString& folder);
 
     // The hidden folder's name without its random end: no other name of an export begins so.
-    static QString prefix();
+    static QString prefix() { return QStringLiteral(".vindo-partial-"); }
 
 private:
     enum class Outcome
@@ -172,11 +172,10 @@ private:
     // Brings the file `made` to the medium, its writers' handles closed first; false, with a warning
     // under `operation`, when one fails.
     static bool flush(Made& made, const char* operation);
-    // The commit, the names of the files left out for a failure added to `failed`.
-    bool commitFiles(Taken taken, QStringList& failed);
-    // Brings every file made to the medium, each with its own flush, which waits for its writes alone;
-    // false, with a warning, when one fails. With `taken` LeftAsFound each file stands on its own: one that
-    // fails is dropped, its name added to `failed`, and the others are still brought.
+    // Brings every file made to the medium, each with its own flush, which waits for its writes alone, the
+    // copies complete already a few side by side; false, with a warning, when one fails. With `taken`
+    // LeftAsFound each file stands on its own: one that fails is dropped, its name added to `failed`, and
+    // the others are still brought.
     bool settle(Taken taken, QStringList& failed);
     // Removes the file `fileName` from the set, and from the hidden folder while the name is still the
     // file made; its writers' handles must be closed.

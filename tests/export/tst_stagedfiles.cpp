@@ -24,6 +24,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -38,7 +39,6 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -172,22 +172,38 @@ extern "C" int renameat2(int from, const char* name, int to, const char* newName
 }
 
 namespace {
-// While set, what brought files to the medium, in order: "syncfs" (a flush of a whole file system),
-// "file flush" and "folder flush" for a file's or a folder's own, and "move" for each file moved to its
-// name.
+// While set, what brought files to the medium, in order: "syncfs" and "sync" (a flush of a whole file
+// system, of all of them), "file flush" and "folder flush" for a file's or a folder's own, and "move" for
+// each file moved to its name.
 QStringList* flushJournal = nullptr;
-// While not empty, the flushes of files fail with this error, one entry a file flushed in turn (0: it
-// succeeds).
-QList<int> fileFlushFailures;
+// The flushes of the files whose names end so fail with EIO.
+QStringList failingFlushes;
+// Both are reached by the threads a commit flushes on.
+QMutex flushesMutex;
 } // namespace
 
 extern "C" int syncfs(int fd)
 {
     using Syncfs = int (*)(int);
     static const Syncfs system = reinterpret_cast<Syncfs>(::dlsym(RTLD_NEXT, "syncfs"));
-    if (flushJournal)
-        *flushJournal << "syncfs";
+    {
+        QMutexLocker locked(&flushesMutex);
+        if (flushJournal)
+            *flushJournal << "syncfs";
+    }
     return system(fd);
+}
+
+extern "C" void sync()
+{
+    using Sync = void (*)();
+    static const Sync system = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "sync"));
+    {
+        QMutexLocker locked(&flushesMutex);
+        if (flushJournal)
+            *flushJournal << "sync";
+    }
+    system();
 }
 
 namespace {
@@ -196,11 +212,16 @@ int ownFlush(int fd, int (*system)(int))
 {
     struct stat st = {};
     const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    if (flushJournal)
-        *flushJournal << (folder ? "folder flush" : "file flush");
-    if (!folder && !fileFlushFailures.isEmpty() && fileFlushFailures.takeFirst() != 0) {
-        errno = EIO;
-        return -1;
+    const QString name = QFile::symLinkTarget(QString("/proc/self/fd/%1").arg(fd));
+    {
+        QMutexLocker locked(&flushesMutex);
+        if (flushJournal)
+            *flushJournal << (folder ? "folder flush" : "file flush");
+        if (!folder && std::any_of(failingFlushes.begin(), failingFlushes.end(),
+                                   [&name](const QString& end) { return name.endsWith(end); })) {
+            errno = EIO;
+            return -1;
+        }
     }
     return system(fd);
 }
@@ -252,32 +273,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// The pages of the file at `path` that the page cache holds unwritten (cachestat, Linux 6.5); -1 where the
-// system does not tell.
-qint64 unwrittenPages(const QString& path)
-{
-#ifndef __NR_cachestat
-    constexpr long cachestatCall = 451; // the same number on every architecture
-#else
-    constexpr long cachestatCall = __NR_cachestat;
-#endif
-    struct Range
-    {
-        quint64 offset;
-        quint64 length; // 0: to the end
-    } range = {0, 0};
-    struct Counts
-    {
-        quint64 cached, dirty, writeback, evicted, recentlyEvicted;
-    } counts = {};
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const long told = ::syscall(cachestatCall, fd, &range, &counts, 0);
-    ::close(fd);
-    return told == 0 ? qint64(counts.dirty) : -1;
 }
 
 // Every entry under `folder` with the contents of its files, links named and not followed.
@@ -429,7 +424,6 @@ private slots:
     void copiesAsOneSet();
     void photoSetFlushedCopyByCopy_data();
     void photoSetFlushedCopyByCopy();
-    void photoSetLeavesOthersUnwritten();
     void dropFolder();
     void cleanupTestCase() { ntfs.reset(); }
 
@@ -1465,26 +1459,27 @@ void TstStagedFiles::copiesAsOneSet()
 void TstStagedFiles::photoSetFlushedCopyByCopy_data()
 {
     QTest::addColumn<quint64>("kind");
-    QTest::addColumn<QList<int>>("failures"); // of each copy's flush, in turn
+    QTest::addColumn<QStringList>("failures"); // the copies whose flush fails
     QTest::addColumn<QStringList>("journal");
     const QStringList flushes{"file flush", "file flush", "file flush"};
     const QStringList placed = flushes + QStringList{"move", "move", "move", "folder flush"};
-    QTest::newRow("ext4") << quint64(0xEF53) << QList<int>() << placed;
-    QTest::newRow("vfat") << quint64(0x4D44) << QList<int>() << placed;
-    QTest::newRow("exFAT") << quint64(0x2011BAB0) << QList<int>() << placed;
-    QTest::newRow("FUSE") << quint64(0x65735546) << QList<int>() << placed;
+    QTest::newRow("ext4") << quint64(0xEF53) << QStringList() << placed;
+    QTest::newRow("vfat") << quint64(0x4D44) << QStringList() << placed;
+    QTest::newRow("exFAT") << quint64(0x2011BAB0) << QStringList() << placed;
+    QTest::newRow("FUSE") << quint64(0x65735546) << QStringList() << placed;
     QTest::newRow("ext4, the second copy's flush failing")
-        << quint64(0xEF53) << QList<int>{0, EIO, 0} << flushes + QStringList{"move", "move", "folder flush"};
+        << quint64(0xEF53) << QStringList{"nodi_N1_P2.jpg"}
+        << flushes + QStringList{"move", "move", "folder flush"};
 }
 
 // Each copy of a photo set reaches the medium by its own flush, which waits for its writes alone and
 // tells whether one failed, before any copy takes its name, and the folder is flushed after the moves:
-// never a flush of the whole file system, which would wait for everything anyone left unwritten there.
-// A copy whose flush fails is left out alone and named.
+// never a flush of the whole file system, which would wait for everything another program left unwritten
+// there (a download, a backup). A copy whose flush fails is left out alone and named.
 void TstStagedFiles::photoSetFlushedCopyByCopy()
 {
     QFETCH(quint64, kind);
-    QFETCH(QList<int>, failures);
+    QFETCH(QStringList, failures);
     QFETCH(QStringList, journal);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -1493,7 +1488,7 @@ void TstStagedFiles::photoSetFlushedCopyByCopy()
     QStringList expected;
     for (int i = 1; i <= 3; ++i) {
         QVERIFY(writeFile(dir.filePath(QString("IMG_%1.jpg").arg(i)), QString("photo %1").arg(i).toUtf8()));
-        if (failures.value(i - 1) == 0)
+        if (!failures.contains(QString("nodi_N1_P%1.jpg").arg(i)))
             expected << QString("nodi_N1_P%1.jpg = photo %1").arg(i);
     }
     QStringList flushes;
@@ -1504,7 +1499,7 @@ void TstStagedFiles::photoSetFlushedCopyByCopy()
         beforeNewName = [&flushes](int, const char*) { flushes << "move"; };
         const auto pretended = qScopeGuard([] {
             pretendedKind = 0;
-            fileFlushFailures.clear();
+            failingFlushes.clear();
             flushJournal = nullptr;
             beforeNewName = nullptr;
         });
@@ -1514,50 +1509,16 @@ void TstStagedFiles::photoSetFlushedCopyByCopy()
             QVERIFY(staged.copyFile(dir.filePath(QString("IMG_%1.jpg").arg(i)),
                                     QString("nodi_N1_P%1.jpg").arg(i)));
         testutils::LogCapture log;
-        fileFlushFailures = failures;
+        failingFlushes = failures;
         flushJournal = &flushes;
         placed = staged.commit(StagedFiles::Taken::LeftAsFound, &leftOut);
         flushJournal = nullptr;
         QCOMPARE(log.all().contains(QString::fromLocal8Bit(std::strerror(EIO))), !failures.isEmpty());
     }
     QCOMPARE(placed, failures.isEmpty());
-    QCOMPARE(leftOut, failures.isEmpty() ? QStringList() : QStringList{"nodi_N1_P2.jpg"});
+    QCOMPARE(leftOut, failures);
     QCOMPARE(flushes, journal);
     QCOMPARE(tree(out), expected);
-}
-
-// What another program wrote on the same file system and left unwritten stays so while a photo set is
-// placed: the set waits for its own copies only. The page cache's count of a file's unwritten pages
-// (cachestat) tells it.
-void TstStagedFiles::photoSetLeavesOthersUnwritten()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString other = dir.filePath("download.part");
-    {
-        QFile file(other);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray block(1 << 20, 'd');
-        for (int i = 0; i < 128; ++i)
-            QVERIFY(file.write(block) == block.size());
-    }
-    const qint64 before = unwrittenPages(other);
-    if (before < 0)
-        QSKIP("the system does not tell a file's unwritten pages (cachestat)");
-    QVERIFY2(before > 0, "the other program's data was written before the set began");
-    const QString out = dir.filePath("DCIM");
-    QVERIFY(QDir().mkpath(out));
-    StagedFiles staged(out);
-    QVERIFY(staged.open());
-    for (int i = 1; i <= 3; ++i) {
-        QVERIFY(writeFile(dir.filePath(QString("IMG_%1.jpg").arg(i)), QByteArray(300 * 1024, char('0' + i))));
-        QVERIFY(
-            staged.copyFile(dir.filePath(QString("IMG_%1.jpg").arg(i)), QString("nodi_N1_P%1.jpg").arg(i)));
-    }
-    QVERIFY(staged.commit(StagedFiles::Taken::LeftAsFound));
-    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);
-    // The system may write some of it meanwhile of its own accord, never all of it at once.
-    QVERIFY2(unwrittenPages(other) > 0, "the set's flush wrote the other program's data");
 }
 
 // A folder that an ordinary user may enter and write but not read (a drop folder, mode 0333): an export's
