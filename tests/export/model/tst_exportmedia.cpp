@@ -133,7 +133,7 @@ private slots:
         // Nothing of this test runs where none of these file systems can be mounted, nor where no
         // ordinary user can be had: the whole of it is skipped, with the reason.
         QString why =
-            fusemounts::noneAvailable({Kind::ExfatUmask022, Kind::ExfatUmask000, Kind::Ntfs, Kind::Fat32});
+            fusemounts::noneMountable({Kind::ExfatUmask022, Kind::ExfatUmask000, Kind::Ntfs, Kind::Fat32});
         if (why.isEmpty())
             why = testutils::noOrdinaryUser();
         if (!why.isEmpty())
