@@ -40,6 +40,40 @@ export HOME="$home"
 export XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
 export XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp"
 output="$home.output"
+# Functions and rows (function:row) that parts of this run run instead (kpx_add_test_part), one a line in
+# the file KPX_RUN_ELSEWHERE names: the program lists its own, and this run takes every other one, a
+# function whole where none of its rows runs elsewhere.
+if [ -s "${KPX_RUN_ELSEWHERE:-}" ]; then
+    if ! listed=$("$@" -datatags); then
+        echo "run-isolated.sh: the test program did not list its functions" >&2
+        exit 1
+    fi
+    # "Class function" for a function without rows, "Class function row" for each row.
+    mapfile -t rest < <(awk -v elsewhere="$KPX_RUN_ELSEWHERE" '
+        BEGIN { while ((getline line < elsewhere) > 0) away[line] = 1 }
+        / / {
+            sub(/^[^ ]+ /, "")
+            function_name = $0; row = ""
+            blank = index($0, " ")
+            if (blank > 0) { function_name = substr($0, 1, blank - 1); row = substr($0, blank + 1) }
+            names[++count] = function_name; rows[count] = row
+            if (row != "" && ((function_name ":" row) in away)) partly[function_name] = 1
+        }
+        END {
+            for (i = 1; i <= count; ++i) {
+                f = names[i]
+                if (f in away || (rows[i] != "" && ((f ":" rows[i]) in away))) continue
+                if (f in partly) print f ":" rows[i]
+                else if (!(f in taken)) { taken[f] = 1; print f }
+            }
+        }' <<<"$listed")
+    if [ "${#rest[@]}" -eq 0 ]; then
+        echo "run-isolated.sh: every function of the program runs in a part of its own: nothing is left" \
+            "to this run" >&2
+        exit 1
+    fi
+    set -- "$@" "${rest[@]}"
+fi
 set +e
 "$@" 2>&1 | tee "$output"
 status=${PIPESTATUS[0]}

@@ -15,12 +15,14 @@ rm -rf --one-file-system "$work"
 mkdir -p "$work"
 trap 'rm -rf --one-file-system "$work"' EXIT
 failed=0
+# The run's own arguments, before the functions it runs.
+run_args=()
 # expect <status> <name> <program's body> [<text its output must hold>]
 expect() {
     local want=$1 name=$2 body=$3 says=${4:-}
     printf '#!/usr/bin/env bash\n%s\n' "$body" > "$work/program"
     chmod +x "$work/program"
-    "$here/run-isolated.sh" "$work/home" "$work/program" > "$work/output" 2>&1
+    "$here/run-isolated.sh" "$work/home" "$work/program" "${run_args[@]}" > "$work/output" 2>&1
     local got=$?
     if [ "$got" -ne "$want" ]; then
         echo "FAIL: $name: exit status $got, expected $want"
@@ -43,6 +45,24 @@ expect 0 "a function skipped, not initTestCase" "echo 'SKIP   : X::one() not her
 expect 1 "77 rows failed" "for i in \$(seq 77); do echo \"FAIL!  : X::one(row \$i) wrong\"; done; exit 77" \
     "exited with 77"
 expect 0 "its temporary files in its home" '[ "$TMPDIR" = "$HOME/tmp" ] && [ -d "$TMPDIR" ]'
+
+# A run whose parts run some of its functions and rows: it runs every other one, a function whole where
+# none of its rows runs elsewhere, after its own arguments.
+listing='if [ "${!#}" = -datatags ]; then
+    printf "%s\n" "X one" "X two first row" "X two second, row" "X three" "X four a" "X four b"
+    exit 0
+fi
+printf "args:"; printf " <%s>" "$@"; echo'
+printf '%s\n' "three" "two:first row" > "$work/elsewhere"
+export KPX_RUN_ELSEWHERE=$work/elsewhere
+run_args=(fuse)
+expect 0 "the rest of a run whose parts run some of it" "$listing" "args: <fuse> <one> <two:second, row> <four>"
+printf '%s\n' one two three four > "$work/elsewhere"
+expect 1 "a run whose parts run all of it" "$listing" "nothing is left"
+export KPX_RUN_ELSEWHERE=$work/no-parts
+expect 0 "a run without parts" "$listing" "args: <fuse>"
+unset KPX_RUN_ELSEWHERE
+run_args=()
 
 # Where the system gives root a mount and a PID namespace, a run has its own.
 namespaces=0
