@@ -50,12 +50,21 @@ function(kpx_add_test_run name)
         set(ARG_TIMEOUT 300)
     endif()
     # The test's TIMEOUT is its one limit: QtTest's own per-function limit (5 min) would end a
-    # long test function first on a loaded machine.
+    # long test function first on a loaded machine. Its COST follows (kpx_test_limit).
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
+        COST ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
         SKIP_RETURN_CODE 77
         ENVIRONMENT "KPX_RUN_ELSEWHERE=${_elsewhere};QTEST_FUNCTION_TIMEOUT=3600000;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;KPX_SOURCE_DIR=${CMAKE_SOURCE_DIR};KPX_BINARY_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0:malloc_context_size=14;LSAN_OPTIONS=suppressions=${KPX_LSAN_SUPP}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()
+
+# kpx_test_limit(<seconds> <tests...>)
+# The tests' limit, their CTest TIMEOUT, set from their time beside 2 x nproc busy loops and writers that
+# keep gigabytes unflushed on the same disk, with a quarter to spare; and their COST, so that where no run
+# has measured them yet (a new build folder), CTest starts the longest first and the suite ends sooner.
+function(kpx_test_limit seconds)
+    set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${seconds} COST ${seconds})
 endfunction()
 
 # kpx_add_test_part(<name> OF <run> FUNCTIONS <function or function:row...> [LABELS <labels...>] [TIMEOUT <s>])

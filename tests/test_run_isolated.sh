@@ -97,7 +97,7 @@ chmod +x "$work/killed-program"
 mkdir -p "$work/killed"
 cat > "$work/killed/CTestTestfile.cmake" <<EOF
 add_test(killed "$here/run-isolated.sh" "$work/killed-home" "$work/killed-program")
-set_tests_properties(killed PROPERTIES TIMEOUT 20)
+set_tests_properties(killed PROPERTIES TIMEOUT 10)
 EOF
 (cd "$work/killed" && ctest) > "$work/killed.output" 2>&1
 if ! grep -q "Timeout" "$work/killed.output"; then
