@@ -36,23 +36,40 @@ runs() {
     line=${line##*) }
     [ "${line%% *}" != Z ]
 }
+# Whether any of the processes given still runs.
+any_runs() {
+    local pid
+    for pid in "$@"; do
+        runs "$pid" && return 0
+    done
+    return 1
+}
+# How long what run.sh ends may take to quit before it is killed.
+quit_seconds=5
 # Ends what run.sh waits for, and all under it, with SIGTERM: the application quits as from its menu.
-# They are stopped first, until no new one appears, so that none starts another unseen meanwhile; run.sh
-# goes on once every one has ended (a compiler may end after its parents).
+# They are stopped first, until no new one appears, so that none starts another unseen meanwhile. Those
+# that have not quit within quit_seconds (a hung application) are killed (SIGKILL); run.sh goes on once
+# every one has ended (a compiler may end after its parents).
 end_current() {
     [ -n "$current" ] || return 0
-    local seen= now pid
+    local seen= now deadline
     while now=$(tree_of "$current") && [ "$now" != "$seen" ]; do
         kill -STOP $now 2>/dev/null || true
         seen=$now
     done
     kill -TERM $seen 2>/dev/null || true
     kill -CONT $seen 2>/dev/null || true
+    deadline=$((SECONDS + quit_seconds))
+    while any_runs $seen && [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.1
+    done
+    if any_runs $seen; then
+        echo "run.sh: still running $quit_seconds s after it was asked to quit: killed" >&2
+        kill -KILL $seen 2>/dev/null || true
+    fi
     wait "$current" 2>/dev/null || true
-    for pid in $seen; do
-        while runs "$pid"; do
-            sleep 0.1
-        done
+    while any_runs $seen; do
+        sleep 0.1
     done
     current=
 }

@@ -9,8 +9,11 @@
 // card whose lock switch is on. And NTFS through ntfs-3g with windows_names, as desktops mount it: it
 // refuses every name that Windows cannot hold.
 //
-// Mounting needs root, /dev/fuse (but for tmpfs) and the tools `scripts/install-deps.sh` installs;
-// `unavailable` says what is missing, for the test to skip with.
+// Mounting needs root, /dev/fuse (but for tmpfs), the tools `scripts/install-deps.sh` installs and a
+// system that lets root mount (not so in a user namespace, nor in many containers): `unavailable` says
+// what is missing, `noneMountable` tries, for the test to skip with. A mount lives as long as its object;
+// a test ended at its limit leaves it to tests/run-isolated.sh, whose mount namespace ends with the run,
+// and the loop device of an exFAT image is let go by the system once its daemon has ended.
 
 #include "TestLimit.h"
 
@@ -20,6 +23,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <initializer_list>
 #include <unistd.h>
 
@@ -111,20 +115,6 @@ inline QString unavailable(Kind kind)
     return QString();
 }
 
-// Why none of `kinds` can be mounted here, each reason once; empty when one of them can.
-inline QString noneAvailable(std::initializer_list<Kind> kinds)
-{
-    QStringList why;
-    for (Kind kind : kinds) {
-        const QString missing = unavailable(kind);
-        if (missing.isEmpty())
-            return QString();
-        if (!why.contains(missing))
-            why << missing;
-    }
-    return why.join("; ");
-}
-
 // One mounted file system, unmounted and let go when this object goes.
 class Mount
 {
@@ -168,6 +158,10 @@ public:
                 loop = said.trimmed();
                 const QString umask = kind == Kind::ExfatUmask022 ? "umask=022" : "umask=000";
                 made = detail::run("mount.exfat-fuse", {"-o", umask, loop, where}, &said);
+                // Detached while its daemon holds it, the device goes once the daemon lets it go, however
+                // the test ends; detached again later, it could be another test's by then.
+                if (made && detail::run("losetup", {"--detach", loop}))
+                    loop.clear();
             }
             break;
         case Kind::Ntfs:
@@ -219,8 +213,29 @@ public:
 
 private:
     QString where;
-    QString loop;
+    QString loop; // attached and not yet let go
     bool mounted = false;
 };
+
+// Why none of `kinds` can be mounted here, each reason once; empty when one of them can. Each is mounted
+// once to know: root, /dev/fuse and the tools do not make a mount that the system refuses.
+inline QString noneMountable(std::initializer_list<Kind> kinds)
+{
+    QStringList why;
+    for (Kind kind : kinds) {
+        QString reason = unavailable(kind);
+        if (reason.isEmpty()) {
+            QTemporaryDir work;
+            Mount trial;
+            if (!work.isValid())
+                reason = QStringLiteral("no temporary folder");
+            else if (trial.mount(kind, work.path(), &reason))
+                return QString();
+        }
+        if (!why.contains(reason))
+            why << reason;
+    }
+    return why.join("; ");
+}
 
 } // namespace fusemounts

@@ -86,8 +86,10 @@ public:
                 home.filePath(start == Start::Seeded ? "pristine-seeded.db" : "pristine-schema.db");
             if (!QFile::exists(pristine)) {
                 model.reset(new TestModel);
-                if (!model->openDb() || !model->createDbStructure() ||
-                    (start == Start::Seeded && !model->setSeed("ab")))
+                // The copy is a file of the test's, read back from memory: its many statements need no
+                // flush to the disk each, which on a busy disk would take seconds.
+                if (!model->openDb() || !QSqlQuery(model->handle()).exec("pragma synchronous=off") ||
+                    !model->createDbStructure() || (start == Start::Seeded && !model->setSeed("ab")))
                     return false;
                 // Closing the only connection writes everything into the file itself.
                 model.reset();

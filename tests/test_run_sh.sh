@@ -2,13 +2,16 @@
 # scripts/run.sh with stand-ins for the build and the application, against the real sample server:
 # however run.sh ends (the application quits, a signal to its process id, Ctrl-C or a closed terminal
 # to its process group, a signal while it builds), nothing it started is left running, the application
-# was ended as from its menu, and run.sh ends with the application's status or by the signal.
-# Every wait lasts until what it waits for happens: the test's CTest limit bounds it.
-# usage: test_run_sh.sh <python>
+# was ended as from its menu, or killed when it did not quit, and run.sh ends with the application's
+# status or by the signal. Every wait lasts until what it waits for happens: the test's CTest limit
+# bounds it.
+# usage: test_run_sh.sh <python> <folder of its own to work in>
 set -u
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 python=$1
-work=$(mktemp -d)
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 top=$work/top
 mkdir -p "$top/scripts" "$top/tests" "$top/build/app" "$work/home"
@@ -29,11 +32,15 @@ kpx_build() {
 }
 EOF
 # The application: says when it runs and how it was ended; with "app-quits" it quits at once, with
-# status 3.
+# status 3; with "app-hangs" it never quits, and says which signals it was sent.
 cat > "$top/build/app/vindo" <<'EOF'
 #!/usr/bin/env bash
 [ -e "$RUN_SH_TEST/app-quits" ] && exit 3
 ended() {
+    if [ -e "$RUN_SH_TEST/app-hangs" ]; then
+        echo "$1" >> "$RUN_SH_TEST/app.ignored"
+        return
+    fi
     kill "$running" 2>/dev/null
     echo "$1" > "$RUN_SH_TEST/app.ended"
     exit 0
@@ -41,10 +48,17 @@ ended() {
 for signal in TERM INT HUP; do
     trap "ended $signal" "$signal"
 done
-sleep infinity &
+if [ -e "$RUN_SH_TEST/app-hangs" ]; then
+    # What it waits for is deaf to the signals too.
+    (trap '' TERM INT HUP; exec sleep infinity) &
+else
+    sleep infinity &
+fi
 running=$!
 echo "${VINDO_SAMPLE_SERVER:-}" > "$RUN_SH_TEST/app.server"
-wait
+while kill -0 "$running" 2>/dev/null; do
+    wait "$running"
+done
 EOF
 chmod +x "$top/build/app/vindo"
 
@@ -64,7 +78,7 @@ failed=0
 # expect <name> <what is held> <signal, or "none"> <to the process id or the group> <status>
 expect() {
     local name=$1 hold=$2 signal=$3 to=$4 want=$5
-    rm -f "$work"/*.pid "$work"/app.* "$work/hold-build" "$work/app-quits"
+    rm -f "$work"/*.pid "$work"/app.* "$work/hold-build" "$work/app-quits" "$work/app-hangs"
     [ "$hold" = "-" ] || touch "$work/$hold"
     # Started as from a terminal: leading a process group of its own (in a session of its own here), with
     # SIGINT and SIGPIPE as a terminal's shell leaves them (a script's background command ignores SIGINT).
@@ -78,6 +92,7 @@ os.execvp("bash", ["bash"] + sys.argv[1:])' "$top/scripts/run.sh" > "$work/outpu
     local ready=$work/app.server
     [ "$hold" = hold-build ] && ready=$work/compiler.pid
     [ "$hold" = app-quits ] && ready=/nonexistent
+    [ "$hold" = app-hangs ] && ready=$work/app.server
     if [ "$signal" != none ]; then
         if ! wait_for "$ready" "$pid"; then
             echo "FAIL: $name: run.sh ended before it was ready: $(cat "$work/output")"
@@ -111,6 +126,10 @@ os.execvp("bash", ["bash"] + sys.argv[1:])' "$top/scripts/run.sh" > "$work/outpu
     elif [ "$hold" = - ] && ! grep -qx 'https://127.0.0.1:[0-9]*' "$work/app.server"; then
         echo "FAIL: $name: the application was not pointed at the sample server"
         failed=1
+    elif [ "$hold" = app-hangs ] && { [ -e "$work/app.ended" ] || ! grep -qx "$signal" "$work/app.ignored" ||
+        ! grep -q "killed" "$work/output"; }; then
+        echo "FAIL: $name: the application was not asked to quit, then killed: $(cat "$work/output")"
+        failed=1
     else
         echo "PASS: $name"
     fi
@@ -122,4 +141,5 @@ expect "Ctrl-C in its terminal" - INT group 130
 expect "its terminal closed" - HUP group 129
 expect "ended by its process id while it builds" hold-build TERM pid 143
 expect "the application quits with a status" app-quits none pid 3
+expect "the application does not quit when asked" app-hangs TERM pid 143
 exit $failed

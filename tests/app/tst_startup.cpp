@@ -282,7 +282,7 @@ void TstStartupOnFuse::initTestCase()
 {
     // Nothing of this test runs where neither file system can be mounted, nor where the program cannot be
     // started as an ordinary user: the whole test is skipped, with the reason.
-    QString why = fusemounts::noneAvailable({fusemounts::Kind::ExfatUmask022, fusemounts::Kind::Ntfs});
+    QString why = fusemounts::noneMountable({fusemounts::Kind::ExfatUmask022, fusemounts::Kind::Ntfs});
     if (why.isEmpty() && !ordinaryUserAvailable())
         why = "no ordinary user to start the program as";
     if (!why.isEmpty())

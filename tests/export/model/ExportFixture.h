@@ -109,13 +109,15 @@ bool addPhoto(Fixture& f, const QString& table, const QString& owner, const QStr
         {code, owner, geom, angle, "/tmp/" + code + ".jpg"});
 }
 
-// The whole fixture project on the model's database.
+// The whole fixture project on the model's database, in one transaction: one flush of the database rather
+// than one a row, which on a busy disk would be the larger part of a test's time.
 template <class Fixture> bool fill(Fixture& f)
 {
     const QPointF n1 = nodes()["N1"];
     const QPointF n2 = nodes()["N2"];
     const QPointF n3 = nodes()["N3"];
     bool ok =
+        f.exec("begin") &&
         f.exec("insert into net_reference(pkid,code,descr,dt_load,workmode,status,has_updates,editmode) "
                "values(12,'PRJ12','Rilievo & <Città> nord','2020-01-01 00:00:00',1,0,0,0)");
     const QList<QPair<QString, QVariantList>> lookups{{"deco_node_types", {15, "PFP & <pozzetto>"}},
@@ -156,7 +158,7 @@ template <class Fixture> bool fill(Fixture& f)
              addPhoto(f, "node_photos", "N1", QString("P%1").arg(i), pointJson(n1.x() + i * 1e-5, n1.y()), i);
     ok = ok && addPhoto(f, "node_photos", "N3", "P13", "{\"type\":\"Point\",\"coordinates\":[0,0]}", 0);
     ok = ok && addPhoto(f, "segment_photos", "S1", "F7", pointJson(12.4968, 41.9028), 45.5);
-    return ok;
+    return f.exec(ok ? "commit" : "rollback") && ok;
 }
 
 // The formats that write files of their own, by name.

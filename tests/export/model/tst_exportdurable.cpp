@@ -290,9 +290,12 @@ private slots:
     {
         // Nearly every row needs this test's own file system: where it cannot be mounted, the few rows
         // on a small tmpfs would pass a run that tried nothing else, and the whole of it is skipped.
-        const QString why = FailingMount::unavailable();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
+        // Mounted once to know: root and /dev/fuse do not make a mount the system refuses.
+        {
+            Medium trial;
+            if (!trial.up({}))
+                QSKIP(qPrintable(trial.why));
+        }
         QVERIFY(setUpProject());
     }
     void cleanupTestCase() { tearDown(); }

@@ -133,7 +133,7 @@ private slots:
         // Nothing of this test runs where none of these file systems can be mounted, nor where no
         // ordinary user can be had: the whole of it is skipped, with the reason.
         QString why =
-            fusemounts::noneAvailable({Kind::ExfatUmask022, Kind::ExfatUmask000, Kind::Ntfs, Kind::Fat32});
+            fusemounts::noneMountable({Kind::ExfatUmask022, Kind::ExfatUmask000, Kind::Ntfs, Kind::Fat32});
         if (why.isEmpty())
             why = testutils::noOrdinaryUser();
         if (!why.isEmpty())
@@ -149,45 +149,53 @@ private slots:
         f.tearDown();
     }
 
-    // First, on the file system the first rows of the next test use.
+    // One function for each file system, so that each can be a run of its own beside the others (see
+    // the CMakeLists.txt); it is mounted once for all its rows. First, on the file system the rows of the
+    // next test use.
     void killedExportOnMedia();
-    void exportOnMedia_data();
-    void exportOnMedia();
+    void exportOnExfatUmask022_data() { exportRows(Kind::ExfatUmask022); }
+    void exportOnExfatUmask022() { exportOn(Kind::ExfatUmask022); }
+    void exportOnExfatUmask000_data() { exportRows(Kind::ExfatUmask000); }
+    void exportOnExfatUmask000() { exportOn(Kind::ExfatUmask000); }
+    void exportOnNtfs_data() { exportRows(Kind::Ntfs); }
+    void exportOnNtfs() { exportOn(Kind::Ntfs); }
+    void exportOnFat32_data() { exportRows(Kind::Fat32); }
+    void exportOnFat32() { exportOn(Kind::Fat32); }
     void projectSubfolderOnWindowsNames_data();
     void projectSubfolderOnWindowsNames();
+
+private:
+    static void exportRows(Kind kind);
+    void exportOn(Kind kind);
 };
 
-void TstExportMedia::exportOnMedia_data()
+// Each format, with and without the project's sub-folder.
+void TstExportMedia::exportRows(Kind kind)
 {
-    QTest::addColumn<int>("kind");
     QTest::addColumn<int>("format");
     QTest::addColumn<bool>("subfolder");
-    // Rows of one file system follow each other: it is mounted once for all of them.
-    for (Kind kind : {Kind::ExfatUmask022, Kind::ExfatUmask000, Kind::Ntfs, Kind::Fat32}) {
-        for (const auto& format : exportfixture::fileFormats()) {
-            // fusefat itself fails on workbooks and on larger shapefile tables.
-            if (kind == Kind::Fat32 && format.format != 0)
+    for (const auto& format : exportfixture::fileFormats()) {
+        // fusefat itself fails on workbooks and on larger shapefile tables.
+        if (kind == Kind::Fat32 && format.format != 0)
+            continue;
+        for (bool subfolder : {false, true}) {
+            // Nor does it take the project's name for a sub-folder: it makes no name beyond ASCII.
+            if (kind == Kind::Fat32 && subfolder)
                 continue;
-            for (bool subfolder : {false, true}) {
-                // Nor does it take the project's name for a sub-folder: it makes no name beyond ASCII.
-                if (kind == Kind::Fat32 && subfolder)
-                    continue;
-                QTest::newRow(qPrintable(QString("%1, %2%3")
-                                             .arg(fusemounts::name(kind), format.name,
-                                                  subfolder ? ", in the project's sub-folder" : "")))
-                    << int(kind) << format.format << subfolder;
-            }
+            QTest::newRow(qPrintable(QString("%1, %2%3")
+                                         .arg(fusemounts::name(kind), format.name,
+                                              subfolder ? ", in the project's sub-folder" : "")))
+                << format.format << subfolder;
         }
     }
 }
 
-void TstExportMedia::exportOnMedia()
+void TstExportMedia::exportOn(Kind kind)
 {
-    QFETCH(int, kind);
     QFETCH(int, format);
     QFETCH(bool, subfolder);
     QString why;
-    const QString folder = newFolderOn(Kind(kind), &why);
+    const QString folder = newFolderOn(kind, &why);
     if (folder.isEmpty())
         QSKIP(qPrintable(why));
 

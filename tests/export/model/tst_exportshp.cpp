@@ -48,6 +48,20 @@ class TstExportShp : public QObject
         return code;
     }
 
+    // The export of the fixture as each test starts with it, without a filter, in EPSG:3857: made by the
+    // first test that reads it, and read again by the others, which change nothing before they read.
+    QString plainBase;
+    QString plainCode;
+    bool plainMade = false;
+    QString plainExport(QString& base)
+    {
+        if (!plainMade)
+            plainCode = exportShp(0, 3857, plainBase);
+        plainMade = true;
+        base = plainBase;
+        return plainCode;
+    }
+
     OgrLayer layer(const QString& base, const QString& suffix)
     {
         QString errors;
@@ -79,7 +93,7 @@ private slots:
 void TstExportShp::nodeLayer()
 {
     QString base;
-    QCOMPARE(exportShp(0, 3857, base), QString());
+    QCOMPARE(plainExport(base), QString());
     for (const QString& suffix : kSuffixes) {
         for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
             QVERIFY2(QFile::exists(base + suffix + extension), qPrintable(suffix + extension));
@@ -133,7 +147,7 @@ void TstExportShp::nodeLayer()
 void TstExportShp::segmentLayer()
 {
     QString base;
-    QCOMPARE(exportShp(0, 3857, base), QString());
+    QCOMPARE(plainExport(base), QString());
     const OgrLayer segments = layer(base, "_tratte");
     QCOMPARE(segments.geometryType, QString("Line String"));
     QStringList fields{"code",       "nome",       "dt_local",  "segment_ty", "status",
@@ -187,7 +201,7 @@ void TstExportShp::segmentLayer()
 void TstExportShp::photoLayers()
 {
     QString base;
-    QCOMPARE(exportShp(0, 3857, base), QString());
+    QCOMPARE(plainExport(base), QString());
     const OgrLayer nodePhotos = layer(base, "_nodi_foto");
     QCOMPARE(nodePhotos.geometryType, QString("Point"));
     QCOMPARE(nodePhotos.fieldNames, (QStringList{"code", "nodo", "foto", "angolo"}));
