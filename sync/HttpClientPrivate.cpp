@@ -233,6 +233,8 @@ int HttpConnection::perform(const QString& url, ReplySink& sink, qint64 maxBytes
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, readHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    // A proxy's answer to the tunnel is no answer of the server's: it is kept from readHeader.
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // A reply that announces more than the limit is refused before its body arrives.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
 

@@ -1,8 +1,8 @@
 // HttpClient against the test project server over real TLS on 127.0.0.1: statuses and bodies,
 // credentials, redirects, POST then GET on one handle, certificate checks, stalls and one request
 // at a time; huge, dripping, silent, breaking and downgrading servers, each failing its request alone,
-// told apart from a server that cannot be reached by whether its answer began; transfers abandoned at
-// the application's end.
+// told apart from a server that cannot be reached by whether its answer began, a proxy's tunnel
+// included; transfers abandoned at the application's end.
 #include "HttpClient.h"
 #include "LogCapture.h"
 #include "TestLimit.h"
@@ -13,6 +13,13 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QtTest>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using testutils::TestServer;
 
@@ -25,6 +32,130 @@ enum class Call
     Get,
     GetBytes,
     Post
+};
+
+// A proxy that tunnels (CONNECT) on 127.0.0.1, on a thread of its own, one connection at a time, as
+// `mode` says: "relay" opens the tunnel to the address asked and carries its bytes both ways, "mute"
+// says the tunnel is open and then carries nothing, "refuse" answers 502, as a proxy does when the
+// server behind it is down.
+class TunnellingProxy
+{
+public:
+    explicit TunnellingProxy(const QByteArray& mode) : mode(mode)
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(listener, 4) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        serving = std::thread([this] { serve(); });
+    }
+    ~TunnellingProxy()
+    {
+        stopping = true;
+        if (serving.joinable())
+            serving.join();
+        if (listener >= 0)
+            ::close(listener);
+    }
+    TunnellingProxy(const TunnellingProxy&) = delete;
+    TunnellingProxy& operator=(const TunnellingProxy&) = delete;
+
+    // Its address for HttpClient::setProxy; empty when it could not listen.
+    QString address() const { return port ? QString("http://127.0.0.1:%1").arg(port) : QString(); }
+
+private:
+    const QByteArray mode;
+    int listener = -1;
+    quint16 port = 0;
+    std::atomic<bool> stopping{false};
+    std::thread serving;
+
+    // Whether `fd` has something to read within a tenth of a second.
+    static bool readable(int fd)
+    {
+        pollfd one = {fd, POLLIN, 0};
+        return ::poll(&one, 1, 100) > 0;
+    }
+    static bool sendAll(int fd, const char* data, ssize_t size)
+    {
+        while (size > 0) {
+            const ssize_t sent = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
+            if (sent <= 0)
+                return false;
+            data += sent;
+            size -= sent;
+        }
+        return true;
+    }
+
+    void serve()
+    {
+        while (!stopping) {
+            if (!readable(listener))
+                continue;
+            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            tunnel(client);
+            ::close(client);
+        }
+    }
+
+    void tunnel(int client)
+    {
+        QByteArray head;
+        char block[16384];
+        while (!head.contains("\r\n\r\n") && !stopping) {
+            if (!readable(client))
+                continue;
+            const ssize_t got = ::recv(client, block, sizeof block, 0);
+            if (got <= 0)
+                return;
+            head.append(block, int(got));
+        }
+        if (mode == "refuse") {
+            const char answer[] = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
+            sendAll(client, answer, sizeof answer - 1);
+            return;
+        }
+        const char opened[] = "HTTP/1.1 200 Connection established\r\n\r\n";
+        // "CONNECT 127.0.0.1:port HTTP/1.1"
+        const quint16 target = quint16(head.split(' ').value(1).split(':').value(1).toUInt());
+        const int server = mode == "relay" ? ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+        const auto closed = qScopeGuard([server] {
+            if (server >= 0)
+                ::close(server);
+        });
+        if (server >= 0) {
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(target);
+            if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                return;
+        }
+        if (!sendAll(client, opened, sizeof opened - 1))
+            return;
+        while (!stopping) {
+            pollfd both[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(both, server >= 0 ? 2 : 1, 100) <= 0)
+                continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(both[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t got = ::recv(both[i].fd, block, sizeof block, 0);
+                // The client's bytes go nowhere while the tunnel is mute.
+                if (got <= 0 || (server >= 0 && !sendAll(i == 0 ? server : client, block, got)))
+                    return;
+            }
+        }
+    }
 };
 
 } // namespace
@@ -296,6 +427,33 @@ private slots:
         for (const QByteArray& n : names)
             qunsetenv(n.constData());
         QCOMPARE(status, 200);
+    }
+
+    // The proxy's answer to the tunnel is no answer of the server's: a tunnel to a server that never
+    // answers, or one the proxy cannot open, leaves the request unanswered, as without a proxy.
+    void throughAProxy_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<int>("status");
+        QTest::newRow("tunnel to the server") << QByteArray("relay") << 200;
+        QTest::newRow("tunnel opened to a server that never answers")
+            << QByteArray("mute") << HttpClient::Unreachable;
+        QTest::newRow("tunnel refused with 502") << QByteArray("refuse") << HttpClient::Unreachable;
+    }
+    void throughAProxy()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(int, status);
+        TunnellingProxy proxy(mode);
+        QVERIFY(!proxy.address().isEmpty());
+        HttpClient http;
+        http.setProxy(proxy.address());
+        http.setTimeouts(HttpClient::Timing::Short, HttpClient::Timeouts{1000, 30000});
+        QString body;
+        QCOMPARE(http.get(url("/plain/hello.json"), body, QString(), QString()), status);
+        QCOMPARE(body.contains("hello"), status == 200);
+        http.setProxy(QString());
+        nextRequestWorks(http);
     }
 
     void untrustedServerRefused()
