@@ -281,6 +281,10 @@ int countRows(QSqlDatabase& db, const char* caller, const char* sql, const QStri
     return count;
 }
 
+// The photo tables of the transfer list's kinds (PhotoToSend::tableKind), with their owners' code columns.
+const char* const kTransferTables[] = {"node_photos", "segment_photos"};
+const char* const kTransferOwners[] = {"code_node", "code_segment"};
+
 } // namespace
 
 int VivIvodo::countNodePhotos(QString nodeCode)
@@ -481,13 +485,13 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
     StoreLocker lock(this, caller);
 
     // A read-only project sends and fetches no photo of its own tables.
-    static const char* const tables[] = {"node_photos", "segment_photos"};
-    static const char* const owners[] = {"code_node", "code_segment"};
     const QString condition = onlyNotSent ? " WHERE " + RecordLifeCycle::photoToUploadCondition() : QString();
     for (int i = 0; i < 2 && ok && currentEditMode == 0; ++i) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (q.exec(QString("SELECT pkid,photo_path,code,%1 FROM %2").arg(owners[i], tables[i]) + condition)) {
+        if (q.exec(QString("SELECT pkid,photo_path,code,%1 FROM %2")
+                       .arg(kTransferOwners[i], kTransferTables[i]) +
+                   condition)) {
             while (q.next()) {
                 PhotoToSend entry;
                 entry.tableKind = i;
@@ -543,6 +547,7 @@ bool VivIvodo::getToSendPhotos(bool onlyNotSent)
 
 bool VivIvodo::checkPhotoToSend(int index, bool onlyNotSent)
 {
+    // Its warnings are those the list gave when it opened the files itself, and keep its name.
     static const char* const caller = "VivIvodo::getToSendPhotos";
     if (index < 0 || index >= photosToSend.size())
         return false;
@@ -574,9 +579,7 @@ bool VivIvodo::checkPhotoToSend(int index, bool onlyNotSent)
     // Kept without a path, as one to fetch, rather than leave a name in the export's tables that no file
     // answers. The fetch takes only a photo the server has from this record: one not sent yet (its card
     // out, say) stays out, named at the job's end.
-    const QString table =
-        entry.tableKind == 0 ? QStringLiteral("node_photos") : QStringLiteral("segment_photos");
-    if (isPhotoNotSent(entry.photoCode, table))
+    if (isPhotoNotSent(entry.photoCode, QLatin1String(kTransferTables[entry.tableKind == 0 ? 0 : 1])))
         qCWarning(lcStore) << caller << "photo" << entry.photoCode
                            << "not sent yet and its file cannot be opened, left out of the export:"
                            << entry.photoPath << why;
